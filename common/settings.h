@@ -1,0 +1,66 @@
+// The printer settings of "printer.cfg": eleven numbers and one character,
+// always in this order, written as one 34-byte line with no line end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct printer_settings {
+    std::int16_t printer_hp;
+    std::int16_t printer_epson;
+    std::int16_t printer_disk;
+    std::int16_t columns_per_page;
+    std::int16_t rows_per_page;
+    std::int16_t landscape;
+    std::int16_t portrait;
+    std::int16_t condensed;
+    std::int16_t lines_per_inch;
+    std::int16_t left_margin;
+    std::int16_t display_color;
+    char pad_char;
+};
+
+// The manager's values before any file is read.
+constexpr printer_settings manager_initial_settings{0, 1, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '};
+
+// The printer program's values before the file is read.
+constexpr printer_settings printer_initial_settings{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ' '};
+
+constexpr const char* settings_file_name = "printer.cfg";
+
+// The file's bytes for a set of values: "%2d %2d ... %2d %c".
+std::string format_settings(const printer_settings& s);
+
+// Reads the values over s with the formatted-input rules of the file: each
+// blank skips any white space, each number takes an optional sign and at most
+// two digits, and the pad character is the next byte after the white space.
+// Values that do not convert, and all after them, keep what s held.
+void parse_settings(const std::string& bytes, printer_settings& s);
+
+// Opens the file "rb" and reads it over s. False when it cannot be opened.
+bool read_settings_file(const char* path, printer_settings& s);
+
+// Replaces the settings file whole, so that it is never left empty or
+// half-written: begin() creates a temporary file beside it ("wb"), commit()
+// writes the values there, flushes them to disk and renames the temporary
+// file over the settings file. A writer dropped without commit() removes its
+// temporary file and leaves the old settings file as it was.
+class settings_writer {
+public:
+    settings_writer() = default;
+    settings_writer(const settings_writer&) = delete;
+    settings_writer& operator=(const settings_writer&) = delete;
+    ~settings_writer();
+
+    bool begin(const char* path);
+    bool commit(const printer_settings& s);
+    void abandon();
+
+private:
+    std::string path_;
+    std::string tmp_;
+    void* file_ = nullptr;
+};
+
+// begin() and commit() in one step.
+bool write_settings_file(const char* path, const printer_settings& s);

@@ -1,0 +1,27 @@
+#include "manager/state.h"
+
+#include <cctype>
+
+manager_state mgr;
+
+void reset_manager_state() {
+    mgr = manager_state{};
+    reset_menu_tables();
+}
+
+void end_manager(int status) { throw manager_exit{status}; }
+
+wn_window* must_create(int style, int row, int col, int width, int height, int attr,
+                       int frame_attr, int divider_row) {
+    wn_window* w = wn_create(style, row, col, width, height, attr, frame_attr, divider_row, 0);
+    if (!w) end_manager(0);
+    return w;
+}
+
+void main_window_message(const char* text) {
+    wn_puts(mgr.main_window, 12, 30, text);
+    wn_getkey();
+    wn_clr(mgr.main_window);
+}
+
+int upper_key_char(int key) { return std::toupper(wn_key_char(key)); }

@@ -1,0 +1,116 @@
+// The manager's state, all in one place: the record buffer and its scan
+// counter, the mode flags, the settings, and the shared screen state.
+// reset_manager_state() puts everything back as it is at load.
+#pragma once
+
+#include <cstdint>
+
+#include "common/record.h"
+#include "common/settings.h"
+#include "screen/kit.h"
+
+// The attribute set every manager screen uses.
+struct manager_attributes {
+    int field_attr = 0x1E;         // input areas of form fields
+    int window_attr = 0x1F;        // interiors of pop-up windows
+    int border_attr = 0x70;        // frames of ordinary pop-up windows
+    int alert_attr = 0x4F;         // frames of warning and question windows
+    int list_attr = 0x17;          // interiors and headings of option lists
+    int list_border_attr = 0x4F;   // frames of option lists
+    int list_item_attr = 0x17;     // option-list items
+    int hotkey_attr_color = 0x1E;  // hot letters on a colour display
+    int hotkey_attr_mono = 0x71;   // hot letters on a monochrome display
+    int hotkey_attr = 0x71;        // the hot-letter attribute in force
+};
+
+struct manager_state {
+    // The one record buffer, and the index of the record last read in a
+    // scan (-1 outside scans). The index is wide enough for any file, so an
+    // in-place rewrite always lands on the record that was read.
+    employee_record current_record{};
+    long long record_index = -1;
+
+    // Name lookup (Edit Employee, Mark/Unmark).
+    char first_key[16] = {};
+    char last_key[20] = {};
+    std::int16_t edit_mode = 0;
+    std::int16_t mark_mode = 0;
+    std::int16_t found_flag = 0;
+    char save_answer = 0;
+
+    // Settings, read from "printer.cfg" at start-up.
+    printer_settings settings = manager_initial_settings;
+
+    // Shared screen state.
+    wn_window* main_window = nullptr;
+    wn_mouse* mouse = nullptr;
+    char emp_path[13] = {};
+    manager_attributes attrs{};
+};
+
+extern manager_state mgr;
+
+// Everything back to its load-time values, the menu tables included. The
+// kit's windows are not touched: tests reset the kit with wn_clear_screen().
+void reset_manager_state();
+
+// Thrown where the manager ends at once with status 0 (a window that cannot
+// open). main() catches it, restores the terminal and returns the status.
+struct manager_exit {
+    int status = 0;
+};
+[[noreturn]] void end_manager(int status = 0);
+
+// A window that a manager function must have: ends the manager when it
+// cannot open.
+wn_window* must_create(int style, int row, int col, int width, int height, int attr,
+                       int frame_attr, int divider_row = 0);
+
+// A failure message on main_window at row 12, column 30: the text, a key,
+// and main_window cleared.
+void main_window_message(const char* text);
+
+// The key's character upper-cased (0 for keys without one).
+int upper_key_char(int key);
+
+// ---------------------------------------------------------------------------
+// The manager's screens and menu functions, one file each.
+
+int ringwell_main(int argc, char** argv);  // startup.cpp
+void open_main_window();                   // startup.cpp: style 1000, 0x31
+void apply_menu_hotkey_attr();             // main_menu.cpp
+int run_main_menu();                       // main_menu.cpp: one pass, the letter
+void dispatch_menu_choice(int letter);     // main_menu.cpp
+void title_screen();                       // title_screen.cpp
+void light_key(int row, int col, const char* label);
+void setup_system();                       // setup_system.cpp
+std::int16_t ask_value(const char* title, int row);
+char ask_pad_char(const char* title, int row);
+void set_hotkey_attr_from_display();       // setup_system.cpp
+
+std::int16_t edit_entry_form();            // entry_form.cpp
+void add_employees();                      // add_employee.cpp
+void clear_record();
+void save_new_entry();
+void ask_employee_name();                  // find_and_change.cpp
+void find_and_change();
+bool save_changes();                       // true when the record is to be written
+void show_marking_window();
+void delete_marked();                      // delete_marked.cpp
+void clear_highlights();                   // highlight.cpp
+void highlight_dept();
+void ascii_import();                       // ascii_import.cpp
+void print_directory();                    // print_directory.cpp
+void print_group();
+
+// The option lists of the setup screen; the Yes/No list is also the one
+// Clear Highlights shows (option_lists.cpp).
+extern wn_menu main_menu;
+extern wn_menu setup_menu;
+extern wn_menu printer_type_list;
+extern wn_menu columns_list;
+extern wn_menu lines_per_inch_list;
+extern wn_menu orientation_list;
+extern wn_menu yes_no_list;
+extern wn_menu display_type_list;
+void reset_menu_tables();

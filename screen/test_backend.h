@@ -1,0 +1,48 @@
+// A backend for tests: scripted keys and clicks in, the cells out. Running
+// out of scripted events throws wn_script_exhausted at once instead of
+// waiting, and pauses do not sleep.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+
+#include "screen/backend.h"
+
+struct wn_script_exhausted : std::runtime_error {
+    wn_script_exhausted() : std::runtime_error("the test script ran out of keys") {}
+};
+
+class wn_test_backend : public wn_backend {
+public:
+    // Scripts a key code, several, the keys of a text (each character with
+    // scan code 0), or a click at a screen cell.
+    wn_test_backend& key(int code);
+    wn_test_backend& keys(std::initializer_list<int> codes);
+    wn_test_backend& text(std::string_view chars);
+    wn_test_backend& click(int row, int col);
+
+    std::size_t pending() const { return events_.size(); }
+    int paused_ms() const { return paused_ms_; }
+    int shows() const { return shows_; }
+    // The screen as last shown.
+    const wn_frame& last_frame() const { return last_; }
+
+    bool mouse = true;  // whether mo_detect finds a mouse
+    int suspends = 0;   // suspend() calls
+    int resumes = 0;    // resume() calls
+
+    void show(const wn_frame& frame) override;
+    wn_event wait_event() override;
+    void pause(int milliseconds) override;
+    bool mouse_available() override { return mouse; }
+    void suspend() override { ++suspends; }
+    void resume() override { ++resumes; }
+
+private:
+    std::deque<wn_event> events_;
+    wn_frame last_{};
+    int paused_ms_ = 0;
+    int shows_ = 0;
+};
