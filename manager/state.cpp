@@ -25,3 +25,7 @@ void main_window_message(const char* text) {
 }
 
 int upper_key_char(int key) { return std::toupper(wn_key_char(key)); }
+
+void open_main_window() {
+    mgr.main_window = must_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x31, 0x31);
+}

@@ -77,7 +77,7 @@ int upper_key_char(int key);
 // The manager's screens and menu functions, one file each.
 
 int ringwell_main(int argc, char** argv);  // startup.cpp
-void open_main_window();                   // startup.cpp: style 1000, 0x31
+void open_main_window();                   // state.cpp: style 1000 at 0,0, 80x25, 0x31
 void apply_menu_hotkey_attr();             // main_menu.cpp
 int run_main_menu();                       // main_menu.cpp: one pass, the letter
 void dispatch_menu_choice(int letter);     // main_menu.cpp
