@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/record.h"
 #include "common/settings.h"
@@ -46,6 +47,10 @@ struct manager_state {
     wn_mouse* mouse = nullptr;
     char emp_path[13] = {};
     manager_attributes attrs{};
+
+    // The printer program to start; empty means the "scrivo" that lies in
+    // the same directory as the running manager. Tests point it elsewhere.
+    std::string printer_program;
 };
 
 extern manager_state mgr;

@@ -1,0 +1,4 @@
+// Placeholder until this function is built.
+#include "manager/state.h"
+
+void delete_marked() {}

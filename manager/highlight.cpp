@@ -1,0 +1,5 @@
+// Placeholder until this function is built.
+#include "manager/state.h"
+
+void clear_highlights() {}
+void highlight_dept() {}
