@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/record.h"
+#include "tests/support/test_dir.h"
+
+namespace {
+
+employee_record make_record(const std::string& last, const std::string& first) {
+    employee_record r;
+    clear_employee_record(r);
+    set_field(r.last_name, last);
+    set_field(r.first_name, first);
+    return r;
+}
+
+std::string bytes_of(const employee_record& r) {
+    return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+TEST(EmployeeRecord, ClearedRecordIsAllZeroBytes) {
+    employee_record r;
+    std::memset(&r, 'x', sizeof r);
+    clear_employee_record(r);
+    EXPECT_EQ(bytes_of(r), std::string(221, '\0'));
+}
+
+TEST(EmployeeRecord, FieldTextNeverReadsPastTheField) {
+    employee_record r;
+    std::memset(&r, 'A', sizeof r);  // no NUL anywhere
+    EXPECT_EQ(field_text(r.last_name), std::string(16, 'A'));
+    EXPECT_EQ(field_text(r.dept_code), std::string(6, 'A'));
+    set_field(r.phone_ext, "1234");
+    EXPECT_EQ(field_text(r.phone_ext), "1234");
+}
+
+TEST(EmployeeRecord, SetFieldCutsToLeaveRoomForTheNul) {
+    employee_record r;
+    clear_employee_record(r);
+    set_field(r.last_name, "Abcdefghijklmnopqrst");
+    EXPECT_EQ(field_text(r.last_name), "Abcdefghijklmno");
+    EXPECT_EQ(r.last_name[15], '\0');
+    EXPECT_EQ(r.first_name[0], '\0');
+}
+
+TEST(EmployeeFile, AppendCreatesTheFileAndAddsRecordsInOrder) {
+    temp_work_dir dir;
+    ASSERT_TRUE(append_employee_record("emplist.dat", make_record("Smith", "Ann")));
+    ASSERT_TRUE(append_employee_record("emplist.dat", make_record("Jones", "Bob")));
+    EXPECT_EQ(read_file_bytes("emplist.dat"),
+              bytes_of(make_record("Smith", "Ann")) + bytes_of(make_record("Jones", "Bob")));
+}
+
+TEST(EmployeeFile, TrailingPieceShorterThanARecordIsNeverRead) {
+    temp_work_dir dir;
+    write_file_bytes("emplist.dat", bytes_of(make_record("Smith", "Ann")) + std::string(220, 'Z'));
+    std::vector<std::string> names;
+    employee_record r;
+    ASSERT_TRUE(for_each_employee_record("emplist.dat", r,
+                                         [&] { names.push_back(field_text(r.last_name)); }));
+    EXPECT_EQ(names, std::vector<std::string>{"Smith"});
+}
+
+TEST(EmployeeFile, MissingFileIsReportedByReadersAndScans) {
+    temp_work_dir dir;
+    employee_record r;
+    long long index = 5;
+    EXPECT_FALSE(for_each_employee_record("emplist.dat", r, [] {}));
+    EXPECT_FALSE(scan_employee_file("emplist.dat", r, index, [] { return scan_action::keep; }));
+    EXPECT_FALSE(file_exists("emplist.dat"));
+}
+
+TEST(EmployeeFile, ScanRewritesExactlyTheRecordsItChanges) {
+    temp_work_dir dir;
+    const std::vector<std::string> names{"Adams", "Brown", "Brown", "Clark"};
+    for (const auto& n : names) append_employee_record("emplist.dat", make_record(n, "X"));
+    const std::string tail = "tail";  // a damaged trailing piece stays as it is
+    write_file_bytes("emplist.dat", read_file_bytes("emplist.dat") + tail);
+
+    employee_record r;
+    long long index = 0;
+    std::vector<long long> seen;
+    ASSERT_TRUE(scan_employee_file("emplist.dat", r, index, [&] {
+        seen.push_back(index);
+        if (field_text(r.last_name) != "Brown") return scan_action::keep;
+        r.highlight_flag = '*';
+        return scan_action::rewrite;
+    }));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(seen, (std::vector<long long>{0, 1, 2, 3}));
+
+    std::string expected;
+    for (const auto& n : names) {
+        employee_record e = make_record(n, "X");
+        if (n == "Brown") e.highlight_flag = '*';
+        expected += bytes_of(e);
+    }
+    EXPECT_EQ(read_file_bytes("emplist.dat"), expected + tail);
+}
+
+TEST(EmployeeFile, EmptyFileHasNoRecords) {
+    temp_work_dir dir;
+    write_file_bytes("emplist.dat", "");
+    employee_record r;
+    long long index = 0;
+    int visits = 0;
+    EXPECT_TRUE(scan_employee_file("emplist.dat", r, index, [&] {
+        ++visits;
+        return scan_action::keep;
+    }));
+    EXPECT_EQ(visits, 0);
+}
+
+}  // namespace

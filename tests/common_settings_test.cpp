@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/settings.h"
+#include "tests/support/test_dir.h"
+
+namespace {
+
+bool same(const printer_settings& a, const printer_settings& b) {
+    return format_settings(a) == format_settings(b);
+}
+
+TEST(PrinterSettings, InitialValuesAreWrittenAsThe34ByteExample) {
+    const std::string text = format_settings(manager_initial_settings);
+    EXPECT_EQ(text, std::string(" 0  1  0  2 50  0  1  0  6  0  0  "));
+    EXPECT_EQ(text.size(), 34u);
+}
+
+TEST(PrinterSettings, EveryInRangeValueKeepsItsTwoColumns) {
+    printer_settings s{1, 0, 0, 3, -9, 1, 0, 1, 8, 99, 1, '.'};
+    EXPECT_EQ(format_settings(s), " 1  0  0  3 -9  1  0  1  8 99  1 .");
+}
+
+struct read_case {
+    const char* name;
+    std::string bytes;
+    printer_settings expected;
+};
+
+class SettingsReading : public ::testing::TestWithParam<read_case> {};
+
+TEST_P(SettingsReading, FollowsTheFormattedInputRules) {
+    printer_settings s = manager_initial_settings;
+    parse_settings(GetParam().bytes, s);
+    EXPECT_EQ(format_settings(s), format_settings(GetParam().expected));
+    EXPECT_EQ(s.pad_char, GetParam().expected.pad_char);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsReading,
+    ::testing::Values(
+        read_case{"RoundTrip", " 1  0  0  3 -9  1  0  1  8 99  1 .",
+                  {1, 0, 0, 3, -9, 1, 0, 1, 8, 99, 1, '.'}},
+        read_case{"SpacePadReadsBack", " 0  0  1  1 10  0  1  0  4  5  1  ",
+                  {0, 0, 1, 1, 10, 0, 1, 0, 4, 5, 1, ' '}},
+        read_case{"TabPadReadsAsSpace", " 0  0  1  1 10  0  1  0  4  5  1 \t",
+                  {0, 0, 1, 1, 10, 0, 1, 0, 4, 5, 1, ' '}},
+        read_case{"NewlinePadReadsAsSpace", " 0  0  1  1 10  0  1  0  4  5  1 \n",
+                  {0, 0, 1, 1, 10, 0, 1, 0, 4, 5, 1, ' '}},
+        read_case{"EmptyFileLeavesEverything", "", manager_initial_settings},
+        read_case{"ShortFileSetsWhatConverts", " 1  0  0  3", {1, 0, 0, 3, 50, 0, 1, 0, 6, 0, 0, ' '}},
+        read_case{"DamageStopsTheRest", " 1  0  x  3 20", {1, 0, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '}},
+        read_case{"LongNumberIsCutAfterTwo", "123 ", {12, 3, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '}},
+        read_case{"SignCountsInTheWidth", "-12", {-1, 2, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '}},
+        read_case{"AnyWhiteSpaceSeparates", "1\n0\r\n0\t2 50 0 1 0 6 0 0#",
+                  {1, 0, 0, 2, 50, 0, 1, 0, 6, 0, 0, '#'}},
+        read_case{"PadIsTheNextByteWhateverItIs",
+                  std::string(" 0  1  0  2 50  0  1  0  6  0  0 \xDB", 34),
+                  {0, 1, 0, 2, 50, 0, 1, 0, 6, 0, 0, '\xDB'}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrinterSettingsFile, WriterReplacesTheFileWhole) {
+    temp_work_dir dir;
+    write_file_bytes("printer.cfg", "old contents that are longer than 34 bytes......");
+    printer_settings s = manager_initial_settings;
+    s.pad_char = '.';
+    ASSERT_TRUE(write_settings_file("printer.cfg", s));
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  0 .");
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+
+    printer_settings back = printer_initial_settings;
+    ASSERT_TRUE(read_settings_file("printer.cfg", back));
+    EXPECT_TRUE(same(back, s));
+    EXPECT_EQ(back.pad_char, '.');
+}
+
+TEST(PrinterSettingsFile, AbandonedWriterLeavesTheOldFile) {
+    temp_work_dir dir;
+    write_file_bytes("printer.cfg", " 1  0  0  3 50  0  1  1  6  0  1 *");
+    {
+        settings_writer w;
+        ASSERT_TRUE(w.begin("printer.cfg"));
+        EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  3 50  0  1  1  6  0  1 *");
+    }
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  3 50  0  1  1  6  0  1 *");
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+}
+
+TEST(PrinterSettingsFile, UnwritableLocationIsAFailure) {
+    temp_work_dir dir;
+    settings_writer w;
+    EXPECT_FALSE(w.begin("no-such-directory/printer.cfg"));
+    EXPECT_FALSE(w.commit(manager_initial_settings));
+}
+
+TEST(PrinterSettingsFile, MissingFileCannotBeRead) {
+    temp_work_dir dir;
+    printer_settings s = manager_initial_settings;
+    EXPECT_FALSE(read_settings_file("printer.cfg", s));
+    EXPECT_TRUE(same(s, manager_initial_settings));
+}
+
+}  // namespace
