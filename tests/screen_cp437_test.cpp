@@ -1,0 +1,79 @@
+// The code page 437 table the terminal shows the screen's bytes through.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "screen/cp437.h"
+
+namespace {
+
+struct cp437_case {
+    unsigned char byte;
+    char32_t unicode;
+};
+
+// The frame and line bytes the windows draw with, and a selection across
+// the rest of the table.
+const cp437_case known_bytes[] = {
+    // double frame
+    {0xC9, U'╔'}, {0xCD, U'═'}, {0xBB, U'╗'}, {0xBA, U'║'}, {0xC8, U'╚'}, {0xBC, U'╝'},
+    {0xCC, U'╠'}, {0xB9, U'╣'}, {0xCB, U'╦'}, {0xCA, U'╩'}, {0xCE, U'╬'},
+    // single lines, 0xDA .. 0xD9 and the rest of their set
+    {0xDA, U'┌'}, {0xC4, U'─'}, {0xBF, U'┐'}, {0xB3, U'│'}, {0xC0, U'└'}, {0xD9, U'┘'},
+    {0xC3, U'├'}, {0xB4, U'┤'}, {0xC2, U'┬'}, {0xC1, U'┴'}, {0xC5, U'┼'},
+    // mixed single and double
+    {0xD5, U'╒'}, {0xB8, U'╕'}, {0xD6, U'╓'}, {0xB7, U'╖'}, {0xD8, U'╪'}, {0xD7, U'╫'},
+    // shades and blocks
+    {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'}, {0xDB, U'█'}, {0xDC, U'▄'}, {0xDF, U'▀'},
+    {0xDD, U'▌'}, {0xDE, U'▐'}, {0xFE, U'■'},
+    // letters and signs above 127
+    {0x80, U'Ç'}, {0x81, U'ü'}, {0x82, U'é'}, {0x84, U'ä'}, {0x8E, U'Ä'}, {0x94, U'ö'},
+    {0x99, U'Ö'}, {0x9A, U'Ü'}, {0x9C, U'£'}, {0x9E, U'₧'}, {0x9F, U'ƒ'}, {0xA4, U'ñ'},
+    {0xA5, U'Ñ'}, {0xA8, U'¿'}, {0xAB, U'½'}, {0xE0, U'α'}, {0xE1, U'ß'}, {0xE3, U'π'},
+    {0xE6, U'µ'}, {0xEA, U'Ω'}, {0xF1, U'±'}, {0xF8, U'°'}, {0xFB, U'√'}, {0xFD, U'²'},
+    {0xFF, U'\u00A0'},
+    // control bytes show their glyphs, byte 0 a blank
+    {0x00, U' '}, {0x01, U'☺'}, {0x02, U'☻'}, {0x03, U'♥'}, {0x04, U'♦'}, {0x07, U'•'},
+    {0x0D, U'♪'}, {0x10, U'►'}, {0x11, U'◄'}, {0x14, U'¶'}, {0x15, U'§'}, {0x18, U'↑'},
+    {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'}, {0x1E, U'▲'}, {0x1F, U'▼'}, {0x7F, U'⌂'},
+};
+
+TEST(Cp437Table, KnownBytesShowTheirCharacters) {
+    for (const auto& c : known_bytes) {
+        EXPECT_EQ(wn_cp437_to_unicode(c.byte), c.unicode) << "byte 0x" << std::hex << int(c.byte);
+    }
+}
+
+TEST(Cp437Table, PrintableAsciiShowsItself) {
+    for (int byte = 0x20; byte < 0x7F; ++byte) {
+        EXPECT_EQ(wn_cp437_to_unicode(static_cast<unsigned char>(byte)), char32_t(byte)) << byte;
+    }
+}
+
+TEST(Cp437Table, EveryByteShowsAVisibleCharacterAndOnlyBlankRepeats) {
+    std::set<char32_t> seen;
+    for (int byte = 1; byte < 256; ++byte) {
+        char32_t u = wn_cp437_table[byte];
+        EXPECT_GE(u, char32_t(0x20)) << "byte " << byte << " shows a control character";
+        EXPECT_NE(u, char32_t(0x7F)) << "byte " << byte;
+        EXPECT_TRUE(u < 0x80 || u >= 0xA0) << "byte " << byte << " shows a C1 control";
+        EXPECT_TRUE(seen.insert(u).second) << "byte " << byte << " repeats U+" << std::hex << unsigned(u);
+    }
+    // Byte 0 is the one duplicate: a blank like 0x20.
+    EXPECT_EQ(wn_cp437_table[0], wn_cp437_table[0x20]);
+}
+
+TEST(Cp437Table, InverseGivesBackEveryByteButZero) {
+    for (int byte = 1; byte < 256; ++byte) {
+        EXPECT_EQ(wn_unicode_to_cp437(wn_cp437_table[byte]), byte) << byte;
+    }
+    EXPECT_EQ(wn_unicode_to_cp437(U' '), 0x20);
+}
+
+TEST(Cp437Table, InverseRefusesCharactersOutsideTheCodePage) {
+    for (char32_t u : {U'€', U'Ł', U'ř', U'\u0001', U'\u001B', U'\u0080', U'\u00A9', U'😀'}) {
+        EXPECT_EQ(wn_unicode_to_cp437(u), -1) << "U+" << std::hex << unsigned(u);
+    }
+}
+
+}  // namespace
