@@ -1,6 +1,45 @@
-// Placeholder until this function is built.
+// Add Employee: empty forms one after another, each entry appended to the
+// employee file.
+#include <cstdio>
+
 #include "manager/state.h"
 
-void add_employees() {}
-void clear_record() {}
-void save_new_entry() {}
+void add_employees() {
+    std::int16_t result;
+    do {
+        clear_record();
+        result = edit_entry_form();
+        save_new_entry();
+    } while (result != -2);
+}
+
+void clear_record() {
+    mgr.record_index = -1;
+    clear_employee_record(mgr.current_record);
+}
+
+void save_new_entry() {
+    const employee_record& rec = mgr.current_record;
+    const bool no_first = rec.first_name[0] == '\0';
+    const bool no_last = rec.last_name[0] == '\0';
+    if (no_first && no_last) return;
+
+    if (no_last) {
+        const manager_attributes& a = mgr.attrs;
+        wn_window* w = must_create(WN_STYLE_SHADOW, 10, 12, 55, 4, a.window_attr, a.alert_attr);
+        wn_title(w, "[ EMPTY RECORD ]");
+        wn_puts(w, 1, 1, "THE LAST NAME FIELD IS EMPTY");
+        wn_puts(w, 2, 1, "DO YOU STILL WISH TO SAVE THIS RECORD (Y/N)?");
+        const int answer = upper_key_char(wn_getkey());
+        wn_close(w);
+        if (answer != 'Y') return;
+    }
+
+    std::FILE* f = std::fopen(mgr.emp_path, "ab+");
+    if (!f) {
+        main_window_message("Can Open EMPLIST.DAT File.");
+        return;
+    }
+    write_employee_record(f, rec);
+    std::fclose(f);
+}

@@ -100,7 +100,7 @@ void save_new_entry();
 void ask_employee_name();                  // find_and_change.cpp
 void find_and_change();
 bool save_changes();                       // true when the record is to be written
-void show_marking_window();
+wn_window* show_marking_window();          // left open for the caller
 void delete_marked();                      // delete_marked.cpp
 void clear_highlights();                   // highlight.cpp
 void highlight_dept();
