@@ -1,0 +1,23 @@
+# Installation: both programs side by side in the binary directory (the
+# manager starts the printer program that lies beside it), the manual pages
+# and the README; and a Debian package of the same.
+
+install(TARGETS ringwell scrivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/ringwell.1 man/scrivo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME ringwell)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "staff telephone directory for the terminal")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Ringwell keeps a company's staff telephone directory. ringwell is the\n menu-driven directory manager; scrivo prints the directory sorted by last\n name in one to three columns, for HP PCL, Epson ESC/P or generic printers\n through the print spooler, or to a text file.")
+set(CPACK_PACKAGE_CONTACT "Ringwell maintainers <maintainers@ringwell.invalid>")
+set(CPACK_PACKAGE_VENDOR "Ringwell")
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
