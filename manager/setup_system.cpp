@@ -1,7 +1,231 @@
-// Placeholder until this function is built.
+// The System Setup screen: the printer and display settings, shown in a
+// settings window and changed through an option menu that stays open.
+//
+// "printer.cfg" is never left empty or half-written: the new values go to
+// a temporary file beside it, which replaces the file only on QUIT.
+#include <cctype>
+
 #include "manager/state.h"
 
-void setup_system() {}
-std::int16_t ask_value(const char*, int) { return 0; }
-char ask_pad_char(const char*, int) { return ' '; }
-void set_hotkey_attr_from_display() {}
+namespace {
+
+constexpr const char* cannot_open_message = "Can Not Open PRINTER.CFG File.";
+
+// A pop-up list at column 40 that closes after one choice.
+int choose_from(wn_menu* list, int row, int width, int height) {
+    const manager_attributes& a = mgr.attrs;
+    return wn_choose(WN_STYLE_SHADOW, row, 40, width, height, mgr.mouse, list, a.list_attr,
+                     a.list_border_attr, a.list_item_attr, a.hotkey_attr, 1);
+}
+
+void refresh_summary(wn_window* w) {
+    const printer_settings& s = mgr.settings;
+    const char* type = s.printer_epson == 1 ? "EPSON Comp."
+                       : s.printer_hp == 1  ? "HP Comp.   "
+                       : s.printer_disk == 1 ? "Disk File. "
+                                             : "Generic    ";
+    wn_puts(w, 2, 10, type);
+    wn_printf(w, "\n Columns Per Page: %2d", s.columns_per_page);
+    wn_printf(w, "\n Rows Per Page:    %2d", s.rows_per_page);
+    wn_printf(w, "\n Lines Per Inch:   %2d", s.lines_per_inch);
+    wn_printf(w, "\n Left Margin:      %2d", s.left_margin);
+    wn_printf(w, "\n Orientation is %s", s.portrait == 1 ? "Portrait. " : "Landscape.");
+    wn_printf(w, "\n Condensed Printing Is %s", s.condensed == 1 ? "ON. " : "OFF.");
+    wn_printf(w, "\n Padding Character Is: '%c'", s.pad_char);
+    wn_printf(w, "\n Display Type: %s", s.display_color == 1 ? "Color     " : "Monochrome");
+}
+
+void hp_only_message() {
+    wn_window* w = must_create(WN_STYLE_SHADOW, 14, 40, 20, 3, mgr.attrs.window_attr,
+                               mgr.attrs.alert_attr);
+    wn_printf(w, "Selection Can\nOnly Be Used With\nHP Compatible Mode.");
+    wn_getkey();
+    wn_close(w);
+}
+
+void choose_printer_type() {
+    printer_settings& s = mgr.settings;
+    switch (choose_from(&printer_type_list, 9, 19, 4)) {
+    case 'H':  // the orientation stays as it is
+        s.printer_hp = 1;
+        s.printer_epson = 0;
+        s.printer_disk = 0;
+        s.condensed = 0;
+        break;
+    case 'E':
+        s.printer_epson = 1;
+        s.printer_hp = 0;
+        s.printer_disk = 0;
+        s.portrait = 1;
+        s.landscape = 0;
+        break;
+    case 'G':
+        s.printer_hp = 0;
+        s.printer_epson = 0;
+        s.printer_disk = 0;
+        s.portrait = 1;
+        s.landscape = 0;
+        break;
+    case 'D':
+        s.printer_disk = 1;
+        s.printer_hp = 0;
+        s.printer_epson = 0;
+        s.portrait = 1;
+        s.landscape = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void choose_columns() {
+    const int code = choose_from(&columns_list, 10, 5, 3);
+    if (code >= '1' && code <= '3') mgr.settings.columns_per_page = static_cast<std::int16_t>(code - '0');
+}
+
+void choose_lines_per_inch() {
+    const int code = choose_from(&lines_per_inch_list, 12, 5, 3);
+    if (code == '4' || code == '6' || code == '8')
+        mgr.settings.lines_per_inch = static_cast<std::int16_t>(code - '0');
+}
+
+void choose_orientation() {
+    printer_settings& s = mgr.settings;
+    if (s.printer_hp != 1) {
+        hp_only_message();
+        return;
+    }
+    switch (choose_from(&orientation_list, 14, 13, 2)) {
+    case 'L':
+        s.landscape = 1;
+        s.portrait = 0;
+        break;
+    case 'P':
+        s.portrait = 1;
+        s.landscape = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void choose_condensed() {
+    switch (choose_from(&yes_no_list, 15, 5, 2)) {
+    case 'Y':
+        mgr.settings.condensed = 1;
+        break;
+    case 'N':
+        mgr.settings.condensed = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void choose_display_type() {
+    switch (choose_from(&display_type_list, 16, 14, 2)) {
+    case 'C':
+        mgr.settings.display_color = 1;
+        break;
+    case 'M':
+        mgr.settings.display_color = 0;
+        break;
+    default:
+        break;
+    }
+    set_hotkey_attr_from_display();
+}
+
+// HP in portrait with three columns prints only condensed.
+void apply_condensed_rule() {
+    printer_settings& s = mgr.settings;
+    if (s.printer_hp == 1 && s.columns_per_page == 3 && s.portrait == 1) s.condensed = 1;
+}
+
+// The number at the start of an answer: an optional sign, then digits.
+std::int16_t leading_number(const char* text) {
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    int value = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p)) && value < 10000) value = value * 10 + (*p++ - '0');
+    return static_cast<std::int16_t>(negative ? -value : value);
+}
+
+}  // namespace
+
+void set_hotkey_attr_from_display() {
+    mgr.attrs.hotkey_attr =
+        mgr.settings.display_color ? mgr.attrs.hotkey_attr_color : mgr.attrs.hotkey_attr_mono;
+}
+
+std::int16_t ask_value(const char* title, int row) {
+    const manager_attributes& a = mgr.attrs;
+    wn_window* w = must_create(WN_STYLE_SHADOW, row, 40, 18, 3, a.window_attr, a.alert_attr);
+    wn_title(w, title);
+    // An empty answer, or one that starts with a blank, is asked again with
+    // the previous answer shown.
+    char answer[3] = "";
+    do {
+        wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Value: ", a.field_attr, '_', 2, answer,
+                 "", "");
+    } while (answer[0] == ' ' || answer[0] == '\0');
+    wn_close(w);
+    return leading_number(answer);
+}
+
+char ask_pad_char(const char* title, int row) {
+    const manager_attributes& a = mgr.attrs;
+    wn_window* w = must_create(WN_STYLE_SHADOW, row, 40, 25, 3, a.window_attr, a.alert_attr);
+    wn_title(w, title);
+    wn_puts(w, 1, 1, "Enter Pad Character: _");
+    const int key = wn_getkey();
+    wn_close(w);
+    return static_cast<char>(wn_key_char(key));
+}
+
+void setup_system() {
+    settings_writer writer;
+    if (!writer.begin(settings_file_name)) {
+        main_window_message(cannot_open_message);
+        return;
+    }
+
+    const manager_attributes& a = mgr.attrs;
+    wn_window* w = must_create(WN_STYLE_SHADOW, 6, 47, 28, 12, a.window_attr, a.border_attr, 2);
+    wn_center(w, "System Settings", 0);
+    wn_puts(w, 2, 0, " Printer:");
+
+    for (;;) {
+        refresh_summary(w);
+        // Hot letters in the attribute in force now: Display Type may have
+        // changed it since the last pass.
+        const int code = wn_choose(WN_STYLE_SHADOW, 4, 20, 19, 16, mgr.mouse, &setup_menu, 0x1F,
+                                   0x1E, a.list_item_attr, mgr.attrs.hotkey_attr, 0);
+        if (code == 'Q') break;
+        switch (code) {
+        case 'T': choose_printer_type(); break;
+        case 'C': choose_columns(); break;
+        case 'R': mgr.settings.rows_per_page = ask_value("ROWS PER PAGE", 11); break;
+        case 'L': choose_lines_per_inch(); break;
+        case 'M': mgr.settings.left_margin = ask_value("LEFT MARGIN", 13); break;
+        case 'O': choose_orientation(); break;
+        case 'N': choose_condensed(); break;
+        case 'P': mgr.settings.pad_char = ask_pad_char("PAD CHARACTER", 16); break;
+        case 'D': choose_display_type(); break;
+        case 99:
+            // The option menu cannot open: the screen cannot work without
+            // it, so the manager ends as with any window it must have. The
+            // settings file stays as it was.
+            end_manager(0);
+        default: break;
+        }
+        apply_condensed_rule();
+    }
+
+    wn_close(w);
+    if (!writer.commit(mgr.settings)) main_window_message(cannot_open_message);
+}
