@@ -1,0 +1,496 @@
+// The employee entry forms: DIRECTORY ENTRY and Additional Information,
+// driven through the test backend on current_record.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+constexpr int ENTER = WN_KEY_ENTER;
+constexpr int ESC = WN_KEY_ESC;
+
+// Records the screen as it stands each time the program waits for a key.
+struct recording_backend : wn_test_backend {
+    std::vector<wn_frame> screens;
+    wn_event wait_event() override {
+        screens.push_back(wn_screen());
+        return wn_test_backend::wait_event();
+    }
+};
+
+std::string text_at(const wn_frame& f, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
+    return s;
+}
+int attr_at(const wn_frame& f, int r, int c) { return f.cells[r][c].attr; }
+
+std::string record_bytes(const employee_record& rec) {
+    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+// The text of a field and its NUL, as the bytes at the field's offset must
+// begin; the bytes after the NUL carry no meaning.
+template <std::size_t N>
+std::string terminated(const char (&field)[N]) {
+    const void* nul = std::memchr(field, '\0', N);
+    const std::size_t n = nul ? static_cast<const char*>(nul) - field + 1 : N;
+    return std::string(field, n);
+}
+std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
+
+// A field's bytes exactly: the text, blanks to `input` places, a NUL, and
+// whatever else the slot held (zero bytes in an emptied record).
+std::string padded(const std::string& s, std::size_t input, std::size_t slot) {
+    std::string b = s + std::string(input - s.size(), ' ');
+    b.push_back('\0');
+    return b + std::string(slot - b.size(), '\0');
+}
+template <std::size_t N>
+std::string whole(const char (&field)[N]) {
+    return std::string(field, N);
+}
+
+class entry_form_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        wn_set_backend(&script);
+        clear_employee_record(mgr.current_record);
+    }
+
+    // Types the DIRECTORY ENTRY fields from the first, each followed by Enter.
+    void type_fields(std::initializer_list<const char*> fields) {
+        for (const char* f : fields) script.text(f).key(ENTER);
+    }
+
+    recording_backend script;
+};
+
+// ---------------------------------------------------------------------------
+// The DIRECTORY ENTRY screen
+
+TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas) {
+    set_field(mgr.current_record.first_name, "Ann");
+    script.key(ESC);
+    EXPECT_EQ(edit_entry_form(), -2);
+    ASSERT_FALSE(script.screens.empty());
+    const wn_frame& s = script.screens.front();
+
+    // Frame at row 5, column 19, interior 40 x 10: rows 5 to 16, columns 19 to 60.
+    EXPECT_EQ(s.cells[5][19].ch, 0xC9);
+    EXPECT_EQ(s.cells[5][60].ch, 0xBB);
+    EXPECT_EQ(s.cells[16][19].ch, 0xC8);
+    EXPECT_EQ(s.cells[16][60].ch, 0xBC);
+    EXPECT_EQ(attr_at(s, 5, 19), 0x70);
+    EXPECT_EQ(text_at(s, 5, 32, 17), " DIRECTORY ENTRY ");
+    EXPECT_EQ(text_at(s, 16, 32, 16), " ESCAPE To Exit ");
+    EXPECT_EQ(attr_at(s, 16, 32), 0x70);
+
+    EXPECT_EQ(text_at(s, 7, 25, 21), "Directory Information");
+    EXPECT_EQ(attr_at(s, 7, 25), 0x1B);
+
+    struct line { int row; const char* prompt; int width; const char* shown; };
+    const line lines[] = {
+        {8, "First Name   ", 15, "Ann____________"},
+        {9, "Last Name    ", 15, "_______________"},
+        {10, "Phone Ext.   ", 9, "_________"},
+        {11, "Highlight    ", 1, "_"},
+        {12, "Dept. Code   ", 5, "_____"},
+        {14, "Edit Other Information: ", 1, "N"},
+    };
+    for (const line& l : lines) {
+        SCOPED_TRACE(l.prompt);
+        const int n = static_cast<int>(std::strlen(l.prompt));
+        EXPECT_EQ(text_at(s, l.row, 25, n), l.prompt);
+        EXPECT_EQ(attr_at(s, l.row, 25), 0x1F);
+        EXPECT_EQ(text_at(s, l.row, 25 + n, l.width), l.shown);
+        for (int c = 0; c < l.width; ++c) EXPECT_EQ(attr_at(s, l.row, 25 + n + c), 0x1E);
+        EXPECT_EQ(attr_at(s, l.row, 25 + n + l.width), 0x1F);
+    }
+    // The input areas of the first five fields all start at interior column 18.
+    EXPECT_EQ(text_at(s, 8, 38, 3), "Ann");
+    EXPECT_EQ(text_at(s, 15, 20, 40), std::string(40, ' '));
+
+    // Closed again: the main window lies bare.
+    EXPECT_EQ(row(5), std::string(80, ' '));
+    EXPECT_EQ(attr(5, 19), 0x31);
+}
+
+TEST_F(entry_form_test, HelpLineShowsOnF1) {
+    script.key(WN_KEY_F1).key(ESC).key(ESC);
+    edit_entry_form();
+    ASSERT_GE(script.screens.size(), 2u);
+    EXPECT_EQ(text_at(script.screens[1], 24, 0, 20), "Enter In First Name.");
+    EXPECT_EQ(attr_at(script.screens[1], 24, 0), 0x70);
+}
+
+TEST_F(entry_form_test, MarkedForDeletionShowsOnTheBottomRowAndStays) {
+    mgr.current_record.delete_mark = '*';
+    script.key(ESC);
+    edit_entry_form();
+    const wn_frame& s = script.screens.front();
+    // Interior row 9 is screen row 15; centred in 40 columns from column 20.
+    EXPECT_EQ(text_at(s, 15, 31, 19), "Marked For Deletion");
+    for (int c = 31; c < 50; ++c) EXPECT_EQ(attr_at(s, 15, c), 0x4E);
+    EXPECT_EQ(mgr.current_record.delete_mark, '*');
+}
+
+TEST_F(entry_form_test, UnmarkedRecordShowsNoMark) {
+    script.key(ESC);
+    edit_entry_form();
+    EXPECT_EQ(text_at(script.screens.front(), 15, 20, 40), std::string(40, ' '));
+}
+
+// ---------------------------------------------------------------------------
+// What the DIRECTORY ENTRY form stores
+
+TEST_F(entry_form_test, AcceptStoresTheFourFieldsAndReturnsOne) {
+    type_fields({"John", "Smith", "4321", "", "SALES", ""});
+    script.key(ENTER);  // the accept line
+    EXPECT_EQ(edit_entry_form(), 1);
+    const employee_record& r = mgr.current_record;
+    EXPECT_EQ(terminated(r.first_name), with_nul("John"));
+    EXPECT_EQ(terminated(r.last_name), with_nul("Smith"));
+    EXPECT_EQ(terminated(r.phone_ext), with_nul("4321"));
+    EXPECT_EQ(terminated(r.dept_code), with_nul("SALES"));
+    EXPECT_EQ(r.highlight_flag, ' ');
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(entry_form_test, TrimsBlanksAndUnderscoresAndUpperCasesTheNames) {
+    type_fields({"_ann_", "  jones  ", " 12_", "", " ab_", ""});
+    script.key(ENTER);
+    EXPECT_EQ(edit_entry_form(), 1);
+    const employee_record& r = mgr.current_record;
+    EXPECT_EQ(terminated(r.first_name), with_nul("Ann"));
+    EXPECT_EQ(terminated(r.last_name), with_nul("Jones"));
+    EXPECT_EQ(terminated(r.phone_ext), with_nul("12"));
+    EXPECT_EQ(terminated(r.dept_code), with_nul("ab"));  // codes keep their case
+}
+
+TEST_F(entry_form_test, EmptyNamesStayEmpty) {
+    type_fields({"", "", "", "", "", ""});
+    script.key(ENTER);
+    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(mgr.current_record.first_name[0], '\0');
+    EXPECT_EQ(mgr.current_record.last_name[0], '\0');
+}
+
+struct highlight_case {
+    char flag_before;
+    const char* shown;       // what the Highlight field shows
+    std::vector<int> keys;   // typed into the field before Enter
+    char flag_after;
+};
+
+class highlight_answer_test : public entry_form_test,
+                              public ::testing::WithParamInterface<highlight_case> {};
+
+TEST_P(highlight_answer_test, FlagFollowsTheAnswer) {
+    const highlight_case& c = GetParam();
+    mgr.current_record.highlight_flag = c.flag_before;
+    script.keys({ENTER, ENTER, ENTER});
+    for (int k : c.keys) script.key(k);
+    script.keys({ENTER, ENTER, ENTER, ENTER});
+    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(mgr.current_record.highlight_flag, c.flag_after);
+    EXPECT_EQ(text_at(script.screens.front(), 11, 38, 1), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, highlight_answer_test,
+    ::testing::Values(highlight_case{'*', "Y", {}, '*'},                       // kept
+                      highlight_case{'*', "Y", {WN_KEY_DELETE}, ' '},          // cleared
+                      highlight_case{'\0', "_", {'y'}, '*'},                   // lower-case y
+                      highlight_case{' ', "_", {'Y'}, '*'},
+                      highlight_case{' ', "_", {'n'}, ' '},
+                      highlight_case{'\0', "_", {}, ' '},                      // never set
+                      highlight_case{'*', "Y", {'X'}, ' '}));
+
+TEST_F(entry_form_test, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
+    employee_record& r = mgr.current_record;
+    std::memset(&r, 'q', sizeof r);
+    std::memcpy(r.last_name, "Smith\0zzzzzzzzz", 16);
+    std::memcpy(r.phone_ext, "55\0abcdefg", 10);
+    std::memcpy(r.dept_code, "HR\0xyz", 6);
+    std::memcpy(r.first_name, "Jo\0", 3);
+    r.highlight_flag = '*';
+    const employee_record before = r;
+
+    script.key(ESC);
+    EXPECT_EQ(edit_entry_form(), -2);
+    // The first field was reached: its text, blanks and a NUL.
+    EXPECT_EQ(terminated(r.first_name), with_nul("Jo"));
+    EXPECT_EQ(whole(r.last_name), whole(before.last_name));
+    EXPECT_EQ(whole(r.phone_ext), whole(before.phone_ext));
+    EXPECT_EQ(whole(r.dept_code), whole(before.dept_code));
+    EXPECT_EQ(record_bytes(r).substr(42), record_bytes(before).substr(42));
+}
+
+TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
+    employee_record& r = mgr.current_record;
+    std::memset(&r, 0x5A, sizeof r);
+    for (std::size_t i = 42; i < 218; ++i) reinterpret_cast<char*>(&r)[i] = static_cast<char>(i);
+    r.employee_number[3] = '\0';
+    set_field(r.first_name, "Ann");
+    set_field(r.last_name, "Lee");
+    set_field(r.phone_ext, "1");
+    set_field(r.dept_code, "IT");
+    const std::string before = record_bytes(r);
+
+    type_fields({"", "", "", "", "", ""});
+    script.key(ENTER);
+    EXPECT_EQ(edit_entry_form(), 1);
+    const std::string after = record_bytes(r);
+    EXPECT_EQ(after.substr(42, 11), before.substr(42, 11));   // employee_number
+    EXPECT_EQ(after.substr(59, 159), before.substr(59, 159)); // ssn to reserved_3
+    EXPECT_EQ(after.substr(219), before.substr(219));         // group_mark, delete_mark
+}
+
+// ---------------------------------------------------------------------------
+// The name-length loop
+
+TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
+    // 11 + 15 = 26: refused. The form runs again from its first field with
+    // the names shown, and the last name loses one character: 25.
+    type_fields({"Christopher", "Vanderbilt-Kays", "1", "", "", ""});
+    script.key(ENTER);
+    script.key(ENTER).key(WN_KEY_END).key(WN_KEY_BACKSPACE).key(ENTER);
+    script.keys({ENTER, ENTER, ENTER, ENTER, ENTER});
+
+    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christopher"));
+    EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("Vanderbilt-Kay"));
+    EXPECT_EQ(script.pending(), 0u);
+
+    // Before the refusal the bottom frame reads " ESCAPE To Exit "; after
+    // it, the message stands there in its place, until the window closes.
+    const wn_frame& first = script.screens.front();
+    EXPECT_EQ(text_at(first, 16, 32, 16), " ESCAPE To Exit ");
+    const wn_frame& last = script.screens.back();
+    EXPECT_EQ(text_at(last, 16, 22, 37), "NAMES MUST BE LESS THAN 26 CHARACTERS");
+    EXPECT_EQ(attr_at(last, 16, 22), 0x70);
+    EXPECT_EQ(text_at(last, 8, 38, 15), "Christopher____");
+}
+
+TEST_F(entry_form_test, TwentyFiveCharactersPassAtOnce) {
+    type_fields({"Christophe", "Vanderbilt-Kays", "", "", "", ""});  // 10 + 15
+    script.key(ENTER);
+    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(text_at(script.screens.back(), 16, 32, 16), " ESCAPE To Exit ");
+}
+
+TEST_F(entry_form_test, LengthIsCountedAfterTrimming) {
+    // 13 + 15 as typed, 10 + 15 once the blanks are gone.
+    type_fields({"  Christophe ", "Vanderbilt-Kays", "", "", "", ""});
+    script.key(ENTER);
+    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christophe"));
+}
+
+TEST_F(entry_form_test, EscapeLeavesOverLongNamesAsTheyAre) {
+    type_fields({"Christopher", "Vanderbilt-Kays", "", "", "", ""});
+    script.key(ENTER);
+    script.key(ESC);  // in the first field of the second run
+    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christopher"));
+    EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("Vanderbilt-Kays"));
+}
+
+TEST_F(entry_form_test, EscapeOnTheAcceptLineWithOverLongNamesEndsTheLoop) {
+    type_fields({"Christopher", "Vanderbilt-Kays", "", "", "", ""});
+    script.key(ESC);
+    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Additional Information
+
+TEST_F(entry_form_test, AdditionalInformationWindowAndFields) {
+    type_fields({"Ann", "Lee", "", "", "", "y"});
+    script.key(ENTER);
+    script.key(ESC);  // in the first field of the second form
+    EXPECT_EQ(edit_entry_form(), -2);
+
+    // The screen as the second form waits for its first key.
+    const wn_frame* s = nullptr;
+    for (const wn_frame& f : script.screens)
+        if (text_at(f, 5, 34, 24) == " Additional Information ") s = &f;
+    ASSERT_NE(s, nullptr);
+
+    // The DIRECTORY ENTRY window now stands at the top-left corner.
+    EXPECT_EQ(s->cells[0][0].ch, 0xC9);
+    EXPECT_EQ(text_at(*s, 0, 13, 17), " DIRECTORY ENTRY ");
+    EXPECT_EQ(text_at(*s, 3, 19, 3), "Ann");
+
+    // Frame at row 5, column 20, interior 50 x 16.
+    EXPECT_EQ(s->cells[5][20].ch, 0xC9);
+    EXPECT_EQ(s->cells[5][71].ch, 0xBB);
+    EXPECT_EQ(s->cells[22][20].ch, 0xC8);
+    EXPECT_EQ(attr_at(*s, 5, 20), 0x70);
+    EXPECT_EQ(text_at(*s, 7, 26, 22), "Employment Information");
+    EXPECT_EQ(attr_at(*s, 7, 26), 0x1B);
+    EXPECT_EQ(text_at(*s, 12, 26, 20), "Personal Information");
+    EXPECT_EQ(attr_at(*s, 12, 26), 0x1B);
+
+    struct line { int row; const char* prompt; const char* shown; };
+    const line lines[] = {
+        {8, "Employee Number   ", "__________"},
+        {9, "Date Hired        ", "__/__/__"},
+        {10, "Date Terminated   ", "__/__/__"},
+        {13, "SSN            ", "___-__-____"},
+        {14, "Home Address   ", "_________________________"},
+        {15, "City           ", "___________________"},
+        {16, "State          ", "__"},
+        {17, "Zip Code       ", "___________"},
+        {18, "Home Phone     ", "(___) ___-____"},
+        {19, "Marital Status ", "_"},
+        {20, "Spouse's Name  ", "_______________"},
+    };
+    for (const line& l : lines) {
+        SCOPED_TRACE(l.prompt);
+        const int n = static_cast<int>(std::strlen(l.prompt));
+        const int w = static_cast<int>(std::strlen(l.shown));
+        EXPECT_EQ(text_at(*s, l.row, 26, n), l.prompt);
+        EXPECT_EQ(attr_at(*s, l.row, 26), 0x1F);
+        EXPECT_EQ(text_at(*s, l.row, 26 + n, w), l.shown);
+        EXPECT_EQ(attr_at(*s, l.row, 26 + n), 0x1E);
+        EXPECT_EQ(attr_at(*s, l.row, 26 + n + w - 1), 0x1E);
+    }
+
+    // Both windows are closed.
+    EXPECT_EQ(row(0), std::string(80, ' '));
+    EXPECT_EQ(row(5), std::string(80, ' '));
+}
+
+TEST_F(entry_form_test, AdditionalInformationIsStoredAsEntered) {
+    type_fields({"Ann", "Lee", "", "", "", "Y"});
+    script.key(ENTER);
+    for (const char* f : {"E-1042", "011599", "", "123456789", "12 Elm Street", "Springfield",
+                          "il", "62701-1234", "2175551234", "m", "Bob"})
+        script.text(f).key(ENTER);
+    script.key(ENTER);
+    EXPECT_EQ(edit_entry_form(), 1);
+
+    const employee_record& r = mgr.current_record;
+    EXPECT_EQ(whole(r.employee_number), padded("E-1042", 10, 11));
+    EXPECT_EQ(whole(r.date_hired), padded("01/15/99", 8, 13));
+    EXPECT_EQ(whole(r.date_terminated), padded("  /  /  ", 8, 13));
+    EXPECT_EQ(whole(r.ssn), padded("123-45-6789", 11, 12));
+    EXPECT_EQ(whole(r.home_address), padded("12 Elm Street", 25, 26));
+    EXPECT_EQ(whole(r.city), padded("Springfield", 19, 21));
+    EXPECT_EQ(whole(r.state), padded("IL", 2, 3));
+    EXPECT_EQ(whole(r.zip_code), padded("62701-1234", 11, 12));
+    EXPECT_EQ(whole(r.home_phone), padded("(217) 555-1234", 14, 18));
+    EXPECT_EQ(whole(r.marital_status), padded("M", 1, 2));
+    EXPECT_EQ(whole(r.spouse_name), padded("Bob", 15, 16));
+    // No form reaches the reserved stretches.
+    EXPECT_EQ(whole(r.reserved_1), std::string(13, '\0'));
+    EXPECT_EQ(whole(r.reserved_2), std::string(7, '\0'));
+    EXPECT_EQ(whole(r.reserved_3), std::string(3, '\0'));
+}
+
+TEST_F(entry_form_test, AdditionalFieldsNeverReachedStayEmpty) {
+    type_fields({"Ann", "Lee", "", "", "", "Y"});
+    script.key(ENTER);
+    script.text("77").key(ENTER).text("0203").key(ESC);  // Escape in Date Hired
+    EXPECT_EQ(edit_entry_form(), -2);
+    const employee_record& r = mgr.current_record;
+    EXPECT_EQ(whole(r.employee_number), padded("77", 10, 11));
+    EXPECT_EQ(whole(r.date_hired), padded("02/03/  ", 8, 13));  // Escape skips the check
+    EXPECT_EQ(whole(r.date_terminated), std::string(13, '\0'));
+    EXPECT_EQ(whole(r.ssn), std::string(12, '\0'));
+    EXPECT_EQ(whole(r.home_phone), std::string(18, '\0'));
+    EXPECT_EQ(whole(r.spouse_name), std::string(16, '\0'));
+}
+
+TEST_F(entry_form_test, MonthThirteenIsRefusedAndTheFieldEditedAgain) {
+    type_fields({"Ann", "Lee", "", "", "", "Y"});
+    script.key(ENTER);
+    script.key(ENTER);                      // Employee Number
+    script.text("131599").key(ENTER);       // refused: still in Date Hired
+    script.text("12").key(ENTER);           // the month typed over
+    script.key(ESC);                        // in Date Terminated
+    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(whole(mgr.current_record.date_hired), padded("12/15/99", 8, 13));
+    EXPECT_EQ(whole(mgr.current_record.date_terminated), padded("  /  /  ", 8, 13));
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+struct pattern_case {
+    const char* label;
+    int field;          // slot in the Additional Information form
+    const char* typed;  // digits
+    bool accepted;
+};
+
+class pattern_check_test : public entry_form_test,
+                           public ::testing::WithParamInterface<pattern_case> {};
+
+TEST_P(pattern_check_test, FieldIsCheckedWhenLeft) {
+    const pattern_case& c = GetParam();
+    type_fields({"Ann", "Lee", "", "", "", "Y"});
+    script.key(ENTER);
+    for (int i = 0; i < c.field; ++i) script.key(ENTER);
+    script.text(c.typed).key(ENTER);
+    script.key(ESC);  // in whichever field the cursor then stands
+    EXPECT_EQ(edit_entry_form(), -2);
+    // Accepted: Escape in the next field, which it reaches; refused: the
+    // same field again, so the next one is never reached.
+    const employee_record& r = mgr.current_record;
+    const char* next = c.field == 1 ? r.date_terminated
+                       : c.field == 2 ? r.ssn
+                       : c.field == 3 ? r.home_address
+                                      : r.marital_status;
+    EXPECT_EQ(next[0] != '\0', c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, pattern_check_test,
+    ::testing::Values(pattern_case{"date ok", 1, "123199", true},
+                      pattern_case{"month 13", 1, "130199", false},
+                      pattern_case{"month 0", 1, "000199", false},
+                      pattern_case{"day 32", 1, "013299", false},
+                      pattern_case{"day 0", 1, "010099", false},
+                      pattern_case{"year 00", 2, "010100", true},
+                      pattern_case{"date empty", 2, "", true},
+                      pattern_case{"date half", 2, "0101", false},
+                      pattern_case{"ssn ok", 3, "000000000", true},
+                      pattern_case{"ssn empty", 3, "", true},
+                      pattern_case{"ssn short", 3, "12345", false},
+                      pattern_case{"phone ok", 8, "2125551234", true},
+                      pattern_case{"phone empty", 8, "", true},
+                      pattern_case{"phone short", 8, "212555", false}),
+    [](const auto& info) {
+        std::string n = info.param.label;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST_F(entry_form_test, EscapeInAdditionalInformationReturnsMinusTwoAfterAnAcceptedFirstForm) {
+    type_fields({"Ann", "Lee", "7", "y", "ops", "Y"});
+    script.key(ENTER);  // first form accepted
+    script.key(ESC);
+    EXPECT_EQ(edit_entry_form(), -2);
+    // The first form's fields are still finished off.
+    EXPECT_EQ(terminated(mgr.current_record.dept_code), with_nul("ops"));
+    EXPECT_EQ(mgr.current_record.highlight_flag, '*');
+}
+
+TEST_F(entry_form_test, YesBeforeAnEscapeStillOpensTheSecondFormWhoseResultCounts) {
+    type_fields({"Ann", "Lee", "", "", ""});
+    script.text("Y").key(ESC);  // Escape in Edit Other Information
+    for (int i = 0; i < 11; ++i) script.key(ENTER);
+    script.key(ENTER);  // accept line of the second form
+    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(whole(mgr.current_record.ssn), padded("   -  -    ", 11, 12));
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+}  // namespace
