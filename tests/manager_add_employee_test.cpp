@@ -1,0 +1,301 @@
+// Add Employee: the loop of empty forms, the EMPTY RECORD question and the
+// append to "emplist.dat", checked byte for byte.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+constexpr int ENTER = WN_KEY_ENTER;
+constexpr int ESC = WN_KEY_ESC;
+constexpr std::size_t SIZE = employee_record_size;
+
+// Records the screen as it stands each time the program waits for a key.
+struct recording_backend : wn_test_backend {
+    std::vector<wn_frame> screens;
+    wn_event wait_event() override {
+        screens.push_back(wn_screen());
+        return wn_test_backend::wait_event();
+    }
+};
+
+std::string text_at(const wn_frame& f, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
+    return s;
+}
+
+std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
+
+std::string record_bytes(const employee_record& rec) {
+    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+struct entry {
+    std::string first, last, phone, dept;
+    char highlight;
+};
+
+// A record as Add Employee writes it from the DIRECTORY ENTRY form alone:
+// each of the four text fields holds its text and a NUL (what follows the
+// NUL carries no meaning), the highlight flag '*' or a blank, and every
+// other byte is as the emptied record had it, zero.
+void expect_new_record(const std::string& b, const entry& e) {
+    ASSERT_EQ(b.size(), SIZE);
+    EXPECT_EQ(b.substr(0, e.last.size() + 1), with_nul(e.last));
+    EXPECT_EQ(b.substr(16, e.first.size() + 1), with_nul(e.first));
+    EXPECT_EQ(b.substr(32, e.phone.size() + 1), with_nul(e.phone));
+    EXPECT_EQ(b.substr(42, 11), std::string(11, '\0'));  // employee_number
+    EXPECT_EQ(b.substr(53, e.dept.size() + 1), with_nul(e.dept));
+    EXPECT_EQ(b.substr(59, 159), std::string(159, '\0'));  // ssn to reserved_3
+    EXPECT_EQ(b[218], e.highlight);
+    EXPECT_EQ(b[219], '\0');  // group_mark
+    EXPECT_EQ(b[220], '\0');  // delete_mark
+}
+
+class add_employee_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        wn_set_backend(&script);
+    }
+
+    // Types the six DIRECTORY ENTRY fields of an empty form, each followed
+    // by Enter; the accept line comes next.
+    void type_entry(std::initializer_list<const char*> fields) {
+        for (const char* f : fields) script.text(f).key(ENTER);
+    }
+
+    static std::string file() { return read_file_bytes("emplist.dat"); }
+
+    recording_backend script;
+};
+
+TEST_F(add_employee_test, EnterSavesTheEntryAndOpensAFreshForm) {
+    type_entry({"john", "smith", "4321", "y", "SALES", "N"});
+    script.key(ENTER);  // accepted: saved, and an empty form follows
+    script.key(ESC);    // left empty: nothing more is saved
+    add_employees();
+
+    expect_new_record(file(), {"John", "Smith", "4321", "SALES", '*'});
+    EXPECT_EQ(script.pending(), 0u);
+
+    // The fresh form shows empty fields.
+    const wn_frame& fresh = script.screens.back();
+    EXPECT_EQ(text_at(fresh, 8, 25, 28), "First Name   _______________");
+    EXPECT_EQ(text_at(fresh, 9, 25, 28), "Last Name    _______________");
+    EXPECT_EQ(text_at(fresh, 11, 38, 1), "_");
+    EXPECT_EQ(text_at(fresh, 14, 49, 1), "N");
+    // Back at the menu: no window left on the main window.
+    EXPECT_EQ(row(8), std::string(80, ' '));
+}
+
+TEST_F(add_employee_test, EscapeAfterANameSavesTheEntryAndEnds) {
+    script.key(ENTER).text("Jones").key(ESC);
+    add_employees();
+    expect_new_record(file(), {"", "Jones", "", "", ' '});
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(add_employee_test, EscapeInAnEmptyFormSavesNothing) {
+    script.key(ESC);
+    add_employees();
+    EXPECT_FALSE(file_exists("emplist.dat"));
+}
+
+TEST_F(add_employee_test, EscapeOnTheAcceptLineStillSaves) {
+    type_entry({"Ann", "Lee", "", "", "", ""});
+    script.key(ESC);
+    add_employees();
+    expect_new_record(file(), {"Ann", "Lee", "", "", ' '});
+}
+
+TEST_F(add_employee_test, SeveralEntriesAreAppendedInTheOrderTyped) {
+    type_entry({"Ann", "Lee", "1", "", "A", ""});
+    script.key(ENTER);
+    type_entry({"Bob", "Ray", "2", "Y", "B", ""});
+    script.key(ENTER);
+    script.text("Cy").key(ENTER).text("Orr").key(ESC);
+    add_employees();
+
+    const std::string b = file();
+    ASSERT_EQ(b.size(), 3 * SIZE);
+    expect_new_record(b.substr(0, SIZE), {"Ann", "Lee", "1", "A", ' '});
+    expect_new_record(b.substr(SIZE, SIZE), {"Bob", "Ray", "2", "B", '*'});
+    expect_new_record(b.substr(2 * SIZE, SIZE), {"Cy", "Orr", "", "", ' '});
+}
+
+TEST_F(add_employee_test, EachEntryStartsFromAnEmptyRecord) {
+    // What the buffer held before (the last record read) never reaches a new
+    // entry.
+    std::memset(&mgr.current_record, 'x', sizeof mgr.current_record);
+    mgr.record_index = 7;
+    script.text("Ann").key(ENTER).text("Lee").key(ESC);
+    add_employees();
+    expect_new_record(file(), {"Ann", "Lee", "", "", ' '});
+    EXPECT_EQ(mgr.record_index, -1);
+}
+
+TEST_F(add_employee_test, AdditionalInformationIsSavedWithTheEntry) {
+    type_entry({"Ann", "Lee", "", "", "", "Y"});
+    script.key(ENTER);
+    script.text("E9").key(ENTER).text("070401").key(ESC);
+    add_employees();
+    const std::string b = file();
+    ASSERT_EQ(b.size(), SIZE);
+    EXPECT_EQ(b.substr(42, 11), with_nul("E9        "));
+    EXPECT_EQ(b.substr(182, 13), with_nul("07/04/01") + std::string(4, '\0'));
+    EXPECT_EQ(b.substr(195, 13), std::string(13, '\0'));  // never reached
+    EXPECT_EQ(b.substr(59, 12), std::string(12, '\0'));
+}
+
+TEST_F(add_employee_test, MissingFileIsCreatedAndAnExistingOneAppendedTo) {
+    script.key(ENTER).text("Lee").key(ESC);
+    add_employees();
+    ASSERT_EQ(file().size(), SIZE);
+
+    // An existing file keeps every byte, a piece shorter than a record too.
+    const std::string before = file() + std::string("partial");
+    write_file_bytes("emplist.dat", before);
+    script.key(ENTER).text("Ray").key(ESC);
+    add_employees();
+    const std::string after = file();
+    ASSERT_EQ(after.size(), before.size() + SIZE);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    expect_new_record(after.substr(before.size()), {"", "Ray", "", "", ' '});
+}
+
+// ---------------------------------------------------------------------------
+// The EMPTY RECORD question
+
+struct answer_case {
+    int key;
+    bool saved;
+};
+
+class empty_record_test : public add_employee_test,
+                          public ::testing::WithParamInterface<answer_case> {};
+
+TEST_P(empty_record_test, OnlyAFirstNameAsksBeforeSaving) {
+    script.text("Ann").key(ESC);  // only a first name, then Escape
+    script.key(GetParam().key);   // the answer
+    add_employees();
+    EXPECT_EQ(script.pending(), 0u);
+    if (GetParam().saved)
+        expect_new_record(file(), {"Ann", "", "", "", ' '});
+    else
+        EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_EQ(row(12), std::string(80, ' '));  // the question is closed
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, empty_record_test,
+                         ::testing::Values(answer_case{'Y', true}, answer_case{'y', true},
+                                           answer_case{'N', false}, answer_case{ENTER, false},
+                                           answer_case{ESC, false}, answer_case{'x', false},
+                                           answer_case{WN_KEY_F1, false}));
+
+TEST_F(add_employee_test, EmptyRecordQuestionWindow) {
+    script.text("Ann").key(ESC).key('N');
+    add_employees();
+    const wn_frame& q = script.screens.back();
+    // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12 to 68.
+    EXPECT_EQ(q.cells[10][12].ch, 0xC9);
+    EXPECT_EQ(q.cells[10][68].ch, 0xBB);
+    EXPECT_EQ(q.cells[15][12].ch, 0xC8);
+    EXPECT_EQ(q.cells[10][12].attr, 0x4F);
+    EXPECT_EQ(text_at(q, 10, 33, 16), "[ EMPTY RECORD ]");
+    EXPECT_EQ(text_at(q, 12, 14, 28), "THE LAST NAME FIELD IS EMPTY");
+    EXPECT_EQ(text_at(q, 13, 14, 44), "DO YOU STILL WISH TO SAVE THIS RECORD (Y/N)?");
+    EXPECT_EQ(q.cells[12][14].attr, 0x1F);
+    // The entry form is closed before the question opens.
+    EXPECT_EQ(text_at(q, 5, 32, 17), std::string(17, ' '));
+}
+
+TEST_F(add_employee_test, AfterAnEnterTheQuestionIsFollowedByAFreshForm) {
+    type_entry({"Ann", "", "", "", "", ""});
+    script.key(ENTER).key('N');  // accepted, dropped
+    script.key(ESC);             // the fresh form
+    add_employees();
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(add_employee_test, OnlyALastNameIsSavedWithoutAQuestion) {
+    type_entry({"", "Orr", "", "", "", ""});
+    script.key(ENTER).key(ESC);
+    add_employees();
+    expect_new_record(file(), {"", "Orr", "", "", ' '});
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(add_employee_test, NamesOfBlanksAndUnderscoresCountAsEmpty) {
+    script.text("  __ ").key(ENTER).text("___").key(ESC);
+    add_employees();
+    EXPECT_FALSE(file_exists("emplist.dat"));
+}
+
+// ---------------------------------------------------------------------------
+// save_new_entry on its own (as Import ASCII File calls it)
+
+TEST_F(add_employee_test, SaveNewEntryWithBothNamesEmptyDoesNothing) {
+    clear_record();
+    set_field(mgr.current_record.phone_ext, "123");
+    save_new_entry();  // no key is scripted: no question may come
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_EQ(script.screens.size(), 0u);
+}
+
+TEST_F(add_employee_test, SaveNewEntryAppendsTheWholeBufferAsItIs) {
+    for (std::size_t i = 0; i < SIZE; ++i)
+        reinterpret_cast<unsigned char*>(&mgr.current_record)[i] = static_cast<unsigned char>(i + 1);
+    mgr.current_record.last_name[5] = '\0';
+    save_new_entry();
+    EXPECT_EQ(file(), record_bytes(mgr.current_record));
+}
+
+TEST_F(add_employee_test, ClearRecordPutsANulInEveryField) {
+    std::memset(&mgr.current_record, 'x', sizeof mgr.current_record);
+    mgr.record_index = 12;
+    clear_record();
+    EXPECT_EQ(mgr.record_index, -1);
+    const std::string b = record_bytes(mgr.current_record);
+    for (std::size_t offset : {0, 16, 32, 42, 53, 59, 71, 97, 118, 121, 133, 151, 153, 169, 182,
+                               195, 208, 215, 218, 219, 220})
+        EXPECT_EQ(b[offset], '\0') << "offset " << offset;
+}
+
+// ---------------------------------------------------------------------------
+// A file that cannot be opened for the append
+
+TEST_F(add_employee_test, AppendThatCannotOpenShowsTheMessageAndGoesOn) {
+    ASSERT_EQ(mkdir("emplist.dat", 0755), 0);  // a directory cannot be opened "ab+"
+    type_entry({"Ann", "Lee", "", "", "", ""});
+    script.key(ENTER);  // accepted: the append fails
+    script.key('k');    // the key after the message
+    script.key(ESC);    // the next empty form
+    add_employees();
+    EXPECT_EQ(script.pending(), 0u);
+
+    // The message stood on the main window at row 12, column 30 ...
+    const wn_frame* shown = nullptr;
+    for (const wn_frame& f : script.screens)
+        if (text_at(f, 12, 30, 26) == "Can Open EMPLIST.DAT File.") shown = &f;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->cells[12][30].attr, 0x31);
+    // ... and the main window was cleared after the key.
+    EXPECT_EQ(row(12), std::string(80, ' '));
+}
+
+TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
+    ASSERT_EQ(mkdir("emplist.dat", 0755), 0);
+    script.key(ENTER).text("Lee").key(ESC).key('k');
+    add_employees();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(text_at(script.screens.back(), 12, 30, 26), "Can Open EMPLIST.DAT File.");
+}
+
+}  // namespace

@@ -1,0 +1,578 @@
+// Edit Employee and Mark/Unmark: the name prompt, the lookup by name, the
+// save question, the Marking Record window, the not-found window, and the
+// records written back to their own places in "emplist.dat".
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+constexpr int ENTER = WN_KEY_ENTER;
+constexpr int ESC = WN_KEY_ESC;
+constexpr std::size_t SIZE = employee_record_size;
+
+// Records the screen as it stands each time the program waits for a key.
+struct recording_backend : wn_test_backend {
+    std::vector<wn_frame> screens;
+    wn_event wait_event() override {
+        screens.push_back(wn_screen());
+        return wn_test_backend::wait_event();
+    }
+};
+
+std::string text_at(const wn_frame& f, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
+    return s;
+}
+
+std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
+
+std::string record_bytes(const employee_record& rec) {
+    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+// A stored record: the four directory fields, and every other byte filled
+// with a pattern of its own (seed) so that a record out of place, or a byte
+// that should have been kept, shows.
+std::string stored(const std::string& first, const std::string& last, const std::string& phone,
+                   const std::string& dept, char seed, char mark = 0, char highlight = ' ') {
+    employee_record r;
+    auto* p = reinterpret_cast<unsigned char*>(&r);
+    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
+    set_field(r.last_name, last);
+    set_field(r.first_name, first);
+    set_field(r.phone_ext, phone);
+    set_field(r.dept_code, dept);
+    r.highlight_flag = highlight;
+    r.group_mark = 0;
+    r.delete_mark = mark;
+    return record_bytes(r);
+}
+
+class find_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        wn_set_backend(&script);
+    }
+
+    // The name prompt: both names typed and the form accepted.
+    void ask(const char* first, const char* last) {
+        script.text(first).key(ENTER).text(last).key(ENTER).key(ENTER);
+    }
+    // The DIRECTORY ENTRY form of a found record: the phone typed over,
+    // everything else kept, accepted.
+    void retype_phone(const char* phone) {
+        script.keys({ENTER, ENTER}).text(phone).keys({ENTER, ENTER, ENTER, ENTER, ENTER});
+    }
+    void run_edit() {
+        mgr.edit_mode = 1;
+        find_and_change();
+        mgr.edit_mode = 0;
+    }
+    void run_mark() {
+        mgr.mark_mode = 1;
+        find_and_change();
+        mgr.mark_mode = 0;
+    }
+    const wn_frame* screen_with(int r, int c, const std::string& text) const {
+        for (const wn_frame& f : script.screens)
+            if (text_at(f, r, c, static_cast<int>(text.size())) == text) return &f;
+        return nullptr;
+    }
+    static std::string file() { return read_file_bytes("emplist.dat"); }
+
+    recording_backend script;
+};
+
+// The bytes of a record after the DIRECTORY ENTRY form ran on it with the
+// phone retyped: the names and the code hold their text and a NUL, and
+// every byte from the employee number on is kept.
+void expect_edited(const std::string& after, const std::string& before, const std::string& first,
+                   const std::string& last, const std::string& phone, const std::string& dept) {
+    ASSERT_EQ(after.size(), SIZE);
+    EXPECT_EQ(after.substr(0, last.size() + 1), with_nul(last));
+    EXPECT_EQ(after.substr(16, first.size() + 1), with_nul(first));
+    EXPECT_EQ(after.substr(32, phone.size() + 1), with_nul(phone));
+    EXPECT_EQ(after.substr(42, 11), before.substr(42, 11));
+    EXPECT_EQ(after.substr(53, dept.size() + 1), with_nul(dept));
+    EXPECT_EQ(after.substr(59), before.substr(59));
+}
+
+// ---------------------------------------------------------------------------
+// The name prompt
+
+TEST_F(find_test, NamePromptWindowAndFields) {
+    mgr.edit_mode = 1;
+    script.key(ESC);
+    find_and_change();
+    ASSERT_FALSE(script.screens.empty());
+    const wn_frame& s = script.screens.front();
+    // Frame at row 2, column 15, interior 40 x 4: rows 2 to 7, columns 15 to 56.
+    EXPECT_EQ(s.cells[2][15].ch, 0xC9);
+    EXPECT_EQ(s.cells[2][56].ch, 0xBB);
+    EXPECT_EQ(s.cells[7][15].ch, 0xC8);
+    EXPECT_EQ(s.cells[2][15].attr, 0x70);
+    EXPECT_EQ(text_at(s, 2, 27, 19), "ENTER EMPLOYEE NAME");
+    EXPECT_EQ(text_at(s, 4, 17, 27), "First Name: _______________");
+    EXPECT_EQ(text_at(s, 5, 17, 27), "Last Name : _______________");
+    EXPECT_EQ(s.cells[4][17].attr, 0x1F);
+    for (int c = 29; c < 44; ++c) {
+        EXPECT_EQ(s.cells[4][c].attr, 0x1E);
+        EXPECT_EQ(s.cells[5][c].attr, 0x1E);
+    }
+    EXPECT_EQ(row(2), std::string(80, ' '));  // closed again
+}
+
+TEST_F(find_test, NameKeysAreTrimmedAndTheirFirstLettersUpperCased) {
+    script.text(" _john ").key(ENTER).text("o'neil__").key(ESC);
+    ask_employee_name();
+    EXPECT_STREQ(mgr.first_key, "John");
+    EXPECT_STREQ(mgr.last_key, "O'neil");
+}
+
+TEST_F(find_test, NameKeysStartEmpty) {
+    std::strcpy(mgr.first_key, "Old");
+    std::strcpy(mgr.last_key, "Key");
+    script.key(ESC);  // the last name is never reached
+    ask_employee_name();
+    EXPECT_STREQ(mgr.first_key, "");
+    EXPECT_STREQ(mgr.last_key, "");
+}
+
+// ---------------------------------------------------------------------------
+// Finding
+
+struct lookup_case {
+    const char* first;
+    const char* last;
+};
+
+class lookup_test : public find_test, public ::testing::WithParamInterface<lookup_case> {};
+
+TEST_P(lookup_test, EditFindsTheNameWithoutRegardToCase) {
+    const std::string other = stored("Jane", "Smith", "300", "HR", 1);
+    const std::string smith = stored("John", "Smith", "100", "SALES", 2);
+    write_file_bytes("emplist.dat", other + smith);
+    ask(GetParam().first, GetParam().last);
+    retype_phone("555");
+    script.key('Y');
+    run_edit();
+    EXPECT_EQ(script.pending(), 0u);
+
+    // The form showed the stored record.
+    ASSERT_NE(screen_with(8, 25, "First Name   John___________"), nullptr);
+    EXPECT_NE(screen_with(9, 25, "Last Name    Smith__________"), nullptr);
+    const std::string b = file();
+    ASSERT_EQ(b.size(), 2 * SIZE);
+    EXPECT_EQ(b.substr(0, SIZE), other);
+    expect_edited(b.substr(SIZE), smith, "John", "Smith", "555", "SALES");
+    EXPECT_EQ(mgr.found_flag, 0);
+    EXPECT_EQ(mgr.record_index, -1);
+}
+
+TEST_P(lookup_test, MarkFindsTheNameWithoutRegardToCase) {
+    const std::string smith = stored("John", "Smith", "100", "SALES", 2);
+    write_file_bytes("emplist.dat", smith);
+    ask(GetParam().first, GetParam().last);
+    script.key('m');
+    run_mark();
+    EXPECT_EQ(script.pending(), 0u);
+    std::string expected = smith;
+    expected[220] = '*';
+    EXPECT_EQ(file(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, lookup_test,
+                         ::testing::Values(lookup_case{"John", "Smith"}, lookup_case{"john", "smith"},
+                                           lookup_case{"JOHN", "SMITH"},
+                                           lookup_case{" jOhN_", "_sMiTh  "}));
+
+TEST_F(find_test, StoredNamesInAnyCaseAreFound) {
+    const std::string lower = stored("john", "smith", "100", "", 3);
+    write_file_bytes("emplist.dat", lower);
+    ask("JOHN", "SMITH");
+    script.key('M');
+    run_mark();
+    EXPECT_EQ(static_cast<unsigned char>(file()[220]), '*');
+}
+
+TEST_F(find_test, WholeNamesAreCompared) {
+    const std::string longer = stored("John", "Smithers", "1", "", 1);
+    const std::string shorter = stored("Jo", "Smith", "2", "", 2);
+    write_file_bytes("emplist.dat", longer + shorter);
+    ask("John", "Smith");
+    script.key('k');  // the not-found window
+    run_mark();
+    EXPECT_EQ(file(), longer + shorter);
+    EXPECT_NE(screen_with(10, 32, "[ RECORD ACCESS ERROR ]"), nullptr);
+}
+
+TEST_F(find_test, AnEmptyKeyMatchesOnlyAnEmptyField) {
+    const std::string named = stored("Ann", "Lee", "1", "", 1);
+    const std::string first_only = stored("Ann", "", "2", "", 2);
+    write_file_bytes("emplist.dat", named + first_only + named);
+    ask("ann", "");
+    script.key('M');  // asked once only
+    run_mark();
+    EXPECT_EQ(script.pending(), 0u);
+    std::string expected = first_only;
+    expected[220] = '*';
+    EXPECT_EQ(file(), named + expected + named);
+}
+
+TEST_F(find_test, EscapeAtTheNamePromptStillLooksUpTheKeysAsTyped) {
+    const std::string rec = stored("Ann", "Lee", "1", "", 1);
+    write_file_bytes("emplist.dat", rec);
+    script.text("ann").key(ENTER).text("lee").key(ESC);
+    script.key('M');
+    run_mark();
+    EXPECT_EQ(static_cast<unsigned char>(file()[220]), '*');
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+TEST_F(find_test, RecordsWithTheSameNamesAreEachVisitedAndWrittenToTheirOwnPlaces) {
+    const std::string first = stored("John", "Smith", "100", "A", 1);
+    const std::string between = stored("Mary", "Jones", "900", "B", 2);
+    const std::string second = stored("John", "Smith", "200", "C", 3);
+    write_file_bytes("emplist.dat", first + between + second);
+    ask("john", "smith");
+    retype_phone("111");
+    script.key('Y');
+    retype_phone("222");
+    script.key('Y');
+    run_edit();
+    EXPECT_EQ(script.pending(), 0u);
+
+    // The forms came in file order: 100 first, then 200.
+    std::vector<std::string> phones;
+    for (const wn_frame& f : script.screens) {
+        const std::string p = text_at(f, 10, 38, 3);
+        if (p == "100" || p == "200")
+            if (phones.empty() || phones.back() != p) phones.push_back(p);
+    }
+    EXPECT_EQ(phones, (std::vector<std::string>{"100", "200"}));
+
+    const std::string b = file();
+    ASSERT_EQ(b.size(), 3 * SIZE);
+    expect_edited(b.substr(0, SIZE), first, "John", "Smith", "111", "A");
+    EXPECT_EQ(b.substr(SIZE, SIZE), between);
+    expect_edited(b.substr(2 * SIZE, SIZE), second, "John", "Smith", "222", "C");
+}
+
+TEST_F(find_test, OnlyTheRecordsAnsweredYesAreWritten) {
+    const std::string first = stored("John", "Smith", "100", "A", 1);
+    const std::string second = stored("John", "Smith", "200", "C", 3);
+    write_file_bytes("emplist.dat", first + second);
+    ask("John", "Smith");
+    retype_phone("111");
+    script.key('N');
+    retype_phone("222");
+    script.key('Y');
+    run_edit();
+    const std::string b = file();
+    EXPECT_EQ(b.substr(0, SIZE), first);
+    expect_edited(b.substr(SIZE), second, "John", "Smith", "222", "C");
+}
+
+struct no_case {
+    const char* label;
+    int key;
+};
+
+class save_refused_test : public find_test, public ::testing::WithParamInterface<no_case> {};
+
+TEST_P(save_refused_test, AnyAnswerButYesLeavesTheFileUnchanged) {
+    const std::string before = stored("Ann", "Lee", "100", "A", 4) + stored("Bo", "Ek", "2", "", 5);
+    write_file_bytes("emplist.dat", before);
+    ask("Ann", "Lee");
+    retype_phone("999");
+    script.key(GetParam().key);
+    run_edit();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(file(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, save_refused_test,
+                         ::testing::Values(no_case{"N", 'N'}, no_case{"n", 'n'},
+                                           no_case{"Enter", ENTER}, no_case{"Escape", ESC},
+                                           no_case{"F1", WN_KEY_F1}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(find_test, LowerCaseYesSaves) {
+    const std::string before = stored("Ann", "Lee", "100", "A", 4);
+    write_file_bytes("emplist.dat", before);
+    ask("Ann", "Lee");
+    retype_phone("999");
+    script.key('y');
+    run_edit();
+    expect_edited(file(), before, "Ann", "Lee", "999", "A");
+    EXPECT_EQ(mgr.save_answer, 'N');
+}
+
+TEST_F(find_test, SaveQuestionWindow) {
+    write_file_bytes("emplist.dat", stored("Ann", "Lee", "100", "A", 4));
+    ask("Ann", "Lee");
+    retype_phone("100");
+    script.key('N');
+    run_edit();
+    const wn_frame& q = script.screens.back();
+    // Frame at row 10, column 12, interior 55 x 3: rows 10 to 14.
+    EXPECT_EQ(q.cells[10][12].ch, 0xC9);
+    EXPECT_EQ(q.cells[14][68].ch, 0xBC);
+    EXPECT_EQ(q.cells[10][12].attr, 0x4F);
+    EXPECT_EQ(text_at(q, 10, 28, 26), "[ SAVE CHANGES TO RECORD ]");
+    EXPECT_EQ(text_at(q, 12, 14, 51), "DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):");
+    // The entry form is closed before the question opens.
+    EXPECT_EQ(text_at(q, 5, 32, 17), std::string(17, ' '));
+    EXPECT_EQ(row(12), std::string(80, ' '));
+}
+
+TEST_F(find_test, EscapeInTheEntryFormStillAsksAndSavesWhatWasTyped) {
+    const std::string before = stored("Ann", "Lee", "100", "A", 4);
+    write_file_bytes("emplist.dat", before);
+    ask("Ann", "Lee");
+    script.keys({ENTER, ENTER}).text("123").key(ESC);  // Escape in Phone Ext.
+    script.key('Y');
+    run_edit();
+    const std::string b = file();
+    EXPECT_EQ(b.substr(32, 4), with_nul("123"));
+    EXPECT_EQ(b.substr(53), before.substr(53));  // never reached: kept byte for byte
+}
+
+TEST_F(find_test, EditingTheAdditionalInformationOfAStoredRecord) {
+    const std::string before = stored("Ann", "Lee", "100", "A", 4);
+    write_file_bytes("emplist.dat", before);
+    ask("Ann", "Lee");
+    script.keys({ENTER, ENTER, ENTER, ENTER, ENTER}).text("Y").keys({ENTER, ENTER});
+    script.text("E-7").key(ENTER).text("123199").key(ESC);
+    script.key('Y');
+    run_edit();
+    const std::string b = file();
+    // Typing goes over the stored text from its first place.
+    EXPECT_EQ(b.substr(42, 11), with_nul("E-7" + before.substr(45, 7)));
+    EXPECT_EQ(b.substr(182, 9), with_nul("12/31/99"));
+    EXPECT_EQ(b.substr(191, 4), before.substr(191, 4));
+    EXPECT_EQ(b.substr(195), before.substr(195));
+    EXPECT_EQ(b.substr(59, 123), before.substr(59, 123));
+}
+
+TEST_F(find_test, AFileWithATrailingPieceKeepsItWhenARecordIsRewritten) {
+    const std::string rec = stored("Ann", "Lee", "100", "A", 4);
+    const std::string piece = "half a record";
+    write_file_bytes("emplist.dat", rec + piece);
+    ask("Ann", "Lee");
+    retype_phone("777");
+    script.key('Y');
+    run_edit();
+    const std::string b = file();
+    ASSERT_EQ(b.size(), SIZE + piece.size());
+    expect_edited(b.substr(0, SIZE), rec, "Ann", "Lee", "777", "A");
+    EXPECT_EQ(b.substr(SIZE), piece);
+}
+
+// ---------------------------------------------------------------------------
+// Mark/Unmark
+
+struct mark_case {
+    const char* label;
+    char before;
+    std::vector<int> keys;
+    char after;
+};
+
+class mark_test : public find_test, public ::testing::WithParamInterface<mark_case> {};
+
+TEST_P(mark_test, TheAnswerSetsTheMarkAndTheRecordIsWrittenAtOnce) {
+    const mark_case& c = GetParam();
+    const std::string other = stored("Bo", "Ek", "2", "", 5);
+    const std::string rec = stored("Ann", "Lee", "100", "A", 4, c.before);
+    write_file_bytes("emplist.dat", other + rec + other);
+    ask("Ann", "Lee");
+    for (int k : c.keys) script.key(k);
+    run_mark();
+    EXPECT_EQ(script.pending(), 0u);  // no save question
+    std::string expected = rec;
+    expected[220] = c.after;
+    EXPECT_EQ(file(), other + expected + other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, mark_test,
+    ::testing::Values(mark_case{"M_marks", 0, {'M'}, '*'},
+                      mark_case{"m_marks", 0, {'m'}, '*'},
+                      mark_case{"M_on_marked", '*', {'M'}, '*'},
+                      mark_case{"U_clears", '*', {'U'}, 0},
+                      mark_case{"u_clears", '*', {'u'}, 0},
+                      mark_case{"Escape_keeps_mark", '*', {ESC}, '*'},
+                      mark_case{"Escape_keeps_none", 0, {ESC}, 0},
+                      mark_case{"other_keys_ignored", 0, {'Y', ENTER, WN_KEY_F1, 'n', 'M'}, '*'}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(find_test, MarkingRecordWindow) {
+    write_file_bytes("emplist.dat", stored("Ann", "Lee", "4242", "SALES", 4, '*'));
+    ask("Ann", "Lee");
+    script.key(ESC);
+    run_mark();
+    const wn_frame* s = screen_with(7, 29, "Marking Record");
+    ASSERT_NE(s, nullptr);
+    // Frame at row 7, column 7, interior 55 x 8: rows 7 to 16, columns 7 to 63.
+    EXPECT_EQ(s->cells[7][7].ch, 0xC9);
+    EXPECT_EQ(s->cells[16][63].ch, 0xBC);
+    EXPECT_EQ(s->cells[7][7].attr, 0x70);
+    // No shadow.
+    EXPECT_EQ(s->cells[17][10].attr, 0x31);
+    EXPECT_EQ(s->cells[10][64].attr, 0x31);
+    EXPECT_EQ(text_at(*s, 16, 21, 29), "Record is Marked for deletion");
+    EXPECT_EQ(s->cells[16][21].attr, 0x4F);
+    EXPECT_EQ(text_at(*s, 9, 8, 18), "First Name:  Ann  ");
+    EXPECT_EQ(text_at(*s, 10, 8, 15), "Last Name: Lee ");
+    EXPECT_EQ(text_at(*s, 11, 8, 17), "Phone Ext.: 4242 ");
+    EXPECT_EQ(text_at(*s, 12, 8, 18), "Dept. Code: SALES ");
+    EXPECT_EQ(text_at(*s, 14, 8, 45), "Mark/Unmark this record for deletion? (M/U): ");
+    EXPECT_EQ(s->cells[9][8].attr, 0x1F);
+    EXPECT_EQ(row(7), std::string(80, ' '));  // closed again
+}
+
+TEST_F(find_test, UnmarkedRecordShowsNoBottomTitle) {
+    write_file_bytes("emplist.dat", stored("Ann", "Lee", "1", "", 4, 0));
+    ask("Ann", "Lee");
+    script.key(ESC);
+    run_mark();
+    const wn_frame* s = screen_with(7, 29, "Marking Record");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(text_at(*s, 16, 8, 55), std::string(55, static_cast<char>(0xCD)));
+}
+
+TEST_F(find_test, MarkVisitsEveryRecordWithTheNames) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    const std::string b = stored("Ann", "Lee", "2", "", 2, '*');
+    write_file_bytes("emplist.dat", a + b);
+    ask("Ann", "Lee");
+    script.key('M').key('U');
+    run_mark();
+    std::string ea = a, eb = b;
+    ea[220] = '*';
+    eb[220] = 0;
+    EXPECT_EQ(file(), ea + eb);
+}
+
+// ---------------------------------------------------------------------------
+// Names not found, names empty, no file
+
+TEST_F(find_test, NotFoundWindowNamesTheKeysAsTrimmed) {
+    const std::string before = stored("Ann", "Lee", "1", "", 1);
+    write_file_bytes("emplist.dat", before);
+    script.text(" john").key(ENTER).text("doe_").key(ENTER).key(ENTER);
+    script.key('k');
+    run_edit();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(file(), before);
+
+    const wn_frame& s = script.screens.back();
+    // Frame at row 10, column 12, interior 60 x 3: rows 10 to 14, columns 12 to 73.
+    EXPECT_EQ(s.cells[10][12].ch, 0xC9);
+    EXPECT_EQ(s.cells[14][73].ch, 0xBC);
+    EXPECT_EQ(s.cells[11][12].attr, 0x4F);
+    EXPECT_EQ(text_at(s, 10, 32, 23), "[ RECORD ACCESS ERROR ]");
+    EXPECT_EQ(s.cells[10][32].attr, 0x4E);
+    EXPECT_EQ(text_at(s, 11, 13, 60), std::string(60, ' '));
+    EXPECT_EQ(text_at(s, 12, 13, 46), "  John Doe DOES NOT EXIST, PLEASE TRY AGAIN.  ");
+    EXPECT_EQ(row(12), std::string(80, ' '));  // closed again
+}
+
+TEST_F(find_test, NotFoundMessageIsCutAtTheWindowEdge) {
+    write_file_bytes("emplist.dat", "");
+    ask("Bartholomew-Jon", "Fitzgerald-Kean");  // 15 + 15
+    script.key('k');
+    run_mark();
+    const wn_frame& s = script.screens.back();
+    const std::string line = "  Bartholomew-Jon Fitzgerald-Kean DOES NOT EXIST, PLEASE TRY AGAIN.";
+    EXPECT_EQ(text_at(s, 12, 13, 60), line.substr(0, 60));
+    EXPECT_EQ(s.cells[12][73].ch, 0xBA);
+}
+
+TEST_F(find_test, EmptyFileFindsNothing) {
+    write_file_bytes("emplist.dat", "");
+    ask("Ann", "Lee");
+    script.key('k');
+    run_edit();
+    EXPECT_NE(screen_with(12, 13, "  Ann Lee DOES NOT EXIST"), nullptr);
+    EXPECT_EQ(file(), "");
+}
+
+TEST_F(find_test, BothNamesEmptyTouchNoFileAndShowNothing) {
+    ask("", "");  // no further key: any window or message would run out of keys
+    run_edit();
+    ask("  ", "__");
+    run_mark();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_EQ(row(12), std::string(80, ' '));
+}
+
+TEST_F(find_test, MissingFileIsReportedOnTheMainWindow) {
+    ask("Ann", "Lee");
+    script.key('k');
+    run_edit();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    const wn_frame& s = script.screens.back();
+    EXPECT_EQ(text_at(s, 12, 30, 30), "Can Not Open EMPLIST.DAT File.");
+    EXPECT_EQ(s.cells[12][30].attr, 0x31);
+    EXPECT_EQ(row(12), std::string(80, ' '));  // cleared after the key
+    EXPECT_EQ(mgr.record_index, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Files of more than 32,767 records
+
+class large_file_test : public find_test {
+protected:
+    static constexpr int count = 32770;
+
+    void SetUp() override {
+        find_test::SetUp();
+        const std::string filler = stored("Filler", "Person", "1", "F", 7);
+        last_ = stored("Last", "Record", "100", "L", 9);
+        std::string bytes;
+        bytes.reserve(count * SIZE);
+        for (int i = 0; i < count - 1; ++i) bytes += filler;
+        bytes += last_;
+        write_file_bytes("emplist.dat", bytes);
+        before_ = std::move(bytes);
+    }
+
+    std::string last_;
+    std::string before_;
+};
+
+TEST_F(large_file_test, EditOfTheLastRecordLandsOnItsOwnPlace) {
+    ask("Last", "Record");
+    retype_phone("555");
+    script.key('Y');
+    run_edit();
+    const std::string b = file();
+    ASSERT_EQ(b.size(), before_.size());
+    const std::size_t last_offset = (count - 1) * SIZE;
+    EXPECT_TRUE(b.compare(0, last_offset, before_, 0, last_offset) == 0);
+    expect_edited(b.substr(last_offset), last_, "Last", "Record", "555", "L");
+}
+
+TEST_F(large_file_test, MarkOfTheLastRecordLandsOnItsOwnPlace) {
+    ask("Last", "Record");
+    script.key('M');
+    run_mark();
+    std::string expected = before_;
+    expected[expected.size() - 1] = '*';
+    const std::string b = file();
+    ASSERT_EQ(b.size(), expected.size());
+    EXPECT_TRUE(b == expected);
+}
+
+}  // namespace
