@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     if (!wn_start_terminal()) {
-        std::fprintf(stderr, "ringwell: cannot use this terminal (a text terminal is needed)\n");
+        std::fprintf(stderr, "ringwell: no usable terminal (standard input and output must be a terminal, with TERM set)\n");
         return 1;
     }
     int status = 0;

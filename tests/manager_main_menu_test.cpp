@@ -1,0 +1,290 @@
+// The main menu: its window and items, hot letters in the display's
+// attribute, the keys and clicks that choose, and the function behind each
+// letter.
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+// Keeps the screen as it was shown at every key wait. When the script runs
+// out it can answer with a few keys that leave any screen (Escape and N in
+// turn), so that a function under test returns by itself.
+class recording_backend : public wn_test_backend {
+public:
+    std::vector<wn_frame> waits;
+    std::function<void()> on_wait;
+    int leave_keys = 0;
+
+    wn_event wait_event() override {
+        waits.push_back(last_frame());
+        if (on_wait) on_wait();
+        if (pending() == 0 && leave_keys > 0) {
+            key(leave_keys % 2 == 0 ? WN_KEY_ESC : 'N');
+            --leave_keys;
+        }
+        return wn_test_backend::wait_event();
+    }
+};
+
+std::string frame_text(const wn_frame& f, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n && c + i < WN_COLS; ++i) s += static_cast<char>(f.cells[r][c + i].ch);
+    return s;
+}
+std::string frame_row(const wn_frame& f, int r) { return frame_text(f, r, 0, WN_COLS); }
+bool frame_has(const wn_frame& f, const std::string& text) {
+    for (int r = 0; r < WN_ROWS; ++r)
+        if (frame_row(f, r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The menu window's interior starts at screen row 3, column 13.
+constexpr int top = 3;
+constexpr int left = 13;
+
+struct menu_entry {
+    int row, col;
+    const char* text;
+    int attr;
+    int hot;  // -1: title or heading
+};
+
+const menu_entry entries[] = {
+    {1, 24, "Ringwell", 0x4E, -1},
+    {3, 2, "Employee Data Functions", 0x4E, -1},
+    {5, 2, "  Add Employee       ", 0x17, 2},
+    {6, 2, "  Edit Employee      ", 0x17, 2},
+    {7, 2, "  Mark/Unmark        ", 0x17, 2},
+    {8, 2, "  Delete Marked      ", 0x17, 2},
+    {9, 2, "  Import ASCII File  ", 0x17, 2},
+    {3, 30, "Highlighting Functions", 0x4E, -1},
+    {5, 30, "  Clear Highlights   ", 0x17, 2},
+    {6, 30, "  Highlight Dept.    ", 0x17, 2},
+    {11, 2, "System Functions", 0x4E, -1},
+    {13, 2, "  Setup System       ", 0x17, 2},
+    {11, 30, "Output Directories", 0x4E, -1},
+    {13, 30, "  Print Directory    ", 0x17, 2},
+    {14, 30, "  Print Group        ", 0x17, 8},
+    {16, 23, "  QUIT               ", 0x17, 2},
+};
+
+class main_menu_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        wn_set_backend(&rec);
+        mgr.mouse = mo_detect();
+        wn_clr(mgr.main_window);
+    }
+    void use_display(int color) {
+        mgr.settings.display_color = static_cast<std::int16_t>(color);
+        set_hotkey_attr_from_display();
+        apply_menu_hotkey_attr();
+    }
+    recording_backend rec;
+};
+
+TEST_F(main_menu_test, window_and_every_item_stand_in_their_places) {
+    use_display(0);
+    rec.key('q');
+    EXPECT_EQ(run_main_menu(), 'Q');
+    ASSERT_EQ(rec.waits.size(), 1u);
+    const wn_frame& f = rec.waits[0];
+
+    // Frame over rows 2 to 21 and columns 12 to 68, in 0x1E.
+    EXPECT_EQ(f.cells[2][12].ch, 0xC9);
+    EXPECT_EQ(f.cells[2][68].ch, 0xBB);
+    EXPECT_EQ(f.cells[21][12].ch, 0xC8);
+    EXPECT_EQ(f.cells[21][68].ch, 0xBC);
+    EXPECT_EQ(f.cells[2][40].ch, 0xCD);
+    EXPECT_EQ(f.cells[12][12].ch, 0xBA);
+    EXPECT_EQ(f.cells[12][68].ch, 0xBA);
+    for (auto [r, c] : {std::pair{2, 12}, {21, 68}, {2, 40}, {12, 12}}) EXPECT_EQ(f.cells[r][c].attr, 0x1E);
+    // The interior in 0x1F; main_window around it.
+    EXPECT_EQ(f.cells[top][left].ch, ' ');
+    EXPECT_EQ(f.cells[top][left].attr, 0x1F);
+    EXPECT_EQ(f.cells[top + 17][left + 54].attr, 0x1F);
+    EXPECT_EQ(f.cells[1][12].attr, 0x31);
+    EXPECT_EQ(f.cells[10][11].attr, 0x31);
+
+    for (const menu_entry& e : entries) {
+        SCOPED_TRACE(e.text);
+        const std::string text = e.text;
+        EXPECT_EQ(frame_text(f, top + e.row, left + e.col, static_cast<int>(text.size())), text);
+        for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+            const int want = i == e.hot ? 0x71 : e.attr;
+            EXPECT_EQ(f.cells[top + e.row][left + e.col + i].attr, want) << "at " << i;
+        }
+    }
+    // The window is closed after the choice.
+    EXPECT_EQ(wn_screen_attr(2, 12), 0x31);
+    EXPECT_EQ(wn_screen_char(2, 12), ' ');
+}
+
+TEST_F(main_menu_test, hot_letters_follow_the_display_setting) {
+    for (auto [color, want] : {std::pair{0, 0x71}, {1, 0x1E}, {0, 0x71}}) {
+        SCOPED_TRACE(color);
+        use_display(color);
+        EXPECT_EQ(mgr.attrs.hotkey_attr, want);
+        // Every entry of the table carries it, headings and the end entry too.
+        int n = 0;
+        for (const wn_menu_item* item = main_menu.items;; ++item) {
+            ++n;
+            EXPECT_EQ(item->hot_attr, want);
+            if (item->row == 99) break;
+        }
+        EXPECT_EQ(n, 17);
+
+        rec.waits.clear();
+        rec.key('Q');
+        ASSERT_EQ(run_main_menu(), 'Q');
+        const wn_frame& f = rec.waits.at(0);
+        for (const menu_entry& e : entries) {
+            if (e.hot >= 0) {
+                EXPECT_EQ(f.cells[top + e.row][left + e.col + e.hot].attr, want) << e.text;
+            }
+        }
+    }
+}
+
+TEST_F(main_menu_test, every_hot_letter_chooses_in_either_case) {
+    const std::string letters = "AEMDICHSPGQ";
+    for (char upper : letters) {
+        for (int ch : {static_cast<int>(upper), upper + 0x20}) {
+            SCOPED_TRACE(static_cast<char>(ch));
+            rec.key(ch);
+            EXPECT_EQ(run_main_menu(), upper);
+            EXPECT_EQ(rec.pending(), 0u);
+            EXPECT_EQ(wn_screen_attr(12, 40), 0x31);  // closed again
+        }
+    }
+}
+
+TEST_F(main_menu_test, escape_and_other_keys_choose_nothing) {
+    rec.keys({WN_KEY_ESC, 'x', 'Z', '1', WN_KEY_ENTER, WN_KEY_F1, WN_KEY_DOWN, ' ', 'e'});
+    EXPECT_EQ(run_main_menu(), 'E');
+    EXPECT_EQ(rec.waits.size(), 9u);
+    EXPECT_EQ(rec.pending(), 0u);
+}
+
+TEST_F(main_menu_test, a_click_on_an_item_chooses_it_and_headings_do_not) {
+    ASSERT_NE(mgr.mouse, nullptr);
+    // Title, a heading, a blank interior cell, the frame, outside the window.
+    rec.click(top + 1, left + 26)
+        .click(top + 3, left + 5)
+        .click(top + 11, left + 33)
+        .click(top + 2, left + 10)
+        .click(2, 30)
+        .click(23, 5)
+        .click(top + 14, left + 35);  // "Print Group"
+    EXPECT_EQ(run_main_menu(), 'G');
+    EXPECT_EQ(rec.pending(), 0u);
+
+    rec.click(top + 5, left + 10);  // "Add Employee", away from its letter
+    EXPECT_EQ(run_main_menu(), 'A');
+    rec.click(top + 16, left + 24);  // "QUIT"
+    EXPECT_EQ(run_main_menu(), 'Q');
+}
+
+TEST_F(main_menu_test, quit_closes_main_window) {
+    dispatch_menu_choice('Q');
+    EXPECT_EQ(mgr.main_window, nullptr);
+    for (int r = 0; r < WN_ROWS; ++r) {
+        EXPECT_EQ(row(r), std::string(WN_COLS, ' '));
+        for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(attr(r, c), 0x07) << r << "," << c;
+    }
+}
+
+TEST_F(main_menu_test, other_values_do_nothing) {
+    wn_puts(mgr.main_window, 3, 3, "mark");
+    const wn_frame before = wn_screen();
+    for (int letter : {99, 0, int{'Z'}, int{'q'}, int{'a'}, int{'1'}}) {
+        dispatch_menu_choice(letter);
+        EXPECT_EQ(rec.waits.size(), 0u) << letter;
+        EXPECT_NE(mgr.main_window, nullptr);
+        for (int r = 0; r < WN_ROWS; ++r)
+            for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(wn_screen().cells[r][c], before.cells[r][c]);
+    }
+    EXPECT_EQ(mgr.edit_mode, 0);
+    EXPECT_EQ(mgr.mark_mode, 0);
+}
+
+TEST_F(main_menu_test, setup_system_then_the_new_hot_attribute) {
+    use_display(0);
+    rec.keys({'D', 'C', 'Q'});  // Display Type: Color, QUIT
+    dispatch_menu_choice('S');
+    ASSERT_FALSE(rec.waits.empty());
+    EXPECT_TRUE(frame_has(rec.waits[0], "System Settings"));
+    EXPECT_EQ(rec.pending(), 0u);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
+    for (const wn_menu_item* item = main_menu.items;; ++item) {
+        EXPECT_EQ(item->hot_attr, 0x1E);
+        if (item->row == 99) break;
+    }
+    EXPECT_NE(mgr.main_window, nullptr);
+    EXPECT_EQ(wn_screen_attr(10, 50), 0x31);  // the setup screen has gone
+}
+
+// Each letter reaches its function: the first screen it waits on is that
+// function's, with the mode flags set as the main menu sets them. Then the
+// function is led out with Escape and N.
+struct reach_case {
+    int letter;
+    const char* screen_text;
+    int edit_mode;
+    int mark_mode;
+};
+
+TEST_F(main_menu_test, each_letter_reaches_its_function) {
+    const reach_case cases[] = {
+        {'A', "DIRECTORY ENTRY", 0, 0},
+        {'E', "ENTER EMPLOYEE NAME", 1, 0},
+        {'M', "ENTER EMPLOYEE NAME", 0, 1},
+        {'D', "DELETE RECORDS", 0, 0},
+        {'I', "ENTER FIELD LENGTHS", 0, 0},
+        {'C', " Yes ", 0, 0},
+        {'H', "HIGHLIGHT DEPARTMENT", 0, 0},
+        {'G', "DIRECTORY TYPE", 0, 0},
+        {'S', "System Settings", 0, 0},
+    };
+    for (const reach_case& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.letter));
+        rec.waits.clear();
+        int edit = -1, mark = -1;
+        rec.on_wait = [&] {
+            if (rec.waits.size() == 1) {
+                edit = mgr.edit_mode;
+                mark = mgr.mark_mode;
+            }
+        };
+        rec.leave_keys = 40;
+        if (c.letter == 'S') rec.key('Q');
+        dispatch_menu_choice(c.letter);
+        rec.leave_keys = 0;
+        ASSERT_FALSE(rec.waits.empty());
+        EXPECT_TRUE(frame_has(rec.waits[0], c.screen_text));
+        EXPECT_EQ(edit, c.edit_mode);
+        EXPECT_EQ(mark, c.mark_mode);
+        EXPECT_EQ(mgr.edit_mode, 0);
+        EXPECT_EQ(mgr.mark_mode, 0);
+        EXPECT_NE(mgr.main_window, nullptr);
+    }
+}
+
+TEST_F(main_menu_test, print_directory_runs_the_printer_program_with_all) {
+    write_file_bytes("printer-stub", "#!/bin/sh\nprintf '%s' \"$*\" > printed-with\n");
+    ASSERT_EQ(chmod("printer-stub", 0755), 0);
+    mgr.printer_program = dir.path() + "/printer-stub";
+    dispatch_menu_choice('P');
+    EXPECT_EQ(read_file_bytes("printed-with"), "ALL");
+    ASSERT_NE(mgr.main_window, nullptr);
+    EXPECT_EQ(wn_screen_attr(12, 40), 0x31);
+    EXPECT_EQ(rec.waits.size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Start-up in its order (title screen, settings or the setup screen, the
+// main menu) and the main loop, driven through ringwell_main with scripted
+// keys.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+class recording_backend : public wn_test_backend {
+public:
+    std::vector<wn_frame> waits;   // the screen shown at each key wait
+    std::vector<wn_frame> pauses;  // and at each pause
+    wn_event wait_event() override {
+        waits.push_back(last_frame());
+        return wn_test_backend::wait_event();
+    }
+    void pause(int ms) override {
+        pauses.push_back(last_frame());
+        wn_test_backend::pause(ms);
+    }
+};
+
+std::string frame_row(const wn_frame& f, int r) {
+    std::string s;
+    for (int c = 0; c < WN_COLS; ++c) s += static_cast<char>(f.cells[r][c].ch);
+    return s;
+}
+bool frame_has(const wn_frame& f, const std::string& text) {
+    for (int r = 0; r < WN_ROWS; ++r)
+        if (frame_row(f, r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Which screen a key wait stood on.
+std::string screen_name(const wn_frame& f) {
+    if (frame_row(f, 5).substr(25, 8) == "TAVISTEL") return "title";
+    const bool setup = frame_has(f, "System Settings");
+    const bool menu = frame_has(f, "Employee Data Functions");
+    if (setup && !menu) return "setup";
+    if (menu && !setup) return "menu";
+    return "other";
+}
+
+const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
+
+class startup_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        // Start-up opens main_window itself, on a screen it clears.
+        wn_clear_screen();
+        mgr.main_window = nullptr;
+        wn_set_backend(&rec);
+    }
+    int run(bool with_argument) {
+        char name[] = "ringwell";
+        char arg[] = "now";
+        char* argv[] = {name, arg, nullptr};
+        return ringwell_main(with_argument ? 2 : 1, argv);
+    }
+    std::vector<std::string> screens() const {
+        std::vector<std::string> names;
+        for (const wn_frame& f : rec.waits) names.push_back(screen_name(f));
+        return names;
+    }
+    recording_backend rec;
+};
+
+struct order_case {
+    bool settings_file;
+    bool argument;
+    std::vector<std::string> screens;
+};
+
+TEST_F(startup_test, screens_come_in_start_up_order) {
+    const order_case cases[] = {
+        {false, false, {"title", "setup", "menu"}},
+        {false, true, {"setup", "menu"}},
+        {true, false, {"title", "menu"}},
+        {true, true, {"menu"}},
+    };
+    const std::string saved = " 1  0  0  3 40  1  0  1  8  2  0 .";
+    for (const order_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "file " << c.settings_file << " argument " << c.argument);
+        temp_work_dir here;
+        wn_clear_screen();
+        reset_manager_state();
+        rec.waits.clear();
+        rec.pauses.clear();
+        if (c.settings_file) write_file_bytes("printer.cfg", saved);
+        for (const std::string& s : c.screens) rec.key(s == "title" ? 'x' : 'Q');
+
+        EXPECT_EQ(run(c.argument), 0);
+        EXPECT_EQ(screens(), c.screens);
+        EXPECT_EQ(rec.pending(), 0u);
+        // The title screen lights its four keys; nothing else pauses.
+        EXPECT_EQ(rec.pauses.size(), c.argument ? 0u : 4u);
+        EXPECT_EQ(std::string(mgr.emp_path), "emplist.dat");
+        EXPECT_EQ(mgr.main_window, nullptr);
+        // The setup screen created the file; a file that was there is read
+        // and left as it was.
+        EXPECT_EQ(read_file_bytes("printer.cfg"), c.settings_file ? saved : initial_bytes);
+        if (c.settings_file) {
+            EXPECT_EQ(mgr.settings.printer_hp, 1);
+            EXPECT_EQ(mgr.settings.rows_per_page, 40);
+            EXPECT_EQ(mgr.settings.left_margin, 2);
+            EXPECT_EQ(mgr.settings.pad_char, '.');
+        }
+    }
+}
+
+TEST_F(startup_test, the_setup_screen_at_first_start_shows_the_initial_values) {
+    rec.keys({'Q', 'Q'});
+    EXPECT_EQ(run(true), 0);
+    ASSERT_EQ(rec.waits.size(), 2u);
+    const wn_frame& f = rec.waits[0];
+    EXPECT_TRUE(frame_has(f, " Printer: EPSON Comp."));
+    EXPECT_TRUE(frame_has(f, " Columns Per Page:  2"));
+    EXPECT_TRUE(frame_has(f, " Rows Per Page:    50"));
+    EXPECT_TRUE(frame_has(f, " Orientation is Portrait. "));
+    EXPECT_TRUE(frame_has(f, " Padding Character Is: ' '"));
+    EXPECT_TRUE(frame_has(f, " Display Type: Monochrome"));
+    // main_window lies under it.
+    EXPECT_EQ(f.cells[1][1].attr, 0x31);
+}
+
+TEST_F(startup_test, hot_letters_come_from_the_settings_file) {
+    // (row, column) of the "A" of Add Employee on the screen.
+    constexpr int r = 3 + 5, c = 13 + 4;
+    for (auto [file, want] : {std::pair<std::string, int>{" 0  1  0  2 50  0  1  0  6  0  1  ", 0x1E},
+                              {" 0  1  0  2 50  0  1  0  6  0  0  ", 0x71},
+                              {"", 0x71}}) {
+        SCOPED_TRACE(file);
+        temp_work_dir here;
+        wn_clear_screen();
+        reset_manager_state();
+        rec.waits.clear();
+        write_file_bytes("printer.cfg", file);
+        rec.key('Q');
+        EXPECT_EQ(run(true), 0);
+        ASSERT_EQ(screens(), std::vector<std::string>{"menu"});
+        EXPECT_EQ(rec.waits[0].cells[r][c].ch, 'A');
+        EXPECT_EQ(rec.waits[0].cells[r][c].attr, want);
+    }
+}
+
+TEST_F(startup_test, an_empty_settings_file_starts_with_the_initial_values) {
+    write_file_bytes("printer.cfg", "");
+    rec.key('q');
+    EXPECT_EQ(run(true), 0);
+    EXPECT_EQ(screens(), std::vector<std::string>{"menu"});
+    const printer_settings& s = mgr.settings;
+    EXPECT_EQ(format_settings(s), initial_bytes);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), "");
+}
+
+TEST_F(startup_test, display_type_changed_in_setup_shows_on_the_next_menu) {
+    write_file_bytes("printer.cfg", initial_bytes);
+    // Menu: S; setup: Display Type, Color, QUIT; menu: Q.
+    rec.keys({'s', 'D', 'C', 'Q', 'Q'});
+    EXPECT_EQ(run(true), 0);
+    ASSERT_EQ(rec.waits.size(), 5u);
+    constexpr int r = 3 + 5, c = 13 + 4;
+    EXPECT_EQ(screen_name(rec.waits[0]), "menu");
+    EXPECT_EQ(rec.waits[0].cells[r][c].attr, 0x71);
+    EXPECT_EQ(screen_name(rec.waits[4]), "menu");
+    EXPECT_EQ(rec.waits[4].cells[r][c].attr, 0x1E);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
+}
+
+TEST_F(startup_test, the_menu_comes_back_until_quit_and_quit_leaves_the_cleared_screen) {
+    write_file_bytes("printer.cfg", initial_bytes);
+    // Something on the screen before start-up, cleared by it.
+    wn_window* before = wn_create(WN_STYLE_FRAME, 3, 3, 10, 2, 0x4F, 0x4F);
+    ASSERT_NE(before, nullptr);
+    wn_puts(before, 0, 0, "left over");
+    // Escape, a stray letter and a heading click choose nothing; the menu
+    // waits again each time.
+    rec.keys({WN_KEY_ESC, 'z'}).click(3 + 3, 13 + 5).key('Q');
+    EXPECT_EQ(run(true), 0);
+    EXPECT_EQ(rec.waits.size(), 4u);
+    for (const wn_frame& f : rec.waits) EXPECT_EQ(screen_name(f), "menu");
+    for (int r = 0; r < WN_ROWS; ++r) {
+        EXPECT_EQ(row(r), std::string(WN_COLS, ' '));
+        for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(attr(r, c), 0x07) << r << "," << c;
+    }
+}
+
+TEST_F(startup_test, a_missing_settings_file_that_cannot_be_created_still_reaches_the_menu) {
+    // The working directory has gone: nothing can be created in it.
+    temp_work_dir doomed;
+    ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
+    rec.keys({'x', 'Q'});
+    EXPECT_EQ(run(true), 0);
+    ASSERT_EQ(rec.waits.size(), 2u);
+    EXPECT_EQ(frame_row(rec.waits[0], 12).substr(30, 30), "Can Not Open PRINTER.CFG File.");
+    EXPECT_EQ(screen_name(rec.waits[1]), "menu");
+    EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
+}
+
+}  // namespace

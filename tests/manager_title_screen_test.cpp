@@ -1,0 +1,139 @@
+// The title screen: its texts and keypad, the four keys lit one after
+// another during the pauses, and the one key that ends it.
+#include <string>
+#include <vector>
+
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+class recording_backend : public wn_test_backend {
+public:
+    std::vector<wn_frame> pauses;  // the screen shown at each pause
+    std::vector<int> pause_lengths;
+    std::vector<std::size_t> pauses_before_wait;
+    void pause(int ms) override {
+        pauses.push_back(last_frame());
+        pause_lengths.push_back(ms);
+        wn_test_backend::pause(ms);
+    }
+    wn_event wait_event() override {
+        waits.push_back(last_frame());
+        pauses_before_wait.push_back(pauses.size());
+        return wn_test_backend::wait_event();
+    }
+    std::vector<wn_frame> waits;
+};
+
+// The title screen as it stands with no key lit: every cell.
+wn_frame expected_title() {
+    wn_frame f;
+    for (auto& line : f.cells)
+        for (wn_cell& cell : line) cell = {' ', 0x17};
+    auto put = [&](int r, int c, const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) f.cells[r][c + i].ch = static_cast<unsigned char>(text[i]);
+    };
+    put(5, 25, "TAVISTEL");
+    put(6, 25, "      PRESENTS");
+    put(21, 25, "RINGWELL");
+    const char* labels[4] = {"123", "456", "789", "*0#"};
+    for (int k = 0; k < 4; ++k) {
+        std::string top, middle, bottom;
+        for (int b = 0; b < 3; ++b) {
+            const std::string gap = b < 2 ? "  " : "";
+            top += "\xDA\xC4\xBF" + gap;
+            middle += std::string("\xB3") + labels[k][b] + "\xB3" + gap;
+            bottom += "\xC0\xC4\xD9" + gap;
+        }
+        put(8 + 3 * k, 29, top);
+        put(9 + 3 * k, 29, middle);
+        put(10 + 3 * k, 29, bottom);
+    }
+    return f;
+}
+
+class title_screen_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        // The title comes on the cleared screen, before main_window.
+        wn_clear_screen();
+        mgr.main_window = nullptr;
+        wn_set_backend(&rec);
+    }
+    recording_backend rec;
+};
+
+void expect_cells(const wn_frame& got, const wn_frame& want) {
+    for (int r = 0; r < WN_ROWS; ++r)
+        for (int c = 0; c < WN_COLS; ++c) {
+            ASSERT_EQ(got.cells[r][c].ch, want.cells[r][c].ch) << "char at " << r << "," << c;
+            ASSERT_EQ(got.cells[r][c].attr, want.cells[r][c].attr) << "attr at " << r << "," << c;
+        }
+}
+
+TEST_F(title_screen_test, every_cell_of_the_waiting_screen) {
+    rec.key('x');
+    title_screen();
+    ASSERT_EQ(rec.waits.size(), 1u);
+    expect_cells(rec.waits[0], expected_title());
+}
+
+TEST_F(title_screen_test, four_keys_light_one_after_another_for_a_second_each) {
+    struct lit {
+        int row, col;
+        char label;
+    };
+    const lit order[4] = {{17, 34, '0'}, {14, 39, '9'}, {8, 34, '2'}, {11, 29, '4'}};
+    rec.key('x');
+    title_screen();
+    EXPECT_EQ(rec.paused_ms(), 4000);
+    ASSERT_EQ(rec.pauses.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(order[k].label);
+        EXPECT_EQ(rec.pause_lengths[k], 1000);
+        // The screen at this pause: the title with just this key as a
+        // double-line box in 0x1E.
+        wn_frame want = expected_title();
+        const int r = order[k].row, c = order[k].col;
+        const unsigned char box[3][3] = {{0xC9, 0xCD, 0xBB},
+                                         {0xBA, static_cast<unsigned char>(order[k].label), 0xBA},
+                                         {0xC8, 0xCD, 0xBC}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) want.cells[r + i][c + j] = {box[i][j], 0x1E};
+        expect_cells(rec.pauses[k], want);
+    }
+}
+
+TEST_F(title_screen_test, a_key_typed_early_waits_until_the_fourth_key_has_gone_out) {
+    rec.keys({'a', 'b'});
+    title_screen();
+    ASSERT_EQ(rec.pauses_before_wait.size(), 1u);
+    EXPECT_EQ(rec.pauses_before_wait[0], 4u);
+    EXPECT_EQ(rec.pending(), 1u);  // one key ends the screen, the next stays
+}
+
+TEST_F(title_screen_test, closing_leaves_the_screen_as_it_was) {
+    rec.key(WN_KEY_ESC);
+    title_screen();
+    for (int r = 0; r < WN_ROWS; ++r)
+        for (int c = 0; c < WN_COLS; ++c) {
+            ASSERT_EQ(wn_screen_char(r, c), ' ') << r << "," << c;
+            ASSERT_EQ(wn_screen_attr(r, c), 0x07) << r << "," << c;
+        }
+}
+
+TEST_F(title_screen_test, light_key_alone_restores_the_box) {
+    wn_window* w = wn_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x17, 0x17);
+    ASSERT_NE(w, nullptr);
+    wn_puts(w, 17, 34, "\xDA\xC4\xBF");
+    const wn_frame before = wn_screen();
+    light_key(17, 34, "0");
+    ASSERT_EQ(rec.pauses.size(), 1u);
+    EXPECT_EQ(rec.pauses[0].cells[18][35].ch, '0');
+    EXPECT_EQ(rec.pauses[0].cells[18][35].attr, 0x1E);
+    expect_cells(wn_screen(), before);
+    wn_close(w);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The manager on a real terminal in tmux: the first start in an empty
+// directory (title screen, System Setup, main menu, QUIT), a start with an
+// argument, a terminal that is too small, and no terminal at all.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_dir.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
+
+// The manager, then the terminal's settings as it left them.
+std::string manager_command(const std::string& args) {
+    return "sh -c '\"$0\" \"$@\"; s=$?; stty -a > stty.txt; exit $s' " + built_program("ringwell") +
+           (args.empty() ? "" : " " + args);
+}
+
+void expect_terminal_restored() {
+    const std::string stty = read_file_bytes("stty.txt");
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+    EXPECT_EQ(stty.find("-icanon"), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+}
+
+TEST(terminal_manager, first_start_title_setup_then_menu_and_quit) {
+    temp_work_dir dir;
+    tmux_session s(manager_command(""), dir.path());
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_text("TAVISTEL")) << s.screen_text();
+    EXPECT_EQ(s.screen_line(6).substr(25, 14), "      PRESENTS");
+    EXPECT_EQ(s.screen_line(8).substr(0, 29), std::string(29, ' '));
+    EXPECT_NE(s.screen_line(8).find("┌─┐  ┌─┐  ┌─┐"), std::string::npos) << s.screen_text();
+    EXPECT_NE(s.screen_line(18).find("│*│  │0│  │#│"), std::string::npos) << s.screen_text();
+    EXPECT_NE(s.screen_line(21).find("RINGWELL"), std::string::npos);
+
+    // Typed while the keys light up: it waits, then ends the title screen.
+    s.send_text("x");
+    ASSERT_TRUE(s.wait_for_text("System Settings", 15000)) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("TAVISTEL"), std::string::npos);
+    EXPECT_NE(s.screen_text().find("Printer: EPSON Comp."), std::string::npos) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("Select An Option"), std::string::npos);
+    // The file is replaced only when the screen is left.
+    EXPECT_FALSE(file_exists("printer.cfg"));
+
+    s.send_text("q");
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
+    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+    EXPECT_EQ(s.screen_text().find("System Settings"), std::string::npos);
+
+    s.send_text("q");
+    ASSERT_TRUE(s.wait_for_exit());
+    EXPECT_EQ(s.exit_status(), 0);
+    expect_terminal_restored();
+    EXPECT_EQ(s.screen_text().find("Employee Data Functions"), std::string::npos) << s.screen_text();
+}
+
+TEST(terminal_manager, an_argument_goes_straight_to_the_main_menu) {
+    temp_work_dir dir;
+    write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  1  ");
+    tmux_session s(manager_command("now"), dir.path());
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
+    const std::string screen = s.screen_text();
+    EXPECT_EQ(screen.find("TAVISTEL"), std::string::npos);
+    EXPECT_NE(s.screen_line(3 + 1).find("Ringwell"), std::string::npos) << screen;
+    EXPECT_EQ(s.screen_line(3 + 5).substr(13 + 2, 14), "  Add Employee") << screen;
+    EXPECT_EQ(s.screen_line(3 + 16).substr(13 + 23, 6), "  QUIT");
+    EXPECT_NE(s.screen_line(2).find("╔"), std::string::npos) << screen;
+
+    // System Setup and back, then a click on QUIT.
+    s.send_text("S");
+    ASSERT_TRUE(s.wait_for_text("System Settings")) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("Display Type: Color"), std::string::npos);
+    s.send_text("Q");
+    ASSERT_TRUE(s.wait_for_no_text("System Settings"));
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions"));
+    s.click(3 + 16, 13 + 6);
+    ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+    EXPECT_EQ(s.exit_status(), 0);
+    expect_terminal_restored();
+}
+
+TEST(terminal_manager, a_small_terminal_gets_a_message_until_it_is_large_enough) {
+    temp_work_dir dir;
+    write_file_bytes("printer.cfg", initial_bytes);
+    tmux_session s(manager_command("now"), dir.path(), "tmux-256color", 60, 20);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_text("Ringwell needs at least 80x25")) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("Employee Data Functions"), std::string::npos) << s.screen_text();
+    s.resize(80, 25);
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("Ringwell needs"), std::string::npos);
+    s.send_text("q");
+    ASSERT_TRUE(s.wait_for_exit());
+    EXPECT_EQ(s.exit_status(), 0);
+    expect_terminal_restored();
+}
+
+TEST(terminal_manager, without_a_terminal_it_says_so_and_ends_with_status_1) {
+    temp_work_dir dir;
+    const std::string command =
+        built_program("ringwell") + " now < /dev/null > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = read_file_bytes("err.txt");
+    EXPECT_NE(err.find("ringwell: "), std::string::npos) << err;
+    EXPECT_EQ(err.back(), '\n');
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_FALSE(file_exists("printer.cfg"));
+}
+
+}  // namespace
