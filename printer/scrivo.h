@@ -1,0 +1,58 @@
+// The directory printer `scrivo`: what other programs and the tests use of it.
+//
+// scrivo ALL | DEPT
+//   Prints the entries of "emplist.dat" whose last name is not empty (all of
+//   them for "ALL", else those whose department code is exactly DEPT), sorted
+//   by last name, in the layout that "printer.cfg" chooses. The report goes
+//   to "directry.prn" (disk file) or is piped, byte for byte, to the print
+//   spooler: `lp -s -o raw` from PATH, with the user's default destination.
+//
+// Exit status:
+//   0  the report was written (also when nothing was selected), or there was
+//      no argument at all;
+//   1  it was not: the console shows one of
+//        "\nFile not found\n"                   (printer.cfg or emplist.dat)
+//        "Can not create directry.prn: <reason>"
+//        "Can not write directry.prn: <reason>"
+//        "Can not start the print spooler (lp): <reason>"
+//        "The print spooler did not accept the job (lp exit status N)."
+//        "The print spooler did not accept the job (lp ended by signal N)."
+//        "Can not send the report to the print spooler (lp): <reason>"
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/record.h"
+#include "common/settings.h"
+
+constexpr int scrivo_exit_ok = 0;
+constexpr int scrivo_exit_failure = 1;
+
+// The program. The console is standard output; the overload takes another
+// stream (the screen is cleared and the cursor placed only when that stream
+// is a terminal).
+int scrivo_main(int argc, char** argv);
+int scrivo_main(int argc, char** argv, std::FILE* console);
+
+// The exact bytes the report consists of for these inputs: for the disk
+// layouts the bytes of "directry.prn" (every line feed stored as CR LF), for
+// a printer the raw stream handed to the spooler. records are taken as if
+// read from "emplist.dat" in that order, selection is the program's argument
+// and date is the text the first page header shows (MM/DD/YY).
+std::string render_report(const printer_settings& s, const std::vector<employee_record>& records,
+                          const std::string& selection, const std::string& date);
+
+// The date as the page header writes it, "MM/DD/YY": month and day with two
+// digits, then the last two digits of the year.
+std::string date_text(int year, int month, int day);
+std::string date_text(const std::tm& date);
+// Today's text: the date set with set_report_date() when there is one,
+// otherwise the local date of the system clock.
+std::string date_text();
+
+// Makes every later report show this date text instead of today's; an empty
+// text goes back to the system clock.
+void set_report_date(const std::string& text);
