@@ -1,0 +1,135 @@
+// The manager on a real terminal in tmux: two entries added, one edited,
+// one marked, and "emplist.dat" checked byte for byte afterwards.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_dir.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+constexpr std::size_t SIZE = 221;
+
+std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
+
+// The screen column where text starts on a line of the captured screen
+// (UTF-8: frame characters take several bytes), or -1.
+int column_of(const std::string& line, const std::string& text) {
+    const std::size_t at = line.find(text);
+    if (at == std::string::npos) return -1;
+    int col = 0;
+    for (std::size_t i = 0; i < at; ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++col;
+    return col;
+}
+
+const char* const accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
+
+TEST(terminal_entries, add_edit_and_mark_reach_the_employee_file) {
+    temp_work_dir dir;
+    write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  0  ");
+    tmux_session s(built_program("ringwell") + " now", dir.path());
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
+
+    // Add Employee: the first entry accepted with Enter, highlighted.
+    s.send_text("a");
+    ASSERT_TRUE(s.wait_for_text("DIRECTORY ENTRY")) << s.screen_text();
+    EXPECT_EQ(column_of(s.screen_line(5), " DIRECTORY ENTRY "), 32) << s.screen_text();
+    EXPECT_EQ(column_of(s.screen_line(8), "First Name   _______________"), 25);
+    EXPECT_EQ(column_of(s.screen_line(14), "Edit Other Information: N"), 25);
+    for (const char* field : {"  john ", "smith", "4321", "y", "SALES"}) {
+        s.send_text(field);
+        s.send_keys("Enter");
+    }
+    s.send_keys("Enter");  // Edit Other Information: N
+    ASSERT_TRUE(s.wait_for_text(accept_prompt)) << s.screen_text();
+    s.send_keys("Enter");
+    // A fresh, empty form follows.
+    ASSERT_TRUE(s.wait_for_no_text(accept_prompt)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("First Name   _______________")) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("John"), std::string::npos) << s.screen_text();
+
+    // The second entry left with Escape in its department code.
+    for (const char* field : {"mary", "jones", "200", ""}) {
+        s.send_text(field);
+        s.send_keys("Enter");
+    }
+    s.send_text("hr");
+    s.send_keys("Escape");
+    ASSERT_TRUE(s.wait_for_no_text("DIRECTORY ENTRY")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
+    ASSERT_EQ(read_file_bytes("emplist.dat").size(), 2 * SIZE);
+
+    // Edit Employee: found by name in lower case, the extension retyped.
+    s.send_text("e");
+    ASSERT_TRUE(s.wait_for_text("ENTER EMPLOYEE NAME")) << s.screen_text();
+    s.send_text("JOHN");
+    s.send_keys("Enter");
+    s.send_text("smith");
+    s.send_keys("Enter");
+    ASSERT_TRUE(s.wait_for_text(accept_prompt)) << s.screen_text();
+    s.send_keys("Enter");
+    ASSERT_TRUE(s.wait_for_text("First Name   John___________")) << s.screen_text();
+    EXPECT_EQ(column_of(s.screen_line(11), "Highlight    Y"), 25) << s.screen_text();
+    s.send_keys("Enter");
+    s.send_keys("Enter");
+    s.send_text("9876");
+    for (int i = 0; i < 4; ++i) s.send_keys("Enter");
+    ASSERT_TRUE(s.wait_for_text(accept_prompt)) << s.screen_text();
+    s.send_keys("Enter");
+    ASSERT_TRUE(s.wait_for_text("[ SAVE CHANGES TO RECORD ]")) << s.screen_text();
+    EXPECT_EQ(column_of(s.screen_line(12), "DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):"),
+              14);
+    s.send_text("y");
+    ASSERT_TRUE(s.wait_for_no_text("[ SAVE CHANGES TO RECORD ]")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
+
+    // Mark/Unmark: the second entry marked.
+    s.send_text("m");
+    ASSERT_TRUE(s.wait_for_text("ENTER EMPLOYEE NAME")) << s.screen_text();
+    s.send_text("mary");
+    s.send_keys("Enter");
+    s.send_text("Jones");
+    s.send_keys("Enter");
+    ASSERT_TRUE(s.wait_for_text(accept_prompt)) << s.screen_text();
+    s.send_keys("Enter");
+    ASSERT_TRUE(s.wait_for_text("Mark/Unmark this record for deletion? (M/U):")) << s.screen_text();
+    EXPECT_EQ(column_of(s.screen_line(9), "First Name:  Mary"), 8) << s.screen_text();
+    EXPECT_EQ(column_of(s.screen_line(12), "Dept. Code: hr"), 8);
+    s.send_text("x");  // ignored
+    s.send_text("M");
+    ASSERT_TRUE(s.wait_for_no_text("Marking Record")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
+
+    s.send_text("q");
+    ASSERT_TRUE(s.wait_for_exit());
+    EXPECT_EQ(s.exit_status(), 0);
+
+    const std::string b = read_file_bytes("emplist.dat");
+    ASSERT_EQ(b.size(), 2 * SIZE);
+    const std::string john = b.substr(0, SIZE);
+    EXPECT_EQ(john.substr(0, 6), with_nul("Smith"));
+    EXPECT_EQ(john.substr(16, 5), with_nul("John"));
+    EXPECT_EQ(john.substr(32, 5), with_nul("9876"));
+    EXPECT_EQ(john.substr(42, 11), std::string(11, '\0'));
+    EXPECT_EQ(john.substr(53, 6), with_nul("SALES"));
+    EXPECT_EQ(john.substr(59, 159), std::string(159, '\0'));
+    EXPECT_EQ(john[218], '*');
+    EXPECT_EQ(john[219], '\0');
+    EXPECT_EQ(john[220], '\0');
+
+    const std::string mary = b.substr(SIZE);
+    EXPECT_EQ(mary.substr(0, 6), with_nul("Jones"));
+    EXPECT_EQ(mary.substr(16, 5), with_nul("Mary"));
+    EXPECT_EQ(mary.substr(32, 4), with_nul("200"));
+    EXPECT_EQ(mary.substr(42, 11), std::string(11, '\0'));
+    EXPECT_EQ(mary.substr(53, 3), with_nul("hr"));
+    EXPECT_EQ(mary.substr(59, 159), std::string(159, '\0'));
+    EXPECT_EQ(mary[218], ' ');
+    EXPECT_EQ(mary[219], '\0');
+    EXPECT_EQ(mary[220], '*');
+}
+
+}  // namespace
