@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "printer/scrivo.h"
+
+int main(int argc, char** argv) { return scrivo_main(argc, argv); }

@@ -1,0 +1,261 @@
+// The pages of the report: rows, gutters, rules, bold passages, page ends
+// and page headers, for the printer and the disk layouts.
+#include <cstdio>
+
+#include "printer/scrivo.h"
+#include "printer/state.h"
+
+namespace {
+
+constexpr const char* row_start = "\n\r";  // LF CR: every printed row begins so
+constexpr long rule_width = 39;
+
+bool to_printer() { return state.settings.printer_disk == 0; }
+
+void put(std::string_view text) { state.report_stream.put(text); }
+void put(char c) { state.report_stream.put(c); }
+void blanks(long n) { state.report_stream.put_blanks(n); }
+void rule() { put(std::string(rule_width, '_')); }
+
+// The margin M of a printer row: blanks on an Epson or Generic printer, none
+// on an HP printer, whose set-up sequence places the margin.
+void margin() {
+    if (state.settings.printer_hp == 0) print_margin();
+}
+
+bool group_start(const print_entry& e) { return e.group_mark == '*' && e.last_name[0] != '\0'; }
+bool highlighted(const print_entry& e) { return e.highlight_flag == '*'; }
+
+// The slot text with the two blanks behind it where the layout has them; a
+// highlighted slot stands in bold.
+void entry_text(const print_entry& e, bool trailing_blanks) {
+    const bool bold = highlighted(e);
+    if (bold) bold_on();
+    put(slot_text(e));
+    if (trailing_blanks) blanks(2);
+    if (bold) bold_off();
+}
+
+// The first column's gutter.
+void gutter_first(const print_entry& e) {
+    if (!group_start(e)) {
+        margin();
+        blanks(1);
+        return;
+    }
+    bold_on();
+    margin();
+    put(e.last_name[0]);
+    put(carriage_return);
+    margin();
+    rule();
+    put(carriage_return);
+    margin();
+    blanks(1);
+    bold_off();
+}
+
+// The second column's gutter in the 2-column layout: the margin stands in
+// front of the column once more.
+void gutter_second_of_two(const print_entry& e) {
+    if (!group_start(e)) {
+        margin();
+        blanks(1);
+        return;
+    }
+    bold_on();
+    margin();
+    put(e.last_name[0]);
+    put(carriage_return);
+    margin();
+    blanks(41);
+    margin();
+    rule();
+    put(carriage_return);
+    margin();
+    blanks(42);
+    margin();
+    bold_off();
+}
+
+// The second and third columns' gutters in the 3-column layout; offset is
+// the column's gutter position counted from the margin (41 or 82).
+void gutter_of_three(const print_entry& e, long offset) {
+    if (!group_start(e)) {
+        blanks(1);
+        return;
+    }
+    bold_on();
+    put(e.last_name[0]);
+    put(carriage_return);
+    margin();
+    blanks(offset);
+    rule();
+    put(carriage_return);
+    margin();
+    blanks(offset + 1);
+    bold_off();
+}
+
+void printer_row(long s) {
+    const long r = state.rows;
+    switch (state.settings.columns_per_page) {
+    case 1:
+        gutter_first(slot_entry(s));
+        entry_text(slot_entry(s), false);
+        break;
+    case 2:
+        gutter_first(slot_entry(s));
+        entry_text(slot_entry(s), true);
+        gutter_second_of_two(slot_entry(s + r));
+        entry_text(slot_entry(s + r), false);
+        break;
+    case 3:
+        gutter_first(slot_entry(s));
+        entry_text(slot_entry(s), true);
+        gutter_of_three(slot_entry(s + r), 41);
+        entry_text(slot_entry(s + r), true);
+        gutter_of_three(slot_entry(s + 2 * r), 82);
+        entry_text(slot_entry(s + 2 * r), true);
+        break;
+    default:
+        break;
+    }
+}
+
+std::string padded_right(const std::string& text, std::size_t width) {
+    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+}
+
+std::string padded_left(const std::string& text, std::size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+void disk_gutter(const print_entry& e) { put(group_start(e) ? e.last_name[0] : ' '); }
+
+void disk_row(long s) {
+    const long r = state.rows;
+    switch (state.settings.columns_per_page) {
+    case 1:
+        if (s < state.entry_count) {
+            const print_entry& e = slot_entry(s);
+            put(padded_right(field_text(e.last_name), 15));
+            put(padded_right(field_text(e.first_name), 15));
+            put(padded_left(field_text(e.phone_ext), 9));
+            put('\n');
+        }
+        break;
+    case 2:
+        disk_gutter(slot_entry(s));
+        put(slot_text(slot_entry(s)));
+        blanks(2);
+        disk_gutter(slot_entry(s + r));
+        put(slot_text(slot_entry(s + r)));
+        put('\n');
+        break;
+    case 3:
+        disk_gutter(slot_entry(s));
+        put(slot_text(slot_entry(s)));
+        blanks(2);
+        disk_gutter(slot_entry(s + r));
+        put(slot_text(slot_entry(s + r)));
+        blanks(2);
+        disk_gutter(slot_entry(s + 2 * r));
+        put(slot_text(slot_entry(s + 2 * r)));
+        put('\n');
+        break;
+    default:
+        break;
+    }
+}
+
+// After a row of the 2- and 3-column layouts: when the row's last column
+// reaches the end of the page, s moves on to the page's last slot.
+void page_end(long& s) {
+    const long last = s + (state.settings.columns_per_page - 1) * state.rows;
+    if (last < state.page_limit - 1) return;
+    s = last;
+    if (to_printer()) {
+        if (holds_entry(s)) {
+            put(form_feed);
+            print_page_header();
+        }
+    } else {
+        put(form_feed);
+        put('\n');
+        put(carriage_return);
+    }
+    state.page_limit += state.entries_per_page;
+}
+
+}  // namespace
+
+std::string join_name(const print_entry& entry) {
+    std::string text = field_text(entry.last_name);
+    const std::string first = field_text(entry.first_name);
+    if (!first.empty()) text += ", " + first;
+    if (!text.empty() && text[0] == ',') text.clear();
+    const char pad = pad_character();
+    if (text.size() < 27) text.append(27 - text.size(), pad);
+    if (text[0] == pad) text.clear();
+    return text;
+}
+
+std::string slot_text(const print_entry& entry) {
+    std::string text(1, ' ');
+    text += entry.highlight_flag;
+    text += padded_right(join_name(entry), 27);
+    text += padded_left(field_text(entry.phone_ext), 9);
+    return text;
+}
+
+void print_margin() { blanks(state.settings.left_margin); }
+
+void print_page_header() {
+    const long columns = state.settings.columns_per_page;
+    bold_on();
+    put(row_start);
+    margin();
+    put(carriage_return);
+    margin();
+    if (columns == 2 || columns == 3) {
+        const long date_blanks = columns == 2 ? 70 : 111;
+        char text[32];
+        if (state.page_number <= 1) {
+            blanks(date_blanks);
+            put(padded_left(date_text(), 10));
+        } else {
+            blanks(date_blanks + 2);
+            std::snprintf(text, sizeof text, "Page: %2ld", state.page_number);
+            put(text);
+        }
+        put(row_start);
+    }
+    bold_off();
+    ++state.page_number;
+}
+
+void print_report() {
+    const long columns = state.settings.columns_per_page;
+    state.page_number = 1;
+    state.page_limit = state.entries_per_page;
+    long s = -1;
+    if (to_printer()) {
+        send_printer_setup();
+        print_page_header();
+    }
+    // Each turn moves s on by at least one slot, and the loop ends at the
+    // first row whose first slot is empty, so it always ends.
+    for (;;) {
+        ++s;
+        if (to_printer()) {
+            put(row_start);
+            printer_row(s);
+        } else {
+            disk_row(s);
+        }
+        if (columns == 2 || columns == 3) page_end(s);
+        if (!holds_entry(s)) break;
+    }
+    if (to_printer()) send_end_of_job();
+}

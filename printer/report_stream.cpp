@@ -1,0 +1,144 @@
+// Where the report goes: the disk file "directry.prn", or the system print
+// spooler, `lp -s -o raw` from PATH, started directly with the report on its
+// standard input and the user's default destination.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "printer/state.h"
+
+extern char** environ;
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+// Writes all of the bytes, going on after short writes and interruptions.
+// 0 when they all went, else the error that stopped them.
+int write_all(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool open_disk_file(report_destination& d, std::FILE* console) {
+    d.disk = true;
+    d.file = std::fopen(disk_file_name, "wb");
+    if (d.file) return true;
+    console_message(console, std::string("Can not create ") + disk_file_name + ": " + reason(errno));
+    return false;
+}
+
+bool start_spooler(report_destination& d, std::FILE* console) {
+    d.disk = false;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        console_message(console, "Can not start the print spooler (lp): " + reason(errno));
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    // -s and a standard output that goes nowhere: the spooler puts nothing
+    // on the console. Its error output is left as it is.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+    char lp[] = "lp", quiet[] = "-s", option[] = "-o", raw[] = "raw";
+    char* argv[] = {lp, quiet, option, raw, nullptr};
+    pid_t pid = -1;
+    std::fflush(console);
+    const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(fds[0]);
+    if (rc != 0) {
+        close(fds[1]);
+        console_message(console, "Can not start the print spooler (lp): " + reason(rc));
+        return false;
+    }
+    d.pipe_fd = fds[1];
+    d.spooler_pid = pid;
+    return true;
+}
+
+bool finish_report(report_destination& d, const std::string& bytes, std::FILE* console) {
+    if (d.disk) {
+        if (!d.file) return false;
+        errno = 0;
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), d.file) == bytes.size();
+        ok = std::fflush(d.file) == 0 && ok;
+        int error = errno;
+        if (std::fclose(d.file) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        d.file = nullptr;
+        if (!ok)
+            console_message(console, std::string("Can not write ") + disk_file_name + ": " +
+                                         reason(error ? error : EIO));
+        return ok;
+    }
+
+    if (d.pipe_fd < 0) return false;
+    // A spooler that stops reading must not end this program: the write
+    // fails instead, and the spooler's status tells what happened.
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous);
+    const int write_error = write_all(d.pipe_fd, bytes);
+    close(d.pipe_fd);
+    d.pipe_fd = -1;
+    sigaction(SIGPIPE, &previous, nullptr);
+
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(static_cast<pid_t>(d.spooler_pid), &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    d.spooler_pid = -1;
+    if (waited < 0) {
+        console_message(console, "Can not send the report to the print spooler (lp): " + reason(errno));
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        console_message(console, "The print spooler did not accept the job (lp exit status " +
+                                     std::to_string(WEXITSTATUS(status)) + ").");
+        return false;
+    }
+    if (WIFSIGNALED(status)) {
+        console_message(console, "The print spooler did not accept the job (lp ended by signal " +
+                                     std::to_string(WTERMSIG(status)) + ").");
+        return false;
+    }
+    if (write_error != 0) {
+        console_message(console,
+                        "Can not send the report to the print spooler (lp): " + reason(write_error));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,159 @@
+// The directory printer's state, kept in one place, and the steps that work
+// on it: reading and selecting the entries, laying out the report, the
+// printer control sequences, and where the report goes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/record.h"
+#include "common/settings.h"
+
+// One selected employee: the directory fields of its record. Every text
+// field holds a NUL inside its width.
+struct print_entry {
+    char last_name[16];
+    char first_name[16];
+    char phone_ext[10];
+    char dept_code[6];
+    char highlight_flag;
+    char group_mark;
+};
+
+// The report as it is written. In text mode (the disk file) every line feed
+// is stored as CR LF; otherwise every byte is kept as written.
+struct report_output {
+    bool text_mode = false;
+    std::string bytes;
+
+    void put(char c);
+    void put(std::string_view text);
+    void put_blanks(long count);
+};
+
+struct scrivo_state {
+    printer_settings settings;  // as read from "printer.cfg"
+    employee_record record;     // the record just read from "emplist.dat"
+
+    // The selected entries, filled from slot 0 upward. The table grows with
+    // the file, so no entry is ever left out; every slot outside the filled
+    // part (below 0 or at entry_count and beyond) counts as empty.
+    std::vector<print_entry> entry_table;
+    long entry_count;
+
+    // The rows of a page that the 2- and 3-column layouts use. A
+    // rows_per_page below 0 is taken as 0: every row then ends a page and
+    // all columns of a row show the same entry, so each entry gets a page of
+    // its own and the report still ends with every entry printed.
+    long rows;
+    long entries_per_page;  // rows × columns_per_page
+
+    long page_number;  // the number the next page header shows
+    long page_limit;   // one past the last slot of the current page
+
+    report_output report_stream;
+
+    // Back to the values before anything was read.
+    void reset();
+};
+
+extern scrivo_state state;
+
+// --- Selection (selection.cpp) ---------------------------------------------
+
+// The argument that selects every entry.
+constexpr const char* select_all = "ALL";
+
+// Whether the record just read is to be printed for the argument.
+bool record_selected(const employee_record& rec, const std::string& selection);
+// Copies the directory fields of state.record into the slot (the table grows
+// to hold it). Damaged fields with no NUL are cut to fit with their NUL.
+void collect_entry(long slot);
+// Takes state.record into the next slot when it is selected.
+void take_record(const std::string& selection);
+// Reads every whole record of the employee file and takes the selected
+// ones. False when the file cannot be opened.
+bool select_entries(const char* path, const std::string& selection);
+// Sorts the filled slots by last name, comparing bytes as unsigned values; a
+// name that is a prefix of another comes first. Equal names keep their file
+// order.
+void sort_entries();
+// Right-justifies the extension in nine characters filled with the pad
+// character; an extension that is empty or ends in the pad character
+// becomes empty.
+void pad_extension(print_entry& entry);
+// Marks the first entry of each letter group and, for the 2- and 3-column
+// printer layouts, pads the extensions; then sets rows and entries_per_page.
+void prepare_entries();
+
+// The slot's entry, or an all-zero empty entry outside the filled part.
+const print_entry& slot_entry(long slot);
+// Whether the slot holds an entry (a non-empty last name).
+bool holds_entry(long slot);
+// The pad character in force: a NUL, which could never fill anything, is
+// taken as a blank.
+char pad_character();
+
+// --- Layout (layout.cpp) -----------------------------------------------------
+
+// "Last, First" (or the last name alone), filled with the pad character to
+// 27 characters; empty when it would begin with a comma or the pad
+// character.
+std::string join_name(const print_entry& entry);
+// " %c%-27s%9s": a blank, the highlight byte, the name text and the
+// extension.
+std::string slot_text(const print_entry& entry);
+void print_report();
+void print_page_header();
+void print_margin();
+
+// --- Control sequences (control_codes.cpp) --------------------------------
+
+constexpr char esc = '\x1b';
+constexpr char line_feed = '\x0a';
+constexpr char carriage_return = '\x0d';
+constexpr char form_feed = '\x0c';
+constexpr char dc2 = '\x12';
+
+void send_printer_setup();
+void bold_on();
+void bold_off();
+// The bytes after the last row: DC2 for a condensed Epson, then FF.
+void send_end_of_job();
+
+// The date text that date_text() gives instead of today's, when set.
+extern std::optional<std::string> report_date_override;
+
+// --- Where the report goes (report_stream.cpp) -----------------------------
+
+constexpr const char* employee_file_name = "emplist.dat";
+constexpr const char* disk_file_name = "directry.prn";
+
+// An open destination for the report: the disk file or the spooler's pipe.
+struct report_destination {
+    bool disk = false;
+    std::FILE* file = nullptr;  // the disk file
+    int pipe_fd = -1;           // the spooler's standard input
+    long spooler_pid = -1;
+};
+
+// Creates (or empties) the disk file. False, with the message on the
+// console, when it cannot be created.
+bool open_disk_file(report_destination& d, std::FILE* console);
+// Starts `lp -s -o raw` with a pipe on its standard input. False, with the
+// message on the console, when it cannot be started.
+bool start_spooler(report_destination& d, std::FILE* console);
+// Hands the whole report over and closes the destination (waiting for the
+// spooler). False, with the message on the console, when the bytes did not
+// all arrive or the spooler did not accept the job.
+bool finish_report(report_destination& d, const std::string& bytes, std::FILE* console);
+
+// --- The console (console.cpp) ---------------------------------------------
+
+void console_clear(std::FILE* console);
+void console_start_line(std::FILE* console);
+void console_message(std::FILE* console, const std::string& text);
