@@ -1,8 +1,10 @@
 // Test helpers for running the printer program as a separate process:
 // starting a program with a chosen environment and collecting its output and
-// status, writing data files, and a stand-in `lp` that records what it was
-// given.
+// status, writing data files, a stand-in `lp` that records what it was
+// given, and byte-for-byte checks of a report against render_report().
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sstream>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -23,6 +26,7 @@
 
 #include "common/record.h"
 #include "common/settings.h"
+#include "printer/scrivo.h"
 #include "tests/support/test_dir.h"
 
 extern char** environ;
@@ -259,7 +263,7 @@ struct stand_in_lp {
                              dir + "/lp.env'\n";
         script += read_input ? "cat >> '" + dir + "/lp.stdin'\n" : "";
         if (exit_status != 0)
-            script += "echo 'lp: Unsupported document-format' >&2\nexit " +
+            script += "echo 'stand-in lp: job refused' >&2\nexit " +
                       std::to_string(exit_status) + "\n";
         write_executable(bin + "/lp", script);
     }
@@ -269,5 +273,52 @@ struct stand_in_lp {
     std::string input() const { return read_file_bytes(dir + "/lp.stdin"); }
     std::string env() const { return read_file_bytes(dir + "/lp.env"); }
 };
+
+// Where two byte strings first differ, shown with a little hex context, so
+// that a failure points at the byte instead of dumping both streams.
+inline ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    auto hex = [&](const std::string& s) {
+        std::ostringstream o;
+        const std::size_t from = at < 16 ? 0 : at - 16;
+        for (std::size_t i = from; i < s.size() && i < at + 16; ++i) {
+            char b[4];
+            std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(s[i]));
+            o << (i == at ? "[" : "") << b << (i == at ? "]" : "") << ' ';
+        }
+        return o.str();
+    };
+    return ::testing::AssertionFailure()
+           << "the streams differ at byte " << at << " (actual " << actual.size()
+           << " bytes, expected " << expected.size() << ")\n  actual:   " << hex(actual)
+           << "\n  expected: " << hex(expected);
+}
+
+// Checks a stream against the report for the same settings, records and
+// selection. The 2- and 3-column printer layouts put today's date into the
+// header of page 1: the eight bytes at its place in the stream must be a
+// MM/DD/YY date equal to date_before or date_after (the local date read
+// before and after the run, so that a run over midnight passes), and the
+// whole stream must then be the report made for that date. A layout without
+// a date must match as it is.
+inline ::testing::AssertionResult is_report(const std::string& stream, const printer_settings& s,
+                                     const std::vector<employee_record>& records,
+                                     const std::string& selection, const std::string& date_before,
+                                     const std::string& date_after) {
+    const std::string with_placeholder = render_report(s, records, selection, "QQ/QQ/QQ");
+    const std::size_t at = with_placeholder.find("QQ/QQ/QQ");
+    if (at == std::string::npos) return same_bytes(stream, with_placeholder);
+    if (stream.size() != with_placeholder.size())
+        return same_bytes(stream, with_placeholder) << "\n  (the lengths differ)";
+    const std::string date = stream.substr(at, 8);
+    if (!looks_like_date(date))
+        return ::testing::AssertionFailure() << "no MM/DD/YY date in the header: '" << date << "'";
+    if (date != date_before && date != date_after)
+        return ::testing::AssertionFailure()
+               << "the header's date " << date << " is not the local date " << date_before;
+    return same_bytes(stream, render_report(s, records, selection, date));
+}
 
 }  // namespace spooler_env
