@@ -1,4 +1,126 @@
-// Placeholder until this function is built.
+// Import ASCII File: names and extensions read from a fixed-width text
+// file, one new entry for each line.
+#include "manager/ascii_import.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include "manager/state.h"
 
-void ascii_import() {}
+namespace {
+
+// The next character of the import file, with a CR that stands right
+// before a line feed dropped; EOF at the end.
+int next_char(std::FILE* file) {
+    const int c = std::getc(file);
+    if (c != '\r') return c;
+    const int after = std::getc(file);
+    if (after == '\n') return '\n';
+    if (after != EOF) std::ungetc(after, file);
+    return c;
+}
+
+// Drops the rest of the line, its line feed included.
+void skip_line(std::FILE* file) {
+    for (int c = next_char(file); c != EOF && c != '\n'; c = next_char(file)) {
+    }
+}
+
+void upper_first_letter(char* text) {
+    if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+}
+
+// A column width as the reader may use it for a field of `size` bytes.
+int fitting_width(int width, std::size_t size) {
+    if (width < 0) return 0;
+    const int most = static_cast<int>(size) - 1;
+    return width > most ? most : width;
+}
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Empties current_record and gives it what every imported record holds.
+void prepare_import_record() {
+    clear_record();
+    employee_record& r = mgr.current_record;
+    r.delete_mark = 0;
+    r.group_mark = ' ';
+    r.highlight_flag = ' ';
+    std::memcpy(r.dept_code, "     ", 6);
+}
+
+}  // namespace
+
+bool read_fixed_field(int width, char* dest, std::FILE* file) {
+    int n = 0;
+    while (n < width) {
+        const int c = next_char(file);
+        if (c == EOF) break;
+        dest[n++] = static_cast<char>(c);
+    }
+    dest[n] = '\0';
+    return n > 0;
+}
+
+void ascii_import() {
+    prepare_import_record();
+
+    const manager_attributes& a = mgr.attrs;
+    wn_window* w = must_create(WN_STYLE_SHADOW, 2, 14, 45, 6, a.window_attr, a.alert_attr);
+    wn_title(w, "ENTER FIELD LENGTHS");
+
+    int w1 = 0, w2 = 0, w3 = 0;
+    char text1[3] = "", text2[3] = "", text3[3] = "";
+    char file_name[26] = "";
+    const char* const help = "Enter The Length Of Selected Field";
+    wn_form* form = wn_frmnew(4);
+    wn_gint(WN_FIELD_DEFINE, form, 0, w, 1, 1, "First Name: ", a.field_attr, '_', &w1, 2, 0, 15,
+            text1, help, "Number Must Be Between 1 And 15.");
+    wn_gint(WN_FIELD_DEFINE, form, 1, w, 2, 1, "Last Name : ", a.field_attr, '_', &w2, 2, 0, 15,
+            text2, help, "Number Must Be Between 1 And 15.");
+    wn_gint(WN_FIELD_DEFINE, form, 2, w, 3, 1, "Phone     : ", a.field_attr, '_', &w3, 2, 0, 9,
+            text3, help, "Number Must Be Between 1 And 9.");
+    wn_gtext(WN_FIELD_DEFINE, form, 3, w, 4, 1, "Enter File Name: ", a.field_attr, '_', 25,
+             file_name, "Enter Filename To Load.", "");
+    const int result = wm_frmget(form);
+    wn_frmfree(form);
+    wn_close(w);
+
+    if (result == -2) return;
+    if (w1 + w2 + w3 == 0) return;
+
+    // The field's trailing blanks are not part of the name.
+    for (std::size_t n = std::strlen(file_name); n > 0 && file_name[n - 1] == ' '; --n)
+        file_name[n - 1] = '\0';
+    std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name, "rb"));
+    if (!file) {
+        main_window_message("Can Not Open Import File.");
+        return;
+    }
+
+    // The first column is the one asked under "First Name: ", the second
+    // the one under "Last Name : ".
+    employee_record& r = mgr.current_record;
+    w1 = fitting_width(w1, sizeof r.first_name);
+    w2 = fitting_width(w2, sizeof r.last_name);
+    w3 = fitting_width(w3, sizeof r.phone_ext);
+    for (;;) {
+        // No byte of an earlier line stays behind a field's NUL.
+        set_field(r.first_name, "");
+        set_field(r.last_name, "");
+        set_field(r.phone_ext, "");
+        if (!read_fixed_field(w1, r.first_name, file.get())) break;
+        read_fixed_field(w2, r.last_name, file.get());
+        read_fixed_field(w3, r.phone_ext, file.get());
+        skip_line(file.get());
+        wn_trim(r.first_name, 3);
+        wn_trim(r.last_name, 3);
+        wn_trim(r.phone_ext, 3);
+        upper_first_letter(r.last_name);
+        upper_first_letter(r.first_name);
+        save_new_entry();
+    }
+}

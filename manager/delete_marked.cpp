@@ -1,4 +1,76 @@
-// Placeholder until this function is built.
+// Delete Marked: the employee file copied without its marked records, and
+// the copy put in the file's place.
+#include <cstdio>
+
+#include "common/replace_file.h"
 #include "manager/state.h"
 
-void delete_marked() {}
+namespace {
+
+constexpr const char* scratch_path = "emplist.tmp";
+
+// Asks the question until Y or N; other keys, Escape included, are ignored.
+bool delete_confirmed() {
+    for (;;) {
+        const int answer = upper_key_char(wn_getkey());
+        if (answer == 'Y') return true;
+        if (answer == 'N') return false;
+    }
+}
+
+}  // namespace
+
+void delete_marked() {
+    const manager_attributes& a = mgr.attrs;
+    wn_window* w = must_create(WN_STYLE_SHADOW, 2, 8, 50, 3, a.window_attr, a.alert_attr);
+    wn_title(w, "DELETE RECORDS");
+    wn_printf(w, "\n Permanantly Delete Marked Records (Y,N)? _");
+    if (!delete_confirmed()) {
+        wn_close(w);
+        return;
+    }
+    wn_clr(w);
+
+    std::FILE* in = std::fopen(mgr.emp_path, "rb");
+    if (!in) {
+        wn_close(w);
+        main_window_message("Can Not Open EMPLIST.DAT File.");
+        return;
+    }
+    std::FILE* out = begin_replacement(scratch_path);
+    if (!out) {
+        std::fclose(in);
+        wn_close(w);
+        main_window_message("Can Create Temporary Data File.");
+        return;
+    }
+    wn_puts(w, 1, 3, "Deleting Marked Records...");
+
+    int deleted = 0;
+    while (read_employee_record(in, mgr.current_record)) {
+        if (mgr.current_record.delete_mark != 0)
+            ++deleted;
+        else
+            write_employee_record(out, mgr.current_record);
+    }
+    // A read that failed before the end leaves the copy short: it must not
+    // take the file's place.
+    const bool read_whole = std::ferror(in) == 0;
+    std::fclose(in);
+
+    bool replaced = false;
+    if (read_whole)
+        replaced = finish_replacement(out, scratch_path, mgr.emp_path);
+    else
+        abandon_replacement(out, scratch_path);
+    if (!replaced) {
+        wn_close(w);
+        main_window_message("Delete Failed: EMPLIST.DAT Unchanged.");
+        return;
+    }
+
+    wn_printf(w, "%d Records Deleted.", deleted);
+    wn_titlepos(w, " HIT ANY KEY TO CONTINUE ", 6);
+    wn_getkey();
+    wn_close(w);
+}

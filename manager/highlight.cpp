@@ -1,5 +1,57 @@
-// Placeholder until this function is built.
+// Clear Highlights and Highlight Dept.: the highlight flag of every record,
+// or of one department's records, changed in place.
+#include <cctype>
+#include <cstring>
+#include <string>
+
 #include "manager/state.h"
 
-void clear_highlights() {}
-void highlight_dept() {}
+namespace {
+
+// Whole strings, without regard to letter case.
+bool same_code(const std::string& field, const char* code) {
+    if (field.size() != std::strlen(code)) return false;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(field[i])) !=
+            std::tolower(static_cast<unsigned char>(code[i])))
+            return false;
+    }
+    return true;
+}
+
+void rewrite_employee_file(const std::function<scan_action()>& visit) {
+    if (!scan_employee_file(mgr.emp_path, mgr.current_record, mgr.record_index, visit))
+        main_window_message("Can Not Open EMPLIST.DAT File.");
+}
+
+}  // namespace
+
+void clear_highlights() {
+    const manager_attributes& a = mgr.attrs;
+    const int answer = wn_choose(WN_STYLE_SHADOW, 10, 30, 5, 2, mgr.mouse, &yes_no_list, a.list_attr,
+                                 a.list_border_attr, a.list_item_attr, a.hotkey_attr, 1);
+    if (answer != 'Y') return;
+    rewrite_employee_file([] {
+        if (mgr.current_record.highlight_flag != '*') return scan_action::keep;
+        mgr.current_record.highlight_flag = ' ';
+        return scan_action::rewrite;
+    });
+}
+
+void highlight_dept() {
+    const manager_attributes& a = mgr.attrs;
+    wn_window* w = must_create(WN_STYLE_SHADOW, 10, 25, 30, 3, a.window_attr, a.border_attr);
+    wn_title(w, "HIGHLIGHT DEPARTMENT");
+    char code[6] = "";
+    const int key = wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Dept. Code: ", a.field_attr,
+                             '_', 5, code, "Enter Code To Highlight.", "");
+    wn_close(w);
+    if (wn_key_char(key) == 0x1B) return;
+    wn_trim(code, 3);
+
+    rewrite_employee_file([&code] {
+        if (!same_code(field_text(mgr.current_record.dept_code), code)) return scan_action::keep;
+        mgr.current_record.highlight_flag = '*';
+        return scan_action::rewrite;
+    });
+}
