@@ -1,0 +1,92 @@
+// Helpers for the printer tests: records and settings in a line, the pieces
+// of the expected byte streams written from their format strings, and a
+// comparison that points at the first differing byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/record.h"
+#include "common/settings.h"
+
+namespace printer_bytes {
+
+inline const std::string ESC = "\x1b";
+inline const std::string row_start = "\n\r";  // LF CR
+
+inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+inline std::string rule() { return std::string(39, '_'); }
+
+// " %c%-27s%9s" with a highlight byte, a name text and an extension.
+inline std::string slot(char flag, const std::string& name, const std::string& ext) {
+    char buf[256];
+    const int n = std::snprintf(buf, sizeof buf, " %c%-27s%9s", flag, name.c_str(), ext.c_str());
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+// The slot text of an empty slot: a blank, the zero byte and 36 blanks.
+inline std::string empty_slot() { return slot('\0', "", ""); }
+
+// A name text filled with a pad character to 27 characters.
+inline std::string filled(const std::string& text, char pad) {
+    return text.size() < 27 ? text + std::string(27 - text.size(), pad) : text;
+}
+
+// One row of the 1-column disk layout as the file stores it.
+inline std::string disk_line(const std::string& last, const std::string& first,
+                             const std::string& ext) {
+    char buf[256];
+    const int n = std::snprintf(buf, sizeof buf, "%-15s%-15s%9s\r\n", last.c_str(), first.c_str(),
+                                ext.c_str());
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+inline const std::string disk_page_end = "\x0c\x0d\x0a\x0d";
+
+inline employee_record employee(const std::string& last, const std::string& first,
+                                const std::string& ext, const std::string& dept = "",
+                                char highlight = ' ') {
+    employee_record r;
+    clear_employee_record(r);
+    set_field(r.last_name, last);
+    set_field(r.first_name, first);
+    set_field(r.phone_ext, ext);
+    set_field(r.dept_code, dept);
+    r.highlight_flag = highlight;
+    return r;
+}
+
+// The settings in the order of the file; display_color is 0.
+inline printer_settings settings(int hp, int epson, int disk, int columns, int rows, int landscape,
+                                 int portrait, int condensed, int lpi, int margin, char pad) {
+    auto v = [](int x) { return static_cast<std::int16_t>(x); };
+    return printer_settings{v(hp),       v(epson),    v(disk),      v(columns),
+                            v(rows),     v(landscape), v(portrait), v(condensed),
+                            v(lpi),      v(margin),   0,            pad};
+}
+
+inline std::string hex_around(const std::string& s, std::size_t at) {
+    std::ostringstream o;
+    const std::size_t from = at < 24 ? 0 : at - 24;
+    for (std::size_t i = from; i < s.size() && i < at + 24; ++i) {
+        char b[8];
+        std::snprintf(b, sizeof b, i == at ? "[%02x] " : "%02x ", static_cast<unsigned char>(s[i]));
+        o << b;
+    }
+    return o.str();
+}
+
+inline ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure()
+           << "differ at byte " << at << " (actual " << actual.size() << " bytes, expected "
+           << expected.size() << ")\n  actual:   " << hex_around(actual, at)
+           << "\n  expected: " << hex_around(expected, at);
+}
+
+}  // namespace printer_bytes

@@ -1,0 +1,444 @@
+// The report byte for byte in each of the six layouts: rows, gutters, rules,
+// bold passages, page ends, page headers and the final bytes, for HP, Epson
+// and Generic printers and for the disk file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "printer/scrivo.h"
+#include "tests/printer_bytes.h"
+
+namespace {
+
+using namespace printer_bytes;
+
+const std::string date = "01/02/03";
+const char FF = '\x0c';
+
+// The bold sequences of each printer.
+const std::string hp_on = ESC + "(s3B", hp_off = ESC + "(s0B";
+const std::string ep_on = ESC + "E" + ESC + "G", ep_off = ESC + "F" + ESC + "H";
+const std::string epc_on = ESC + "G", epc_off = ESC + "H";
+
+struct layout_case {
+    const char* name;
+    printer_settings settings;
+    std::vector<employee_record> records;
+    std::string selection;
+    std::string expected;
+};
+
+// Five entries in a mixed file order: every letter starts a group but the
+// second A, and B and C are highlighted.
+std::vector<employee_record> five_entries() {
+    return {employee("Carter", "Ann", "44", "OPS", '*'), employee("Adams", "", "12", "OPS"),
+            employee("Dunn", "Lee", "", "OPS"), employee("Baker", "Tom", "7", "OPS", '*'),
+            employee("Anders", "Eva", "101", "OPS")};
+}
+
+std::vector<layout_case> layout_cases() {
+    std::vector<layout_case> cases;
+
+    // --- 1 column -----------------------------------------------------------
+    {
+        // Epson, margin 2, one row a page (which the 1-column layout ignores).
+        const std::string M = blanks(2);
+        const char pad = '-';
+        std::string e = ESC + "2";
+        e += ep_on + row_start + M + "\r" + M + ep_off;
+        e += row_start + ep_on + M + "A\r" + M + rule() + "\r" + M + " " + ep_off +
+             slot(' ', filled("Adams", pad), "12");
+        e += row_start + M + " " + slot(' ', filled("Anders, Eva", pad), "101");
+        e += row_start + ep_on + M + "B\r" + M + rule() + "\r" + M + " " + ep_off + ep_on +
+             slot('*', filled("Baker, Tom", pad), "7") + ep_off;
+        e += row_start + M + " " + empty_slot();
+        e += FF;
+        cases.push_back({"OneColumnEpsonNeverEndsAPageEarly",
+                         settings(0, 1, 0, 1, 1, 0, 1, 0, 6, 2, pad),
+                         {employee("Baker", "Tom", "7", "X", '*'), employee("Anders", "Eva", "101", "X"),
+                          employee("Adams", "", "12", "X")},
+                         "ALL",
+                         e});
+    }
+    {
+        // HP: the margin is a set-up sequence, never blanks.
+        const char pad = '.';
+        std::string e = ESC + "&l0O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&l8D" + ESC + "&a5L";
+        e += hp_on + row_start + "\r" + hp_off;
+        e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Adams", pad), "12");
+        e += row_start + " " + slot(' ', filled("Anders, Eva", pad), "101");
+        e += row_start + hp_on + "B\r" + rule() + "\r" + " " + hp_off + hp_on +
+             slot('*', filled("Baker, Tom", pad), "7") + hp_off;
+        e += row_start + hp_on + "C\r" + rule() + "\r" + " " + hp_off + hp_on +
+             slot('*', filled("Carter, Ann", pad), "44") + hp_off;
+        e += row_start + hp_on + "D\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Dunn, Lee", pad), "");
+        e += row_start + " " + empty_slot();
+        e += FF;
+        cases.push_back({"OneColumnHp", settings(1, 0, 0, 1, 50, 0, 1, 0, 8, 5, pad), five_entries(),
+                         "ALL", e});
+    }
+    {
+        // Generic: no sequence at all; margin 3 as blanks.
+        const std::string M = blanks(3);
+        std::string e = row_start + M + "\r" + M;
+        e += row_start + M + "A\r" + M + rule() + "\r" + M + " " + slot(' ', filled("Adams", ' '), "12");
+        e += row_start + M + " " + slot(' ', filled("Anders, Eva", ' '), "101");
+        e += row_start + M + "B\r" + M + rule() + "\r" + M + " " + slot('*', filled("Baker, Tom", ' '), "7");
+        e += row_start + M + "C\r" + M + rule() + "\r" + M + " " + slot('*', filled("Carter, Ann", ' '), "44");
+        e += row_start + M + "D\r" + M + rule() + "\r" + M + " " + slot(' ', filled("Dunn, Lee", ' '), "");
+        e += row_start + M + " " + empty_slot();
+        e += FF;
+        cases.push_back({"OneColumnGeneric", settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 3, ' '),
+                         five_entries(), "ALL", e});
+    }
+    {
+        // Disk: last, first and extension as stored; no pad, no margin, no
+        // gutter, no header, no final form feed.
+        std::string e = disk_line("Adams", "", "12") + disk_line("Anders", "Eva", "101") +
+                        disk_line("Baker", "Tom", "7") + disk_line("Carter", "Ann", "44") +
+                        disk_line("Dunn", "Lee", "");
+        cases.push_back({"OneColumnDisk", settings(0, 0, 1, 1, 2, 0, 1, 0, 6, 4, '.'), five_entries(),
+                         "ALL", e});
+    }
+
+    // --- 2 columns ----------------------------------------------------------
+    {
+        // HP, 2 rows a page: page 1 holds slots 0 to 3, page 2 slots 4 to 7.
+        const char pad = '.';
+        std::string e = ESC + "&l0O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&l6D" + ESC + "&a0L";
+        e += hp_on + row_start + "\r" + blanks(70) + "  " + date + row_start + hp_off;
+        // Adams | Baker: both group starts, Baker highlighted.
+        e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off +
+             slot(' ', filled("Adams", pad), ".......12") + "  ";
+        e += hp_on + "B\r" + blanks(41) + rule() + "\r" + blanks(42) + hp_off + hp_on +
+             slot('*', filled("Baker, Tom", pad), "........7") + hp_off;
+        // Anders | Carter.
+        e += row_start + " " + slot(' ', filled("Anders, Eva", pad), "......101") + "  ";
+        e += hp_on + "C\r" + blanks(41) + rule() + "\r" + blanks(42) + hp_off + hp_on +
+             slot('*', filled("Carter, Ann", pad), ".......44") + hp_off;
+        e += FF + hp_on + row_start + "\r" + blanks(72) + "Page:  2" + row_start + hp_off;
+        // Dunn | empty; then a row of empty slots, and no page end after it.
+        e += row_start + hp_on + "D\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Dunn, Lee", pad), "") +
+             "  " + " " + empty_slot();
+        e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
+        e += FF;
+        cases.push_back({"TwoColumnsHpTwoPages", settings(1, 0, 0, 2, 2, 0, 1, 0, 6, 0, pad),
+                         five_entries(), "ALL", e});
+    }
+    {
+        // Epson condensed, margin 2: the second column's gutter writes the
+        // margin once more; bold is double-strike only; DC2 before the FF.
+        const std::string M = blanks(2);
+        const char pad = '-';
+        std::string e = ESC + "0" + ESC + "\x0f";
+        e += epc_on + row_start + M + "\r" + M + blanks(70) + "  " + date + row_start + epc_off;
+        e += row_start + epc_on + M + "A\r" + M + rule() + "\r" + M + " " + epc_off +
+             slot(' ', filled("Abel, Al", pad), "--------1") + "  ";
+        e += epc_on + M + "C\r" + M + blanks(41) + M + rule() + "\r" + M + blanks(42) + M + epc_off +
+             slot(' ', filled("Cole", pad), "");
+        e += row_start + epc_on + M + "B\r" + M + rule() + "\r" + M + " " + epc_off + epc_on +
+             slot('*', filled("Baker, Tom", pad), "-------22") + "  " + epc_off;
+        e += M + " " + empty_slot();
+        e += "\x12";
+        e += FF;
+        cases.push_back({"TwoColumnsEpsonCondensedWithMargin",
+                         settings(0, 1, 0, 2, 2, 0, 1, 1, 8, 2, pad),
+                         {employee("Baker", "Tom", "22", "", '*'), employee("Cole", "", "9-", ""),
+                          employee("Abel", "Al", "1", "")},
+                         "ALL",
+                         e});
+    }
+    {
+        // Epson not condensed, Generic-like rows with the Epson bold pair.
+        const char pad = '.';
+        std::string e = ESC + "A\x12";
+        e += ep_on + row_start + "\r" + blanks(70) + "  " + date + row_start + ep_off;
+        e += row_start + ep_on + "A\r" + rule() + "\r" + " " + ep_off + slot(' ', filled("Abel", pad), "") + "  ";
+        e += ep_on + "B\r" + blanks(41) + rule() + "\r" + blanks(42) + ep_off + ep_on +
+             slot('*', filled("Bell", pad), "....12345") + ep_off;
+        e += FF + ep_on + row_start + "\r" + blanks(72) + "Page:  2" + row_start + ep_off;
+        e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
+        e += FF;
+        cases.push_back({"TwoColumnsEpsonLastSlotOfAPageFilled",
+                         settings(0, 1, 0, 2, 1, 0, 1, 0, 4, 0, pad),
+                         {employee("Bell", "", "12345", "", '*'), employee("Abel", "", "", "")},
+                         "ALL",
+                         e});
+    }
+    {
+        // Disk, 2 rows a page: the first column of page 2 is filled, the
+        // page is not, and the file still ends with the page-end bytes.
+        const char pad = '.';
+        std::string e;
+        e += "A" + slot(' ', filled("Adams", pad), "12") + "  " + "B" + slot('*', filled("Baker, Tom", pad), "7") + "\r\n";
+        e += " " + slot(' ', filled("Anders, Eva", pad), "101") + "  " + "C" +
+             slot('*', filled("Carter, Ann", pad), "44") + "\r\n";
+        e += disk_page_end;
+        e += "D" + slot(' ', filled("Dunn, Lee", pad), "") + "  " + " " + empty_slot() + "\r\n";
+        e += " " + empty_slot() + "  " + " " + empty_slot() + "\r\n";
+        e += disk_page_end;
+        cases.push_back({"TwoColumnsDisk", settings(0, 0, 1, 2, 2, 0, 1, 0, 6, 3, pad), five_entries(),
+                         "ALL", e});
+        // The disk wins over printer types set beside it.
+        cases.push_back({"TwoColumnsDiskBesideHpAndEpson", settings(1, 1, 1, 2, 2, 1, 0, 1, 8, 3, pad),
+                         five_entries(), "ALL", e});
+    }
+    {
+        // Disk, entries that fill the last page exactly: the page-end bytes
+        // and then one row of empty slots.
+        std::string e = "A" + slot(' ', filled("Abel", ' '), "1") + "  " + "B" + slot(' ', filled("Bell", ' '), "2") + "\r\n";
+        e += " " + slot(' ', filled("Abner", ' '), "3") + "  " + " " + slot(' ', filled("Bond", ' '), "4") + "\r\n";
+        e += disk_page_end;
+        e += " " + empty_slot() + "  " + " " + empty_slot() + "\r\n";
+        cases.push_back({"TwoColumnsDiskLastPageFull", settings(0, 0, 1, 2, 2, 0, 1, 0, 6, 0, ' '),
+                         {employee("Bond", "", "4"), employee("Abner", "", "3"), employee("Bell", "", "2"),
+                          employee("Abel", "", "1")},
+                         "ALL",
+                         e});
+    }
+
+    // --- 3 columns ----------------------------------------------------------
+    {
+        // HP landscape, one row a page.
+        const char pad = '.';
+        std::string e = ESC + "&l1O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&k10.3H " + ESC + "&l6D" +
+                        ESC + "&a0L";
+        e += hp_on + row_start + "\r" + blanks(111) + "  " + date + row_start + hp_off;
+        e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off +
+             slot(' ', filled("Abel", pad), "........1") + "  ";
+        e += hp_on + "B\r" + blanks(41) + rule() + "\r" + blanks(42) + hp_off + hp_on +
+             slot('*', filled("Baker", pad), "........2") + "  " + hp_off;
+        e += hp_on + "C\r" + blanks(82) + rule() + "\r" + blanks(83) + hp_off +
+             slot(' ', filled("Cole", pad), "........3") + "  ";
+        e += FF + hp_on + row_start + "\r" + blanks(113) + "Page:  2" + row_start + hp_off;
+        e += row_start + hp_on + "D\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Dunn", pad), "........4") +
+             "  " + " " + empty_slot() + "  " + " " + empty_slot() + "  ";
+        e += FF;
+        cases.push_back({"ThreeColumnsHpLandscape", settings(1, 0, 0, 3, 1, 1, 0, 0, 6, 0, pad),
+                         {employee("Dunn", "", "4"), employee("Cole", "", "3"),
+                          employee("Baker", "", "2", "", '*'), employee("Abel", "", "1")},
+                         "ALL",
+                         e});
+    }
+    {
+        // Generic, margin 2: the margin stands in front of each line and
+        // after each CR, and never between the columns.
+        const std::string M = blanks(2);
+        std::string e = row_start + M + "\r" + M + blanks(111) + "  " + date + row_start;
+        e += row_start + M + "A\r" + M + rule() + "\r" + M + " " + slot(' ', filled("Abel", ' '), "1") + "  ";
+        e += "C\r" + M + blanks(41) + rule() + "\r" + M + blanks(42) + slot('*', filled("Cole, Cy", ' '), "3") + "  ";
+        e += "E\r" + M + blanks(82) + rule() + "\r" + M + blanks(83) + slot(' ', filled("Eve", ' '), "5") + "  ";
+        e += row_start + M + "B\r" + M + rule() + "\r" + M + " " + slot(' ', filled("Bell", ' '), "2") + "  ";
+        e += "D\r" + M + blanks(41) + rule() + "\r" + M + blanks(42) + slot(' ', filled("Dunn", ' '), "4") + "  ";
+        e += " " + empty_slot() + "  ";
+        e += FF;
+        cases.push_back({"ThreeColumnsGenericWithMargin", settings(0, 0, 0, 3, 2, 0, 1, 0, 6, 2, ' '),
+                         {employee("Eve", "", "5"), employee("Dunn", "", "4"), employee("Cole", "Cy", "3", "", '*'),
+                          employee("Bell", "", "2"), employee("Abel", "", "1")},
+                         "ALL",
+                         e});
+    }
+    {
+        // Disk, one row a page: a page end after every row.
+        std::string e = "A" + slot(' ', filled("Abel", '-'), "1") + "  " + "B" + slot('*', filled("Bell", '-'), "2") +
+                        "  " + " " + empty_slot() + "\r\n" + disk_page_end;
+        cases.push_back({"ThreeColumnsDisk", settings(0, 0, 1, 3, 1, 0, 1, 0, 6, 0, '-'),
+                         {employee("Bell", "", "2", "", '*'), employee("Abel", "", "1")}, "ALL", e});
+    }
+
+    // --- Nothing selected ---------------------------------------------------
+    {
+        std::string e = ESC + "&l0O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&l6D" + ESC + "&a0L";
+        e += hp_on + row_start + "\r" + blanks(70) + "  " + date + row_start + hp_off;
+        e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
+        e += FF;
+        cases.push_back({"NothingSelectedHpTwoColumns", settings(1, 0, 0, 2, 50, 0, 1, 0, 6, 0, '.'),
+                         five_entries(), "NONE", e});
+    }
+    {
+        const std::string M = blanks(1);
+        std::string e = ESC + "2" + ESC + "\x0f" + epc_on + row_start + M + "\r" + M + epc_off;
+        e += row_start + M + " " + empty_slot() + "\x12" + FF;
+        cases.push_back({"NothingSelectedEpsonOneColumnCondensed",
+                         settings(0, 1, 0, 1, 50, 0, 1, 1, 6, 1, '.'), five_entries(), "NONE", e});
+    }
+    {
+        std::string e = row_start + "\r" + blanks(111) + "  " + date + row_start;
+        e += row_start + " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "  ";
+        e += FF;
+        cases.push_back({"NothingSelectedGenericThreeColumns", settings(0, 0, 0, 3, 1, 0, 1, 0, 6, 0, '.'),
+                         {}, "ALL", e});
+    }
+    cases.push_back({"NothingSelectedDiskOneColumn", settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, '.'),
+                     five_entries(), "NONE", ""});
+    cases.push_back({"NothingSelectedDiskTwoColumns", settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, '.'),
+                     {}, "ALL", " " + empty_slot() + "  " + " " + empty_slot() + "\r\n"});
+    cases.push_back({"NothingSelectedDiskThreeColumnsOneRow", settings(0, 0, 1, 3, 1, 0, 1, 0, 6, 0, '.'),
+                     {}, "ALL",
+                     " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "\r\n" +
+                         disk_page_end});
+
+    // --- Columns other than 1 to 3 ------------------------------------------
+    {
+        // No entry is written: one LF CR for each entry and one more.
+        std::string e = ESC + "&l0O" + ESC + "&l6D" + ESC + "&a0L" + hp_on + row_start + "\r" + hp_off;
+        for (int i = 0; i < 6; ++i) e += row_start;
+        e += FF;
+        cases.push_back({"FourColumnsHp", settings(1, 0, 0, 4, 2, 0, 1, 0, 6, 0, '.'), five_entries(),
+                         "ALL", e});
+    }
+    {
+        const std::string M = blanks(3);
+        std::string e = ESC + "2" + ep_on + row_start + M + "\r" + M + ep_off;
+        for (int i = 0; i < 6; ++i) e += row_start;
+        e += FF;
+        cases.push_back({"NoColumnsEpson", settings(0, 1, 0, 0, 50, 0, 1, 0, 6, 3, '.'), five_entries(),
+                         "ALL", e});
+    }
+    cases.push_back({"NoColumnsDisk", settings(0, 0, 1, 0, 50, 0, 1, 0, 6, 0, '.'), five_entries(), "ALL",
+                     ""});
+    cases.push_back({"NineColumnsDisk", settings(0, 0, 1, 9, 50, 0, 1, 0, 6, 0, '.'), five_entries(),
+                     "ALL", ""});
+
+    // --- Rows per page 0, and below 0 (taken as 0) -------------------------
+    {
+        // Every row ends a page, and both columns show the same entry.
+        std::string e = ESC + "&l0O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&l6D" + ESC + "&a0L";
+        e += hp_on + row_start + "\r" + blanks(70) + "  " + date + row_start + hp_off;
+        const std::string abel = slot(' ', filled("Abel", '.'), "........1");
+        const std::string bell = slot('*', filled("Bell", '.'), "........2");
+        e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off + abel + "  " + hp_on + "A\r" + blanks(41) +
+             rule() + "\r" + blanks(42) + hp_off + abel;
+        e += FF + hp_on + row_start + "\r" + blanks(72) + "Page:  2" + row_start + hp_off;
+        e += row_start + hp_on + "B\r" + rule() + "\r" + " " + hp_off + hp_on + bell + "  " + hp_off + hp_on + "B\r" +
+             blanks(41) + rule() + "\r" + blanks(42) + hp_off + hp_on + bell + hp_off;
+        e += FF + hp_on + row_start + "\r" + blanks(72) + "Page:  3" + row_start + hp_off;
+        e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
+        e += FF;
+        const std::vector<employee_record> two = {employee("Bell", "", "2", "", '*'), employee("Abel", "", "1")};
+        cases.push_back({"TwoColumnsHpRowsZero", settings(1, 0, 0, 2, 0, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
+        cases.push_back({"TwoColumnsHpRowsMinusOne", settings(1, 0, 0, 2, -1, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
+        cases.push_back({"TwoColumnsHpRowsMinusNine", settings(1, 0, 0, 2, -9, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
+    }
+    {
+        std::string e;
+        const std::string abel = slot(' ', filled("Abel", '.'), "1");
+        const std::string bell = slot(' ', filled("Bell", '.'), "2");
+        e += "A" + abel + "  " + "A" + abel + "  " + "A" + abel + "\r\n" + disk_page_end;
+        e += "B" + bell + "  " + "B" + bell + "  " + "B" + bell + "\r\n" + disk_page_end;
+        e += " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "\r\n" + disk_page_end;
+        const std::vector<employee_record> two = {employee("Bell", "", "2"), employee("Abel", "", "1")};
+        cases.push_back({"ThreeColumnsDiskRowsZero", settings(0, 0, 1, 3, 0, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
+        cases.push_back({"ThreeColumnsDiskRowsMinusTwo", settings(0, 0, 1, 3, -2, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
+    }
+
+    return cases;
+}
+
+class ReportLayout : public ::testing::TestWithParam<layout_case> {};
+
+TEST_P(ReportLayout, IsTheExactByteStream) {
+    const layout_case& c = GetParam();
+    EXPECT_TRUE(same_bytes(render_report(c.settings, c.records, c.selection, date), c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReportLayout, ::testing::ValuesIn(layout_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The worked example: HP, 2 columns, pad '.', Anders at slot s and Baker,
+// highlighted, at slot s + R, each the first entry of its group.
+TEST(WorkedExample, RowOfAndersAndBaker) {
+    const printer_settings s = settings(1, 0, 0, 2, 1, 0, 1, 0, 6, 0, '.');
+    const std::string report = render_report(
+        s, {employee("Baker", "Tom", "7", "SALES", '*'), employee("Anders", "Eva", "101", "SALES")}, "ALL",
+        date);
+    const std::string B1 = hp_on, B0 = hp_off;
+    const std::string row = "\n\r" + B1 + "A" + "\r" + std::string(39, '_') + "\r" + " " + B0 + " " + " " +
+                            "Anders, Eva" + std::string(16, '.') + "......101" + "  " + B1 + "B" + "\r" +
+                            std::string(41, ' ') + std::string(39, '_') + "\r" + std::string(42, ' ') + B0 +
+                            B1 + " " + "*" + "Baker, Tom" + std::string(17, '.') + "........7" + B0;
+    const std::string setup = ESC + "&l0O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&l6D" + ESC + "&a0L";
+    const std::string header1 = B1 + "\n\r" + "\r" + std::string(70, ' ') + "  01/02/03" + "\n\r" + B0;
+    // The row fills the last slot of page 1: a form feed and the header of
+    // page 2 follow, then a row of empty slots and the final form feed.
+    const std::string header2 = B1 + "\n\r" + "\r" + std::string(72, ' ') + "Page:  2" + "\n\r" + B0;
+    const std::string empty = std::string(" ") + '\0' + std::string(36, ' ');
+    const std::string expected = setup + header1 + row + "\x0c" + header2 + "\n\r" + " " + empty + "  " + " " +
+                                 empty + "\x0c";
+    EXPECT_TRUE(same_bytes(report, expected));
+}
+
+// A name text longer than 27 characters is written whole and pushes the rest
+// of its row to the right by the excess.
+TEST(LongNames, ArePrintedWholeAndPushTheRowRight) {
+    const printer_settings s = settings(0, 0, 0, 2, 2, 0, 1, 0, 6, 0, '.');
+    const std::string report =
+        render_report(s,
+                      {employee("Zed", "", "1"), employee("Castellanos-Ri", "Maximilianus", "9"),
+                       employee("Abcdefghijklmno", "Pqrstuvwxyzabcd", "")},
+                      "ALL", date);
+    std::string e = row_start + "\r" + blanks(70) + "  " + date + row_start;
+    // Row 1: Abcdefghijklmno, Pqrstuvwxyzabcd (32 characters) | Zed.
+    e += row_start + "A\r" + rule() + "\r" + " " + "  " + "Abcdefghijklmno, Pqrstuvwxyzabcd" + blanks(9) + "  ";
+    e += "Z\r" + blanks(41) + rule() + "\r" + blanks(42) + slot(' ', filled("Zed", '.'), "........1");
+    // Row 2: Castellanos-Ri, Maximilianus (28 characters) | empty.
+    e += row_start + "C\r" + rule() + "\r" + " " + "  " + "Castellanos-Ri, Maximilianus" + "........9" + "  ";
+    e += " " + empty_slot();
+    e += "\x0c";
+    EXPECT_TRUE(same_bytes(report, e));
+
+    // On disk, 1 column: each field is left-justified in 15, nothing cut.
+    const printer_settings d = settings(0, 0, 1, 1, 2, 0, 1, 0, 6, 0, '.');
+    EXPECT_TRUE(same_bytes(render_report(d, {employee("Castellanos-Rio", "Maximilianus-Jo", "123456789")}, "ALL", date),
+                           "Castellanos-RioMaximilianus-Jo123456789\r\n"));
+}
+
+// Page numbers from 100 up take three characters. A Generic 2-column report
+// with one row a page and 201 entries has 101 pages; each page end whose last
+// slot holds an entry gets a form feed and a header with the next number.
+TEST(PageHeaders, NumberEveryPageAndReachOneFurtherRightFrom100) {
+    const int count = 201;
+    std::vector<employee_record> records;
+    for (int i = count - 1; i >= 0; --i) {
+        char last[8];
+        std::snprintf(last, sizeof last, "N%03d", i);
+        records.push_back(employee(last, "", std::to_string(i)));
+    }
+    const printer_settings s = settings(0, 0, 0, 2, 1, 0, 1, 0, 6, 0, ' ');
+    const std::string report = render_report(s, records, "ALL", date);
+
+    auto text_of = [](int i) {
+        char last[8];
+        std::snprintf(last, sizeof last, "N%03d", i);
+        return slot(' ', filled(last, ' '), std::to_string(i));
+    };
+    std::string e = row_start + "\r" + blanks(70) + "  " + date + row_start;
+    for (int page = 1; page <= 101; ++page) {
+        const int a = 2 * page - 2, b = 2 * page - 1;
+        e += row_start;
+        e += a == 0 ? "N\r" + rule() + "\r" + " " : std::string(" ");
+        e += text_of(a) + "  " + " " + (b < count ? text_of(b) : empty_slot());
+        if (b < count) {
+            char number[16];
+            std::snprintf(number, sizeof number, "Page: %2d", page + 1);
+            e += "\x0c" + row_start + "\r" + blanks(72) + number + row_start;
+        }
+    }
+    e += "\x0c";
+    EXPECT_TRUE(same_bytes(report, e));
+    EXPECT_NE(report.find(blanks(72) + "Page:  9" + row_start), std::string::npos);
+    EXPECT_NE(report.find(blanks(72) + "Page: 101" + row_start), std::string::npos);
+}
+
+// A Generic printer gets no escape sequence at all, whatever it prints.
+TEST(GenericPrinter, GetsNoEscapeSequence) {
+    for (int columns : {1, 2, 3}) {
+        const printer_settings s = settings(0, 0, 0, columns, 2, 0, 1, 1, 8, 4, '.');
+        const std::string report = render_report(s, five_entries(), "ALL", date);
+        EXPECT_EQ(report.find('\x1b'), std::string::npos) << columns;
+        EXPECT_EQ(report.back(), '\x0c');
+    }
+}
+
+}  // namespace
