@@ -1,0 +1,194 @@
+// The printer control sequences: the HP and Epson set-up, the bold pairs,
+// the end-of-job bytes, and the date text of the first page header.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "printer/scrivo.h"
+#include "printer/state.h"
+#include "tests/printer_bytes.h"
+
+namespace {
+
+using namespace printer_bytes;
+
+std::string setup_bytes(const printer_settings& s) {
+    state.reset();
+    state.settings = s;
+    send_printer_setup();
+    std::string bytes = state.report_stream.bytes;
+    state.reset();
+    return bytes;
+}
+
+struct setup_case {
+    const char* name;
+    printer_settings settings;
+    std::string expected;
+};
+
+// hp epson disk columns rows landscape portrait condensed lpi margin pad
+const setup_case setup_cases[] = {
+    {"HpThreeColumnsLandscape", settings(1, 0, 0, 3, 50, 1, 0, 0, 6, 0, ' '),
+     "\x1b&l1O" "\x1b(s10H" "\x1b(s4T" "\x1b&k10.3H " "\x1b&l6D" "\x1b&a0L"},
+    {"HpThreeColumnsLandscapeCondensed", settings(1, 0, 0, 3, 50, 1, 0, 1, 8, 2, ' '),
+     "\x1b&l1O" "\x1b(s0T" "\x1b(s12H" "\x1b&l8D" "\x1b&a2L"},
+    {"HpOneColumnPortrait", settings(1, 0, 0, 1, 50, 0, 1, 0, 6, 5, ' '),
+     "\x1b&l0O" "\x1b(s10H" "\x1b(s4T" "\x1b&l6D" "\x1b&a5L"},
+    {"HpTwoColumnsLandscape", settings(1, 0, 0, 2, 50, 1, 0, 0, 4, 0, ' '),
+     "\x1b&l1O" "\x1b(s10H" "\x1b(s4T" "\x1b&l4D" "\x1b&a0L"},
+    {"HpTwoColumnsCondensed", settings(1, 0, 0, 2, 50, 0, 1, 1, 6, 0, ' '),
+     "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l6D" "\x1b&a0L"},
+    {"HpThreeColumnsPortraitCondensed", settings(1, 0, 0, 3, 50, 0, 1, 1, 6, 0, ' '),
+     "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l6D" "\x1b&a0L"},
+    // 3 columns in portrait without condensed print: no pitch or typeface.
+    {"HpThreeColumnsPortraitNotCondensed", settings(1, 0, 0, 3, 50, 0, 1, 0, 6, 0, ' '),
+     "\x1b&l0O" "\x1b&l6D" "\x1b&a0L"},
+    // Neither orientation: no orientation sequence; 3 columns then get no
+    // pitch either.
+    {"HpNeitherOrientationTwoColumns", settings(1, 0, 0, 2, 50, 0, 0, 0, 6, 0, ' '),
+     "\x1b(s10H" "\x1b(s4T" "\x1b&l6D" "\x1b&a0L"},
+    {"HpNeitherOrientationThreeColumns", settings(1, 0, 0, 3, 50, 0, 0, 0, 6, 0, ' '),
+     "\x1b&l6D" "\x1b&a0L"},
+    // Landscape wins over portrait when both are set.
+    {"HpBothOrientations", settings(1, 0, 0, 1, 50, 1, 1, 0, 6, 0, ' '),
+     "\x1b&l1O" "\x1b(s10H" "\x1b(s4T" "\x1b&l6D" "\x1b&a0L"},
+    // Any number goes out as its decimal text.
+    {"HpOddSpacingAndNegativeMargin", settings(1, 0, 0, 1, 50, 0, 1, 0, 5, -3, ' '),
+     "\x1b&l0O" "\x1b(s10H" "\x1b(s4T" "\x1b&l5D" "\x1b&a-3L"},
+    {"HpLargeSpacingAndMargin", settings(1, 0, 0, 1, 50, 0, 1, 0, 12, 99, ' '),
+     "\x1b&l0O" "\x1b(s10H" "\x1b(s4T" "\x1b&l12D" "\x1b&a99L"},
+    {"HpFourColumnsNotCondensed", settings(1, 0, 0, 4, 50, 0, 1, 0, 6, 0, ' '),
+     "\x1b&l0O" "\x1b&l6D" "\x1b&a0L"},
+    {"HpFourColumnsCondensed", settings(1, 0, 0, 4, 50, 0, 1, 1, 6, 0, ' '),
+     "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l6D" "\x1b&a0L"},
+    // Epson: the line spacing, and condensed print after it; no margin.
+    {"EpsonSix", settings(0, 1, 0, 2, 50, 0, 1, 0, 6, 7, ' '), "\x1b" "2"},
+    {"EpsonEight", settings(0, 1, 0, 2, 50, 0, 1, 0, 8, 0, ' '), "\x1b" "0"},
+    {"EpsonFour", settings(0, 1, 0, 2, 50, 0, 1, 0, 4, 0, ' '), std::string("\x1b" "A\x12")},
+    {"EpsonFive", settings(0, 1, 0, 2, 50, 0, 1, 0, 5, 0, ' '), ""},
+    {"EpsonSixCondensed", settings(0, 1, 0, 3, 50, 0, 1, 1, 6, 0, ' '), "\x1b" "2" "\x1b\x0f"},
+    {"EpsonFiveCondensed", settings(0, 1, 0, 1, 50, 0, 1, 1, 5, 0, ' '), "\x1b\x0f"},
+    // Both printer types: the HP steps first, then the Epson steps.
+    {"HpAndEpson", settings(1, 1, 0, 2, 50, 0, 1, 1, 8, 1, ' '),
+     "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l8D" "\x1b&a1L" "\x1b" "0" "\x1b\x0f"},
+    {"Generic", settings(0, 0, 0, 3, 50, 1, 0, 1, 6, 4, ' '), ""},
+};
+
+class PrinterSetup : public ::testing::TestWithParam<setup_case> {};
+
+TEST_P(PrinterSetup, SendsTheSequencesInOrder) {
+    EXPECT_TRUE(same_bytes(setup_bytes(GetParam().settings), GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, PrinterSetup, ::testing::ValuesIn(setup_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct bold_case {
+    const char* name;
+    printer_settings settings;
+    std::string on, off, end;
+};
+
+const bold_case bold_cases[] = {
+    {"Disk", settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, ' '), "", "", ""},
+    {"DiskBesideEpsonAndHp", settings(1, 1, 1, 2, 50, 0, 1, 1, 6, 0, ' '), "", "", ""},
+    {"Epson", settings(0, 1, 0, 2, 50, 0, 1, 0, 6, 0, ' '), "\x1b" "E\x1b" "G", "\x1b" "F\x1b" "H", "\x0c"},
+    {"EpsonCondensed", settings(0, 1, 0, 2, 50, 0, 1, 1, 6, 0, ' '), "\x1b" "G", "\x1b" "H", "\x12\x0c"},
+    {"EpsonAndHp", settings(1, 1, 0, 2, 50, 0, 1, 0, 6, 0, ' '), "\x1b" "E\x1b" "G", "\x1b" "F\x1b" "H", "\x0c"},
+    {"Hp", settings(1, 0, 0, 2, 50, 0, 1, 0, 6, 0, ' '), "\x1b(s3B", "\x1b(s0B", "\x0c"},
+    {"HpCondensed", settings(1, 0, 0, 3, 50, 0, 1, 1, 6, 0, ' '), "\x1b(s3B", "\x1b(s0B", "\x0c"},
+    {"Generic", settings(0, 0, 0, 2, 50, 0, 1, 1, 6, 0, ' '), "", "", "\x0c"},
+};
+
+class BoldAndEnd : public ::testing::TestWithParam<bold_case> {};
+
+TEST_P(BoldAndEnd, UseTheSelectedPrintersSequences) {
+    const bold_case& c = GetParam();
+    state.reset();
+    state.settings = c.settings;
+    bold_on();
+    EXPECT_TRUE(same_bytes(state.report_stream.bytes, c.on));
+    state.report_stream.bytes.clear();
+    bold_off();
+    EXPECT_TRUE(same_bytes(state.report_stream.bytes, c.off));
+    if (!c.settings.printer_disk) {
+        state.report_stream.bytes.clear();
+        send_end_of_job();
+        EXPECT_TRUE(same_bytes(state.report_stream.bytes, c.end));
+    }
+    state.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, BoldAndEnd, ::testing::ValuesIn(bold_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The whole report with no entry shows where the set-up, the header and the
+// end bytes go, for each printer (1 column: a header without a date).
+TEST(ReportFrame, SetUpHeaderRowAndEnd) {
+    const std::string empty = slot('\0', "", "");
+    struct frame_case {
+        printer_settings s;
+        std::string expected;
+    };
+    const frame_case cases[] = {
+        {settings(0, 1, 0, 1, 50, 0, 1, 1, 4, 0, '.'),
+         std::string("\x1b" "A\x12" "\x1b\x0f") + "\x1bG" "\n\r" "\r" "\x1bH" "\n\r" " " + empty + "\x12\x0c"},
+        {settings(1, 0, 0, 1, 50, 0, 1, 0, 6, 2, '.'),
+         std::string("\x1b&l0O\x1b(s10H\x1b(s4T\x1b&l6D\x1b&a2L") + "\x1b(s3B" "\n\r" "\r" "\x1b(s0B" "\n\r" " " +
+             empty + "\x0c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(same_bytes(render_report(c.s, {}, "ALL", "12/31/99"), c.expected));
+}
+
+struct date_case {
+    int year, month, day;
+    const char* text;
+};
+
+const date_case date_cases[] = {
+    {1991, 3, 5, "03/05/91"}, {2000, 1, 1, "01/01/00"},   {2001, 12, 31, "12/31/01"},
+    {2026, 11, 9, "11/09/26"}, {1999, 10, 10, "10/10/99"}, {2100, 7, 4, "07/04/00"},
+};
+
+TEST(DateText, IsMonthDayAndTwoDigitYear) {
+    for (const auto& c : date_cases) {
+        EXPECT_EQ(date_text(c.year, c.month, c.day), c.text);
+        std::tm tm{};
+        tm.tm_year = c.year - 1900;
+        tm.tm_mon = c.month - 1;
+        tm.tm_mday = c.day;
+        EXPECT_EQ(date_text(tm), c.text);
+    }
+}
+
+TEST(DateText, ComesFromTheClockUnlessOverridden) {
+    set_report_date("");
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string before = date_text(local);
+    const std::string today = date_text();
+    const std::time_t later = std::time(nullptr);
+    localtime_r(&later, &local);
+    EXPECT_TRUE(today == before || today == date_text(local)) << today;
+    ASSERT_EQ(today.size(), 8u);
+
+    set_report_date("03/05/91");
+    EXPECT_EQ(date_text(), "03/05/91");
+    // The first page header of a 2-column report shows it, right-justified
+    // in ten characters.
+    const printer_settings s = settings(0, 0, 0, 2, 50, 0, 1, 0, 6, 0, ' ');
+    state.reset();
+    state.settings = s;
+    prepare_entries();
+    print_page_header();
+    EXPECT_TRUE(same_bytes(state.report_stream.bytes, "\n\r\r" + blanks(70) + "  03/05/91\n\r"));
+    EXPECT_EQ(state.page_number, 2);
+    set_report_date("");
+    state.reset();
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// Which entries the printer takes, in which order, with which group marks,
+// and how it prepares names and extensions: through the functions and the
+// report they lead to (the 1-column disk file shows each entry as stored).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "printer/scrivo.h"
+#include "printer/state.h"
+#include "tests/printer_bytes.h"
+
+namespace {
+
+using namespace printer_bytes;
+
+const printer_settings disk_one_column = settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, '.');
+
+std::string disk_report(const std::vector<employee_record>& records, const std::string& selection) {
+    return render_report(disk_one_column, records, selection, "01/01/01");
+}
+
+employee_record marked(employee_record r) {
+    r.delete_mark = '*';
+    return r;
+}
+
+// --- Selection -----------------------------------------------------------------
+
+const std::vector<employee_record> selection_file = {
+    employee("Anders", "Eva", "101", "SALES"), employee("Baker", "Tom", "7", "all"),
+    employee("Carter", "Ann", "22", "ALL"),    employee("Dunn", "Lee", "33", ""),
+    employee("", "Nolast", "44", "SALES"),     employee("Evans", "Rob", "55", "SALE"),
+    employee("Fox", "Kim", "66", "sales"),     marked(employee("Gray", "Ed", "77", "SALES")),
+};
+
+struct selection_case {
+    const char* name;
+    const char* argument;
+    std::string expected;
+};
+
+const selection_case selection_cases[] = {
+    {"AllSelectsEveryEntryWithALastName", "ALL",
+     disk_line("Anders", "Eva", "101") + disk_line("Baker", "Tom", "7") + disk_line("Carter", "Ann", "22") +
+         disk_line("Dunn", "Lee", "33") + disk_line("Evans", "Rob", "55") + disk_line("Fox", "Kim", "66") +
+         disk_line("Gray", "Ed", "77")},
+    // The marked record is printed like the others.
+    {"DepartmentCode", "SALES", disk_line("Anders", "Eva", "101") + disk_line("Gray", "Ed", "77")},
+    {"LowerCaseAllIsADepartmentCode", "all", disk_line("Baker", "Tom", "7")},
+    {"CodesAreCaseSensitive", "sales", disk_line("Fox", "Kim", "66")},
+    {"NoPrefixMatch", "SALE", disk_line("Evans", "Rob", "55")},
+    {"EmptyCodeMatchesEmptyCodes", "", disk_line("Dunn", "Lee", "33")},
+    {"UnknownCode", "NONE", ""},
+};
+
+class Selection : public ::testing::TestWithParam<selection_case> {};
+
+TEST_P(Selection, TakesExactlyTheChosenEntries) {
+    EXPECT_TRUE(same_bytes(disk_report(selection_file, GetParam().argument), GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, Selection, ::testing::ValuesIn(selection_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Selection, RecordsWithAnEmptyLastNameAreNeverTaken) {
+    employee_record no_last = employee("", "Only", "1", "OPS", '*');
+    EXPECT_FALSE(record_selected(no_last, "ALL"));
+    EXPECT_FALSE(record_selected(no_last, "OPS"));
+    EXPECT_TRUE(record_selected(employee("A", "", "", "OPS"), "OPS"));
+    EXPECT_TRUE(record_selected(marked(employee("A", "", "", "OPS")), "ALL"));
+}
+
+TEST(CollectEntry, CopiesTheDirectoryFieldsOfTheRecord) {
+    state.reset();
+    employee_record r = employee("Baker", "Tom", "7", "SALES", '*');
+    r.group_mark = ' ';
+    std::memset(r.employee_number, 'N', sizeof r.employee_number);
+    state.record = r;
+    collect_entry(0);
+    ASSERT_EQ(state.entry_table.size(), 1u);
+    const print_entry& e = state.entry_table[0];
+    EXPECT_STREQ(e.last_name, "Baker");
+    EXPECT_STREQ(e.first_name, "Tom");
+    EXPECT_STREQ(e.phone_ext, "7");
+    EXPECT_STREQ(e.dept_code, "SALES");
+    EXPECT_EQ(e.highlight_flag, '*');
+    EXPECT_EQ(e.group_mark, ' ');
+    state.reset();
+}
+
+// --- Sort and group marks --------------------------------------------------------
+
+TEST(Sort, ComparesLastNamesAsUnsignedBytes) {
+    // Upper case, then lower case, then '~' (0x7E), then bytes above 127; a
+    // prefix comes first.
+    const std::vector<employee_record> records = {
+        employee("Zeta", "", "1"),  employee("\xC4hlen", "", "2"), employee("alpha", "", "3"),
+        employee("Alpha", "", "4"), employee("Al", "", "5"),        employee("~x", "", "6"),
+        employee("Alp", "", "7"),   employee("Beta", "", "8"),
+    };
+    const std::string expected = disk_line("Al", "", "5") + disk_line("Alp", "", "7") + disk_line("Alpha", "", "4") +
+                                 disk_line("Beta", "", "8") + disk_line("Zeta", "", "1") +
+                                 disk_line("alpha", "", "3") + disk_line("~x", "", "6") +
+                                 disk_line("\xC4hlen", "", "2");
+    EXPECT_TRUE(same_bytes(disk_report(records, "ALL"), expected));
+}
+
+TEST(Sort, EqualLastNamesKeepTheirFileOrderAndFirstNamesPlayNoPart) {
+    const std::vector<employee_record> records = {
+        employee("Smith", "Zoe", "1"), employee("Adams", "", "9"), employee("Smith", "Al", "2"),
+        employee("Smith", "Mia", "3"),
+    };
+    const std::string expected = disk_line("Adams", "", "9") + disk_line("Smith", "Zoe", "1") +
+                                 disk_line("Smith", "Al", "2") + disk_line("Smith", "Mia", "3");
+    EXPECT_TRUE(same_bytes(disk_report(records, "ALL"), expected));
+}
+
+TEST(GroupMarks, MarkTheFirstEntryOfEachInitialByteCaseSensitively) {
+    // Lower-case initials sort after the upper-case ones and form groups of
+    // their own. A group mark stored in a record stays (Zoe); others keep
+    // their stored byte (0 or a blank).
+    employee_record zoe = employee("Zoe", "", "3");
+    zoe.group_mark = '*';
+    employee_record imported = employee("anders", "", "5");
+    imported.group_mark = ' ';
+    const std::vector<employee_record> records = {employee("adams", "", "4"), zoe, employee("Baker", "", "1"),
+                                                  imported, employee("Zed", "", "2"), employee("Bell", "", "6")};
+    state.reset();
+    state.settings = settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, ' ');
+    for (const auto& r : records) {
+        state.record = r;
+        take_record("ALL");
+    }
+    sort_entries();
+    prepare_entries();
+    ASSERT_EQ(state.entry_count, 6);
+    const char* order[] = {"Baker", "Bell", "Zed", "Zoe", "adams", "anders"};
+    const char marks[] = {'*', '\0', '*', '*', '*', ' '};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_STREQ(state.entry_table[i].last_name, order[i]);
+        EXPECT_EQ(state.entry_table[i].group_mark, marks[i]) << order[i];
+    }
+    state.reset();
+
+    // The 2-column disk file shows the group letters in the gutters.
+    const std::string report = render_report(settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, ' '), records, "ALL", "");
+    std::string e;
+    e += "B" + slot(' ', filled("Baker", ' '), "1") + "  " + "Z" + slot(' ', filled("Zoe", ' '), "3") + "\r\n";
+    e += " " + slot(' ', filled("Bell", ' '), "6") + "  " + "a" + slot(' ', filled("adams", ' '), "4") + "\r\n";
+    e += "Z" + slot(' ', filled("Zed", ' '), "2") + "  " + " " + slot(' ', filled("anders", ' '), "5") + "\r\n";
+    e += disk_page_end;
+    e += " " + empty_slot() + "  " + " " + empty_slot() + "\r\n";
+    EXPECT_TRUE(same_bytes(report, e));
+}
+
+// --- Extensions and names ---------------------------------------------------------
+
+struct extension_case {
+    const char* ext;
+    char pad;
+    const char* expected;
+};
+
+const extension_case extension_cases[] = {
+    {"123", '.', "......123"},       {"42", '.', ".......42"}, {"", '.', ""},
+    {"44.", '.', ""},                {"123456789", '.', "123456789"},
+    {"12345678.", '.', ""},          {".5", '.', "........5"},  {"1", '-', "--------1"},
+    {"4-2", '-', "------4-2"},       {"42", ' ', "       42"}, {"", ' ', ""},
+    {"42 ", ' ', ""},                {"x", '\0', "        x"},  // a NUL pad fills with blanks
+};
+
+TEST(PadExtension, RightJustifiesInNineWithThePadCharacter) {
+    for (const auto& c : extension_cases) {
+        state.reset();
+        state.settings.pad_char = c.pad;
+        print_entry e{};
+        std::strcpy(e.phone_ext, c.ext);
+        pad_extension(e);
+        EXPECT_STREQ(e.phone_ext, c.expected) << "'" << c.ext << "' pad '" << c.pad << "'";
+    }
+    state.reset();
+}
+
+TEST(PadExtension, AppliesOnlyToTheTwoAndThreeColumnPrinterLayouts) {
+    const std::vector<employee_record> records = {employee("Adams", "", "42")};
+    // 2 columns on a Generic printer: seven dots and 42.
+    const std::string two = render_report(settings(0, 0, 0, 2, 50, 0, 1, 0, 6, 0, '.'), records, "ALL", "01/01/01");
+    EXPECT_NE(two.find(filled("Adams", '.') + ".......42"), std::string::npos);
+    const std::string three = render_report(settings(0, 0, 0, 3, 50, 0, 1, 0, 6, 0, '.'), records, "ALL", "01/01/01");
+    EXPECT_NE(three.find(filled("Adams", '.') + ".......42"), std::string::npos);
+    // 1 column on a printer, and every disk layout: 42 among blanks.
+    const std::string one = render_report(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, '.'), records, "ALL", "01/01/01");
+    EXPECT_NE(one.find(filled("Adams", '.') + "       42"), std::string::npos);
+    for (int columns : {2, 3}) {
+        const std::string disk = render_report(settings(0, 0, 1, columns, 50, 0, 1, 0, 6, 0, '.'), records, "ALL", "");
+        EXPECT_NE(disk.find(filled("Adams", '.') + "       42"), std::string::npos) << columns;
+    }
+}
+
+struct name_case {
+    const char* last;
+    const char* first;
+    char pad;
+    std::string expected;
+};
+
+const name_case name_cases[] = {
+    {"Anders", "Eva", '.', "Anders, Eva" + std::string(16, '.')},
+    {"Adams", "", '.', "Adams" + std::string(22, '.')},
+    {"Ann", "B", ' ', "Ann, B" + std::string(21, ' ')},
+    {",Odd", "X", '.', ""},     // begins with a comma
+    {".Dot", "Y", '.', ""},     // begins with the pad character
+    {"", "", '.', ""},          // an empty slot
+    {"", "", ' ', ""},
+    {"Abcdefghijklmno", "Pqrstuvwxy", '.', "Abcdefghijklmno, Pqrstuvwxy"},            // exactly 27
+    {"Castellanos-Ri", "Maximilianus", '.', "Castellanos-Ri, Maximilianus"},          // 28: unchanged
+    {"Ab", "Cd", '\0', "Ab, Cd" + std::string(21, ' ')},                              // a NUL pad: blanks
+};
+
+TEST(JoinName, LastCommaFirstFilledToTwentySeven) {
+    for (const auto& c : name_cases) {
+        state.reset();
+        state.settings.pad_char = c.pad;
+        print_entry e{};
+        std::strcpy(e.last_name, c.last);
+        std::strcpy(e.first_name, c.first);
+        EXPECT_EQ(join_name(e), c.expected) << c.last << "/" << c.first;
+    }
+    state.reset();
+}
+
+// --- Damaged records and large files -------------------------------------------------
+
+TEST(DamagedRecords, AFieldWithNoNulIsReadNoFurtherThanItsWidth) {
+    employee_record r;
+    std::memset(&r, 0xFF, sizeof r);
+    // Every text field is cut to fit its print slot with its NUL.
+    const std::string last(15, '\xFF'), first(15, '\xFF'), ext(9, '\xFF');
+    EXPECT_TRUE(same_bytes(disk_report({r}, "ALL"), last + first + ext + "\r\n"));
+    // The department code is the whole six bytes of its field.
+    EXPECT_TRUE(same_bytes(disk_report({r}, std::string(6, '\xFF')), last + first + ext + "\r\n"));
+    EXPECT_TRUE(same_bytes(disk_report({r}, std::string(5, '\xFF')), ""));
+
+    // 2 columns on disk: the group letter, the highlight byte, a 32-byte name
+    // text and the extension; then the row of empty slots that ends the
+    // report.
+    const std::string two = render_report(settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, '.'), {r}, "ALL", "");
+    EXPECT_TRUE(same_bytes(two, "\xFF" " \xFF" + last + ", " + first + ext + "  " + " " + empty_slot() + "\r\n" +
+                                " " + empty_slot() + "  " + " " + empty_slot() + "\r\n"));
+}
+
+TEST(DamagedRecords, AnyBytesInEveryLayoutGiveAReportThatEnds) {
+    std::mt19937 random(20260101);
+    std::vector<employee_record> records(300);
+    for (auto& r : records) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&r);
+        for (std::size_t i = 0; i < sizeof r; ++i) bytes[i] = static_cast<unsigned char>(random());
+        if (random() % 3 == 0) r.last_name[0] = 'A';  // some start alike
+    }
+    for (int disk : {0, 1})
+        for (int columns : {1, 2, 3})
+            for (int rows : {-3, 0, 1, 7}) {
+                const auto s = settings(1 - disk, disk, disk, columns, rows, 0, 1, 0, 6, 2, '\x01');
+                const std::string report = render_report(s, records, "ALL", "01/01/01");
+                ASSERT_FALSE(report.empty());
+                if (!disk) {
+                    EXPECT_EQ(report.back(), '\x0c');
+                }
+            }
+}
+
+TEST(LargeFiles, MoreThanNineHundredEntriesAreAllPrinted) {
+    const int count = 1500;
+    std::vector<employee_record> records;
+    for (int i = count - 1; i >= 0; --i) {
+        char last[16];
+        std::snprintf(last, sizeof last, "E%05d", i);
+        records.push_back(employee(last, "F", std::to_string(i)));
+    }
+    std::string expected;
+    for (int i = 0; i < count; ++i) {
+        char last[16];
+        std::snprintf(last, sizeof last, "E%05d", i);
+        expected += disk_line(last, "F", std::to_string(i));
+    }
+    EXPECT_TRUE(same_bytes(disk_report(records, "ALL"), expected));
+
+    // In 3 columns on a printer, 50 rows a page: ten full pages, the last
+    // followed by a page of one blank row; every entry appears once.
+    const std::string printed =
+        render_report(settings(0, 0, 0, 3, 50, 0, 1, 0, 6, 0, ' '), records, "ALL", "01/01/01");
+    for (int i = 0; i < count; i += 149) {
+        char last[16];
+        std::snprintf(last, sizeof last, "E%05d", i);
+        const std::string text = slot(' ', filled(last + std::string(", F"), ' '), std::to_string(i));
+        const auto at = printed.find(text);
+        ASSERT_NE(at, std::string::npos) << last;
+        EXPECT_EQ(printed.find(text, at + 1), std::string::npos) << last;
+    }
+    std::size_t form_feeds = 0;
+    for (char c : printed) form_feeds += c == '\x0c';
+    EXPECT_EQ(form_feeds, 11u);  // after each of the ten full pages, and the last
+}
+
+}  // namespace
