@@ -1,0 +1,337 @@
+// The printer program in-process, in a temporary working directory: the
+// console, the missing files, the disk file, and the print spooler (a
+// stand-in `lp` first on PATH).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "printer/scrivo.h"
+#include "tests/printer_bytes.h"
+#include "tests/support/test_dir.h"
+
+namespace {
+
+using namespace printer_bytes;
+
+const std::string start_line = "Printing Directory...\n";
+const std::string file_not_found = "\nFile not found\n";
+
+void write_settings(const printer_settings& s) { write_file_bytes("printer.cfg", format_settings(s)); }
+
+void write_employees(const std::vector<employee_record>& records) {
+    std::string bytes;
+    for (const auto& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    write_file_bytes("emplist.dat", bytes);
+}
+
+const std::vector<employee_record> staff = {
+    employee("Baker", "Tom", "7", "SALES", '*'), employee("Anders", "Eva", "101", "SALES"),
+    employee("", "Nolast", "9", "SALES"), employee("Carter", "Ann", "44", "OPS")};
+
+struct run_result {
+    int status;
+    std::string console;
+};
+
+// Runs the program with a console that is a plain file (not a terminal).
+run_result run(const std::vector<std::string>& args) {
+    std::vector<std::string> words = {"scrivo"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::FILE* console = std::tmpfile();
+    run_result r;
+    r.status = scrivo_main(static_cast<int>(words.size()), argv.data(), console);
+    std::fflush(console);
+    std::rewind(console);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, console)) > 0) r.console.append(buf, n);
+    std::fclose(console);
+    return r;
+}
+
+class Program : public ::testing::Test {
+protected:
+    temp_work_dir work;
+};
+
+// --- Arguments and missing files ---------------------------------------------
+
+TEST_F(Program, WithoutAnArgumentDoesNothing) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    const run_result r = run({});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, "");
+    EXPECT_FALSE(file_exists("directry.prn"));
+}
+
+TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
+    struct missing_case {
+        const char* name;
+        bool settings, employees;
+    };
+    for (const missing_case c : {missing_case{"no printer.cfg", false, true},
+                                 missing_case{"no emplist.dat", true, false},
+                                 missing_case{"neither file", false, false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("printer.cfg");
+        std::filesystem::remove("emplist.dat");
+        if (c.settings) write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+        if (c.employees) write_employees(staff);
+        const run_result r = run({"ALL"});
+        EXPECT_EQ(r.status, scrivo_exit_failure);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, start_line + file_not_found);
+        EXPECT_FALSE(file_exists("directry.prn"));
+    }
+}
+
+// --- The disk file ----------------------------------------------------------
+
+TEST_F(Program, WritesTheDiskFileWholeAndSucceeds) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, '.'));
+    write_employees(staff);
+    write_file_bytes("directry.prn", std::string(5000, 'x'));  // replaced whole
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, start_line);
+    EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), disk_line("Anders", "Eva", "101") +
+                                                                disk_line("Baker", "Tom", "7") +
+                                                                disk_line("Carter", "Ann", "44")));
+}
+
+TEST_F(Program, WritesTheThreeColumnDiskFileForADepartment) {
+    write_settings(settings(0, 0, 1, 3, 1, 0, 1, 0, 6, 0, '-'));
+    write_employees(staff);
+    const run_result r = run({"SALES", "OPS"});  // only the first argument counts
+    EXPECT_EQ(r.status, 0);
+    const std::string expected = "A" + slot(' ', filled("Anders, Eva", '-'), "101") + "  " + "B" +
+                                 slot('*', filled("Baker, Tom", '-'), "7") + "  " + " " + empty_slot() + "\r\n" +
+                                 disk_page_end;
+    EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), expected));
+}
+
+TEST_F(Program, AShortSettingsFileKeepsTheStartValues) {
+    // Only the printer types are there: columns 0, so the disk file is
+    // created and stays empty.
+    write_file_bytes("printer.cfg", " 0  0  1");
+    write_employees(staff);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(file_exists("directry.prn"));
+    EXPECT_EQ(read_file_bytes("directry.prn"), "");
+}
+
+TEST_F(Program, ADiskFileThatCannotBeCreatedIsAFailure) {
+    write_settings(settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    std::filesystem::create_directory("directry.prn");
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + "Can not create directry.prn: Is a directory\n");
+    EXPECT_TRUE(std::filesystem::is_directory("directry.prn"));
+}
+
+TEST_F(Program, ADiskFileThatCannotBeWrittenIsAFailure) {
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    std::filesystem::create_symlink("/dev/full", "directry.prn");
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + "Can not write directry.prn: No space left on device\n");
+}
+
+// --- The print spooler ---------------------------------------------------------
+
+class Spooler : public Program {
+protected:
+    std::string bin = work.path() + "/bin";
+    std::string saved_path;
+
+    void SetUp() override {
+        const char* p = std::getenv("PATH");
+        saved_path = p ? p : "";
+        std::filesystem::create_directory(bin);
+        setenv("PATH", bin.c_str(), 1);
+    }
+    void TearDown() override { setenv("PATH", saved_path.c_str(), 1); }
+
+    // A stand-in lp: notes its arguments and where its standard output goes,
+    // reads its input (unless told not to) and ends as the tail says.
+    void stand_in(const std::string& tail, bool reads = true) {
+        const std::string dir = work.path();
+        std::string script = "#!/bin/sh\n"
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + dir + "/lp.args'; done\n"
+                             "out=$(/bin/readlink /proc/$$/fd/1)\n"
+                             "printf '%s\\n' \"$out\" > '" + dir + "/lp.stdout'\n"
+                             "echo 'request id is stand-in-1 (1 file(s))'\n";
+        if (reads) script += "/bin/cat > '" + dir + "/lp.stdin'\n";
+        script += tail;
+        write_file_bytes(bin + "/lp", script);
+        chmod((bin + "/lp").c_str(), 0755);
+    }
+};
+
+TEST_F(Spooler, GetsTheWholeStreamThroughOneRawQuietCall) {
+    stand_in("exit 0\n");
+    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 2, '.'));
+    write_employees(staff);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, start_line);
+    EXPECT_EQ(read_file_bytes("lp.args"), "-s\n-o\nraw\n");
+    EXPECT_EQ(read_file_bytes("lp.stdout"), "/dev/null\n");
+    // Generic, 1 column, margin 2: no sequence, no date.
+    const std::string M = "  ";
+    std::string e = row_start + M + "\r" + M;
+    e += row_start + M + "A\r" + M + rule() + "\r" + M + " " + slot(' ', filled("Anders, Eva", '.'), "101");
+    e += row_start + M + "B\r" + M + rule() + "\r" + M + " " + slot('*', filled("Baker, Tom", '.'), "7");
+    e += row_start + M + "C\r" + M + rule() + "\r" + M + " " + slot(' ', filled("Carter, Ann", '.'), "44");
+    e += row_start + M + " " + empty_slot() + "\x0c";
+    EXPECT_TRUE(same_bytes(read_file_bytes("lp.stdin"), e));
+    EXPECT_FALSE(file_exists("directry.prn"));
+}
+
+TEST_F(Spooler, AStreamLargerThanAPipeArrivesWhole) {
+    stand_in("exit 0\n");
+    const printer_settings s = settings(0, 1, 0, 2, 50, 0, 1, 1, 8, 0, '.');
+    write_settings(s);
+    std::vector<employee_record> records;
+    for (int i = 0; i < 4000; ++i) records.push_back(employee("N" + std::to_string(i * 7 % 4000), "F", "1"));
+    write_employees(records);
+    set_report_date("07/04/26");
+    const run_result r = run({"ALL"});
+    set_report_date("");
+    EXPECT_EQ(r.status, 0);
+    const std::string stream = read_file_bytes("lp.stdin");
+    EXPECT_GT(stream.size(), 100000u);
+    EXPECT_TRUE(same_bytes(stream, render_report(s, records, "ALL", "07/04/26")));
+}
+
+struct refusal_case {
+    const char* name;
+    std::string tail;
+    bool reads;
+    std::string message;
+};
+
+class SpoolerRefusal : public Spooler, public ::testing::WithParamInterface<refusal_case> {};
+
+TEST_P(SpoolerRefusal, IsReportedAsAFailure) {
+    stand_in(GetParam().tail, GetParam().reads);
+    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '));
+    // Larger than a pipe holds, so a spooler that does not read makes the
+    // writes fail.
+    std::vector<employee_record> records;
+    for (int i = 0; i < 3000; ++i) records.push_back(employee("Name" + std::to_string(i), "F", "1"));
+    write_employees(records);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + GetParam().message + "\n");
+}
+
+const refusal_case refusal_cases[] = {
+    {"NonZeroStatus", "exit 3\n", true, "The print spooler did not accept the job (lp exit status 3)."},
+    {"NonZeroStatusWithoutReading", "exit 2\n", false,
+     "The print spooler did not accept the job (lp exit status 2)."},
+    {"KilledBySignal", "kill -9 $$\n", true, "The print spooler did not accept the job (lp ended by signal 9)."},
+    {"StopsReadingButSaysYes", "exit 0\n", false,
+     "Can not send the report to the print spooler (lp): Broken pipe"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Spoolers, SpoolerRefusal, ::testing::ValuesIn(refusal_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Spooler, NoLpOnPathIsAFailure) {
+    write_settings(settings(1, 0, 0, 3, 50, 1, 0, 0, 6, 0, ' '));
+    write_employees(staff);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + "Can not start the print spooler (lp): No such file or directory\n");
+}
+
+// --- A console that is a terminal ---------------------------------------------------
+
+class TerminalConsole : public Program {
+protected:
+    int master = -1;
+    std::FILE* console = nullptr;
+
+    void SetUp() override {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);  // no line-end translation on the way out
+        tcsetattr(slave, TCSANOW, &t);
+        console = fdopen(slave, "w");
+        ASSERT_NE(console, nullptr);
+    }
+    void TearDown() override {
+        if (console) std::fclose(console);
+        if (master >= 0) close(master);
+    }
+
+    std::string run_on_terminal(const std::vector<std::string>& args, int& status) {
+        std::vector<std::string> words = {"scrivo"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        status = scrivo_main(static_cast<int>(words.size()), argv.data(), console);
+        std::fflush(console);
+        std::string seen;
+        pollfd p{master, POLLIN, 0};
+        while (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+        return seen;
+    }
+};
+
+const std::string clear_screen = "\x1b[2J\x1b[H";
+const std::string place_start_line = "\x1b[12;25H";  // row 12, column 25, from 1
+
+TEST_F(TerminalConsole, IsClearedAndTheLinePlaced) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    int status = -1;
+    EXPECT_EQ(run_on_terminal({"ALL"}, status), clear_screen + place_start_line + start_line + clear_screen);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(TerminalConsole, WithoutAnArgumentIsOnlyCleared) {
+    int status = -1;
+    EXPECT_EQ(run_on_terminal({}, status), clear_screen);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(TerminalConsole, KeepsAFailureMessageOnTheScreen) {
+    write_employees(staff);
+    int status = -1;
+    EXPECT_EQ(run_on_terminal({"ALL"}, status), clear_screen + place_start_line + start_line + file_not_found);
+    EXPECT_EQ(status, 1);
+}
+
+}  // namespace
