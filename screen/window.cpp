@@ -1,1 +1,473 @@
 // The windows of the kit.
+//
+// Every window keeps its own cells, frame and interior, and the screen is
+// composed from the base layer (the cleared screen) and the open windows in
+// the order they were opened, the newest on top. Closing or moving a window
+// therefore gives back exactly what lay under it, whatever was opened since.
+//
+// Visual conventions:
+// - Styles 0 and 500 draw the double-line frame ╔═╗║╚╝ in the frame
+//   attribute around the interior; style 1000 has no frame, and its
+//   interior's corner stands at the window's row and column.
+// - Style 500 adds a black shadow: the frame's outline shifted one row down
+//   and two columns right, that is the strip under the bottom frame row
+//   (moved two columns right) and the two columns right of the frame (moved
+//   one row down). Those cells keep the character that lies there and take
+//   attribute 0x08 (dark grey on black). Shadow cells off the screen are
+//   dropped; the frame itself must fit on the screen.
+// - A divider row n > 0 draws ═ across interior row n-1 in the frame
+//   attribute, joined to the side frame by ╠ and ╣. Clearing the window
+//   draws it again.
+// - Title places: 1 top left, 2 top right, 3 top centre, 4 bottom left,
+//   5 bottom right, 6 bottom centre; any other place is top centre. A title
+//   longer than the frame row's inner part is cut. A new title on a frame
+//   row first redraws that row, so it replaces the earlier one. Windows
+//   without a frame take no titles.
+// - Centred text starts (width - length + 1) / 2 cells into the interior
+//   (never before its first cell); on a frame row one cell further.
+// - The bottom-row message: all 80 cells blank in 0x70, the text centred at
+//   column (80 - length + 1) / 2, over everything until a key is read.
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "screen/kit.h"
+#include "screen/kit_internal.h"
+#include "screen/kit_state.h"
+
+namespace {
+
+constexpr unsigned char top_left = 0xC9;
+constexpr unsigned char top_right = 0xBB;
+constexpr unsigned char bottom_left = 0xC8;
+constexpr unsigned char bottom_right = 0xBC;
+constexpr unsigned char horizontal = 0xCD;
+constexpr unsigned char vertical = 0xBA;
+constexpr unsigned char join_left = 0xCC;
+constexpr unsigned char join_right = 0xB9;
+constexpr unsigned char shadow_attr = 0x08;
+constexpr unsigned char status_attr = 0x70;
+constexpr int status_row = WN_ROWS - 1;
+
+wn_cell make_cell(unsigned char ch, int attr) {
+    wn_cell c;
+    c.ch = ch;
+    c.attr = static_cast<unsigned char>(attr);
+    return c;
+}
+
+bool on_screen(int row, int col) { return row >= 0 && row < WN_ROWS && col >= 0 && col < WN_COLS; }
+
+bool fits(const wn_window& w, int row, int col) {
+    return row >= 0 && col >= 0 && row + w.outer_height() <= WN_ROWS &&
+           col + w.outer_width() <= WN_COLS;
+}
+
+void changed() { wn_kit().dirty = true; }
+
+// Draws one frame row (0: top, last: bottom) afresh, without titles.
+void draw_frame_row(wn_window& w, int r) {
+    const int last_col = w.outer_width() - 1;
+    const bool top = r == 0;
+    for (int c = 0; c <= last_col; ++c) {
+        unsigned char ch = horizontal;
+        if (c == 0) ch = top ? top_left : bottom_left;
+        if (c == last_col) ch = top ? top_right : bottom_right;
+        w.cell(r, c) = make_cell(ch, w.frame_attr);
+    }
+}
+
+void draw_divider(wn_window& w) {
+    if (!w.framed || w.divider <= 0 || w.divider > w.height) return;
+    const int r = w.divider;  // interior row divider-1 is frame row divider
+    w.cell(r, 0) = make_cell(join_left, w.frame_attr);
+    for (int c = 1; c <= w.width; ++c) w.cell(r, c) = make_cell(horizontal, w.frame_attr);
+    w.cell(r, w.width + 1) = make_cell(join_right, w.frame_attr);
+}
+
+void blank_interior(wn_window& w) {
+    const int b = w.border();
+    for (int r = 0; r < w.height; ++r)
+        for (int c = 0; c < w.width; ++c) w.cell(r + b, c + b) = make_cell(' ', w.attr);
+}
+
+void draw_window(wn_window& w) {
+    w.cells.assign(static_cast<std::size_t>(w.outer_width() * w.outer_height()), make_cell(' ', w.attr));
+    if (w.framed) {
+        draw_frame_row(w, 0);
+        draw_frame_row(w, w.outer_height() - 1);
+        for (int r = 1; r <= w.height; ++r) {
+            w.cell(r, 0) = make_cell(vertical, w.frame_attr);
+            w.cell(r, w.width + 1) = make_cell(vertical, w.frame_attr);
+        }
+    }
+    blank_interior(w);
+    draw_divider(w);
+}
+
+// Writes text into the interior, cut at its edges; returns the column just
+// after the text.
+int put_text(wn_window& w, int row, int col, const char* text, int attr) {
+    if (text == nullptr) return col;
+    const std::size_t n = std::strlen(text);
+    for (std::size_t i = 0; i < n; ++i)
+        wn_putc_at(&w, row, col + static_cast<int>(i), static_cast<unsigned char>(text[i]), attr);
+    return col + static_cast<int>(n);
+}
+
+// Scrolls the interior up one row; the new bottom row is blank.
+void scroll_up(wn_window& w) {
+    const int b = w.border();
+    for (int r = 0; r + 1 < w.height; ++r)
+        for (int c = 0; c < w.width; ++c) w.cell(r + b, c + b) = w.cell(r + 1 + b, c + b);
+    for (int c = 0; c < w.width; ++c) w.cell(w.height - 1 + b, c + b) = make_cell(' ', w.attr);
+}
+
+void put_title(wn_window* w, const char* text, int attr, int place) {
+    if (w == nullptr || text == nullptr || !w->framed) return;
+    const bool bottom = place == 4 || place == 5 || place == 6;
+    const int r = bottom ? w->outer_height() - 1 : 0;
+    draw_frame_row(*w, r);
+    const int len = std::min(static_cast<int>(std::strlen(text)), w->width);
+    int start = 1 + (w->width - len + 1) / 2;  // centre
+    if (place == 1 || place == 4) start = 1;
+    if (place == 2 || place == 5) start = 1 + w->width - len;
+    for (int i = 0; i < len; ++i)
+        w->cell(r, start + i) = make_cell(static_cast<unsigned char>(text[i]), attr);
+    changed();
+}
+
+int centre_col(int room, int len) { return std::max(0, (room - len + 1) / 2); }
+
+void compose(wn_kit_state& k) {
+    wn_frame& s = k.screen;
+    for (int r = 0; r < WN_ROWS; ++r)
+        for (int c = 0; c < WN_COLS; ++c) s.cells[r][c] = k.base[r][c];
+    for (const wn_window* w : k.windows) {
+        const int oh = w->outer_height();
+        const int ow = w->outer_width();
+        if (w->shadowed) {
+            auto shade = [&s](int r, int c) {
+                if (on_screen(r, c)) s.cells[r][c].attr = shadow_attr;
+            };
+            for (int c = w->col + 2; c < w->col + ow + 2; ++c) shade(w->row + oh, c);
+            for (int r = w->row + 1; r < w->row + oh; ++r) {
+                shade(r, w->col + ow);
+                shade(r, w->col + ow + 1);
+            }
+        }
+        for (int r = 0; r < oh; ++r)
+            for (int c = 0; c < ow; ++c)
+                if (on_screen(w->row + r, w->col + c)) s.cells[w->row + r][w->col + c] = w->cell(r, c);
+    }
+    if (k.status_shown)
+        for (int c = 0; c < WN_COLS; ++c) s.cells[status_row][c] = k.status_cells[c];
+    s.cursor_visible = false;
+    s.cursor_row = 0;
+    s.cursor_col = 0;
+    if (k.cursor_visible && wn_is_open(k.cursor_window)) {
+        const int r = wn_interior_row(k.cursor_window) + k.cursor_row;
+        const int c = wn_interior_col(k.cursor_window) + k.cursor_col;
+        if (on_screen(r, c)) {
+            s.cursor_visible = true;
+            s.cursor_row = r;
+            s.cursor_col = c;
+        }
+    }
+    k.dirty = false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The state
+
+wn_kit_state& wn_kit() {
+    static wn_kit_state state;
+    return state;
+}
+
+bool wn_is_open(const wn_window* w) {
+    if (w == nullptr) return false;
+    const auto& ws = wn_kit().windows;
+    return std::find(ws.begin(), ws.end(), w) != ws.end();
+}
+
+// ---------------------------------------------------------------------------
+// Setting up
+
+void wn_set_backend(wn_backend* backend) { wn_kit().backend = backend; }
+
+wn_backend* wn_get_backend() { return wn_kit().backend; }
+
+void wn_clear_screen() {
+    wn_kit_state& k = wn_kit();
+    for (wn_window* w : k.windows) delete w;
+    k.windows.clear();
+    for (auto& row : k.base)
+        for (auto& cell : row) cell = make_cell(' ', 0x07);
+    k.cursor_visible = false;
+    k.cursor_window = nullptr;
+    k.cursor_row = 0;
+    k.cursor_col = 0;
+    k.status_shown = false;
+    k.dirty = true;
+}
+
+const wn_frame& wn_screen() {
+    wn_kit_state& k = wn_kit();
+    if (k.dirty) compose(k);
+    return k.screen;
+}
+
+int wn_screen_char(int row, int col) {
+    if (!on_screen(row, col)) return -1;
+    return wn_screen().cells[row][col].ch;
+}
+
+int wn_screen_attr(int row, int col) {
+    if (!on_screen(row, col)) return -1;
+    return wn_screen().cells[row][col].attr;
+}
+
+std::string wn_screen_row(int row) {
+    if (row < 0 || row >= WN_ROWS) return {};
+    const wn_frame& s = wn_screen();
+    std::string text(WN_COLS, ' ');
+    for (int c = 0; c < WN_COLS; ++c) text[static_cast<std::size_t>(c)] = static_cast<char>(s.cells[row][c].ch);
+    return text;
+}
+
+void wn_refresh() {
+    wn_backend* b = wn_kit().backend;
+    if (b != nullptr) b->show(wn_screen());
+}
+
+void wn_delay(int milliseconds) {
+    wn_refresh();
+    wn_backend* b = wn_kit().backend;
+    if (b != nullptr && milliseconds > 0) b->pause(milliseconds);
+}
+
+void wn_suspend() {
+    wn_backend* b = wn_kit().backend;
+    if (b != nullptr) b->suspend();
+}
+
+void wn_resume() {
+    wn_backend* b = wn_kit().backend;
+    if (b == nullptr) return;
+    b->resume();
+    b->show(wn_screen());
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+
+wn_window* wn_create(int style, int row, int col, int width, int height, int attr,
+                     int frame_attr, int divider_row, int /*reserved*/) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* w = new wn_window;
+    w->framed = style != WN_STYLE_NOFRAME;
+    w->shadowed = style == WN_STYLE_SHADOW;
+    w->row = row;
+    w->col = col;
+    w->width = width;
+    w->height = height;
+    w->attr = attr & 0xFF;
+    w->frame_attr = frame_attr & 0xFF;
+    w->divider = w->framed ? divider_row : 0;
+    if (!fits(*w, row, col)) {
+        delete w;
+        return nullptr;
+    }
+    draw_window(*w);
+    wn_kit().windows.push_back(w);
+    changed();
+    return w;
+}
+
+void wn_close(wn_window* w) {
+    if (!wn_is_open(w)) return;
+    wn_kit_state& k = wn_kit();
+    k.windows.erase(std::find(k.windows.begin(), k.windows.end(), w));
+    if (k.cursor_window == w) {
+        k.cursor_window = nullptr;
+        k.cursor_visible = false;
+    }
+    delete w;
+    changed();
+}
+
+// A move that would put the frame off the screen leaves the window where it
+// stands.
+void wn_move(wn_window* w, int row, int col) {
+    if (w == nullptr || !fits(*w, row, col)) return;
+    w->row = row;
+    w->col = col;
+    changed();
+}
+
+void wn_clr(wn_window* w) {
+    if (w == nullptr) return;
+    blank_interior(*w);
+    draw_divider(*w);
+    w->cursor_row = 0;
+    w->cursor_col = 0;
+    changed();
+}
+
+void wn_puts(wn_window* w, int row, int col, const char* text) {
+    if (w == nullptr) return;
+    wn_putsa(w, row, col, text, w->attr);
+}
+
+void wn_putsa(wn_window* w, int row, int col, const char* text, int attr) {
+    if (w == nullptr) return;
+    w->cursor_row = row;
+    w->cursor_col = put_text(*w, row, col, text, attr);
+}
+
+void wn_printf(wn_window* w, const char* format, ...) {
+    if (w == nullptr || format == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (n > 0) {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<std::size_t>(n));
+    }
+    va_end(again);
+    for (char ch : text) {
+        if (ch == '\n') {
+            w->cursor_col = 0;
+            if (w->cursor_row >= w->height - 1) {
+                scroll_up(*w);
+                w->cursor_row = w->height - 1;
+            } else {
+                ++w->cursor_row;
+            }
+            continue;
+        }
+        wn_putc_at(w, w->cursor_row, w->cursor_col, static_cast<unsigned char>(ch), w->attr);
+        ++w->cursor_col;
+    }
+}
+
+void wn_title(wn_window* w, const char* text) { wn_titlepos(w, text, 3); }
+
+void wn_titlepos(wn_window* w, const char* text, int place) {
+    if (w == nullptr) return;
+    put_title(w, text, w->frame_attr, place);
+}
+
+void wn_titleposa(wn_window* w, const char* text, int attr, int place) {
+    put_title(w, text, attr & 0xFF, place);
+}
+
+void wn_center(wn_window* w, const char* text, int row) {
+    if (w == nullptr) return;
+    wn_centera(w, text, w->attr, row);
+}
+
+void wn_centera(wn_window* w, const char* text, int attr, int row) {
+    if (w == nullptr || text == nullptr) return;
+    const int len = static_cast<int>(std::strlen(text));
+    wn_putsa(w, row, centre_col(w->width, len), text, attr);
+}
+
+// ---------------------------------------------------------------------------
+// Services for the kit's parts
+
+int wn_width(const wn_window* w) { return w == nullptr ? 0 : w->width; }
+int wn_height(const wn_window* w) { return w == nullptr ? 0 : w->height; }
+int wn_attr(const wn_window* w) { return w == nullptr ? 0 : w->attr; }
+int wn_frame_attr(const wn_window* w) { return w == nullptr ? 0 : w->frame_attr; }
+int wn_interior_row(const wn_window* w) { return w == nullptr ? 0 : w->row + w->border(); }
+int wn_interior_col(const wn_window* w) { return w == nullptr ? 0 : w->col + w->border(); }
+
+void wn_putc_at(wn_window* w, int row, int col, unsigned char ch, int attr) {
+    if (w == nullptr || row < 0 || row >= w->height || col < 0 || col >= w->width) return;
+    w->cell(row + w->border(), col + w->border()) = make_cell(ch, attr);
+    changed();
+}
+
+void wn_show_cursor(wn_window* w, int row, int col) {
+    wn_kit_state& k = wn_kit();
+    k.cursor_visible = w != nullptr;
+    k.cursor_window = w;
+    k.cursor_row = row;
+    k.cursor_col = col;
+    changed();
+}
+
+void wn_hide_cursor() {
+    wn_kit().cursor_visible = false;
+    changed();
+}
+
+int wn_status_message(const char* text) {
+    wn_kit_state& k = wn_kit();
+    for (auto& cell : k.status_cells) cell = make_cell(' ', status_attr);
+    const int len = text == nullptr ? 0 : std::min(static_cast<int>(std::strlen(text)), WN_COLS);
+    const int start = centre_col(WN_COLS, len);
+    for (int i = 0; i < len; ++i) k.status_cells[start + i].ch = static_cast<unsigned char>(text[i]);
+    k.status_shown = true;
+    changed();
+    // When waiting fails (a test script that has run out) the message stays
+    // on the screen as it was last shown; clearing the screen removes it.
+    const int key = wn_getkey();
+    k.status_shown = false;
+    changed();
+    wn_refresh();
+    return key;
+}
+
+// ---------------------------------------------------------------------------
+// Keys, the mouse, text
+
+wn_event wn_getevent() {
+    wn_backend* b = wn_kit().backend;
+    if (b == nullptr) throw std::logic_error("the text-window kit has no backend");
+    b->show(wn_screen());
+    return b->wait_event();
+}
+
+int wn_getkey() {
+    for (;;) {
+        const wn_event e = wn_getevent();
+        if (e.kind == wn_event::key) return e.code;
+    }
+}
+
+// Mode 1 trims the start, 2 the end, 3 both ends; blanks and underscores go.
+char* wn_trim(char* text, int mode) {
+    if (text == nullptr) return text;
+    auto trimmed = [](char ch) { return ch == ' ' || ch == '_'; };
+    std::size_t len = std::strlen(text);
+    if (mode & 2)
+        while (len > 0 && trimmed(text[len - 1])) text[--len] = '\0';
+    if (mode & 1) {
+        std::size_t start = 0;
+        while (start < len && trimmed(text[start])) ++start;
+        if (start > 0) std::memmove(text, text + start, len - start + 1);
+    }
+    return text;
+}
+
+struct wn_mouse {};
+
+wn_mouse* mo_detect() {
+    static wn_mouse mouse;
+    wn_backend* b = wn_kit().backend;
+    return b != nullptr && b->mouse_available() ? &mouse : nullptr;
+}
