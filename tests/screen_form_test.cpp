@@ -1,0 +1,707 @@
+// Data-entry fields and forms on the test backend: what a field shows, how
+// its keys edit it, what reaches its buffer, the checks of number and
+// patterned fields, and how wm_frmget walks the slots.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/kit.h"
+#include "screen/test_backend.h"
+
+namespace {
+
+// The window every test works in: interior row 0 is screen row 6, interior
+// column 0 is screen column 11.
+constexpr int win_row = 5;
+constexpr int win_col = 10;
+constexpr int top = win_row + 1;
+constexpr int left = win_col + 1;
+constexpr int win_attr = 0x1F;
+constexpr int field_attr = 0x1E;
+
+// A prompt of 6 characters at interior (2, 1): the input area starts at
+// screen column left + 7.
+constexpr const char* prompt = "Name: ";
+constexpr int field_row = top + 2;
+constexpr int input_col = left + 1 + 6;
+
+const char* const accept_text = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
+
+struct form_deleter {
+    void operator()(wn_form* f) const { wn_frmfree(f); }
+};
+using form_ptr = std::unique_ptr<wn_form, form_deleter>;
+
+class form_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wn_set_backend(&keys);
+        wn_clear_screen();
+        w = wn_create(WN_STYLE_FRAME, win_row, win_col, 60, 12, win_attr, 0x70);
+        ASSERT_NE(w, nullptr);
+    }
+    void TearDown() override {
+        wn_clear_screen();
+        wn_set_backend(nullptr);
+    }
+
+    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
+    static int attr(int r, int c) { return wn_screen_attr(r, c); }
+
+    // A buffer of `size` bytes filled with '#' so that stray writes show,
+    // starting with `text` and its NUL.
+    static std::vector<char> buffer(const std::string& text, std::size_t size = 32) {
+        std::vector<char> b(size, '#');
+        std::memcpy(b.data(), text.c_str(), text.size() + 1);
+        return b;
+    }
+
+    int run_text(char* buf, int width, const char* help = "", const char* error = "") {
+        return wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', width, buf,
+                        help, error);
+    }
+
+    // Where text starts on row 24 of the screen as it now stands, or npos.
+    static std::size_t status_pos(const std::string& text) { return wn_screen_row(24).find(text); }
+
+    // The screen as it was shown while the kit waited for its last key.
+    std::string shown_row(int r) const {
+        std::string s;
+        for (const wn_cell& c : keys.last_frame().cells[r]) s += static_cast<char>(c.ch);
+        return s;
+    }
+    int shown_attr(int r, std::size_t c) const { return keys.last_frame().cells[r][c].attr; }
+    std::size_t shown_status_pos(const std::string& text) const { return shown_row(24).find(text); }
+    const wn_frame& shown() const { return keys.last_frame(); }
+
+    wn_test_backend keys;
+    wn_window* w = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// What a field shows
+
+TEST_F(form_test, PromptInWindowAttributeThenTextThenFillInFieldAttribute) {
+    auto b = buffer("Jo");
+    keys.key(WN_KEY_ENTER);
+    run_text(b.data(), 5);
+
+    EXPECT_EQ(at(field_row, left + 1, 6 + 5), "Name: Jo___");
+    for (int c = left + 1; c < input_col; ++c) EXPECT_EQ(attr(field_row, c), win_attr) << c;
+    for (int c = input_col; c < input_col + 5; ++c) EXPECT_EQ(attr(field_row, c), field_attr) << c;
+    // Nothing beyond the input area.
+    EXPECT_EQ(at(field_row, input_col + 5, 1), " ");
+    EXPECT_EQ(attr(field_row, input_col + 5), win_attr);
+}
+
+TEST_F(form_test, BufferIsShownUpToWidthAndBlanksShowAsBlanks) {
+    auto b = buffer("a b abcdefgh");
+    EXPECT_THROW(run_text(b.data(), 6), wn_script_exhausted);
+    EXPECT_EQ(at(field_row, input_col, 7), "a b ab ");
+}
+
+TEST_F(form_test, CursorIsShownAtTheEditingPlaceAndHiddenAfterLeaving) {
+    auto b = buffer("");
+    keys.text("ab");
+    EXPECT_THROW(run_text(b.data(), 5), wn_script_exhausted);
+    EXPECT_TRUE(shown().cursor_visible);
+    EXPECT_EQ(shown().cursor_row, field_row);
+    EXPECT_EQ(shown().cursor_col, input_col + 2);
+
+    keys.text("defgh");  // a full field keeps the cursor on its last place
+    EXPECT_THROW(run_text(b.data(), 5), wn_script_exhausted);
+    EXPECT_EQ(shown().cursor_col, input_col + 4);
+
+    keys.key(WN_KEY_ENTER);
+    run_text(b.data(), 5);
+    EXPECT_FALSE(wn_screen().cursor_visible);
+}
+
+TEST_F(form_test, EnteringAFieldPutsTheCursorOnItsFirstPlace) {
+    auto b = buffer("abc");
+    EXPECT_THROW(run_text(b.data(), 5), wn_script_exhausted);
+    EXPECT_EQ(shown().cursor_col, input_col);
+}
+
+// ---------------------------------------------------------------------------
+// Editing keys
+
+struct edit_case {
+    const char* name;
+    const char* initial;
+    std::vector<int> keys;  // then Enter
+    const char* stored;     // the buffer after leaving (width 5)
+    const char* shown;      // the input area after leaving
+};
+
+std::vector<int> chars(const char* s) {
+    std::vector<int> v;
+    for (; *s; ++s) v.push_back(static_cast<unsigned char>(*s));
+    return v;
+}
+
+std::vector<int> cat(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const int L = WN_KEY_LEFT, R = WN_KEY_RIGHT, BS = WN_KEY_BACKSPACE, DEL = WN_KEY_DELETE,
+          HOME = WN_KEY_HOME, END = WN_KEY_END;
+
+const edit_case edit_cases[] = {
+    {"TypingIntoEmpty", "", chars("abc"), "abc  ", "abc__"},
+    {"TypingOverwritesFromTheStart", "hello", chars("J"), "Jello", "Jello"},
+    {"TypingAppendsAtTheEnd", "ab", {END, 'c'}, "abc  ", "abc__"},
+    {"FullFieldOverwritesTheLastPlace", "", chars("abcdefg"), "abcdg", "abcdg"},
+    {"BlanksTypedStayBlanks", "", chars(" a "), " a   ", " a __"},
+    {"BackspaceAtTheStartDoesNothing", "abc", {BS}, "abc  ", "abc__"},
+    {"BackspaceDeletesBeforeTheCursorClosingUp", "abcde", {R, R, BS}, "acde ", "acde_"},
+    {"BackspaceAfterTheEndOfAFullField", "abcde", {END, BS}, "abcd ", "abcd_"},
+    {"BackspaceAfterTypingAFullField", "", cat(chars("abcde"), {BS, BS}), "abc  ", "abc__"},
+    {"DeleteAtTheCursorClosingUp", "abcde", {R, DEL}, "acde ", "acde_"},
+    {"DeleteAtTheEndDoesNothing", "abc", {END, DEL}, "abc  ", "abc__"},
+    {"LeftFromTheEnd", "abc", {END, L, 'X'}, "abX  ", "abX__"},
+    {"LeftFromAfterAFullField", "abcde", {END, L, 'X'}, "abcXe", "abcXe"},
+    {"LeftAtTheStartStays", "abc", {L, 'X'}, "Xbc  ", "Xbc__"},
+    {"RightStopsAtTheEndOfTheText", "ab", {R, R, R, R, 'X'}, "abX  ", "abX__"},
+    {"RightStopsAtTheLastPlace", "abcde", {R, R, R, R, R, R, 'X'}, "abcdX", "abcdX"},
+    {"HomeGoesToTheStart", "abc", {END, HOME, 'X'}, "Xbc  ", "Xbc__"},
+    {"EndGoesAfterTheLastCharacter", "a c", {END, 'X'}, "a cX ", "a cX_"},
+    {"OtherKeysAreIgnored", "abc", {WN_KEY_INSERT, 0x3C00, 0x4900, 1, 31, 127 + 1, 0xE0}, "abc  ",
+     "abc__"},
+    {"ClearingAFieldWithDelete", "Y", {DEL}, "     ", "_____"},
+};
+
+class edit_keys : public form_test, public ::testing::WithParamInterface<edit_case> {};
+
+TEST_P(edit_keys, StoresAndShows) {
+    const edit_case& c = GetParam();
+    auto b = buffer(c.initial);
+    for (int k : c.keys) keys.key(k);
+    keys.key(WN_KEY_ENTER);
+    EXPECT_EQ(run_text(b.data(), 5), WN_KEY_ENTER);
+    EXPECT_EQ(std::string(b.data()), c.stored);
+    EXPECT_EQ(b[6], '#') << "nothing written after the NUL";
+    EXPECT_EQ(at(field_row, input_col, 5), c.shown);
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(keys, edit_keys, ::testing::ValuesIn(edit_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(form_test, UpperCaseFieldUpperCasesLettersAsTyped) {
+    auto b = buffer("");
+    keys.text("aBz1-y").key(WN_KEY_ENTER);
+    wn_gutext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 8, b.data(), "", "");
+    EXPECT_EQ(std::string(b.data()), "ABZ1-Y  ");
+    EXPECT_EQ(at(field_row, input_col, 8), "ABZ1-Y__");
+}
+
+TEST_F(form_test, WidthOneFieldTakesOneCharacter) {
+    auto b = buffer("");
+    keys.text("yn").key(WN_KEY_ENTER);
+    wn_gutext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 1, b.data(), "", "");
+    EXPECT_EQ(std::string(b.data()), "N");
+}
+
+// ---------------------------------------------------------------------------
+// Leaving a field run at once
+
+class leaving_keys : public form_test, public ::testing::WithParamInterface<int> {};
+
+TEST_P(leaving_keys, ReturnsTheKeyAndCopiesTheText) {
+    auto b = buffer("old");
+    keys.text("ne").key(GetParam());
+    EXPECT_EQ(run_text(b.data(), 4), GetParam());
+    EXPECT_EQ(std::string(b.data()), "ned ");
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(keys, leaving_keys,
+                         ::testing::Values(WN_KEY_ENTER, WN_KEY_TAB, WN_KEY_DOWN, WN_KEY_UP,
+                                           WN_KEY_SHIFT_TAB, WN_KEY_ESC));
+
+TEST_F(form_test, AFieldRunAgainShowsWhatItStored) {
+    auto b = buffer("");
+    keys.text(" 5").key(WN_KEY_ENTER);
+    run_text(b.data(), 2);
+    ASSERT_EQ(std::string(b.data()), " 5");
+    EXPECT_THROW(run_text(b.data(), 2), wn_script_exhausted);
+    EXPECT_EQ(at(field_row, input_col, 2), " 5");
+}
+
+// ---------------------------------------------------------------------------
+// Help on F1
+
+TEST_F(form_test, HelpShowsOnRow24UntilAKey) {
+    auto b = buffer("");
+    keys.key(WN_KEY_F1);
+    EXPECT_THROW(run_text(b.data(), 5, "Enter In First Name."), wn_script_exhausted);
+    const auto pos = shown_status_pos("Enter In First Name.");
+    ASSERT_NE(pos, std::string::npos);
+    EXPECT_EQ(shown_attr(24, pos), 0x70);
+    EXPECT_FALSE(shown().cursor_visible);
+}
+
+TEST_F(form_test, HelpKeyIsConsumedAndRow24Restored) {
+    const std::string before = wn_screen_row(24);
+    auto b = buffer("");
+    keys.key(WN_KEY_F1).key('x').text("a").key(WN_KEY_ENTER);
+    EXPECT_EQ(run_text(b.data(), 5, "Enter In First Name."), WN_KEY_ENTER);
+    EXPECT_EQ(std::string(b.data()), "a    ");
+    EXPECT_EQ(wn_screen_row(24), before);
+}
+
+TEST_F(form_test, EmptyHelpShowsNothingOnF1) {
+    const std::string before = wn_screen_row(24);
+    auto b = buffer("");
+    keys.key(WN_KEY_F1).text("x");
+    EXPECT_THROW(run_text(b.data(), 5, ""), wn_script_exhausted);
+    EXPECT_EQ(wn_screen_row(24), before);
+    EXPECT_EQ(at(field_row, input_col, 5), "x____");
+}
+
+// ---------------------------------------------------------------------------
+// Number fields
+
+struct int_case {
+    const char* name;
+    const char* typed;
+    int width;
+    int min;
+    int max;
+    bool passes;
+    int value;  // when it passes
+    const char* stored;
+};
+
+const int_case int_cases[] = {
+    {"EmptyCountsAsZero", "", 2, 1, 15, true, 0, "  "},
+    {"BlanksOnlyCountAsZero", "  ", 2, 1, 15, true, 0, "  "},
+    {"InRange", "7", 2, 0, 15, true, 7, "7 "},
+    {"UpperBound", "15", 2, 0, 15, true, 15, "15"},
+    {"LowerBound", "0", 2, 0, 15, true, 0, "0 "},
+    {"AboveMax", "16", 2, 0, 15, false, 0, "16"},
+    {"BelowMin", "0", 2, 1, 15, false, 0, "0 "},
+    {"Negative", "-5", 2, -9, 9, true, -5, "-5"},
+    {"PlusSign", "+3", 2, 0, 9, true, 3, "+3"},
+    {"LeadingBlank", " 5", 2, 0, 9, true, 5, " 5"},
+    {"SignAlone", "-", 2, -9, 9, false, 0, "- "},
+    {"BlankInside", "1 2", 3, 0, 999, false, 0, "1 2"},
+    {"SignAfterDigit", "1-", 2, -9, 99, false, 0, "1-"},
+    {"LettersAreNotTaken", "a5b", 2, 0, 9, true, 5, "5 "},
+    {"SixDigits", "-99999", 6, -100000, 100000, true, -99999, "-99999"},
+};
+
+class int_field : public form_test, public ::testing::WithParamInterface<int_case> {};
+
+TEST_P(int_field, ChecksRangeAndStoresValue) {
+    const int_case& c = GetParam();
+    auto b = buffer("");
+    int value = 4242;
+    keys.text(c.typed).key(WN_KEY_ENTER);
+    auto run = [&] {
+        return wn_gint(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &value,
+                       c.width, c.min, c.max, b.data(), "", "Number Must Be Between 1 And 15.");
+    };
+    if (c.passes) {
+        EXPECT_EQ(run(), WN_KEY_ENTER);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(status_pos("Number Must Be"), std::string::npos);
+    } else {
+        // The error waits for a key, and the script has none left.
+        EXPECT_THROW(run(), wn_script_exhausted);
+        const auto pos = shown_status_pos("Number Must Be Between 1 And 15.");
+        ASSERT_NE(pos, std::string::npos);
+        EXPECT_EQ(shown_attr(24, pos), 0x70);
+        EXPECT_EQ(value, 4242) << "a refused number is not stored";
+    }
+    EXPECT_EQ(std::string(b.data()), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(values, int_field, ::testing::ValuesIn(int_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(form_test, RefusedNumberIsEditedAgainAfterTheErrorKey) {
+    auto b = buffer("");
+    int value = -1;
+    const std::string before = wn_screen_row(24);
+    // 16 refused; the key after the error is consumed; the same field is
+    // edited again with its text, cursor on the first place.
+    keys.text("16").key(WN_KEY_ENTER).key('z').keys({WN_KEY_DELETE, WN_KEY_DELETE}).text("9");
+    keys.key(WN_KEY_TAB);
+    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &value, 2, 0,
+                      15, b.data(), "", "Number Must Be Between 1 And 15."),
+              WN_KEY_TAB);
+    EXPECT_EQ(value, 9);
+    EXPECT_EQ(std::string(b.data()), "9 ");
+    EXPECT_EQ(wn_screen_row(24), before);
+}
+
+TEST_F(form_test, EscapeLeavesANumberFieldWithoutTheCheck) {
+    auto b = buffer("");
+    int value = -1;
+    keys.text("99").key(WN_KEY_ESC);
+    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &value, 2, 0,
+                      15, b.data(), "", "Number Must Be Between 1 And 15."),
+              WN_KEY_ESC);
+    EXPECT_EQ(std::string(b.data()), "99");
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+
+// ---------------------------------------------------------------------------
+// Patterned fields
+
+enum class pattern { date, phone, ssn };
+
+struct pattern_case {
+    const char* name;
+    pattern kind;
+    const char* initial;
+    std::vector<int> keys;  // then Enter
+    bool passes;
+    const char* stored;  // the buffer after leaving, also on refusal
+    int n1, n2, n3;      // the numbers when it passes
+};
+
+int run_pattern(wn_window* w, pattern kind, char* buf, int* n, const char* error) {
+    switch (kind) {
+    case pattern::date:
+        return wn_gdate(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &n[0], &n[1],
+                        &n[2], buf, "", error);
+    case pattern::phone:
+        return wn_gphone(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &n[0],
+                         &n[1], &n[2], buf, "", error);
+    case pattern::ssn:
+        break;
+    }
+    return wn_gssn(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &n[0], &n[1], &n[2],
+                   buf, "", error);
+}
+
+const pattern_case pattern_cases[] = {
+    {"DateTyped", pattern::date, "", chars("122599"), true, "12/25/99", 12, 25, 99},
+    {"DateEmptyPasses", pattern::date, "", {}, true, "  /  /  ", 0, 0, 0},
+    {"DateFromBuffer", pattern::date, "01/02/03", {}, true, "01/02/03", 1, 2, 3},
+    {"DateBufferNonDigitsAreEmpty", pattern::date, "1x-2_/a3", {}, true, "1 /2 / 3", 1, 2, 3},
+    {"DateMonth13Refused", pattern::date, "", chars("132599"), false, "13/25/99", 0, 0, 0},
+    {"DateMonth0Refused", pattern::date, "", chars("002599"), false, "00/25/99", 0, 0, 0},
+    {"DateDay0Refused", pattern::date, "", chars("120099"), false, "12/00/99", 0, 0, 0},
+    {"DateDay32Refused", pattern::date, "", chars("013200"), false, "01/32/00", 0, 0, 0},
+    {"DateDay31Year00", pattern::date, "", chars("013100"), true, "01/31/00", 1, 31, 0},
+    {"DateMissingGroupRefused", pattern::date, "", chars("1225"), false, "12/25/  ", 0, 0, 0},
+    {"DatePartialGroupsReadTheirDigits", pattern::date, "", {'1', R, '2', R, R, '9'}, true,
+     "1 /2 / 9", 1, 2, 9},
+    {"DateNonDigitsIgnored", pattern::date, "", chars("1a2/ 2-5x99"), true, "12/25/99", 12, 25,
+     99},
+    {"DateFullKeepsLastPlace", pattern::date, "", chars("12259987"), true, "12/25/97", 12, 25,
+     97},
+    {"DateBackspaceEmptiesThePlaceBefore", pattern::date, "12/25/99", {END, BS, BS, '0', '1'},
+     true, "12/25/01", 12, 25, 1},
+    {"DateBackspaceAcrossALiteral", pattern::date, "", cat(chars("123"), {BS, BS, '5'}), false,
+     "15/  /  ", 0, 0, 0},
+    {"DateDeleteEmptiesThePlace", pattern::date, "12/25/99", {R, R, DEL}, true, "12/ 5/99", 12, 5,
+     99},
+    {"DateLeftRightOverAllPlaces", pattern::date, "", {R, R, R, R, '7', L, L, '3', HOME, R, '1'},
+     true, " 1/ 3/7 ", 1, 3, 7},
+    {"DateEndAfterTheLastFilledPlace", pattern::date, "01/  /  ", {END, '2'}, false, "01/2 /  ",
+     0, 0, 0},
+    {"DateClearedPasses", pattern::date, "12/25/99", {END, BS, BS, BS, BS, BS, BS}, true,
+     "  /  /  ", 0, 0, 0},
+    {"PhoneTyped", pattern::phone, "", chars("5551234567"), true, "(555) 123-4567", 555, 123,
+     4567},
+    {"PhoneEmptyPasses", pattern::phone, "", {}, true, "(   )    -    ", 0, 0, 0},
+    {"PhoneMissingNumberRefused", pattern::phone, "", chars("555123"), false, "(555) 123-    ",
+     0, 0, 0},
+    {"PhonePartialGroups", pattern::phone, "", {'5', R, R, '1', R, R, '4', '5'}, true,
+     "(5  ) 1  -45  ", 5, 1, 45},
+    {"SsnTyped", pattern::ssn, "", chars("123456789"), true, "123-45-6789", 123, 45, 6789},
+    {"SsnEmptyPasses", pattern::ssn, "", {}, true, "   -  -    ", 0, 0, 0},
+    {"SsnMissingNumberRefused", pattern::ssn, "", chars("12345"), false, "123-45-    ", 0, 0, 0},
+    {"SsnZerosPass", pattern::ssn, "", chars("000000000"), true, "000-00-0000", 0, 0, 0},
+};
+
+class pattern_field : public form_test, public ::testing::WithParamInterface<pattern_case> {};
+
+TEST_P(pattern_field, ChecksAndStores) {
+    const pattern_case& c = GetParam();
+    auto b = buffer(c.initial);
+    int n[3] = {-7, -7, -7};
+    for (int k : c.keys) keys.key(k);
+    keys.key(WN_KEY_ENTER);
+    if (c.passes) {
+        EXPECT_EQ(run_pattern(w, c.kind, b.data(), n, "Bad Entry."), WN_KEY_ENTER);
+        EXPECT_EQ(n[0], c.n1);
+        EXPECT_EQ(n[1], c.n2);
+        EXPECT_EQ(n[2], c.n3);
+        EXPECT_EQ(status_pos("Bad Entry."), std::string::npos);
+    } else {
+        EXPECT_THROW(run_pattern(w, c.kind, b.data(), n, "Bad Entry."), wn_script_exhausted);
+        const auto pos = shown_status_pos("Bad Entry.");
+        ASSERT_NE(pos, std::string::npos);
+        EXPECT_EQ(shown_attr(24, pos), 0x70);
+        EXPECT_EQ(n[0], -7) << "a refused entry stores no numbers";
+    }
+    const std::string stored = c.stored;
+    EXPECT_EQ(std::string(b.data()), stored);
+    EXPECT_EQ(b[stored.size() + 1], '#') << "nothing written after the NUL";
+    // The field shows the stored text with the fill in empty digit places
+    // and the literals in place.
+    std::string shown = stored;
+    const char* pat = c.kind == pattern::date    ? "##/##/##"
+                      : c.kind == pattern::phone ? "(###) ###-####"
+                                                 : "###-##-####";
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (pat[i] == '#' && shown[i] == ' ') shown[i] = '_';
+    EXPECT_EQ(at(field_row, input_col, static_cast<int>(shown.size())), shown);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(attr(field_row, input_col + static_cast<int>(i)), field_attr);
+}
+
+INSTANTIATE_TEST_SUITE_P(fields, pattern_field, ::testing::ValuesIn(pattern_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(form_test, EmptyPatternShowsLiteralsAndFill) {
+    auto b = buffer("");
+    int n[3];
+    EXPECT_THROW(run_pattern(w, pattern::phone, b.data(), n, ""), wn_script_exhausted);
+    EXPECT_EQ(at(field_row, left + 1, 6 + 14), "Name: (___) ___-____");
+    // The cursor skips the literal at the start.
+    EXPECT_EQ(shown().cursor_col, input_col + 1);
+    keys.text("5551");
+    EXPECT_THROW(run_pattern(w, pattern::phone, b.data(), n, ""), wn_script_exhausted);
+    EXPECT_EQ(shown().cursor_col, input_col + 7) << "past \") \"";
+}
+
+TEST_F(form_test, RefusedDateIsEditedAgainAfterTheErrorKey) {
+    auto b = buffer("");
+    int n[3] = {};
+    const std::string before = wn_screen_row(24);
+    keys.text("132599").key(WN_KEY_ENTER).key('q').text("12").key(WN_KEY_ENTER);
+    EXPECT_EQ(run_pattern(w, pattern::date, b.data(), n, "Invalid Date."), WN_KEY_ENTER);
+    EXPECT_EQ(std::string(b.data()), "12/25/99");
+    EXPECT_EQ(n[0], 12);
+    EXPECT_EQ(wn_screen_row(24), before);
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+TEST_F(form_test, RefusalWithoutErrorTextShowsNothingAndEditsAgain) {
+    auto b = buffer("");
+    int n[3] = {};
+    const std::string before = wn_screen_row(24);
+    // No message waits for a key: the digits after Up go into the field.
+    keys.text("132599").key(WN_KEY_UP);
+    EXPECT_THROW(run_pattern(w, pattern::date, b.data(), n, ""), wn_script_exhausted);
+    EXPECT_EQ(wn_screen_row(24), before);
+    keys.text("132599").key(WN_KEY_UP).text("11").key(WN_KEY_UP);
+    EXPECT_EQ(run_pattern(w, pattern::date, b.data(), n, ""), WN_KEY_UP);
+    EXPECT_EQ(std::string(b.data()), "11/25/99");
+}
+
+TEST_F(form_test, EscapeLeavesAPatternWithoutTheCheck) {
+    auto b = buffer("");
+    int n[3] = {};
+    keys.text("13").key(WN_KEY_ESC);
+    EXPECT_EQ(run_pattern(w, pattern::date, b.data(), n, "Invalid Date."), WN_KEY_ESC);
+    EXPECT_EQ(std::string(b.data()), "13/  /  ");
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Forms
+
+class form_run : public form_test {
+protected:
+    // Three text fields of width 4 at interior rows 1, 2, 3, column 2.
+    void define_three(wn_form* f) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(wn_gtext(WN_FIELD_DEFINE, f, i, w, 1 + i, 2, prompts[i], field_attr, '_', 4,
+                               bufs[i].data(), "", ""),
+                      0);
+    }
+    std::string stored(int i) const { return bufs[i].data(); }
+    // The input area of slot i on screen.
+    std::string area(int i) const { return at(top + 1 + i, left + 2 + 3, 4); }
+
+    const char* prompts[3] = {"A: ", "B: ", "C: "};
+    std::vector<char> bufs[3] = {buffer("a"), buffer("b"), buffer("c")};
+};
+
+TEST_F(form_run, ShowsEveryFieldBeforeEditing) {
+    form_ptr f(wn_frmnew(3));
+    define_three(f.get());
+    EXPECT_EQ(at(top + 1, left + 2, 7), "       ") << "defining draws nothing";
+    EXPECT_THROW(wm_frmget(f.get()), wn_script_exhausted);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(at(top + 1 + i, left + 2, 3), prompts[i]);
+        EXPECT_EQ(attr(top + 1 + i, left + 2), win_attr);
+        EXPECT_EQ(area(i), std::string(1, static_cast<char>('a' + i)) + "___");
+        EXPECT_EQ(attr(top + 1 + i, left + 5), field_attr);
+    }
+    // Editing starts in slot 0.
+    EXPECT_TRUE(shown().cursor_visible);
+    EXPECT_EQ(shown().cursor_row, top + 1);
+    EXPECT_EQ(shown().cursor_col, left + 5);
+}
+
+TEST_F(form_run, ForwardKeysWalkTheSlotsAndEnterAccepts) {
+    form_ptr f(wn_frmnew(3));
+    define_three(f.get());
+    keys.text("x").key(WN_KEY_ENTER).text("y").key(WN_KEY_TAB).text("z").key(WN_KEY_DOWN);
+    keys.key(WN_KEY_ENTER);
+    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(stored(0), "x   ");
+    EXPECT_EQ(stored(1), "y   ");
+    EXPECT_EQ(stored(2), "z   ");
+    // The fields stay drawn; the prompt row is restored; no cursor.
+    EXPECT_EQ(area(0), "x___");
+    EXPECT_EQ(area(2), "z___");
+    EXPECT_EQ(status_pos(accept_text), std::string::npos);
+    EXPECT_FALSE(wn_screen().cursor_visible);
+}
+
+TEST_F(form_run, BackKeysGoToThePreviousSlotAndStayOnTheFirst) {
+    form_ptr f(wn_frmnew(3));
+    define_three(f.get());
+    keys.key(WN_KEY_UP).text("1").key(WN_KEY_SHIFT_TAB).text("2");  // both in slot 0
+    keys.key(WN_KEY_ENTER).text("3").key(WN_KEY_ENTER);              // slot 1
+    keys.text("4").key(WN_KEY_UP);                                   // slot 2, back
+    keys.text("5").key(WN_KEY_SHIFT_TAB);                            // slot 1, back
+    keys.key(WN_KEY_END).text("6").key(WN_KEY_ENTER);                // slot 0 again
+    keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER);                        // slots 1, 2
+    keys.key(WN_KEY_ENTER);                                          // accept
+    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(stored(0), "26  ");
+    EXPECT_EQ(stored(1), "5   ");
+    EXPECT_EQ(stored(2), "4   ");
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+TEST_F(form_run, EscapeReturnsAtOnceAfterCopyingAndLeavesUnreachedFieldsAlone) {
+    bufs[2] = buffer("cc");
+    bufs[2][5] = '\0';  // "cc\0##\0": every byte must stay
+    form_ptr f(wn_frmnew(3));
+    define_three(f.get());
+    const std::vector<char> untouched = bufs[2];
+    keys.text("x").key(WN_KEY_ENTER).text("y").key(WN_KEY_ESC);
+    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(stored(0), "x   ");
+    EXPECT_EQ(stored(1), "y   ");
+    EXPECT_EQ(bufs[2], untouched);
+    EXPECT_EQ(status_pos(accept_text), std::string::npos);
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+TEST_F(form_run, EscapeSkipsTheCheckOfAFormField) {
+    form_ptr f(wn_frmnew(1));
+    auto b = buffer("");
+    int n[3] = {};
+    wn_gdate(WN_FIELD_DEFINE, f.get(), 0, w, 1, 2, "D: ", field_attr, '_', &n[0], &n[1], &n[2],
+             b.data(), "", "Invalid Date.");
+    keys.text("99").key(WN_KEY_ESC);
+    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(std::string(b.data()), "99/  /  ");
+}
+
+TEST_F(form_run, AcceptPromptShowsOnRow24) {
+    form_ptr f(wn_frmnew(3));
+    define_three(f.get());
+    keys.keys({WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ENTER});
+    EXPECT_THROW(wm_frmget(f.get()), wn_script_exhausted);
+    const auto pos = shown_status_pos(accept_text);
+    ASSERT_NE(pos, std::string::npos);
+    EXPECT_EQ(shown_attr(24, pos), 0x70);
+    EXPECT_FALSE(shown().cursor_visible);
+}
+
+TEST_F(form_run, EscapeOnTheAcceptPromptReturnsMinusTwo) {
+    form_ptr f(wn_frmnew(3));
+    define_three(f.get());
+    keys.keys({WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ESC});
+    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(stored(2), "c   ");
+}
+
+TEST_F(form_run, OtherKeyOnTheAcceptPromptEditsAgainFromTheFirst) {
+    form_ptr f(wn_frmnew(3));
+    define_three(f.get());
+    const std::string before = wn_screen_row(24);
+    keys.keys({WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ENTER});
+    keys.key('k');  // consumed by the prompt
+    keys.text("Q").key(WN_KEY_ENTER).key(WN_KEY_ENTER).text("R").key(WN_KEY_ENTER);
+    keys.key(WN_KEY_ENTER);
+    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(stored(0), "Q   ");
+    EXPECT_EQ(stored(1), "b   ");
+    EXPECT_EQ(stored(2), "R   ");
+    EXPECT_EQ(wn_screen_row(24), before);
+}
+
+TEST_F(form_run, FieldsReachedAgainKeepTheirFill) {
+    form_ptr f(wn_frmnew(3));
+    define_three(f.get());
+    keys.key(WN_KEY_ENTER).key(WN_KEY_UP);
+    EXPECT_THROW(wm_frmget(f.get()), wn_script_exhausted);
+    EXPECT_EQ(stored(0), "a   ");
+    EXPECT_EQ(area(0), "a___");
+}
+
+TEST_F(form_run, SlotsNeverDefinedAreSkipped) {
+    form_ptr f(wn_frmnew(5));
+    auto b0 = buffer(""), b3 = buffer("");
+    wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 1, 2, "P: ", field_attr, '_', 3, b0.data(), "", "");
+    wn_gutext(WN_FIELD_DEFINE, f.get(), 3, w, 2, 2, "Q: ", field_attr, '_', 3, b3.data(), "", "");
+    keys.text("a").key(WN_KEY_ENTER).text("b").key(WN_KEY_UP).key(WN_KEY_UP).text("c");
+    keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER).key(WN_KEY_ENTER);
+    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(std::string(b0.data()), "c  ");
+    EXPECT_EQ(std::string(b3.data()), "B  ");
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+TEST_F(form_run, AFailedCheckInAFormEditsTheSameSlot) {
+    form_ptr f(wn_frmnew(2));
+    auto bi = buffer(""), bt = buffer("");
+    int value = -1;
+    wn_gint(WN_FIELD_DEFINE, f.get(), 0, w, 1, 1, "First Name: ", field_attr, '_', &value, 2, 0,
+            15, bi.data(), "Enter The Length Of Selected Field", "Number Must Be Between 1 And 15.");
+    wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 2, 1, "File: ", field_attr, '_', 5, bt.data(), "", "");
+    keys.text("20").key(WN_KEY_TAB);
+    EXPECT_THROW(wm_frmget(f.get()), wn_script_exhausted);
+    EXPECT_NE(shown_status_pos("Number Must Be Between 1 And 15."), std::string::npos);
+
+    keys.text("20").key(WN_KEY_TAB).key(WN_KEY_ESC);  // the Escape closes the message
+    keys.text("1").key(WN_KEY_TAB).text("f").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
+    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(value, 10);
+    EXPECT_EQ(std::string(bi.data()), "10");
+    EXPECT_EQ(std::string(bt.data()), "f    ");
+}
+
+TEST_F(form_run, EmptyFormGoesStraightToTheAcceptPrompt) {
+    form_ptr f(wn_frmnew(2));
+    keys.key('x').key(WN_KEY_ENTER);
+    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
+TEST_F(form_run, DefiningOutsideTheSlotsIsRefused) {
+    form_ptr f(wn_frmnew(1));
+    auto b = buffer("");
+    EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 1, 2, "P: ", field_attr, '_', 3, b.data(),
+                       "", ""),
+              0);
+    EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, f.get(), -1, w, 1, 2, "P: ", field_attr, '_', 3,
+                       b.data(), "", ""),
+              0);
+    EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, nullptr, 0, w, 1, 2, "P: ", field_attr, '_', 3, b.data(),
+                       "", ""),
+              0);
+    wn_frmfree(nullptr);
+}
+
+}  // namespace
