@@ -174,7 +174,7 @@ TEST_F(KitDemo, ShowsFramedWindowsWithTitlesAndLinesInTheirColours) {
     EXPECT_NE(text.find("╚═╩═╝"), std::string::npos) << text;
     EXPECT_NE(text.find("└─┴─┘"), std::string::npos) << text;
     EXPECT_NE(text.find("Shades ░▒▓█   Letters Müller, Straße"), std::string::npos) << text;
-    EXPECT_EQ(find_text(text, "╚").row, 13) << text;
+    EXPECT_EQ(session->screen_line(13).rfind("    ╚", 0), 0u) << text;
 
     // The full-screen window in 0x31, blue on cyan.
     shown_cell blank = cell_at(1, 0);
@@ -192,6 +192,12 @@ TEST_F(KitDemo, ShowsFramedWindowsWithTitlesAndLinesInTheirColours) {
     EXPECT_EQ(corner.ch, U'╔');
     EXPECT_EQ(corner.fg, 11);
     EXPECT_EQ(corner.bg, 4);
+    // Its shadow, black, two columns right and one row down.
+    EXPECT_EQ(cell_at(4, 52).bg, 0);
+    EXPECT_EQ(cell_at(4, 53).bg, 0);
+    EXPECT_EQ(cell_at(14, 6).bg, 0);
+    EXPECT_EQ(cell_at(14, 5).bg, 6);
+    EXPECT_EQ(cell_at(3, 52).bg, 6);
 
     // The menu: its heading and items, the hot letter in yellow on red.
     for (const char* item : {"Demo", "Form", "Show", "Quit"})
@@ -261,7 +267,7 @@ TEST_P(KitDemoMouse, ClickOnAnItemChoosesIt) {
     std::string text = session->screen_text();
     // Code page 437 beyond ASCII and the control bytes' glyphs.
     EXPECT_NE(text.find("Signs   ☺☻♥♦♣♠ ►◄ ↑↓→← ♫ ⌂"), std::string::npos) << text;
-    EXPECT_NE(text.find("Letters Çüéâäàå ñÑ ß µ Ω ½¬ £¥"), std::string::npos) << text;
+    EXPECT_NE(text.find("Letters Çüéâäàå ñÑ ß µ Ω ½¼ £¥"), std::string::npos) << text;
     EXPECT_NE(text.find("Blocks  ░▒▓█▄▀▌▐■"), std::string::npos) << text;
     session->send_text("x");
     ASSERT_TRUE(session->wait_for_no_text("Press any key.")) << session->screen_text();
