@@ -102,25 +102,29 @@ void ascii_import() {
     }
 
     // The first column is the one asked under "First Name: ", the second
-    // the one under "Last Name : ".
+    // the one under "Last Name : ". Each line is read into columns of its
+    // own first, so that the buffer keeps the last imported record when the
+    // file ends, and no byte of an earlier line stays behind a field's NUL.
     employee_record& r = mgr.current_record;
     w1 = fitting_width(w1, sizeof r.first_name);
     w2 = fitting_width(w2, sizeof r.last_name);
     w3 = fitting_width(w3, sizeof r.phone_ext);
     for (;;) {
-        // No byte of an earlier line stays behind a field's NUL.
-        set_field(r.first_name, "");
-        set_field(r.last_name, "");
-        set_field(r.phone_ext, "");
-        if (!read_fixed_field(w1, r.first_name, file.get())) break;
-        read_fixed_field(w2, r.last_name, file.get());
-        read_fixed_field(w3, r.phone_ext, file.get());
+        char first[sizeof r.first_name];
+        char last[sizeof r.last_name];
+        char phone[sizeof r.phone_ext];
+        if (!read_fixed_field(w1, first, file.get())) break;
+        read_fixed_field(w2, last, file.get());
+        read_fixed_field(w3, phone, file.get());
         skip_line(file.get());
-        wn_trim(r.first_name, 3);
-        wn_trim(r.last_name, 3);
-        wn_trim(r.phone_ext, 3);
-        upper_first_letter(r.last_name);
-        upper_first_letter(r.first_name);
+        wn_trim(first, 3);
+        wn_trim(last, 3);
+        wn_trim(phone, 3);
+        upper_first_letter(last);
+        upper_first_letter(first);
+        set_field(r.first_name, first);
+        set_field(r.last_name, last);
+        set_field(r.phone_ext, phone);
         save_new_entry();
     }
 }

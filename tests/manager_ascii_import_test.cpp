@@ -1,0 +1,381 @@
+// Import ASCII File: the form of field lengths and file name, the column
+// reader, and the records appended to "emplist.dat", checked byte for byte.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "manager/ascii_import.h"
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+constexpr int ENTER = WN_KEY_ENTER;
+constexpr int ESC = WN_KEY_ESC;
+constexpr std::size_t SIZE = employee_record_size;
+
+struct recording_backend : wn_test_backend {
+    std::vector<wn_frame> screens;
+    wn_event wait_event() override {
+        screens.push_back(wn_screen());
+        return wn_test_backend::wait_event();
+    }
+};
+
+std::string text_at(const wn_frame& f, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
+    return s;
+}
+
+// Whether the help and error line, row 24, shows the text.
+bool status_line_shows(const wn_frame& f, const std::string& text) {
+    return text_at(f, 24, 0, 80).find(text) != std::string::npos;
+}
+
+// An imported record: the two names and the extension, five blanks for the
+// department code, blanks in the highlight flag and group mark, 0 in the
+// deletion mark, and every other byte zero.
+std::string imported(const std::string& first, const std::string& last, const std::string& phone) {
+    employee_record r;
+    clear_employee_record(r);
+    set_field(r.first_name, first);
+    set_field(r.last_name, last);
+    set_field(r.phone_ext, phone);
+    set_field(r.dept_code, "     ");
+    r.highlight_flag = ' ';
+    r.group_mark = ' ';
+    r.delete_mark = 0;
+    return std::string(reinterpret_cast<const char*>(&r), SIZE);
+}
+
+class import_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        wn_set_backend(&script);
+    }
+
+    // Fills the form: each width (an empty text leaves the field empty) and
+    // the file name, each followed by Enter, then accepts it.
+    void fill_form(const std::string& w1, const std::string& w2, const std::string& w3,
+                   const std::string& name) {
+        for (const std::string* t : {&w1, &w2, &w3, &name}) script.text(*t).key(ENTER);
+        script.key(ENTER);
+    }
+
+    static std::string file() { return read_file_bytes("emplist.dat"); }
+    static bool main_window_blank() {
+        for (int r = 0; r < 25; ++r)
+            if (wn_screen_row(r) != std::string(80, ' ')) return false;
+        return true;
+    }
+
+    recording_backend script;
+};
+
+// ---------------------------------------------------------------------------
+// The form
+
+TEST_F(import_test, TheFormAsksForThreeLengthsAndAFileName) {
+    script.key(WN_KEY_F1).key('x').key(ESC);
+    ascii_import();
+
+    ASSERT_EQ(script.screens.size(), 3u);
+    const wn_frame& f = script.screens[0];
+    // Frame at row 2, column 14, interior 45 x 6, alert frame.
+    EXPECT_EQ(text_at(f, 2, 14 + 1 + (45 - 19 + 1) / 2, 19), "ENTER FIELD LENGTHS");
+    EXPECT_EQ(f.cells[2][14].attr, 0x4F);
+    EXPECT_EQ(f.cells[9][60].attr, 0x4F);
+    EXPECT_EQ(text_at(f, 4, 16, 14), "First Name: __");
+    EXPECT_EQ(text_at(f, 5, 16, 14), "Last Name : __");
+    EXPECT_EQ(text_at(f, 6, 16, 14), "Phone     : __");
+    EXPECT_EQ(text_at(f, 7, 16, 42), "Enter File Name: " + std::string(25, '_'));
+    EXPECT_EQ(f.cells[4][16].attr, 0x1F);
+    EXPECT_EQ(f.cells[4][28].attr, 0x1E);
+    EXPECT_EQ(f.cells[7][33].attr, 0x1E);
+    EXPECT_TRUE(status_line_shows(script.screens[1], "Enter The Length Of Selected Field"));
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(import_test, FileNameFieldHasItsOwnHelp) {
+    script.keys({ENTER, ENTER, ENTER, WN_KEY_F1, 'x', ESC});
+    ascii_import();
+    EXPECT_TRUE(status_line_shows(script.screens[4], "Enter Filename To Load."));
+}
+
+struct range_case {
+    int slot;             // the field that gets the number
+    const char* refused;  // one past the range
+    const char* error;
+    const char* accepted; // the greatest number in range
+};
+
+class import_range_test : public import_test, public ::testing::WithParamInterface<range_case> {};
+
+TEST_P(import_range_test, NumbersOutsideTheRangeAreRefused) {
+    const range_case& c = GetParam();
+    write_file_bytes("in.txt", "");
+    for (int i = 0; i < c.slot; ++i) script.key(ENTER);
+    script.text(c.refused).key(ENTER);
+    script.key('x');  // dismisses the error line
+    script.keys({WN_KEY_DELETE, WN_KEY_DELETE}).text(c.accepted).key(ENTER);
+    for (int i = c.slot + 1; i < 3; ++i) script.key(ENTER);
+    script.text("in.txt").key(ENTER).key(ENTER);
+    ascii_import();
+
+    EXPECT_EQ(script.pending(), 0u);
+    bool shown = false;
+    for (const wn_frame& f : script.screens) shown = shown || status_line_shows(f, c.error);
+    EXPECT_TRUE(shown) << c.error;
+    EXPECT_TRUE(main_window_blank());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, import_range_test,
+    ::testing::Values(range_case{0, "16", "Number Must Be Between 1 And 15.", "15"},
+                      range_case{1, "16", "Number Must Be Between 1 And 15.", "15"},
+                      range_case{2, "10", "Number Must Be Between 1 And 9.", "9"},
+                      range_case{0, "-1", "Number Must Be Between 1 And 15.", "1"}));
+
+TEST_F(import_test, EscapeInTheFormImportsNothing) {
+    write_file_bytes("in.txt", "John      Smith     1234\n");
+    script.text("10").key(ENTER).text("10").key(ENTER).text("4").key(ENTER).text("in.txt").key(ESC);
+    ascii_import();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(import_test, EscapeOnTheAcceptLineImportsNothing) {
+    write_file_bytes("in.txt", "John      Smith     1234\n");
+    for (const char* t : {"10", "10", "4", "in.txt"}) script.text(t).key(ENTER);
+    script.key(ESC);
+    ascii_import();
+    EXPECT_FALSE(file_exists("emplist.dat"));
+}
+
+// ---------------------------------------------------------------------------
+// Lines and columns
+
+struct import_case {
+    const char* name;
+    const char* w1;
+    const char* w2;
+    const char* w3;
+    std::string content;
+    std::vector<std::string> records;  // what "emplist.dat" then holds
+};
+
+class import_lines_test : public import_test, public ::testing::WithParamInterface<import_case> {};
+
+TEST_P(import_lines_test, EachLineBecomesOneRecord) {
+    const import_case& c = GetParam();
+    write_file_bytes("in.txt", c.content);
+    fill_form(c.w1, c.w2, c.w3, "in.txt");
+    ascii_import();
+
+    std::string expected;
+    for (const auto& r : c.records) expected += r;
+    EXPECT_EQ(file(), expected);
+    EXPECT_EQ(file_exists("emplist.dat"), !c.records.empty());
+    EXPECT_EQ(script.pending(), 0u);  // no question, no message
+    EXPECT_EQ(mgr.record_index, -1);
+    EXPECT_TRUE(main_window_blank());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, import_lines_test,
+    ::testing::Values(
+        // A 4-letter name padded to 10, a 5-letter one padded to 10, four
+        // digits: the first column is the first name, the second the last.
+        import_case{"widths_10_10_4", "10", "10", "4", "John      Smith     1234\n",
+                    {imported("John", "Smith", "1234")}},
+        import_case{"several_lines_in_order", "10", "10", "4",
+                    "John      Smith     1234\nMary      Jones     5678\n",
+                    {imported("John", "Smith", "1234"), imported("Mary", "Jones", "5678")}},
+        import_case{"first_letters_upper_cased", "10", "10", "4",
+                    "john      mcDonald  12ab\n\x81" "ber      _lee__    12  \n",
+                    {imported("John", "McDonald", "12ab"), imported("\x81" "ber", "Lee", "12")}},
+        import_case{"longer_line_rest_ignored", "10", "10", "4",
+                    "Ann       Lee       12345678 and more\nBo        Ray       9   \n",
+                    {imported("Ann", "Lee", "1234"), imported("Bo", "Ray", "9")}},
+        // A short line: the columns run on over its line feed, and the rest
+        // of the next line is dropped.
+        import_case{"shorter_line_runs_on", "10", "10", "4",
+                    "Bo  Ray\nCy        Orr       5555\nDi        Eve       7777\n",
+                    {imported("Bo  Ray\nCy", "Or", "r"), imported("Di", "Eve", "7777")}},
+        import_case{"cr_lf_lines", "10", "10", "4",
+                    "John      Smith     1234\r\nMary      Jones     5678\r\n",
+                    {imported("John", "Smith", "1234"), imported("Mary", "Jones", "5678")}},
+        // Inside a column a CR LF reads as a line feed; a CR elsewhere stays.
+        import_case{"cr_lf_inside_a_column", "10", "10", "4",
+                    "Bo\r\nCy  A\rB\r\nZZ  Eve       7777\r\n",
+                    {imported("Bo\nCy  A\rB", "\nZZ  Eve", "")}},
+        import_case{"no_last_line_feed", "10", "10", "4",
+                    "John      Smith     1234\nMary      Jo",
+                    {imported("John", "Smith", "1234"), imported("Mary", "Jo", "")}},
+        import_case{"w3_zero_gives_no_extension", "10", "10", "0",
+                    "John      Smith     1234\nMary      Jones     \n",
+                    {imported("John", "Smith", ""), imported("Mary", "Jones", "")}},
+        import_case{"w1_one", "1", "5", "2", "JSmith12xx\nmJones34\n",
+                    {imported("J", "Smith", "12"), imported("M", "Jones", "34")}},
+        import_case{"greatest_widths_fill_the_fields", "15", "15", "9",
+                    "abcdefghijklmnoABCDEFGHIJKLMNO123456789\n",
+                    {imported("Abcdefghijklmno", "ABCDEFGHIJKLMNO", "123456789")}},
+        import_case{"line_of_blanks_is_skipped", "10", "10", "4",
+                    "                        \nAnn       Lee       1   \n",
+                    {imported("Ann", "Lee", "1")}},
+        import_case{"empty_file", "10", "10", "4", "", {}},
+        import_case{"w1_zero_reads_nothing", "0", "10", "4", "John      Smith     1234\n", {}},
+        import_case{"w1_empty_reads_nothing", "", "10", "4", "John      Smith     1234\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(import_test, EveryImportAppendsAfterWhatIsThere) {
+    const std::string existing = std::string(SIZE, 'q');
+    write_file_bytes("emplist.dat", existing);
+    write_file_bytes("in.txt", "Ann       Lee       1   \n");
+    fill_form("10", "10", "4", "in.txt");
+    fill_form("10", "10", "4", "in.txt");
+    ascii_import();
+    ascii_import();
+    EXPECT_EQ(file(), existing + imported("Ann", "Lee", "1") + imported("Ann", "Lee", "1"));
+}
+
+TEST_F(import_test, ABufferFullOfOldBytesNeverReachesARecord) {
+    std::memset(&mgr.current_record, 'x', SIZE);
+    mgr.record_index = 4;
+    write_file_bytes("in.txt", "Johnathan Smithson  1234\nAl        Li        5   \n");
+    fill_form("10", "10", "4", "in.txt");
+    ascii_import();
+    EXPECT_EQ(file(), imported("Johnathan", "Smithson", "1234") + imported("Al", "Li", "5"));
+    // The buffer keeps the last imported record.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mgr.current_record), SIZE),
+              imported("Al", "Li", "5"));
+    EXPECT_EQ(mgr.record_index, -1);
+}
+
+TEST_F(import_test, AllWidthsZeroDoesNotEvenTryTheFile) {
+    // The file does not exist: trying it would bring the message.
+    fill_form("", "0", "", "missing.txt");
+    ascii_import();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(import_test, MissingFileIsReported) {
+    fill_form("10", "10", "4", "missing.txt");
+    script.key('x');
+    ascii_import();
+
+    EXPECT_EQ(script.pending(), 0u);
+    const wn_frame& f = script.screens.back();
+    const std::string text = "Can Not Open Import File.";
+    EXPECT_EQ(text_at(f, 12, 0, 80), std::string(30, ' ') + text + std::string(50 - text.size(), ' '));
+    EXPECT_EQ(text_at(f, 4, 16, 12), std::string(12, ' '));  // the form is closed
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+// ---------------------------------------------------------------------------
+// Lines with only a first name: the EMPTY RECORD question
+
+struct empty_last_case {
+    int answer;
+    bool saved;
+};
+
+class import_empty_last_test : public import_test,
+                               public ::testing::WithParamInterface<empty_last_case> {};
+
+TEST_P(import_empty_last_test, OnlyYSavesIt) {
+    write_file_bytes("in.txt",
+                     "Ann                 1   \n"
+                     "Bo        Ray       2   \n");
+    fill_form("10", "10", "4", "in.txt");
+    script.key(GetParam().answer);
+    ascii_import();
+
+    EXPECT_EQ(script.pending(), 0u);
+    // The question came once, for the first line.
+    int asked = 0;
+    for (const wn_frame& f : script.screens)
+        if (text_at(f, 10, 12, 57).find("[ EMPTY RECORD ]") != std::string::npos) ++asked;
+    EXPECT_EQ(asked, 1);
+    const std::string second = imported("Bo", "Ray", "2");
+    EXPECT_EQ(file(), GetParam().saved ? imported("Ann", "", "1") + second : second);
+    EXPECT_TRUE(main_window_blank());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, import_empty_last_test,
+                         ::testing::Values(empty_last_case{'Y', true}, empty_last_case{'y', true},
+                                           empty_last_case{'N', false},
+                                           empty_last_case{ENTER, false},
+                                           empty_last_case{ESC, false}));
+
+TEST_F(import_test, AnEmployeeFileThatCannotBeOpenedLosesOnlyThatRecord) {
+    // "emplist.dat" as a directory cannot be appended to: each line gives
+    // the message, and the import goes on to the end.
+    std::filesystem::create_directory("emplist.dat");
+    write_file_bytes("in.txt", "Ann       Lee       1   \nBo        Ray       2   \n");
+    fill_form("10", "10", "4", "in.txt");
+    script.keys({'x', 'x'});
+    ascii_import();
+    EXPECT_EQ(script.pending(), 0u);
+    int messages = 0;
+    for (const wn_frame& f : script.screens)
+        if (text_at(f, 12, 30, 26) == "Can Open EMPLIST.DAT File.") ++messages;
+    EXPECT_EQ(messages, 2);
+    EXPECT_TRUE(main_window_blank());
+}
+
+// ---------------------------------------------------------------------------
+// The column reader on its own
+
+struct reader_case {
+    const char* name;
+    std::string content;
+    int width;
+    std::string read;  // what the column holds
+    bool any;          // whether a character was read
+    std::string rest;  // what the file still holds afterwards
+};
+
+class read_fixed_field_test : public ::testing::TestWithParam<reader_case> {};
+
+TEST_P(read_fixed_field_test, ReadsUpToTheWidth) {
+    const reader_case& c = GetParam();
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.content.data(), 1, c.content.size(), f);
+    std::rewind(f);
+
+    char dest[16];
+    std::memset(dest, 'z', sizeof dest);
+    EXPECT_EQ(read_fixed_field(c.width, dest, f), c.any);
+    EXPECT_EQ(std::string(dest), c.read);
+
+    std::string rest;
+    for (int ch = std::getc(f); ch != EOF; ch = std::getc(f)) rest.push_back(static_cast<char>(ch));
+    EXPECT_EQ(rest, c.rest);
+    std::fclose(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, read_fixed_field_test,
+    ::testing::Values(reader_case{"whole_width", "abcdef", 4, "abcd", true, "ef"},
+                      reader_case{"line_feed_is_ordinary", "ab\ncd", 4, "ab\nc", true, "d"},
+                      reader_case{"cr_before_lf_dropped", "ab\r\ncd", 4, "ab\nc", true, "d"},
+                      reader_case{"lone_cr_kept", "a\rbc", 3, "a\rb", true, "c"},
+                      reader_case{"cr_at_the_end_kept", "ab\r", 4, "ab\r", true, ""},
+                      reader_case{"short_at_the_end", "ab", 5, "ab", true, ""},
+                      reader_case{"end_of_file", "", 3, "", false, ""},
+                      reader_case{"width_zero", "abc", 0, "", false, "abc"},
+                      reader_case{"bytes_beyond_ascii", std::string("\xFF\x80\0x", 4), 3,
+                                  std::string("\xFF\x80"), true, "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Delete Marked: the question and its keys, the count on the progress line,
+// "emplist.dat" rewritten without the marked records byte for byte, and
+// every failure leaving the old file whole.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+constexpr int ENTER = WN_KEY_ENTER;
+constexpr int ESC = WN_KEY_ESC;
+constexpr std::size_t SIZE = employee_record_size;
+
+// Records the screen as it stands each time the program waits for a key.
+struct recording_backend : wn_test_backend {
+    std::vector<wn_frame> screens;
+    wn_event wait_event() override {
+        screens.push_back(wn_screen());
+        return wn_test_backend::wait_event();
+    }
+};
+
+std::string text_at(const wn_frame& f, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
+    return s;
+}
+
+std::string row_of(const wn_frame& f, int r) { return text_at(f, r, 0, 80); }
+
+// A stored record whose every byte follows a pattern of its own (seed), with
+// the given deletion mark, so that a record out of place or a changed byte
+// shows.
+std::string stored(char seed, char mark) {
+    employee_record r;
+    auto* p = reinterpret_cast<unsigned char*>(&r);
+    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
+    set_field(r.last_name, std::string("Name") + seed);
+    r.delete_mark = mark;
+    return std::string(reinterpret_cast<const char*>(&r), SIZE);
+}
+
+const std::string question = " Permanantly Delete Marked Records (Y,N)? _";
+
+class delete_marked_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        wn_set_backend(&script);
+    }
+
+    static std::string file() { return read_file_bytes("emplist.dat"); }
+    static bool main_window_blank() {
+        for (int r = 0; r < 25; ++r)
+            if (wn_screen_row(r) != std::string(80, ' ')) return false;
+        return true;
+    }
+
+    recording_backend script;
+};
+
+// ---------------------------------------------------------------------------
+// The question
+
+TEST_F(delete_marked_test, TheQuestionWindowAsksInItsPlace) {
+    write_file_bytes("emplist.dat", stored('a', 0));
+    script.key('N');
+    delete_marked();
+
+    ASSERT_EQ(script.screens.size(), 1u);
+    const wn_frame& f = script.screens[0];
+    // Frame at row 2, column 8, interior 50 x 3: the title on the top frame,
+    // the question on interior row 1.
+    // Titles stand centred on the frame: (50 - 14 + 1) / 2 cells past the corner.
+    EXPECT_EQ(text_at(f, 2, 8 + 1 + 18, 14), "DELETE RECORDS") << row_of(f, 2);
+    EXPECT_EQ(text_at(f, 4, 9, static_cast<int>(question.size())), question);
+    EXPECT_EQ(f.cells[4][9].attr, 0x1F);
+    EXPECT_EQ(f.cells[2][8].attr, 0x4F);  // alert frame
+    EXPECT_EQ(f.cells[6][8].attr, 0x4F);
+    EXPECT_TRUE(main_window_blank());
+}
+
+// Only Y and N answer; everything else is ignored until one comes.
+struct answer_case {
+    const char* name;
+    std::vector<int> keys;
+    bool deletes;
+};
+
+class delete_answer_test : public delete_marked_test,
+                           public ::testing::WithParamInterface<answer_case> {};
+
+TEST_P(delete_answer_test, OnlyYOrNAnswers) {
+    const std::string before = stored('a', 0) + stored('b', '*');
+    write_file_bytes("emplist.dat", before);
+    for (int k : GetParam().keys) script.key(k);
+    if (GetParam().deletes) script.key('x');  // HIT ANY KEY
+    delete_marked();
+
+    EXPECT_EQ(script.pending(), 0u);
+    // Every ignored key left the question standing.
+    for (std::size_t i = 0; i + 1 < GetParam().keys.size(); ++i)
+        EXPECT_EQ(text_at(script.screens[i], 4, 9, static_cast<int>(question.size())), question);
+    EXPECT_EQ(file(), GetParam().deletes ? stored('a', 0) : before);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, delete_answer_test,
+    ::testing::Values(answer_case{"upper_y", {'Y'}, true}, answer_case{"lower_y", {'y'}, true},
+                      answer_case{"upper_n", {'N'}, false}, answer_case{"lower_n", {'n'}, false},
+                      answer_case{"ignored_then_y", {ESC, ENTER, 'x', ' ', WN_KEY_F1, 'Y'}, true},
+                      answer_case{"ignored_then_n", {ESC, ENTER, 'm', WN_KEY_DOWN, 'n'}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The copy
+
+TEST_F(delete_marked_test, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
+    const char marks[] = {0, '*', 0, 1, ' ', 0, static_cast<char>(0xFF), 0};
+    std::string before, expected;
+    int deleted = 0;
+    for (int i = 0; i < 8; ++i) {
+        const std::string rec = stored(static_cast<char>('a' + i), marks[i]);
+        before += rec;
+        if (marks[i] == 0)
+            expected += rec;
+        else
+            ++deleted;
+    }
+    write_file_bytes("emplist.dat", before);
+    script.keys({'Y', 'x'});
+    delete_marked();
+
+    EXPECT_EQ(file(), expected);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+    ASSERT_EQ(deleted, 4);
+
+    // At the key wait: the count right after the progress text on interior
+    // row 1, and the prompt centred on the bottom frame.
+    ASSERT_EQ(script.screens.size(), 2u);
+    const wn_frame& f = script.screens[1];
+    EXPECT_EQ(text_at(f, 4, 12, 46), "Deleting Marked Records...4 Records Deleted.  ");
+    EXPECT_EQ(text_at(f, 3, 9, 50), std::string(50, ' '));  // the question is gone
+    EXPECT_EQ(text_at(f, 6, 21, 27), "\xCD HIT ANY KEY TO CONTINUE \xCD");
+    EXPECT_EQ(f.cells[6][22].attr, 0x4F);
+    // The last record read stays in the buffer.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mgr.current_record), SIZE),
+              before.substr(7 * SIZE));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(delete_marked_test, NoMarkedRecordGivesACountOfZeroAndTheSameRecords) {
+    const std::string before = stored('a', 0) + stored('b', 0) + stored('c', 0);
+    write_file_bytes("emplist.dat", before);
+    script.keys({'y', ENTER});
+    delete_marked();
+
+    EXPECT_EQ(file(), before);
+    EXPECT_EQ(text_at(script.screens[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
+}
+
+TEST_F(delete_marked_test, AnEmptyFileStaysEmpty) {
+    write_file_bytes("emplist.dat", "");
+    script.keys({'Y', 'x'});
+    delete_marked();
+    EXPECT_TRUE(file_exists("emplist.dat"));
+    EXPECT_EQ(file(), "");
+    EXPECT_EQ(text_at(script.screens[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
+}
+
+TEST_F(delete_marked_test, EveryRecordMarkedLeavesAnEmptyFile) {
+    write_file_bytes("emplist.dat", stored('a', '*') + stored('b', '*'));
+    script.keys({'Y', 'x'});
+    delete_marked();
+    EXPECT_EQ(file(), "");
+    EXPECT_EQ(text_at(script.screens[1], 4, 12, 44), "Deleting Marked Records...2 Records Deleted.");
+}
+
+// ---------------------------------------------------------------------------
+// Failures: the message on main_window, and the old file whole
+
+struct failure_screen {
+    std::string message_row;  // screen row 12 at the message's key wait
+    bool question_open;       // the question window still showed then
+};
+
+failure_screen screen_at_message(const recording_backend& script) {
+    const wn_frame& f = script.screens.back();
+    return {row_of(f, 12), row_of(f, 2).find("DELETE RECORDS") != std::string::npos};
+}
+
+std::string message_row(const std::string& text) {
+    return std::string(30, ' ') + text + std::string(50 - text.size(), ' ');
+}
+
+TEST_F(delete_marked_test, MissingEmployeeFileIsReportedAfterTheWindowCloses) {
+    script.keys({'Y', 'x'});
+    delete_marked();
+
+    ASSERT_EQ(script.screens.size(), 2u);
+    const failure_screen s = screen_at_message(script);
+    EXPECT_EQ(s.message_row, message_row("Can Not Open EMPLIST.DAT File."));
+    EXPECT_FALSE(s.question_open);
+    EXPECT_EQ(script.screens.back().cells[12][30].attr, 0x31);
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(delete_marked_test, ScratchFileThatCannotBeCreatedLeavesTheFileAlone) {
+    // A directory of that name, not empty, cannot be opened for writing,
+    // whoever runs the test.
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    std::filesystem::create_directory("emplist.tmp");
+    write_file_bytes("emplist.tmp/keep", "k");
+    script.keys({'Y', 'x'});
+    delete_marked();
+
+    ASSERT_EQ(script.screens.size(), 2u);
+    const failure_screen s = screen_at_message(script);
+    EXPECT_EQ(s.message_row, message_row("Can Create Temporary Data File."));
+    EXPECT_FALSE(s.question_open);
+    EXPECT_EQ(file(), before);
+    EXPECT_EQ(read_file_bytes("emplist.tmp/keep"), "k");  // not ours to remove
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
+    // The scratch name leads to a device that refuses every write: the copy
+    // fails when it is flushed, before anything is renamed.
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string before = stored('a', '*') + stored('b', 0) + stored('c', 0);
+    write_file_bytes("emplist.dat", before);
+    ASSERT_EQ(symlink("/dev/full", "emplist.tmp"), 0);
+    script.keys({'Y', 'x'});
+    delete_marked();
+
+    ASSERT_EQ(script.screens.size(), 2u);
+    const failure_screen s = screen_at_message(script);
+    EXPECT_EQ(s.message_row, message_row("Delete Failed: EMPLIST.DAT Unchanged."));
+    EXPECT_FALSE(s.question_open);
+    EXPECT_EQ(file(), before);
+    // The scratch name is gone (the link, not the device).
+    struct stat st {};
+    EXPECT_NE(lstat("emplist.tmp", &st), 0);
+    EXPECT_TRUE(file_exists("/dev/full"));
+    // No count was claimed.
+    for (const wn_frame& f : script.screens)
+        EXPECT_EQ(row_of(f, 4).find("Records Deleted"), std::string::npos);
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(delete_marked_test, EmployeeFileThatCannotBeReadIsNotReplaced) {
+    // A directory opens for reading but gives no bytes: the copy would be
+    // short, so it never takes the file's place.
+    std::filesystem::create_directory("emplist.dat");
+    write_file_bytes("emplist.dat/keep", "k");
+    script.keys({'Y', 'x'});
+    delete_marked();
+
+    EXPECT_EQ(screen_at_message(script).message_row,
+              message_row("Delete Failed: EMPLIST.DAT Unchanged."));
+    EXPECT_EQ(read_file_bytes("emplist.dat/keep"), "k");
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(delete_marked_test, ALeftoverScratchFileIsReplacedByTheNewCopy) {
+    const std::string before = stored('a', 0) + stored('b', '*');
+    write_file_bytes("emplist.dat", before);
+    write_file_bytes("emplist.tmp", std::string(3 * SIZE, 'z'));
+    script.keys({'Y', 'x'});
+    delete_marked();
+    EXPECT_EQ(file(), stored('a', 0));
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// Clear Highlights and Highlight Dept.: the Yes/No list, the department
+// prompt, the matching, and "emplist.dat" changed in the highlight flag
+// only, byte for byte.
+#include <string>
+#include <vector>
+
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+constexpr int ENTER = WN_KEY_ENTER;
+constexpr int ESC = WN_KEY_ESC;
+constexpr std::size_t SIZE = employee_record_size;
+
+struct recording_backend : wn_test_backend {
+    std::vector<wn_frame> screens;
+    wn_event wait_event() override {
+        screens.push_back(wn_screen());
+        return wn_test_backend::wait_event();
+    }
+};
+
+std::string text_at(const wn_frame& f, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
+    return s;
+}
+
+// A stored record with a department code and a highlight flag; every other
+// byte follows a pattern of its own (seed).
+employee_record stored(char seed, const std::string& dept, char highlight) {
+    employee_record r;
+    auto* p = reinterpret_cast<unsigned char*>(&r);
+    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
+    set_field(r.dept_code, dept);
+    r.highlight_flag = highlight;
+    return r;
+}
+
+std::string bytes_of(const std::vector<employee_record>& records) {
+    std::string s;
+    for (const auto& r : records) s.append(reinterpret_cast<const char*>(&r), SIZE);
+    return s;
+}
+
+class highlight_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        wn_set_backend(&script);
+    }
+    static std::string file() { return read_file_bytes("emplist.dat"); }
+    static bool main_window_blank() {
+        for (int r = 0; r < 25; ++r)
+            if (wn_screen_row(r) != std::string(80, ' ')) return false;
+        return true;
+    }
+    static std::string message_row(const std::string& text) {
+        return std::string(30, ' ') + text + std::string(50 - text.size(), ' ');
+    }
+
+    recording_backend script;
+};
+
+// ---------------------------------------------------------------------------
+// Clear Highlights
+
+TEST_F(highlight_test, ClearHighlightsShowsTheYesNoList) {
+    mgr.attrs.hotkey_attr = 0x1E;
+    script.key('N');
+    clear_highlights();
+
+    ASSERT_EQ(script.screens.size(), 1u);
+    const wn_frame& f = script.screens[0];
+    // Frame at row 10, column 30, interior 5 x 2.
+    EXPECT_EQ(text_at(f, 11, 31, 5), " Yes ");
+    EXPECT_EQ(text_at(f, 12, 31, 5), " No  ");
+    EXPECT_EQ(f.cells[11][32].attr, 0x1E);  // hot letter Y in hotkey_attr
+    EXPECT_EQ(f.cells[12][32].attr, 0x1E);
+    EXPECT_EQ(f.cells[11][33].attr, 0x17);  // item text in list_item_attr
+    EXPECT_EQ(f.cells[10][30].attr, 0x4F);  // list frame
+    EXPECT_EQ(f.cells[13][36].attr, 0x4F);
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(highlight_test, ClearHighlightsYesBlanksEveryStarredFlagOnly) {
+    const std::vector<employee_record> before = {
+        stored('a', "SALES", '*'), stored('b', "HR", ' '), stored('c', "HR", '*'),
+        stored('d', "X", 0), stored('e', "X", 'x'), stored('f', "", '*')};
+    std::vector<employee_record> expected = before;
+    for (auto& r : expected)
+        if (r.highlight_flag == '*') r.highlight_flag = ' ';
+    write_file_bytes("emplist.dat", bytes_of(before) + "tail");
+    script.key('y');
+    clear_highlights();
+
+    EXPECT_EQ(file(), bytes_of(expected) + "tail");
+    EXPECT_EQ(mgr.record_index, -1);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(highlight_test, ClearHighlightsNoOpensNoFile) {
+    // Without a file, opening it would bring the error message and its key
+    // wait: N shows nothing more. Keys that are not hot letters choose
+    // nothing.
+    script.keys({ESC, ENTER, 'x', 'n'});
+    clear_highlights();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(script.screens.size(), 4u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(highlight_test, ClearHighlightsWithoutAFileSaysSo) {
+    script.keys({'Y', 'x'});
+    clear_highlights();
+    ASSERT_EQ(script.screens.size(), 2u);
+    EXPECT_EQ(text_at(script.screens[1], 12, 0, 80),
+              message_row("Can Not Open EMPLIST.DAT File."));
+    EXPECT_EQ(text_at(script.screens[1], 11, 31, 5), std::string(5, ' '));  // list closed
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+// ---------------------------------------------------------------------------
+// Highlight Dept.
+
+TEST_F(highlight_test, HighlightDeptPromptStandsInItsPlace) {
+    write_file_bytes("emplist.dat", "");
+    script.key(WN_KEY_F1).key('x').key(ESC);
+    highlight_dept();
+
+    ASSERT_EQ(script.screens.size(), 3u);
+    const wn_frame& f = script.screens[0];
+    // Frame at row 10, column 25, interior 30 x 3.
+    EXPECT_EQ(text_at(f, 10, 25 + 1 + (30 - 20 + 1) / 2, 20), "HIGHLIGHT DEPARTMENT");
+    EXPECT_EQ(f.cells[10][25].attr, 0x70);
+    EXPECT_EQ(text_at(f, 12, 27, 23), "Enter Dept. Code: _____");
+    EXPECT_EQ(f.cells[12][27].attr, 0x1F);
+    EXPECT_EQ(f.cells[12][45].attr, 0x1E);
+    EXPECT_EQ(f.cells[12][50].attr, 0x1F);  // the field is five wide
+    // F1: the help line.
+    EXPECT_NE(text_at(script.screens[1], 24, 0, 80).find("Enter Code To Highlight."),
+              std::string::npos);
+    EXPECT_TRUE(main_window_blank());
+}
+
+struct dept_case {
+    const char* name;
+    std::vector<int> keys;           // typed into the prompt, leaving key included
+    std::vector<bool> highlighted;   // which of the records below get '*'
+};
+
+// The records every case runs on: codes in several cases, a longer code
+// that begins with a shorter one, an empty code and the five blanks of an
+// imported record.
+const std::vector<employee_record> dept_records = {
+    stored('a', "SALES", ' '), stored('b', "sales", 0),   stored('c', "SaLeS", ' '),
+    stored('d', "SAL", ' '),   stored('e', "", ' '),      stored('f', "     ", ' '),
+    stored('g', "HR", '*'),    stored('h', "SALE", ' ')};
+
+std::vector<int> typed(const std::string& text, int leave) {
+    std::vector<int> k(text.begin(), text.end());
+    k.push_back(leave);
+    return k;
+}
+
+class dept_match_test : public highlight_test, public ::testing::WithParamInterface<dept_case> {};
+
+TEST_P(dept_match_test, MatchingRecordsGetTheFlagAndNothingElseChanges) {
+    write_file_bytes("emplist.dat", bytes_of(dept_records));
+    for (int k : GetParam().keys) script.key(k);
+    highlight_dept();
+
+    std::vector<employee_record> expected = dept_records;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (GetParam().highlighted[i]) expected[i].highlight_flag = '*';
+    EXPECT_EQ(file(), bytes_of(expected));
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(mgr.record_index, -1);
+    EXPECT_TRUE(main_window_blank());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, dept_match_test,
+    ::testing::Values(
+        dept_case{"lower_case", typed("sales", ENTER), {1, 1, 1, 0, 0, 0, 0, 0}},
+        dept_case{"prefix_does_not_match", typed("SAL", ENTER), {0, 0, 0, 1, 0, 0, 0, 0}},
+        dept_case{"trimmed_of_blanks", typed(" hr", ENTER), {0, 0, 0, 0, 0, 0, 1, 0}},
+        dept_case{"left_with_tab", typed("SALE", WN_KEY_TAB), {0, 0, 0, 0, 0, 0, 0, 1}},
+        dept_case{"blanks_only", typed("   ", ENTER), {0, 0, 0, 0, 1, 0, 0, 0}},
+        dept_case{"nothing_typed", typed("", ENTER), {0, 0, 0, 0, 1, 0, 0, 0}},
+        dept_case{"no_match", typed("IT", ENTER), {0, 0, 0, 0, 0, 0, 0, 0}},
+        dept_case{"escape_after_typing", typed("sales", ESC), {0, 0, 0, 0, 0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(highlight_test, HighlightDeptEscapeOpensNoFile) {
+    script.keys({'H', 'R', ESC});
+    highlight_dept();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
+    script.keys({'H', 'R', ENTER, 'x'});
+    highlight_dept();
+    ASSERT_EQ(script.screens.size(), 4u);
+    const wn_frame& f = script.screens[3];
+    EXPECT_EQ(text_at(f, 12, 0, 80), message_row("Can Not Open EMPLIST.DAT File."));
+    EXPECT_EQ(text_at(f, 10, 25, 32), std::string(32, ' '));
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(main_window_blank());
+}
+
+}  // namespace

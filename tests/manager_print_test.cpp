@@ -1,0 +1,306 @@
+// Print Directory and Print Group: the DIRECTORY TYPE window and its
+// answers, and the printer program run as a child with its one argument,
+// here a stand-in script that records what it was given.
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "manager/child_program.h"
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+constexpr int ENTER = WN_KEY_ENTER;
+constexpr int ESC = WN_KEY_ESC;
+
+// Records the screen at every key wait, and at the hand-over of the
+// terminal whether main_window was closed and what the screen showed.
+struct recording_backend : wn_test_backend {
+    std::vector<wn_frame> screens;
+    std::vector<wn_frame> at_suspend;
+    bool main_window_at_suspend = true;
+    wn_event wait_event() override {
+        screens.push_back(wn_screen());
+        return wn_test_backend::wait_event();
+    }
+    void suspend() override {
+        at_suspend.push_back(wn_screen());
+        main_window_at_suspend = mgr.main_window != nullptr;
+        wn_test_backend::suspend();
+    }
+};
+
+std::string text_at(const wn_frame& f, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
+    return s;
+}
+
+bool screen_blank(const wn_frame& f, int attr) {
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            if (f.cells[r][c].ch != ' ' || f.cells[r][c].attr != attr) return false;
+    return true;
+}
+
+class print_test : public manager_test {
+protected:
+    void SetUp() override {
+        manager_test::SetUp();
+        wn_set_backend(&script);
+        program = dir.path() + "/stand-in";
+        log = dir.path() + "/argv.txt";
+        write_stand_in("exit 0");
+        mgr.printer_program = program;
+    }
+
+    // A printer program that writes its argument count, $0 and each
+    // argument, one a line, and then does `ending`.
+    void write_stand_in(const std::string& ending) {
+        write_file_bytes(program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$0\" \"$@\" > '" + log +
+                                      "'\n" + ending + "\n");
+        chmod(program.c_str(), 0755);
+    }
+
+    // What the stand-in was started with: "1\n<program>\n<argument>\n".
+    std::string started_with(const std::string& argument) const {
+        return "1\n" + program + "\n" + argument + "\n";
+    }
+
+    std::string logged() const { return read_file_bytes(log); }
+
+    // After the run: main_window open again as start-up opens it, blank.
+    void expect_main_window_back() {
+        EXPECT_NE(mgr.main_window, nullptr);
+        EXPECT_TRUE(screen_blank(wn_screen(), 0x31));
+    }
+
+    recording_backend script;
+    std::string program;
+    std::string log;
+};
+
+// ---------------------------------------------------------------------------
+// Print Directory
+
+TEST_F(print_test, PrintDirectoryRunsThePrinterWithAll) {
+    print_directory();
+
+    EXPECT_EQ(logged(), started_with("ALL"));
+    EXPECT_EQ(script.suspends, 1);
+    EXPECT_EQ(script.resumes, 1);
+    // The terminal was handed over with main_window closed: the screen that
+    // lay under it, the cleared one, showed.
+    EXPECT_FALSE(script.main_window_at_suspend);
+    ASSERT_EQ(script.at_suspend.size(), 1u);
+    EXPECT_TRUE(screen_blank(script.at_suspend[0], 0x07));
+    expect_main_window_back();
+    EXPECT_EQ(script.pending(), 0u);  // nothing to report
+}
+
+TEST_F(print_test, ThePrinterRunsInTheCurrentDirectory) {
+    write_stand_in("pwd > where.txt");
+    print_directory();
+    EXPECT_EQ(read_file_bytes("where.txt"),
+              std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+TEST_F(print_test, ThePrinterBesideTheManagerIsTheDefault) {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    const std::string path(self, static_cast<std::size_t>(n));
+    EXPECT_EQ(program_beside_self("scrivo"), path.substr(0, path.rfind('/') + 1) + "scrivo");
+}
+
+// ---------------------------------------------------------------------------
+// Failures of the printer program
+
+struct failure_case {
+    const char* name;
+    const char* ending;   // the stand-in's last line; nullptr: no program
+    bool executable;
+    const char* message;
+};
+
+class print_failure_test : public print_test,
+                           public ::testing::WithParamInterface<failure_case> {};
+
+TEST_P(print_failure_test, IsReportedOnTheReopenedMainWindow) {
+    const failure_case& c = GetParam();
+    if (c.ending == nullptr)
+        mgr.printer_program = dir.path() + "/no-such-program";
+    else
+        write_stand_in(c.ending);
+    if (!c.executable) chmod(program.c_str(), 0644);
+    script.key('x');
+    print_directory();
+
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.screens.size(), 1u);
+    const std::string text = c.message;
+    EXPECT_EQ(text_at(script.screens[0], 12, 0, 80),
+              std::string(30, ' ') + text + std::string(50 - text.size(), ' '));
+    EXPECT_EQ(script.screens[0].cells[12][30].attr, 0x31);
+    EXPECT_EQ(script.suspends, 1);
+    EXPECT_EQ(script.resumes, 1);
+    expect_main_window_back();  // cleared after the key
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, print_failure_test,
+    ::testing::Values(
+        failure_case{"missing", nullptr, true, "Can Not Run The Printer Program."},
+        // No execute permission stops even the superuser.
+        failure_case{"not_executable", "exit 0", false, "Can Not Run The Printer Program."},
+        failure_case{"status_one", "exit 1", true, "The Printer Program Failed."},
+        failure_case{"status_three", "exit 3", true, "The Printer Program Failed."},
+        failure_case{"killed", "kill -KILL $$", true, "The Printer Program Failed."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(print_test, ADefaultPrinterThatIsNotThereIsReported) {
+    // The test program's own directory holds no printer program.
+    mgr.printer_program.clear();
+    ASSERT_FALSE(file_exists(program_beside_self("scrivo")));
+    script.key('x');
+    print_directory();
+    EXPECT_EQ(text_at(script.screens.at(0), 12, 30, 32), "Can Not Run The Printer Program.");
+}
+
+TEST_F(print_test, AnInterruptWhilePrintingReachesThePrinterAlone) {
+    // The stand-in interrupts its parent and then itself: the manager lives
+    // on, and its own handling of the signal comes back afterwards.
+    struct sigaction before {};
+    sigaction(SIGINT, nullptr, &before);
+    write_stand_in("kill -INT $PPID; kill -INT $$; exit 0");
+    script.key('x');
+    print_directory();
+
+    EXPECT_EQ(text_at(script.screens.at(0), 12, 30, 27), "The Printer Program Failed.");
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    expect_main_window_back();
+}
+
+// ---------------------------------------------------------------------------
+// Print Group
+
+TEST_F(print_test, PrintGroupAsksInTheDirectoryTypeWindow) {
+    script.key(WN_KEY_F1).key('x').key(ESC);
+    print_group();
+
+    ASSERT_EQ(script.screens.size(), 3u);
+    const wn_frame& f = script.screens[0];
+    // Frame at row 10, column 25, interior 35 x 3.
+    EXPECT_EQ(text_at(f, 10, 25 + 1 + (35 - 14 + 1) / 2, 14), "DIRECTORY TYPE");
+    EXPECT_EQ(text_at(f, 14, 35, 17), "\xCD" "ESCAPE To Abort" "\xCD");
+    EXPECT_EQ(f.cells[10][25].attr, 0x70);
+    EXPECT_EQ(text_at(f, 12, 27, 23), "Enter Dept. Code: _____");
+    EXPECT_EQ(f.cells[12][27].attr, 0x1F);
+    EXPECT_EQ(f.cells[12][45].attr, 0x70);  // the field in border_attr
+    EXPECT_EQ(f.cells[12][50].attr, 0x1F);
+    const std::string help =
+        "Enter ALL For Entire Directory Or 5 Character Code For Department Only.";
+    EXPECT_NE(text_at(script.screens[1], 24, 0, 80).find(help), std::string::npos);
+}
+
+struct group_case {
+    const char* name;
+    std::vector<int> keys;  // typed into the window, Enter included
+    const char* argument;   // what the printer program gets
+};
+
+std::vector<int> typed(const std::string& text) {
+    std::vector<int> k(text.begin(), text.end());
+    k.push_back(ENTER);
+    return k;
+}
+
+std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class print_group_test : public print_test, public ::testing::WithParamInterface<group_case> {};
+
+TEST_P(print_group_test, TheAnswerIsTheArgument) {
+    for (int k : GetParam().keys) script.key(k);
+    print_group();
+
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(logged(), started_with(GetParam().argument));
+    EXPECT_EQ(script.suspends, 1);
+    EXPECT_EQ(script.resumes, 1);
+    EXPECT_FALSE(script.main_window_at_suspend);
+    ASSERT_EQ(script.at_suspend.size(), 1u);
+    EXPECT_TRUE(screen_blank(script.at_suspend[0], 0x07));  // the window closed first
+    expect_main_window_back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, print_group_test,
+    ::testing::Values(
+        group_case{"code", typed("SALES"), "SALES"},
+        group_case{"lower_case_code_kept", typed("sales"), "sales"},
+        group_case{"short_code_trimmed", typed("HR"), "HR"},
+        group_case{"all_upper", typed("ALL"), "ALL"},
+        group_case{"all_lower", typed("all"), "ALL"},
+        group_case{"all_mixed", typed("aLl"), "ALL"},
+        group_case{"all_then_blanks", typed("all  "), "ALL"},
+        group_case{"longer_than_all", typed("allx"), "allx"},
+        // Passed as it is: nothing in it is interpreted.
+        group_case{"shell_characters", typed("a;b|c"), "a;b|c"},
+        group_case{"dollar_and_quote", typed("$(x)'"), "$(x)'"},
+        // An empty answer is asked again.
+        group_case{"empty_asked_again", join({ENTER, ENTER}, typed("IT")), "IT"},
+        group_case{"left_with_tab", {'I', 'T', WN_KEY_TAB}, "IT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(print_test, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
+    script.keys({ENTER, ENTER, ESC});
+    print_group();
+    ASSERT_EQ(script.screens.size(), 3u);
+    for (const wn_frame& f : script.screens) EXPECT_EQ(text_at(f, 12, 27, 18), "Enter Dept. Code: ");
+    EXPECT_FALSE(file_exists(log));
+    EXPECT_EQ(script.suspends, 0);
+}
+
+TEST_F(print_test, ALeadingBlankIsAskedAgainWithTheAnswerShown) {
+    script.keys({' ', 'A', 'L', 'L', ENTER, ESC});
+    print_group();
+    ASSERT_EQ(script.screens.size(), 6u);
+    EXPECT_EQ(text_at(script.screens[5], 12, 45, 4), " ALL");
+    EXPECT_FALSE(file_exists(log));
+    EXPECT_EQ(script.suspends, 0);
+}
+
+TEST_F(print_test, EscapeAfterTypingPrintsNothingAndKeepsMainWindowOpen) {
+    wn_window* const before = mgr.main_window;
+    script.keys({'S', 'A', 'L', ESC});
+    print_group();
+
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists(log));
+    EXPECT_EQ(script.suspends, 0);
+    EXPECT_EQ(script.resumes, 0);
+    EXPECT_EQ(mgr.main_window, before);
+    EXPECT_TRUE(screen_blank(wn_screen(), 0x31));  // the window is closed
+}
+
+TEST_F(print_test, PrintGroupReportsAFailingPrinterToo) {
+    write_stand_in("exit 2");
+    script.keys({'H', 'R', ENTER, 'x'});
+    print_group();
+    EXPECT_EQ(logged(), started_with("HR"));
+    EXPECT_EQ(text_at(script.screens.back(), 12, 30, 27), "The Printer Program Failed.");
+    EXPECT_EQ(script.pending(), 0u);
+    expect_main_window_back();
+}
+
+}  // namespace
