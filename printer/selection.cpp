@@ -78,7 +78,7 @@ void prepare_entries() {
             state.entry_table[i + 1].group_mark = '*';
         if (pad) pad_extension(state.entry_table[i]);
     }
-    state.rows = s.rows_per_page < 0 ? 0 : s.rows_per_page;
+    state.rows = s.rows_per_page < 0 ? 1 : s.rows_per_page;
     state.entries_per_page = state.rows * s.columns_per_page;
 }
 

@@ -46,9 +46,10 @@ struct scrivo_state {
     long entry_count;
 
     // The rows of a page that the 2- and 3-column layouts use. A
-    // rows_per_page below 0 is taken as 0: every row then ends a page and
-    // all columns of a row show the same entry, so each entry gets a page of
-    // its own and the report still ends with every entry printed.
+    // rows_per_page below 0, which the settings file can hold, is taken as
+    // 1: each page holds one row, the columns show consecutive entries, and
+    // every entry is printed once. (0 keeps its own rule: every row ends a
+    // page and all columns of the row show the same entry.)
     long rows;
     long entries_per_page;  // rows × columns_per_page
 

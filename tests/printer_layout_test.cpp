@@ -301,36 +301,52 @@ std::vector<layout_case> layout_cases() {
     cases.push_back({"NineColumnsDisk", settings(0, 0, 1, 9, 50, 0, 1, 0, 6, 0, '.'), five_entries(),
                      "ALL", ""});
 
-    // --- Rows per page 0, and below 0 (taken as 0) -------------------------
+    // --- Rows per page 0, and below 0 (taken as 1) -------------------------
+    const std::vector<employee_record> two = {employee("Bell", "", "2", "", '*'), employee("Abel", "", "1")};
+    const std::string hp_setup = ESC + "&l0O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&l6D" + ESC + "&a0L";
+    const std::string hp_header1 = hp_on + row_start + "\r" + blanks(70) + "  " + date + row_start + hp_off;
+    auto hp_header = [](const char* page) {
+        return FF + hp_on + row_start + "\r" + blanks(72) + "Page:  " + page + row_start + hp_off;
+    };
     {
-        // Every row ends a page, and both columns show the same entry.
-        std::string e = ESC + "&l0O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&l6D" + ESC + "&a0L";
-        e += hp_on + row_start + "\r" + blanks(70) + "  " + date + row_start + hp_off;
+        // 0: every row ends a page, and both columns show the same entry.
         const std::string abel = slot(' ', filled("Abel", '.'), "........1");
         const std::string bell = slot('*', filled("Bell", '.'), "........2");
+        std::string e = hp_setup + hp_header1;
         e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off + abel + "  " + hp_on + "A\r" + blanks(41) +
              rule() + "\r" + blanks(42) + hp_off + abel;
-        e += FF + hp_on + row_start + "\r" + blanks(72) + "Page:  2" + row_start + hp_off;
+        e += hp_header("2");
         e += row_start + hp_on + "B\r" + rule() + "\r" + " " + hp_off + hp_on + bell + "  " + hp_off + hp_on + "B\r" +
              blanks(41) + rule() + "\r" + blanks(42) + hp_off + hp_on + bell + hp_off;
-        e += FF + hp_on + row_start + "\r" + blanks(72) + "Page:  3" + row_start + hp_off;
+        e += hp_header("3");
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
-        const std::vector<employee_record> two = {employee("Bell", "", "2", "", '*'), employee("Abel", "", "1")};
         cases.push_back({"TwoColumnsHpRowsZero", settings(1, 0, 0, 2, 0, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
+    }
+    {
+        // Below 0: one row a page, the columns holding consecutive entries.
+        std::string e = hp_setup + hp_header1;
+        e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Abel", '.'), "........1") +
+             "  " + hp_on + "B\r" + blanks(41) + rule() + "\r" + blanks(42) + hp_off + hp_on +
+             slot('*', filled("Bell", '.'), "........2") + hp_off;
+        e += hp_header("2");
+        e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
+        e += FF;
         cases.push_back({"TwoColumnsHpRowsMinusOne", settings(1, 0, 0, 2, -1, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
         cases.push_back({"TwoColumnsHpRowsMinusNine", settings(1, 0, 0, 2, -9, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
     }
     {
-        std::string e;
         const std::string abel = slot(' ', filled("Abel", '.'), "1");
-        const std::string bell = slot(' ', filled("Bell", '.'), "2");
-        e += "A" + abel + "  " + "A" + abel + "  " + "A" + abel + "\r\n" + disk_page_end;
-        e += "B" + bell + "  " + "B" + bell + "  " + "B" + bell + "\r\n" + disk_page_end;
-        e += " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "\r\n" + disk_page_end;
-        const std::vector<employee_record> two = {employee("Bell", "", "2"), employee("Abel", "", "1")};
-        cases.push_back({"ThreeColumnsDiskRowsZero", settings(0, 0, 1, 3, 0, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
-        cases.push_back({"ThreeColumnsDiskRowsMinusTwo", settings(0, 0, 1, 3, -2, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
+        const std::string bell = slot('*', filled("Bell", '.'), "2");
+        std::string zero;
+        zero += "A" + abel + "  " + "A" + abel + "  " + "A" + abel + "\r\n" + disk_page_end;
+        zero += "B" + bell + "  " + "B" + bell + "  " + "B" + bell + "\r\n" + disk_page_end;
+        zero += " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "\r\n" + disk_page_end;
+        cases.push_back({"ThreeColumnsDiskRowsZero", settings(0, 0, 1, 3, 0, 0, 1, 0, 6, 0, '.'), two, "ALL", zero});
+        const std::string negative =
+            "A" + abel + "  " + "B" + bell + "  " + " " + empty_slot() + "\r\n" + disk_page_end;
+        cases.push_back({"ThreeColumnsDiskRowsMinusTwo", settings(0, 0, 1, 3, -2, 0, 1, 0, 6, 0, '.'), two, "ALL",
+                         negative});
     }
 
     return cases;
@@ -439,6 +455,28 @@ TEST(GenericPrinter, GetsNoEscapeSequence) {
         EXPECT_EQ(report.find('\x1b'), std::string::npos) << columns;
         EXPECT_EQ(report.back(), '\x0c');
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Below 0 rows a page, every layout still ends and prints each entry once.
+TEST(NegativeRows, EveryEntryIsPrintedExactlyOnce) {
+    std::vector<employee_record> records;
+    for (int i = 0; i < 10; ++i) records.push_back(employee("Name" + std::to_string(i), "", std::to_string(i)));
+    for (int disk : {0, 1})
+        for (int columns : {2, 3})
+            for (int rows : {-1, -9}) {
+                const std::string report = render_report(
+                    settings(0, 1 - disk, disk, columns, rows, 0, 1, 0, 6, 0, '.'), records, "ALL", date);
+                for (int i = 0; i < 10; ++i) {
+                    const std::string name = filled("Name" + std::to_string(i), '.');
+                    const auto at = report.find(name);
+                    ASSERT_NE(at, std::string::npos) << disk << columns << rows << i;
+                    EXPECT_EQ(report.find(name, at + 1), std::string::npos) << disk << columns << rows << i;
+                }
+            }
 }
 
 }  // namespace
