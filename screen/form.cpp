@@ -22,6 +22,11 @@
 //   the first place, End just after the last filled one.
 // - Enter, Tab and Down leave forward, Up and Shift-Tab back, Escape leaves
 //   at once without a check. F1 shows the help text. Other keys are ignored.
+// - A refused check shows the error text and edits the field again, with
+//   the cursor on its first place.
+// - Within one run of a form, a field reached again goes on from what it
+//   showed when it was left (its empty places still empty); every run
+//   starts from the buffers.
 #include <algorithm>
 #include <cctype>
 #include <climits>
