@@ -282,6 +282,8 @@ TEST_F(main_menu_test, print_directory_runs_the_printer_program_with_all) {
     mgr.printer_program = dir.path() + "/printer-stub";
     dispatch_menu_choice('P');
     EXPECT_EQ(read_file_bytes("printed-with"), "ALL");
+    EXPECT_EQ(rec.suspends, 1);
+    EXPECT_EQ(rec.resumes, 1);
     ASSERT_NE(mgr.main_window, nullptr);
     EXPECT_EQ(wn_screen_attr(12, 40), 0x31);
     EXPECT_EQ(rec.waits.size(), 0u);
