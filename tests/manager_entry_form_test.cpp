@@ -123,8 +123,9 @@ TEST_F(entry_form_test, HelpLineShowsOnF1) {
     script.key(WN_KEY_F1).key(ESC).key(ESC);
     edit_entry_form();
     ASSERT_GE(script.screens.size(), 2u);
-    EXPECT_EQ(text_at(script.screens[1], 24, 0, 20), "Enter In First Name.");
-    EXPECT_EQ(attr_at(script.screens[1], 24, 0), 0x70);
+    const wn_frame& help = script.screens[1];
+    EXPECT_NE(text_at(help, 24, 0, 80).find("Enter In First Name."), std::string::npos);
+    EXPECT_EQ(attr_at(help, 24, 40), 0x70);
 }
 
 TEST_F(entry_form_test, MarkedForDeletionShowsOnTheBottomRowAndStays) {

@@ -327,7 +327,7 @@ TEST_F(find_test, SaveQuestionWindow) {
     EXPECT_EQ(q.cells[14][68].ch, 0xBC);
     EXPECT_EQ(q.cells[10][12].attr, 0x4F);
     EXPECT_EQ(text_at(q, 10, 28, 26), "[ SAVE CHANGES TO RECORD ]");
-    EXPECT_EQ(text_at(q, 12, 14, 51), "DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):");
+    EXPECT_EQ(text_at(q, 12, 14, 50), "DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):");
     // The entry form is closed before the question opens.
     EXPECT_EQ(text_at(q, 5, 32, 17), std::string(17, ' '));
     EXPECT_EQ(row(12), std::string(80, ' '));
