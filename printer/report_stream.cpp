@@ -67,6 +67,15 @@ bool start_spooler(report_destination& d, std::FILE* console) {
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
+    // A SIGCHLD ignored by whoever started this program would make the
+    // spooler's status unobtainable.
+    struct sigaction child{};
+    sigaction(SIGCHLD, nullptr, &child);
+    if (child.sa_handler == SIG_IGN) {
+        child.sa_handler = SIG_DFL;
+        sigaction(SIGCHLD, &child, nullptr);
+    }
+
     char lp[] = "lp", quiet[] = "-s", option[] = "-o", raw[] = "raw";
     char* argv[] = {lp, quiet, option, raw, nullptr};
     pid_t pid = -1;

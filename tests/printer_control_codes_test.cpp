@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <ostream>
 #include <string>
 
 #include "printer/scrivo.h"
@@ -27,6 +28,9 @@ struct setup_case {
     printer_settings settings;
     std::string expected;
 };
+
+// Cases show by their names in test output.
+void PrintTo(const setup_case& c, std::ostream* os) { *os << c.name; }
 
 // hp epson disk columns rows landscape portrait condensed lpi margin pad
 const setup_case setup_cases[] = {
@@ -90,6 +94,9 @@ struct bold_case {
     printer_settings settings;
     std::string on, off, end;
 };
+
+// Cases show by their names in test output.
+void PrintTo(const bold_case& c, std::ostream* os) { *os << c.name; }
 
 const bold_case bold_cases[] = {
     {"Disk", settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, ' '), "", "", ""},

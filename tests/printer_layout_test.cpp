@@ -3,6 +3,7 @@
 // and Generic printers and for the disk file.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct layout_case {
     std::string selection;
     std::string expected;
 };
+
+// Cases show by their names in test output.
+void PrintTo(const layout_case& c, std::ostream* os) { *os << c.name; }
 
 // Five entries in a mixed file order: every letter starts a group but the
 // second A, and B and C are highlighted.

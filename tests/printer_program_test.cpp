@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <termios.h>
@@ -229,6 +231,9 @@ struct refusal_case {
     std::string message;
 };
 
+// Cases show by their names in test output.
+void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.name; }
+
 class SpoolerRefusal : public Spooler, public ::testing::WithParamInterface<refusal_case> {};
 
 TEST_P(SpoolerRefusal, IsReportedAsAFailure) {
@@ -332,6 +337,23 @@ TEST_F(TerminalConsole, KeepsAFailureMessageOnTheScreen) {
     int status = -1;
     EXPECT_EQ(run_on_terminal({"ALL"}, status), clear_screen + place_start_line + start_line + file_not_found);
     EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Spooler, LearnsTheSpoolersStatusEvenWithSigchldIgnored) {
+    stand_in("exit 4\n");
+    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &previous);
+    const run_result r = run({"ALL"});
+    sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + "The print spooler did not accept the job (lp exit status 4).\n");
 }
 
 }  // namespace

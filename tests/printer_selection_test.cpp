@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct selection_case {
     const char* argument;
     std::string expected;
 };
+
+// Cases show by their names in test output.
+void PrintTo(const selection_case& c, std::ostream* os) { *os << c.name; }
 
 const selection_case selection_cases[] = {
     {"AllSelectsEveryEntryWithALastName", "ALL",
