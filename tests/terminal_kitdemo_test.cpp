@@ -2,6 +2,8 @@
 // with its colours, driven by hot letters, mouse clicks and form keys.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -9,6 +11,9 @@
 
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
+
+#include <sys/types.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -244,6 +249,42 @@ TEST_F(KitDemo, HotLetterRunsTheFormAndTheResultsShowWhatWasTyped) {
     expect_clean_exit(0);
 }
 
+TEST_F(KitDemo, CursorAndEditingKeysReachTheForm) {
+    ASSERT_NO_FATAL_FAILURE(start_and_wait());
+    session->send_text("F");
+    ASSERT_TRUE(session->wait_for_text("Name: ")) << session->screen_text();
+    // Home, Right, End, Delete, Backspace inside the name.
+    session->send_text("Bxrn");
+    session->send_keys("Home Right");
+    session->send_text("a");
+    session->send_keys("End");
+    session->send_text("ey");
+    session->send_keys("Home DC End BSpace");
+    // F1 shows the field's help on the bottom row until a key.
+    session->send_keys("F1");
+    ASSERT_TRUE(session->wait_for_text("Any name, up to 20 characters.")) << session->screen_text();
+    EXPECT_NE(session->screen_line(24).find("Any name"), std::string::npos) << session->screen_text();
+    session->send_keys("Left");
+    ASSERT_TRUE(session->wait_for_no_text("Any name")) << session->screen_text();
+    // Down, Up and Shift-Tab move between the fields.
+    session->send_keys("Down");
+    session->send_text("x");
+    session->send_keys("Up Down End");
+    session->send_text("y");
+    session->send_keys("Tab");
+    session->send_text("010203");
+    session->send_keys("BTab End");
+    session->send_text("z");
+    session->send_keys("Tab Enter");
+    ASSERT_TRUE(session->wait_for_text("[Press ENTER or ESCAPE to Accept")) << session->screen_text();
+    session->send_keys("Enter");
+    ASSERT_TRUE(session->wait_for_text("Accepted with Enter (1)")) << session->screen_text();
+    std::string text = session->screen_text();
+    EXPECT_NE(text.find("Name: arne "), std::string::npos) << text;
+    EXPECT_NE(text.find("Town: XYZ "), std::string::npos) << text;
+    EXPECT_NE(text.find("Date: 01/02/03"), std::string::npos) << text;
+}
+
 TEST_F(KitDemo, EscapeAnswersAtOnce) {
     ASSERT_NO_FATAL_FAILURE(start_and_wait());
     session->send_text("F");
@@ -286,6 +327,25 @@ TEST_F(KitDemo, CtrlCRestoresTheTerminal) {
     session->send_keys("C-c");
     expect_clean_exit(130);
 }
+
+class KitDemoSignal : public KitDemo, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KitDemoSignal, SignalRestoresTheTerminalAndEndsTheProgram) {
+    const int sig = GetParam();
+    // The shell writes its process id and becomes kitdemo.
+    session = std::make_unique<tmux_session>(
+        "sh -c 'echo $$ > kitdemo.pid; exec \"$0\"' '" + built_program("kitdemo") + "'",
+        dir.path());
+    ASSERT_TRUE(session->started());
+    ASSERT_TRUE(session->wait_for_text("Quit")) << session->screen_text();
+    const pid_t pid = static_cast<pid_t>(std::stol(read_file_bytes(dir.path() + "/kitdemo.pid")));
+    ASSERT_GT(pid, 1);
+    ASSERT_EQ(kill(pid, sig), 0);
+    expect_clean_exit(128 + sig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KitDemoSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGHUP"; });
 
 TEST_F(KitDemo, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
     ASSERT_NO_FATAL_FAILURE(start("tmux-256color", 60, 20));
@@ -354,5 +414,19 @@ INSTANTIATE_TEST_SUITE_P(
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+}  // namespace
+
+namespace {
+
+TEST(KitDemoWithoutTerminal, SaysSoOnStandardErrorAndEndsWithStatusOne) {
+    temp_work_dir dir;
+    std::string line = "'" + built_program("kitdemo") + "' </dev/null >out.txt 2>err.txt";
+    int rc = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_EQ(read_file_bytes("out.txt"), "");
+    EXPECT_EQ(read_file_bytes("err.txt"), "kitdemo: standard input and output must be a terminal\n");
+}
 
 }  // namespace
