@@ -21,6 +21,23 @@ std::string manager_command(const std::string& args) {
            (args.empty() ? "" : " " + args);
 }
 
+// n screen columns of a captured line from column col (UTF-8 text).
+std::string columns(const std::string& line, int col, int n) {
+    std::string out;
+    int column = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t len = 1;
+        const auto lead = static_cast<unsigned char>(line[i]);
+        if (lead >= 0xF0) len = 4;
+        else if (lead >= 0xE0) len = 3;
+        else if (lead >= 0xC0) len = 2;
+        if (column >= col && column < col + n) out += line.substr(i, len);
+        i += len;
+        ++column;
+    }
+    return out;
+}
+
 void expect_terminal_restored() {
     const std::string stty = read_file_bytes("stty.txt");
     EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
@@ -33,14 +50,18 @@ TEST(terminal_manager, first_start_title_setup_then_menu_and_quit) {
     tmux_session s(manager_command(""), dir.path());
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_text("TAVISTEL")) << s.screen_text();
-    EXPECT_EQ(s.screen_line(6).substr(25, 14), "      PRESENTS");
-    EXPECT_EQ(s.screen_line(8).substr(0, 29), std::string(29, ' '));
-    EXPECT_NE(s.screen_line(8).find("┌─┐  ┌─┐  ┌─┐"), std::string::npos) << s.screen_text();
-    EXPECT_NE(s.screen_line(18).find("│*│  │0│  │#│"), std::string::npos) << s.screen_text();
-    EXPECT_NE(s.screen_line(21).find("RINGWELL"), std::string::npos);
+    EXPECT_EQ(columns(s.screen_line(5), 25, 8), "TAVISTEL");
+    EXPECT_EQ(columns(s.screen_line(6), 25, 14), "      PRESENTS");
+    EXPECT_EQ(columns(s.screen_line(21), 25, 8), "RINGWELL");
+    EXPECT_EQ(columns(s.screen_line(9), 29, 3), "│1│") << s.screen_text();
+    EXPECT_EQ(columns(s.screen_line(18), 29, 3), "│*│") << s.screen_text();
+    EXPECT_EQ(columns(s.screen_line(19), 39, 3), "└─┘") << s.screen_text();
 
-    // Typed while the keys light up: it waits, then ends the title screen.
+    // Typed while the keys light up: it waits, and ends the title screen
+    // once the four keys have lit in turn.
     s.send_text("x");
+    for (const char* lit : {"║0║", "║9║", "║2║", "║4║"})
+        ASSERT_TRUE(s.wait_for_text(lit, 3000)) << lit << "\n" << s.screen_text();
     ASSERT_TRUE(s.wait_for_text("System Settings", 15000)) << s.screen_text();
     EXPECT_EQ(s.screen_text().find("TAVISTEL"), std::string::npos);
     EXPECT_NE(s.screen_text().find("Printer: EPSON Comp."), std::string::npos) << s.screen_text();
@@ -68,10 +89,12 @@ TEST(terminal_manager, an_argument_goes_straight_to_the_main_menu) {
     ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
     const std::string screen = s.screen_text();
     EXPECT_EQ(screen.find("TAVISTEL"), std::string::npos);
-    EXPECT_NE(s.screen_line(3 + 1).find("Ringwell"), std::string::npos) << screen;
-    EXPECT_EQ(s.screen_line(3 + 5).substr(13 + 2, 14), "  Add Employee") << screen;
-    EXPECT_EQ(s.screen_line(3 + 16).substr(13 + 23, 6), "  QUIT");
-    EXPECT_NE(s.screen_line(2).find("╔"), std::string::npos) << screen;
+    // The menu window over rows 2 to 21 and columns 12 to 68.
+    EXPECT_EQ(columns(s.screen_line(2), 12, 1), "╔") << screen;
+    EXPECT_EQ(columns(s.screen_line(21), 68, 1), "╝") << screen;
+    EXPECT_EQ(columns(s.screen_line(3 + 1), 13 + 24, 8), "Ringwell") << screen;
+    EXPECT_EQ(columns(s.screen_line(3 + 5), 13 + 2, 14), "  Add Employee") << screen;
+    EXPECT_EQ(columns(s.screen_line(3 + 16), 13 + 23, 6), "  QUIT") << screen;
 
     // System Setup and back, then a click on QUIT.
     s.send_text("S");
@@ -80,7 +103,7 @@ TEST(terminal_manager, an_argument_goes_straight_to_the_main_menu) {
     s.send_text("Q");
     ASSERT_TRUE(s.wait_for_no_text("System Settings"));
     ASSERT_TRUE(s.wait_for_text("Employee Data Functions"));
-    s.click(3 + 16, 13 + 6);
+    s.click(3 + 16, 13 + 26);
     ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
     EXPECT_EQ(s.exit_status(), 0);
     expect_terminal_restored();
