@@ -125,6 +125,7 @@ void scroll_up(wn_window& w) {
     for (int r = 0; r + 1 < w.height; ++r)
         for (int c = 0; c < w.width; ++c) w.cell(r + b, c + b) = w.cell(r + 1 + b, c + b);
     for (int c = 0; c < w.width; ++c) w.cell(w.height - 1 + b, c + b) = make_cell(' ', w.attr);
+    changed();
 }
 
 void put_title(wn_window* w, const char* text, int attr, int place) {
