@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
         wn_stop_terminal();
         std::fprintf(stderr, "ringwell: %s\n", e.what());
         return 1;
+    } catch (...) {
+        wn_stop_terminal();
+        std::fprintf(stderr, "ringwell: stopped by an unexpected error\n");
+        return 1;
     }
     wn_stop_terminal();
     return status;
