@@ -40,6 +40,9 @@
 #include <unistd.h>
 
 #include <curses.h>
+#include <term.h>
+// term.h names every capability by a macro; this one clashes.
+#undef cursor_visible
 
 #include "screen/cp437.h"
 #include "screen/kit.h"
@@ -245,6 +248,11 @@ bool terminal_backend::start() {
         // The handlers go in first, so that curses keeps them and does not
         // put its own in their place.
         install_signal_handlers();
+        // An unknown terminal type is found out first: newterm would say
+        // so too, but would keep memory it never gives back.
+        int probe_error = 0;
+        if (setupterm(nullptr, STDOUT_FILENO, &probe_error) != OK) return false;
+        del_curterm(cur_term);
         screen_ = newterm(nullptr, stdout, stdin);
         if (!screen_) return false;
         set_term(screen_);

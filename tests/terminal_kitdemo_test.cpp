@@ -415,9 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-}  // namespace
-
-namespace {
+const char* const no_terminal_message =
+    "kitdemo: no usable terminal (standard input and output must be a terminal, with TERM set)\n";
 
 TEST(KitDemoWithoutTerminal, SaysSoOnStandardErrorAndEndsWithStatusOne) {
     temp_work_dir dir;
@@ -426,7 +425,16 @@ TEST(KitDemoWithoutTerminal, SaysSoOnStandardErrorAndEndsWithStatusOne) {
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), 1);
     EXPECT_EQ(read_file_bytes("out.txt"), "");
-    EXPECT_EQ(read_file_bytes("err.txt"), "kitdemo: standard input and output must be a terminal\n");
+    EXPECT_EQ(read_file_bytes("err.txt"), no_terminal_message);
+}
+
+TEST_F(KitDemo, UnknownTerminalTypeIsSaidSoAndEndsWithStatusOne) {
+    session = std::make_unique<tmux_session>(
+        "env TERM=no-such-terminal '" + built_program("kitdemo") + "' 2>err.txt", dir.path());
+    ASSERT_TRUE(session->started());
+    ASSERT_TRUE(session->wait_for_exit()) << session->screen_text();
+    EXPECT_EQ(session->exit_status(), 1);
+    EXPECT_EQ(read_file_bytes(dir.path() + "/err.txt"), no_terminal_message);
 }
 
 }  // namespace

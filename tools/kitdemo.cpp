@@ -133,7 +133,8 @@ void show_samples() {
 
 int main() {
     if (!wn_start_terminal()) {
-        std::fprintf(stderr, "kitdemo: standard input and output must be a terminal\n");
+        std::fprintf(stderr, "kitdemo: no usable terminal (standard input and output must be a "
+                             "terminal, with TERM set)\n");
         return 1;
     }
     wn_clear_screen();
