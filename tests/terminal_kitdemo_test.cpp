@@ -296,6 +296,22 @@ TEST_F(KitDemo, EscapeAnswersAtOnce) {
     EXPECT_NE(session->screen_text().find("Name: Bo"), std::string::npos);
 }
 
+TEST_F(KitDemo, LocaleWithoutUnicodeDrawsFramesWithTheTerminalsLineCharacters) {
+    session = std::make_unique<tmux_session>(
+        "env LANG=C LC_ALL=C '" + built_program("kitdemo") + "'", dir.path());
+    ASSERT_TRUE(session->started());
+    ASSERT_TRUE(session->wait_for_text("Kit Demo")) << session->screen_text();
+    std::string text = session->screen_text();
+    // tmux reads the line-drawing set back as its VT100 letters.
+    EXPECT_EQ(session->screen_line(3).rfind("    lqqqq", 0), 0u) << text;
+    EXPECT_NE(text.find("Double frame lqwqk   Single lines lqwqk"), std::string::npos) << text;
+    EXPECT_NE(text.find("Shades aaa0   Letters M?ller, Stra?e"), std::string::npos) << text;
+    for (const auto& box : box_chars) EXPECT_EQ(text.find(box), std::string::npos) << box;
+    session->send_text("q");
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->exit_status(), 0);
+}
+
 class KitDemoMouse : public KitDemo, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KitDemoMouse, ClickOnAnItemChoosesIt) {
