@@ -17,6 +17,7 @@
 # For each it reports the best wall time of RUNS runs and the largest
 # maximum resident set size, and then the ratios scrivo / sort.
 set -euo pipefail
+export LC_ALL=C  # also keeps the decimal point of EPOCHREALTIME a dot
 
 if [ $# -lt 1 ]; then
     echo "usage: $0 BIN_DIR [RUNS] [COUNT]" >&2
@@ -50,29 +51,39 @@ settings 0 1 0 2 50 0 1 0 6 0 0 . > "$work/epson/printer.cfg"
 printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/lpbin/lp"
 chmod 755 "$work/lpbin/lp"
 
-# measure LABEL DIR COMMAND...: runs COMMAND in DIR RUNS times; prints
-# "LABEL best_seconds max_rss_kib".
+# measure LABEL DIR ENV... -- COMMAND...: runs COMMAND in DIR, with the
+# variables ENV (NAME=value) set for it alone, RUNS times for the time and
+# once more under /usr/bin/time for the memory; prints
+# "LABEL best_seconds max_rss_kib". The clock is bash's own, so no helper
+# process is timed with the command.
 measure() {
     local label=$1 dir=$2
     shift 2
-    local best="" rss=0 i start end ns kib
+    local -a vars=()
+    while [ "$1" != "--" ]; do vars+=("$1"); shift; done
+    shift
+    local best="" i t0 t1 us kib
+    pushd "$dir" > /dev/null
     for ((i = 0; i < runs; i++)); do
-        start=$(date +%s%N)
-        (cd "$dir" && /usr/bin/time -f '%M' -o "$work/rss" "$@" > /dev/null)
-        end=$(date +%s%N)
-        ns=$((end - start))
-        if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-        kib=$(tail -n 1 "$work/rss")
-        if [ "$kib" -gt "$rss" ]; then rss=$kib; fi
+        t0=$EPOCHREALTIME
+        env "${vars[@]}" "$@" > /dev/null
+        t1=$EPOCHREALTIME
+        us=$(( ${t1/./} - ${t0/./} ))
+        if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
     done
-    awk -v l="$label" -v ns="$best" -v kib="$rss" 'BEGIN { printf "%s %.6f %d\n", l, ns / 1e9, kib }'
+    env "${vars[@]}" /usr/bin/time -f '%M' -o "$work/rss" "$@" > /dev/null
+    kib=$(tail -n 1 "$work/rss")
+    popd > /dev/null
+    # env itself is timed with every command alike: it replaces itself with
+    # the command, so it adds only one exec.
+    awk -v l="$label" -v us="$best" -v kib="$kib" 'BEGIN { printf "%s %.6f %d\n", l, us / 1e6, kib }'
 }
 
 results=$work/results
 {
-    measure sort "$work/sort" env LC_ALL=C sort lastnames.txt
-    measure disk3 "$work/disk" "$scrivo" ALL
-    measure epson2 "$work/epson" env PATH="$work/lpbin:$PATH" "$scrivo" ALL
+    measure sort "$work/sort" LC_ALL=C -- sort lastnames.txt
+    measure disk3 "$work/disk" -- "$scrivo" ALL
+    measure epson2 "$work/epson" PATH="$work/lpbin:$PATH" -- "$scrivo" ALL
 } > "$results"
 
 # What each run produced, so that a broken run does not pass for a fast one.
@@ -80,8 +91,8 @@ disk_bytes=$(wc -c < "$work/disk/directry.prn")
 data_bytes=$(wc -c < "$work/disk/emplist.dat")
 
 echo "records: $count ($data_bytes bytes of emplist.dat); directry.prn: $disk_bytes bytes; runs: $runs"
-echo "(the sort is timed through env, scrivo directly or through env for the stand-in lp;"
-echo " wall times include starting the process)"
+echo "(wall times are the best of the runs and include starting the process;"
+echo " the Epson run includes handing the stream to the stand-in lp and waiting for it)"
 awk '
     { t[$1] = $2; m[$1] = $3 }
     END {
