@@ -14,8 +14,9 @@
 #   - scrivo ALL with the 2-column Epson printer layout, through a stand-in
 #     `lp` that throws its input away;
 #   - LC_ALL=C sort of a text file holding the same COUNT last names.
-# For each it reports the best wall time of RUNS runs and the largest
-# maximum resident set size, and then the ratios scrivo / sort.
+# For each it reports the best wall time of RUNS runs and the maximum
+# resident set size of one more run (/usr/bin/time), and then the ratios
+# scrivo / sort. Needs bash 5, /usr/bin/time and a C++ compiler.
 set -euo pipefail
 export LC_ALL=C  # also keeps the decimal point of EPOCHREALTIME a dot
 
