@@ -21,13 +21,14 @@
 //   underlined, as on the monochrome adapter; all else is plain.
 //
 // Keys: cbreak mode, so Ctrl-C sends SIGINT (which restores the terminal
-// and ends the program) and Ctrl-Z suspends it as usual. Enter, Escape,
+// and ends the program, as SIGTERM, SIGHUP and SIGQUIT do) and Ctrl-Z
+// suspends it as usual. Enter, Escape,
 // Tab, Shift-Tab, Backspace, F1, the arrows, Home, End, Insert and Delete
 // give their PC codes, printable characters their code page 437 byte with
 // scan code 0; characters outside the code page and other keys are dropped.
 #include "screen/terminal.h"
 
-#include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +98,6 @@ void prepare_restore_bytes(bool mouse_on) {
 }
 
 void restore_from_signal(int sig) {
-    int saved_errno = errno;
     if (g_curses_active) {
         g_curses_active = 0;
         std::size_t done = 0;
@@ -118,7 +118,6 @@ void restore_from_signal(int sig) {
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
-    errno = saved_errno;
     _exit(128 + sig);
 }
 
@@ -239,7 +238,9 @@ bool g_atexit_registered = false;
 bool terminal_backend::start() {
     if (running_) return true;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-    std::setlocale(LC_ALL, "");
+    // Only the character set is taken from the locale: it decides whether
+    // Unicode can be shown. Numbers and sorting stay as in the C locale.
+    std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     unicode_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 
