@@ -107,6 +107,8 @@ struct stream_case {
     int records;  // 0: the mixed directory; otherwise a large one of that many
 };
 
+void PrintTo(const stream_case& c, std::ostream* os) { *os << c.name; }
+
 // hp epson disk columns rows landscape portrait condensed lpi margin colour pad
 const stream_case stream_cases[] = {
     {"HpThreeColumnsLandscape", {1, 0, 0, 3, 4, 1, 0, 0, 6, 5, 0, '.'}, 0},
@@ -161,6 +163,8 @@ struct selection_case {
     const char* argument;
     std::vector<std::string> printed;  // "Last, First" of each entry printed
 };
+
+void PrintTo(const selection_case& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> every_entry = {"Anders, Eva", "Baker, Tom",  "Carter, Ann",
                                               "Dunn, Lee",   "Evans, Rob", "Fox, Kim"};
@@ -233,6 +237,8 @@ struct disk_case {
     const char* name;
     printer_settings settings;
 };
+
+void PrintTo(const disk_case& c, std::ostream* os) { *os << c.name; }
 
 const disk_case disk_cases[] = {
     {"OneColumn", {0, 0, 1, 1, 50, 0, 1, 0, 6, 4, 0, '.'}},
@@ -307,6 +313,8 @@ struct refusal_case {
     bool reads_input;  // whether the spooler reads the job before it gives up
     int records;
 };
+
+void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.name; }
 
 const refusal_case refusal_cases[] = {
     {"AfterReadingTheJob", true, 0},
