@@ -9,8 +9,8 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_PACKAGE_NAME ringwell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "staff telephone directory for the terminal")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Ringwell keeps a company's staff telephone directory. ringwell is the\n menu-driven directory manager; scrivo prints the directory sorted by last\n name in one to three columns, for HP PCL, Epson ESC/P or generic printers\n through the print spooler, or to a text file.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Ringwell keeps a company's staff telephone directory. ringwell is the\nmenu-driven directory manager; scrivo prints the directory sorted by last\nname in one to three columns, for HP PCL, Epson ESC/P or generic printers\nthrough the print spooler, or to a text file.")
 set(CPACK_PACKAGE_CONTACT "Ringwell maintainers <maintainers@ringwell.invalid>")
 set(CPACK_PACKAGE_VENDOR "Ringwell")
 set(CPACK_GENERATOR DEB)
