@@ -227,9 +227,13 @@ inline std::string local_date_text() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
+    // Each part is brought into its two digits first, so the text is always
+    // eight characters.
+    const unsigned month = static_cast<unsigned>(tm.tm_mon + 1) % 100u;
+    const unsigned day = static_cast<unsigned>(tm.tm_mday) % 100u;
+    const unsigned year = static_cast<unsigned>((tm.tm_year + 1900) % 100 + 100) % 100u;
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", tm.tm_mon + 1, tm.tm_mday,
-                  (tm.tm_year + 1900) % 100);
+    std::snprintf(buf, sizeof buf, "%02u/%02u/%02u", month, day, year);
     return buf;
 }
 
