@@ -353,6 +353,69 @@ std::vector<layout_case> layout_cases() {
                          negative});
     }
 
+    // --- Printer types set together, margins below 1, odd highlight bytes ---
+    {
+        // HP and Epson both set: the HP set-up and then the Epson one; the
+        // margin is the HP sequence alone; bold is Epson double-strike; the
+        // job ends with DC2.
+        const char pad = '.';
+        std::string e = ESC + "&l0O" + ESC + "(s0T" + ESC + "(s12H" + ESC + "&l6D" + ESC + "&a3L" + ESC + "2" +
+                        ESC + "\x0f";
+        e += epc_on + row_start + "\r" + blanks(70) + "  " + date + row_start + epc_off;
+        e += row_start + epc_on + "A\r" + rule() + "\r" + " " + epc_off + epc_on +
+             slot('*', filled("Abel", pad), "........1") + "  " + epc_off;
+        e += epc_on + "B\r" + blanks(41) + rule() + "\r" + blanks(42) + epc_off + slot(' ', filled("Bell", pad), "........2");
+        e += FF + epc_on + row_start + "\r" + blanks(72) + "Page:  2" + row_start + epc_off;
+        e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
+        e += "\x12";
+        e += FF;
+        cases.push_back({"TwoColumnsHpAndEpsonCondensed", settings(1, 1, 0, 2, 1, 0, 1, 1, 6, 3, pad),
+                         {employee("Bell", "", "2"), employee("Abel", "", "1", "", '*')}, "ALL", e});
+    }
+    {
+        // Epson with a negative margin: no blanks anywhere. A highlight byte
+        // other than '*' is printed as it is, and not in bold.
+        std::string e = ESC + "2" + ep_on + row_start + "\r" + ep_off;
+        e += row_start + ep_on + "A\r" + rule() + "\r" + " " + ep_off + slot('X', filled("Abel", '.'), "1");
+        e += row_start + " " + slot('\0', filled("Abner", '.'), "2");
+        e += row_start + " " + empty_slot();
+        e += FF;
+        employee_record nul_flag = employee("Abner", "", "2");
+        nul_flag.highlight_flag = '\0';
+        cases.push_back({"OneColumnEpsonNegativeMarginOddHighlightBytes",
+                         settings(0, 1, 0, 1, 50, 0, 1, 0, 6, -4, '.'),
+                         {nul_flag, employee("Abel", "", "1", "", 'X')}, "ALL", e});
+    }
+    {
+        // Epson, 3 columns, rows 0, margin 1: the row shows the one entry in
+        // every column, each gutter a group start, each text in bold; the
+        // margin only at the line start and after each CR.
+        const std::string M = blanks(1);
+        const std::string abel = slot('*', filled("Abel", '.'), "........1");
+        std::string e = ESC + "0";
+        e += ep_on + row_start + M + "\r" + M + blanks(111) + "  " + date + row_start + ep_off;
+        e += row_start + ep_on + M + "A\r" + M + rule() + "\r" + M + " " + ep_off + ep_on + abel + "  " + ep_off;
+        e += ep_on + "A\r" + M + blanks(41) + rule() + "\r" + M + blanks(42) + ep_off + ep_on + abel + "  " + ep_off;
+        e += ep_on + "A\r" + M + blanks(82) + rule() + "\r" + M + blanks(83) + ep_off + ep_on + abel + "  " + ep_off;
+        e += FF + ep_on + row_start + M + "\r" + M + blanks(113) + "Page:  2" + row_start + ep_off;
+        e += row_start + M + " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "  ";
+        e += FF;
+        cases.push_back({"ThreeColumnsEpsonRowsZeroWithMargin", settings(0, 1, 0, 3, 0, 0, 1, 0, 8, 1, '.'),
+                         {employee("Abel", "", "1", "", '*')}, "ALL", e});
+    }
+    {
+        // A line feed inside a name: the disk file stores it as CR LF, like
+        // every other line feed; a printer gets it unchanged.
+        const employee_record odd = employee("Ab\ncd", "", "1");
+        cases.push_back({"DiskStoresALineFeedInANameAsCrLf", settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, '.'), {odd},
+                         "ALL", "Ab\r\ncd" + blanks(10) + blanks(15) + blanks(8) + "1\r\n"});
+        std::string e = row_start + "\r";
+        e += row_start + "A\r" + rule() + "\r" + " " + slot(' ', filled("Ab\ncd", ' '), "1");
+        e += row_start + " " + empty_slot() + FF;
+        cases.push_back({"PrinterGetsALineFeedInANameUnchanged", settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '), {odd},
+                         "ALL", e});
+    }
+
     return cases;
 }
 
