@@ -1,6 +1,20 @@
 #include "common/record.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+
+std::FILE* open_for_reading(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
+}
 
 void clear_employee_record(employee_record& rec) {
     std::memset(&rec, 0, sizeof rec);
@@ -49,7 +63,7 @@ bool scan_employee_file(const char* path, employee_record& rec, long long& index
 
 bool for_each_employee_record(const char* path, employee_record& rec,
                               const std::function<void()>& visit) {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = open_for_reading(path);
     if (!f) return false;
     while (read_employee_record(f, rec)) visit();
     std::fclose(f);

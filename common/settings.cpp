@@ -1,5 +1,7 @@
 #include "common/settings.h"
 
+#include "common/record.h"
+
 #include <cctype>
 #include <cstdio>
 #include <fcntl.h>
@@ -62,7 +64,7 @@ void parse_settings(const std::string& bytes, printer_settings& s) {
 }
 
 bool read_settings_file(const char* path, printer_settings& s) {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = open_for_reading(path);
     if (!f) return false;
     std::string bytes;
     char buf[256];

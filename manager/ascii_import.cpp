@@ -95,7 +95,7 @@ void ascii_import() {
     // The field's trailing blanks are not part of the name.
     for (std::size_t n = std::strlen(file_name); n > 0 && file_name[n - 1] == ' '; --n)
         file_name[n - 1] = '\0';
-    std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name, "rb"));
+    std::unique_ptr<std::FILE, file_closer> file(open_for_reading(file_name));
     if (!file) {
         main_window_message("Can Not Open Import File.");
         return;

@@ -31,7 +31,7 @@ void delete_marked() {
     }
     wn_clr(w);
 
-    std::FILE* in = std::fopen(mgr.emp_path, "rb");
+    std::FILE* in = open_for_reading(mgr.emp_path);
     if (!in) {
         wn_close(w);
         main_window_message("Can Not Open EMPLIST.DAT File.");

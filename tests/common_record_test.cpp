@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/record.h"
+#include "common/settings.h"
 #include "tests/support/test_dir.h"
 
 namespace {
@@ -112,6 +114,21 @@ TEST(EmployeeFile, EmptyFileHasNoRecords) {
         return scan_action::keep;
     }));
     EXPECT_EQ(visits, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataFiles, ADirectoryInPlaceOfAFileCannotBeOpenedForReading) {
+    temp_work_dir dir;
+    std::filesystem::create_directory("emplist.dat");
+    std::filesystem::create_directory("printer.cfg");
+    employee_record r;
+    EXPECT_EQ(open_for_reading("emplist.dat"), nullptr);
+    EXPECT_FALSE(for_each_employee_record("emplist.dat", r, [] {}));
+    printer_settings s = manager_initial_settings;
+    EXPECT_FALSE(read_settings_file("printer.cfg", s));
 }
 
 }  // namespace

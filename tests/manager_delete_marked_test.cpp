@@ -259,15 +259,15 @@ TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
 }
 
 TEST_F(delete_marked_test, EmployeeFileThatCannotBeReadIsNotReplaced) {
-    // A directory opens for reading but gives no bytes: the copy would be
-    // short, so it never takes the file's place.
+    // A directory in the employee file's place cannot be opened as one, and
+    // nothing takes its place.
     std::filesystem::create_directory("emplist.dat");
     write_file_bytes("emplist.dat/keep", "k");
     script.keys({'Y', 'x'});
     delete_marked();
 
     EXPECT_EQ(screen_at_message(script).message_row,
-              message_row("Delete Failed: EMPLIST.DAT Unchanged."));
+              message_row("Can Not Open EMPLIST.DAT File."));
     EXPECT_EQ(read_file_bytes("emplist.dat/keep"), "k");
     EXPECT_FALSE(file_exists("emplist.tmp"));
     EXPECT_TRUE(main_window_blank());
