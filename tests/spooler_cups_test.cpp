@@ -8,6 +8,8 @@
 // as root; without them the test is skipped with the reason.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -239,13 +241,21 @@ bool holds_high_byte(const std::string& s) {
     return false;
 }
 
+// Where RINGWELL_REQUIRE_CUPS is set (the CI run), a machine that cannot run
+// the scheduler fails the test instead of skipping it.
+bool cups_required() { return std::getenv("RINGWELL_REQUIRE_CUPS") != nullptr; }
+
 TEST(ScrivoThroughCups, ReportsArriveByteForByteOnTheDefaultAndAChosenQueue) {
     const std::string cupsd = find_tool("cupsd");
-    for (const char* tool : {"cupsd", "lpadmin", "lpstat", "lp"})
-        if (find_tool(tool).empty())
-            GTEST_SKIP() << tool << " is not installed (packages cups-daemon and cups-client)";
-    if (geteuid() != 0)
+    for (const char* tool : {"cupsd", "lpadmin", "lpstat", "lp"}) {
+        if (!find_tool(tool).empty()) continue;
+        if (cups_required()) FAIL() << tool << " is not installed";
+        GTEST_SKIP() << tool << " is not installed (packages cups-daemon and cups-client)";
+    }
+    if (geteuid() != 0) {
+        if (cups_required()) FAIL() << "the CUPS test needs root";
         GTEST_SKIP() << "needs root: cupsd runs the filter as user lp and writes the job file as root";
+    }
 
     private_cups cups;
     ASSERT_TRUE(cups.start(cupsd)) << cups.failure;
