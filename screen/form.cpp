@@ -37,6 +37,7 @@
 
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
+#include "screen/kit_state.h"
 
 namespace {
 
@@ -116,27 +117,42 @@ int place_count(const field& f, const edit_state& s) {
     return f.patterned() ? static_cast<int>(s.places.size()) : f.width;
 }
 
-int input_col(const field& f) { return f.col + static_cast<int>(f.prompt.size()); }
+// Interior columns are counted in long long here, so that a field placed
+// far beyond the window (where nothing of it shows) cannot overflow.
+long long input_col(const field& f) {
+    return static_cast<long long>(f.col) + static_cast<long long>(f.prompt.size());
+}
+
+// Writes one cell of the input area, i cells after its start, when that
+// lies inside the interior.
+void put_input_cell(const field& f, long long i, unsigned char ch) {
+    const long long c = input_col(f) + i;
+    if (c < 0 || c >= wn_width(f.window)) return;
+    wn_putc_at(f.window, f.row, static_cast<int>(c), ch, f.attr);
+}
 
 void draw_prompt(const field& f) {
     wn_putsa(f.window, f.row, f.col, f.prompt.c_str(), wn_attr(f.window));
 }
 
 void draw_input(const field& f, const edit_state& s) {
-    const int start = input_col(f);
     const auto fill = static_cast<unsigned char>(f.fill);
     if (f.patterned()) {
         for (int i = 0; i < static_cast<int>(s.text.size()); ++i) {
             unsigned char ch = static_cast<unsigned char>(s.text[i]);
             if (f.pattern[i] == '#' && ch == ' ') ch = fill;
-            wn_putc_at(f.window, f.row, start + i, ch, f.attr);
+            put_input_cell(f, i, ch);
         }
     } else {
-        for (int i = 0; i < f.width; ++i) {
-            const unsigned char ch = i < static_cast<int>(s.text.size())
+        // Only the places that can show are drawn: a field wider than the
+        // interior is cut at its edge.
+        const long long shown =
+            std::min(static_cast<long long>(f.width), wn_width(f.window) - input_col(f));
+        for (long long i = 0; i < shown; ++i) {
+            const unsigned char ch = i < static_cast<long long>(s.text.size())
                                          ? static_cast<unsigned char>(s.text[i])
                                          : fill;
-            wn_putc_at(f.window, f.row, start + i, ch, f.attr);
+            put_input_cell(f, i, ch);
         }
     }
 }
@@ -146,13 +162,24 @@ void draw_field(const field& f, const edit_state& s) {
     draw_input(f, s);
 }
 
-// The screen column of the cursor inside the window.
-int cursor_col(const field& f, const edit_state& s) {
+// The interior column of the cursor.
+long long cursor_col(const field& f, const edit_state& s) {
     const int n = place_count(f, s);
     int place = s.cursor < n ? s.cursor : n - 1;
     if (place < 0) place = 0;
     if (f.patterned()) return input_col(f) + (s.places.empty() ? 0 : s.places[place]);
     return input_col(f) + place;
+}
+
+// Shows the cursor on its place, or hides it when that place lies outside
+// the interior.
+void show_field_cursor(const field& f, const edit_state& s) {
+    const long long c = cursor_col(f, s);
+    if (f.row < 0 || f.row >= wn_height(f.window) || c < 0 || c >= wn_width(f.window)) {
+        wn_hide_cursor();
+        return;
+    }
+    wn_show_cursor(f.window, f.row, static_cast<int>(c));
 }
 
 // The shown text as the buffer takes it: empty places as blanks, then NUL.
@@ -335,7 +362,7 @@ bool check_and_store(const field& f, const edit_state& s, bool checked) {
 int edit_field(const field& f, edit_state& s) {
     for (;;) {
         draw_field(f, s);
-        wn_show_cursor(f.window, f.row, cursor_col(f, s));
+        show_field_cursor(f, s);
         const int key = wn_getkey();
         const int ch = wn_key_char(key);
         const bool escape = is_escape(key);
@@ -391,7 +418,7 @@ int define_or_run(int mode, wn_form* form, int slot, field f) {
         form->slots[slot] = std::move(f);
         return 0;
     }
-    if (f.window == nullptr) return WN_KEY_ESC;
+    if (!wn_is_open(f.window)) return WN_KEY_ESC;
     edit_state s = load_state(f);
     return edit_field(f, s);
 }
@@ -487,7 +514,9 @@ int wn_gint(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
 int wm_frmget(wn_form* form) {
     if (form == nullptr) return -2;
     const int n = static_cast<int>(form->slots.size());
-    auto usable = [&](int i) { return form->slots[i] && form->slots[i]->window != nullptr; };
+    // A slot without a field, or whose window is no longer open, is passed
+    // over: it shows nothing and its buffer stays untouched.
+    auto usable = [&](int i) { return form->slots[i] && wn_is_open(form->slots[i]->window); };
 
     std::vector<std::optional<edit_state>> states(n);
     for (int i = 0; i < n; ++i) {

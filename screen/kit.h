@@ -57,7 +57,8 @@ constexpr int WN_STYLE_NOFRAME = 1000; // no frame
 wn_window* wn_create(int style, int row, int col, int width, int height, int attr,
                      int frame_attr, int divider_row = 0, int reserved = 0);
 // Closes the window and restores what lay under it, whatever was opened
-// since. nullptr is ignored.
+// since. nullptr is ignored, and so is a handle already closed, here and by
+// every other operation on windows, fields and forms.
 void wn_close(wn_window* w);
 // Moves the window's frame corner to (row, col).
 void wn_move(wn_window* w, int row, int col);

@@ -52,7 +52,9 @@ void draw_item(wn_window* w, const wn_menu_item& item, const menu_look& look) {
         return;
     }
     wn_putsa(w, item.row, item.col, item.text, look.pick ? item.attr : look.item_attr);
-    wn_putc_at(w, item.row, item.col + item.hot_index,
+    const long long letter_col = static_cast<long long>(item.col) + item.hot_index;
+    if (letter_col < 0 || letter_col >= wn_width(w)) return;
+    wn_putc_at(w, item.row, static_cast<int>(letter_col),
                static_cast<unsigned char>(item.text[item.hot_index]),
                look.pick ? item.hot_attr : look.letter_attr);
 }
@@ -63,7 +65,7 @@ bool clicked(const wn_window* w, const wn_menu_item& item, const wn_event& e) {
     const int c = e.col - wn_interior_col(w);
     if (r != item.row || r < 0 || r >= wn_height(w)) return false;
     if (c < 0 || c >= wn_width(w)) return false;
-    return c >= item.col && c < item.col + text_length(item);
+    return c >= item.col && static_cast<long long>(c) - item.col < text_length(item);
 }
 
 int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse, wn_menu* menu,

@@ -29,6 +29,7 @@
 //   column (80 - length + 1) / 2, over everything until a key is read.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -62,9 +63,20 @@ wn_cell make_cell(unsigned char ch, int attr) {
 
 bool on_screen(int row, int col) { return row >= 0 && row < WN_ROWS && col >= 0 && col < WN_COLS; }
 
+// Whether the frame (or a frameless interior) lies wholly on the screen at
+// (row, col). Counted in long long so that no position or size overflows.
 bool fits(const wn_window& w, int row, int col) {
-    return row >= 0 && col >= 0 && row + w.outer_height() <= WN_ROWS &&
-           col + w.outer_width() <= WN_COLS;
+    const long long b = w.border();
+    return row >= 0 && col >= 0 && row + (w.height + 2 * b) <= WN_ROWS &&
+           col + (w.width + 2 * b) <= WN_COLS;
+}
+
+// A column kept within reach of the interior, so that moving on from it
+// never overflows: anything beyond the right edge writes nothing anyway.
+int clamp_col(long long col, int width) {
+    if (col > width) return width;
+    if (col < INT_MIN / 2) return INT_MIN / 2;
+    return static_cast<int>(col);
 }
 
 void changed() { wn_kit().dirty = true; }
@@ -112,11 +124,13 @@ void draw_window(wn_window& w) {
 // Writes text into the interior, cut at its edges; returns the column just
 // after the text.
 int put_text(wn_window& w, int row, int col, const char* text, int attr) {
-    if (text == nullptr) return col;
-    const std::size_t n = std::strlen(text);
-    for (std::size_t i = 0; i < n; ++i)
-        wn_putc_at(&w, row, col + static_cast<int>(i), static_cast<unsigned char>(text[i]), attr);
-    return col + static_cast<int>(n);
+    if (text == nullptr) return clamp_col(col, w.width);
+    const long long n = static_cast<long long>(std::strlen(text));
+    const long long first = std::max(0LL, -static_cast<long long>(col));
+    const long long last = std::min(n, static_cast<long long>(w.width) - col);
+    for (long long i = first; i < last; ++i)
+        wn_putc_at(&w, row, static_cast<int>(col + i), static_cast<unsigned char>(text[i]), attr);
+    return clamp_col(col + n, w.width);
 }
 
 // Scrolls the interior up one row; the new bottom row is blank.
@@ -129,7 +143,7 @@ void scroll_up(wn_window& w) {
 }
 
 void put_title(wn_window* w, const char* text, int attr, int place) {
-    if (w == nullptr || text == nullptr || !w->framed) return;
+    if (!wn_is_open(w) || text == nullptr || !w->framed) return;
     const bool bottom = place == 4 || place == 5 || place == 6;
     const int r = bottom ? w->outer_height() - 1 : 0;
     draw_frame_row(*w, r);
@@ -171,12 +185,12 @@ void compose(wn_kit_state& k) {
     s.cursor_row = 0;
     s.cursor_col = 0;
     if (k.cursor_visible && wn_is_open(k.cursor_window)) {
-        const int r = wn_interior_row(k.cursor_window) + k.cursor_row;
-        const int c = wn_interior_col(k.cursor_window) + k.cursor_col;
-        if (on_screen(r, c)) {
+        const long long r = static_cast<long long>(wn_interior_row(k.cursor_window)) + k.cursor_row;
+        const long long c = static_cast<long long>(wn_interior_col(k.cursor_window)) + k.cursor_col;
+        if (r >= 0 && r < WN_ROWS && c >= 0 && c < WN_COLS) {
             s.cursor_visible = true;
-            s.cursor_row = r;
-            s.cursor_col = c;
+            s.cursor_row = static_cast<int>(r);
+            s.cursor_col = static_cast<int>(c);
         }
     }
     k.dirty = false;
@@ -271,7 +285,7 @@ void wn_resume() {
 
 wn_window* wn_create(int style, int row, int col, int width, int height, int attr,
                      int frame_attr, int divider_row, int /*reserved*/) {
-    if (width <= 0 || height <= 0) return nullptr;
+    if (width <= 0 || height <= 0 || width > WN_COLS || height > WN_ROWS) return nullptr;
     auto* w = new wn_window;
     w->framed = style != WN_STYLE_NOFRAME;
     w->shadowed = style == WN_STYLE_SHADOW;
@@ -307,14 +321,14 @@ void wn_close(wn_window* w) {
 // A move that would put the frame off the screen leaves the window where it
 // stands.
 void wn_move(wn_window* w, int row, int col) {
-    if (w == nullptr || !fits(*w, row, col)) return;
+    if (!wn_is_open(w) || !fits(*w, row, col)) return;
     w->row = row;
     w->col = col;
     changed();
 }
 
 void wn_clr(wn_window* w) {
-    if (w == nullptr) return;
+    if (!wn_is_open(w)) return;
     blank_interior(*w);
     draw_divider(*w);
     w->cursor_row = 0;
@@ -323,18 +337,18 @@ void wn_clr(wn_window* w) {
 }
 
 void wn_puts(wn_window* w, int row, int col, const char* text) {
-    if (w == nullptr) return;
+    if (!wn_is_open(w)) return;
     wn_putsa(w, row, col, text, w->attr);
 }
 
 void wn_putsa(wn_window* w, int row, int col, const char* text, int attr) {
-    if (w == nullptr) return;
+    if (!wn_is_open(w)) return;
     w->cursor_row = row;
     w->cursor_col = put_text(*w, row, col, text, attr);
 }
 
 void wn_printf(wn_window* w, const char* format, ...) {
-    if (w == nullptr || format == nullptr) return;
+    if (!wn_is_open(w) || format == nullptr) return;
     va_list args;
     va_start(args, format);
     va_list again;
@@ -360,14 +374,14 @@ void wn_printf(wn_window* w, const char* format, ...) {
             continue;
         }
         wn_putc_at(w, w->cursor_row, w->cursor_col, static_cast<unsigned char>(ch), w->attr);
-        ++w->cursor_col;
+        w->cursor_col = clamp_col(static_cast<long long>(w->cursor_col) + 1, w->width);
     }
 }
 
 void wn_title(wn_window* w, const char* text) { wn_titlepos(w, text, 3); }
 
 void wn_titlepos(wn_window* w, const char* text, int place) {
-    if (w == nullptr) return;
+    if (!wn_is_open(w)) return;
     put_title(w, text, w->frame_attr, place);
 }
 
@@ -376,12 +390,12 @@ void wn_titleposa(wn_window* w, const char* text, int attr, int place) {
 }
 
 void wn_center(wn_window* w, const char* text, int row) {
-    if (w == nullptr) return;
+    if (!wn_is_open(w)) return;
     wn_centera(w, text, w->attr, row);
 }
 
 void wn_centera(wn_window* w, const char* text, int attr, int row) {
-    if (w == nullptr || text == nullptr) return;
+    if (!wn_is_open(w) || text == nullptr) return;
     const int len = static_cast<int>(std::strlen(text));
     wn_putsa(w, row, centre_col(w->width, len), text, attr);
 }
