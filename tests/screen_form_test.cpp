@@ -173,6 +173,10 @@ const edit_case edit_cases[] = {
     {"OtherKeysAreIgnored", "abc", {WN_KEY_INSERT, 0x3C00, 0x4900, 1, 31, 127 + 1, 0xE0}, "abc  ",
      "abc__"},
     {"ClearingAFieldWithDelete", "Y", {DEL}, "     ", "_____"},
+    // Only the empty places come back as blanks: an underscore typed, or one
+    // the buffer held, is a character like any other and stays.
+    {"TypedUnderscoresAreKept", "", chars("_a_b"), "_a_b ", "_a_b_"},
+    {"UnderscoresFromTheBufferAreKept", "x_", {}, "x_   ", "x____"},
 };
 
 class edit_keys : public form_test, public ::testing::WithParamInterface<edit_case> {};
@@ -198,6 +202,14 @@ TEST_F(form_test, UpperCaseFieldUpperCasesLettersAsTyped) {
     wn_gutext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 8, b.data(), "", "");
     EXPECT_EQ(std::string(b.data()), "ABZ1-Y  ");
     EXPECT_EQ(at(field_row, input_col, 8), "ABZ1-Y__");
+}
+
+TEST_F(form_test, EmptyPlacesShowTheFillAndComeBackAsBlanksWhateverTheFill) {
+    auto b = buffer("");
+    keys.text("a.").key(WN_KEY_ENTER);
+    wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '.', 5, b.data(), "", "");
+    EXPECT_EQ(std::string(b.data()), "a.   ");
+    EXPECT_EQ(at(field_row, input_col, 5), "a....");
 }
 
 TEST_F(form_test, WidthOneFieldTakesOneCharacter) {
@@ -680,6 +692,16 @@ TEST_F(form_run, AFailedCheckInAFormEditsTheSameSlot) {
     EXPECT_EQ(value, 10);
     EXPECT_EQ(std::string(bi.data()), "10");
     EXPECT_EQ(std::string(bt.data()), "f    ");
+}
+
+TEST_F(form_run, AFileNameWithUnderscoresComesBackWhole) {
+    form_ptr f(wn_frmnew(1));
+    auto b = buffer("");
+    wn_gtext(WN_FIELD_DEFINE, f.get(), 0, w, 4, 1, "Enter File Name: ", field_attr, '_', 25,
+             b.data(), "Enter Filename To Load.", "");
+    keys.text("_staff_list.txt").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
+    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(std::string(b.data()), "_staff_list.txt" + std::string(10, ' '));
 }
 
 TEST_F(form_run, EmptyFormGoesStraightToTheAcceptPrompt) {
