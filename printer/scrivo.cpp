@@ -58,10 +58,7 @@ std::string render_report(const printer_settings& s, const std::vector<employee_
     report_date_override = date;
     state.reset();
     state.settings = s;
-    for (const employee_record& rec : records) {
-        state.record = rec;
-        take_record(selection);
-    }
+    for (const employee_record& rec : records) take_record(rec, selection);
     build_report();
     std::string bytes = std::move(state.report_stream.bytes);
     report_date_override = saved_date;

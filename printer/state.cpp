@@ -6,7 +6,6 @@ scrivo_state state;
 
 void scrivo_state::reset() {
     settings = printer_initial_settings;
-    clear_employee_record(record);
     entry_table.clear();
     entry_count = 0;
     rows = 0;

@@ -37,7 +37,6 @@ struct report_output {
 
 struct scrivo_state {
     printer_settings settings;  // as read from "printer.cfg"
-    employee_record record;     // the record just read from "emplist.dat"
 
     // The selected entries, filled from slot 0 upward. The table grows with
     // the file, so no entry is ever left out; every slot outside the filled
@@ -69,15 +68,16 @@ extern scrivo_state state;
 // The argument that selects every entry.
 constexpr const char* select_all = "ALL";
 
-// Whether the record just read is to be printed for the argument.
+// Whether the record is to be printed for the argument.
 bool record_selected(const employee_record& rec, const std::string& selection);
-// Copies the directory fields of state.record into the slot (the table grows
+// Copies the directory fields of the record into the slot (the table grows
 // to hold it). Damaged fields with no NUL are cut to fit with their NUL.
-void collect_entry(long slot);
-// Takes state.record into the next slot when it is selected.
-void take_record(const std::string& selection);
-// Reads every whole record of the employee file and takes the selected
-// ones. False when the file cannot be opened.
+void collect_entry(const employee_record& rec, long slot);
+// Takes the record into the next slot when it is selected.
+void take_record(const employee_record& rec, const std::string& selection);
+// Reads every whole record of the employee file, in file order, and takes
+// the selected ones; a short piece at the end is ignored. False when the
+// file cannot be opened.
 bool select_entries(const char* path, const std::string& selection);
 // Sorts the filled slots by last name, comparing bytes as unsigned values; a
 // name that is a prefix of another comes first. Equal names keep their file

@@ -82,8 +82,7 @@ TEST(CollectEntry, CopiesTheDirectoryFieldsOfTheRecord) {
     employee_record r = employee("Baker", "Tom", "7", "SALES", '*');
     r.group_mark = ' ';
     std::memset(r.employee_number, 'N', sizeof r.employee_number);
-    state.record = r;
-    collect_entry(0);
+    collect_entry(r, 0);
     ASSERT_EQ(state.entry_table.size(), 1u);
     const print_entry& e = state.entry_table[0];
     EXPECT_STREQ(e.last_name, "Baker");
@@ -134,10 +133,7 @@ TEST(GroupMarks, MarkTheFirstEntryOfEachInitialByteCaseSensitively) {
                                                   imported, employee("Zed", "", "2"), employee("Bell", "", "6")};
     state.reset();
     state.settings = settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, ' ');
-    for (const auto& r : records) {
-        state.record = r;
-        take_record("ALL");
-    }
+    for (const auto& r : records) take_record(r, "ALL");
     sort_entries();
     prepare_entries();
     ASSERT_EQ(state.entry_count, 6);
