@@ -10,31 +10,6 @@
 
 namespace {
 
-constexpr int ENTER = WN_KEY_ENTER;
-constexpr int ESC = WN_KEY_ESC;
-constexpr std::size_t SIZE = employee_record_size;
-
-// Records the screen as it stands each time the program waits for a key.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> screens;
-    wn_event wait_event() override {
-        screens.push_back(wn_screen());
-        return wn_test_backend::wait_event();
-    }
-};
-
-std::string text_at(const wn_frame& f, int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-    return s;
-}
-
-std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
-
-std::string record_bytes(const employee_record& rec) {
-    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
-}
-
 struct entry {
     std::string first, last, phone, dept;
     char highlight;
@@ -59,20 +34,11 @@ void expect_new_record(const std::string& b, const entry& e) {
 
 class add_employee_test : public manager_test {
 protected:
-    void SetUp() override {
-        manager_test::SetUp();
-        wn_set_backend(&script);
-    }
-
     // Types the six DIRECTORY ENTRY fields of an empty form, each followed
     // by Enter; the accept line comes next.
     void type_entry(std::initializer_list<const char*> fields) {
         for (const char* f : fields) script.text(f).key(ENTER);
     }
-
-    static std::string file() { return read_file_bytes("emplist.dat"); }
-
-    recording_backend script;
 };
 
 TEST_F(add_employee_test, EnterSavesTheEntryAndOpensAFreshForm) {
@@ -85,7 +51,7 @@ TEST_F(add_employee_test, EnterSavesTheEntryAndOpensAFreshForm) {
     EXPECT_EQ(script.pending(), 0u);
 
     // The fresh form shows empty fields.
-    const wn_frame& fresh = script.screens.back();
+    const wn_frame& fresh = script.waits.back();
     EXPECT_EQ(text_at(fresh, 8, 25, 28), "First Name   _______________");
     EXPECT_EQ(text_at(fresh, 9, 25, 28), "Last Name    _______________");
     EXPECT_EQ(text_at(fresh, 11, 38, 1), "_");
@@ -201,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, empty_record_test,
 TEST_F(add_employee_test, EmptyRecordQuestionWindow) {
     script.text("Ann").key(ESC).key('N');
     add_employees();
-    const wn_frame& q = script.screens.back();
+    const wn_frame& q = script.waits.back();
     // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12 to 68.
     EXPECT_EQ(q.cells[10][12].ch, 0xC9);
     EXPECT_EQ(q.cells[10][68].ch, 0xBB);
@@ -246,7 +212,7 @@ TEST_F(add_employee_test, SaveNewEntryWithBothNamesEmptyDoesNothing) {
     set_field(mgr.current_record.phone_ext, "123");
     save_new_entry();  // no key is scripted: no question may come
     EXPECT_FALSE(file_exists("emplist.dat"));
-    EXPECT_EQ(script.screens.size(), 0u);
+    EXPECT_EQ(script.waits.size(), 0u);
 }
 
 TEST_F(add_employee_test, SaveNewEntryAppendsTheWholeBufferAsItIs) {
@@ -282,7 +248,7 @@ TEST_F(add_employee_test, AppendThatCannotOpenShowsTheMessageAndGoesOn) {
 
     // The message stood on the main window at row 12, column 30 ...
     const wn_frame* shown = nullptr;
-    for (const wn_frame& f : script.screens)
+    for (const wn_frame& f : script.waits)
         if (text_at(f, 12, 30, 26) == "Can Open EMPLIST.DAT File.") shown = &f;
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->cells[12][30].attr, 0x31);
@@ -295,7 +261,7 @@ TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
     script.key(ENTER).text("Lee").key(ESC).key('k');
     add_employees();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(text_at(script.screens.back(), 12, 30, 26), "Can Open EMPLIST.DAT File.");
+    EXPECT_EQ(text_at(script.waits.back(), 12, 30, 26), "Can Open EMPLIST.DAT File.");
 }
 
 }  // namespace

@@ -11,29 +11,6 @@
 
 namespace {
 
-constexpr int ENTER = WN_KEY_ENTER;
-constexpr int ESC = WN_KEY_ESC;
-constexpr std::size_t SIZE = employee_record_size;
-
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> screens;
-    wn_event wait_event() override {
-        screens.push_back(wn_screen());
-        return wn_test_backend::wait_event();
-    }
-};
-
-std::string text_at(const wn_frame& f, int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-    return s;
-}
-
-// Whether the help and error line, row 24, shows the text.
-bool status_line_shows(const wn_frame& f, const std::string& text) {
-    return text_at(f, 24, 0, 80).find(text) != std::string::npos;
-}
-
 // An imported record: the two names and the extension, five blanks for the
 // department code, blanks in the highlight flag and group mark, 0 in the
 // deletion mark, and every other byte zero.
@@ -47,16 +24,11 @@ std::string imported(const std::string& first, const std::string& last, const st
     r.highlight_flag = ' ';
     r.group_mark = ' ';
     r.delete_mark = 0;
-    return std::string(reinterpret_cast<const char*>(&r), SIZE);
+    return record_bytes(r);
 }
 
 class import_test : public manager_test {
 protected:
-    void SetUp() override {
-        manager_test::SetUp();
-        wn_set_backend(&script);
-    }
-
     // Fills the form: each width (an empty text leaves the field empty) and
     // the file name, each followed by Enter, then accepts it.
     void fill_form(const std::string& w1, const std::string& w2, const std::string& w3,
@@ -64,15 +36,6 @@ protected:
         for (const std::string* t : {&w1, &w2, &w3, &name}) script.text(*t).key(ENTER);
         script.key(ENTER);
     }
-
-    static std::string file() { return read_file_bytes("emplist.dat"); }
-    static bool main_window_blank() {
-        for (int r = 0; r < 25; ++r)
-            if (wn_screen_row(r) != std::string(80, ' ')) return false;
-        return true;
-    }
-
-    recording_backend script;
 };
 
 // ---------------------------------------------------------------------------
@@ -82,8 +45,8 @@ TEST_F(import_test, TheFormAsksForThreeLengthsAndAFileName) {
     script.key(WN_KEY_F1).key('x').key(ESC);
     ascii_import();
 
-    ASSERT_EQ(script.screens.size(), 3u);
-    const wn_frame& f = script.screens[0];
+    ASSERT_EQ(script.waits.size(), 3u);
+    const wn_frame& f = script.waits[0];
     // Frame at row 2, column 14, interior 45 x 6, alert frame.
     EXPECT_EQ(text_at(f, 2, 14 + 1 + (45 - 19 + 1) / 2, 19), "ENTER FIELD LENGTHS");
     EXPECT_EQ(f.cells[2][14].attr, 0x4F);
@@ -95,7 +58,7 @@ TEST_F(import_test, TheFormAsksForThreeLengthsAndAFileName) {
     EXPECT_EQ(f.cells[4][16].attr, 0x1F);
     EXPECT_EQ(f.cells[4][28].attr, 0x1E);
     EXPECT_EQ(f.cells[7][33].attr, 0x1E);
-    EXPECT_TRUE(status_line_shows(script.screens[1], "Enter The Length Of Selected Field"));
+    EXPECT_TRUE(status_line_shows(script.waits[1], "Enter The Length Of Selected Field"));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
 }
@@ -103,7 +66,7 @@ TEST_F(import_test, TheFormAsksForThreeLengthsAndAFileName) {
 TEST_F(import_test, FileNameFieldHasItsOwnHelp) {
     script.keys({ENTER, ENTER, ENTER, WN_KEY_F1, 'x', ESC});
     ascii_import();
-    EXPECT_TRUE(status_line_shows(script.screens[4], "Enter Filename To Load."));
+    EXPECT_TRUE(status_line_shows(script.waits[4], "Enter Filename To Load."));
 }
 
 struct range_case {
@@ -128,7 +91,7 @@ TEST_P(import_range_test, NumbersOutsideTheRangeAreRefused) {
 
     EXPECT_EQ(script.pending(), 0u);
     bool shown = false;
-    for (const wn_frame& f : script.screens) shown = shown || status_line_shows(f, c.error);
+    for (const wn_frame& f : script.waits) shown = shown || status_line_shows(f, c.error);
     EXPECT_TRUE(shown) << c.error;
     EXPECT_TRUE(main_window_blank());
 }
@@ -272,7 +235,7 @@ TEST_F(import_test, MissingFileIsReported) {
     ascii_import();
 
     EXPECT_EQ(script.pending(), 0u);
-    const wn_frame& f = script.screens.back();
+    const wn_frame& f = script.waits.back();
     const std::string text = "Can Not Open Import File.";
     EXPECT_EQ(text_at(f, 12, 0, 80), std::string(30, ' ') + text + std::string(50 - text.size(), ' '));
     EXPECT_EQ(text_at(f, 4, 16, 12), std::string(12, ' '));  // the form is closed
@@ -302,7 +265,7 @@ TEST_P(import_empty_last_test, OnlyYSavesIt) {
     EXPECT_EQ(script.pending(), 0u);
     // The question came once, for the first line.
     int asked = 0;
-    for (const wn_frame& f : script.screens)
+    for (const wn_frame& f : script.waits)
         if (text_at(f, 10, 12, 57).find("[ EMPTY RECORD ]") != std::string::npos) ++asked;
     EXPECT_EQ(asked, 1);
     const std::string second = imported("Bo", "Ray", "2");
@@ -326,7 +289,7 @@ TEST_F(import_test, AnEmployeeFileThatCannotBeOpenedLosesOnlyThatRecord) {
     ascii_import();
     EXPECT_EQ(script.pending(), 0u);
     int messages = 0;
-    for (const wn_frame& f : script.screens)
+    for (const wn_frame& f : script.waits)
         if (text_at(f, 12, 30, 26) == "Can Open EMPLIST.DAT File.") ++messages;
     EXPECT_EQ(messages, 2);
     EXPECT_TRUE(main_window_blank());

@@ -12,57 +12,19 @@
 
 namespace {
 
-constexpr int ENTER = WN_KEY_ENTER;
-constexpr int ESC = WN_KEY_ESC;
-constexpr std::size_t SIZE = employee_record_size;
-
-// Records the screen as it stands each time the program waits for a key.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> screens;
-    wn_event wait_event() override {
-        screens.push_back(wn_screen());
-        return wn_test_backend::wait_event();
-    }
-};
-
-std::string text_at(const wn_frame& f, int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-    return s;
-}
-
-std::string row_of(const wn_frame& f, int r) { return text_at(f, r, 0, 80); }
-
 // A stored record whose every byte follows a pattern of its own (seed), with
 // the given deletion mark, so that a record out of place or a changed byte
 // shows.
 std::string stored(char seed, char mark) {
-    employee_record r;
-    auto* p = reinterpret_cast<unsigned char*>(&r);
-    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
+    employee_record r = patterned_record(seed);
     set_field(r.last_name, std::string("Name") + seed);
     r.delete_mark = mark;
-    return std::string(reinterpret_cast<const char*>(&r), SIZE);
+    return record_bytes(r);
 }
 
 const std::string question = " Permanantly Delete Marked Records (Y,N)? _";
 
-class delete_marked_test : public manager_test {
-protected:
-    void SetUp() override {
-        manager_test::SetUp();
-        wn_set_backend(&script);
-    }
-
-    static std::string file() { return read_file_bytes("emplist.dat"); }
-    static bool main_window_blank() {
-        for (int r = 0; r < 25; ++r)
-            if (wn_screen_row(r) != std::string(80, ' ')) return false;
-        return true;
-    }
-
-    recording_backend script;
-};
+class delete_marked_test : public manager_test {};
 
 // ---------------------------------------------------------------------------
 // The question
@@ -72,8 +34,8 @@ TEST_F(delete_marked_test, TheQuestionWindowAsksInItsPlace) {
     script.key('N');
     delete_marked();
 
-    ASSERT_EQ(script.screens.size(), 1u);
-    const wn_frame& f = script.screens[0];
+    ASSERT_EQ(script.waits.size(), 1u);
+    const wn_frame& f = script.waits[0];
     // Frame at row 2, column 8, interior 50 x 3: the title on the top frame,
     // the question on interior row 1.
     // Titles stand centred on the frame: (50 - 14 + 1) / 2 cells past the corner.
@@ -105,7 +67,7 @@ TEST_P(delete_answer_test, OnlyYOrNAnswers) {
     EXPECT_EQ(script.pending(), 0u);
     // Every ignored key left the question standing.
     for (std::size_t i = 0; i + 1 < GetParam().keys.size(); ++i)
-        EXPECT_EQ(text_at(script.screens[i], 4, 9, static_cast<int>(question.size())), question);
+        EXPECT_EQ(text_at(script.waits[i], 4, 9, static_cast<int>(question.size())), question);
     EXPECT_EQ(file(), GetParam().deletes ? stored('a', 0) : before);
     EXPECT_FALSE(file_exists("emplist.tmp"));
     EXPECT_TRUE(main_window_blank());
@@ -144,8 +106,8 @@ TEST_F(delete_marked_test, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
 
     // At the key wait: the count right after the progress text on interior
     // row 1, and the prompt centred on the bottom frame.
-    ASSERT_EQ(script.screens.size(), 2u);
-    const wn_frame& f = script.screens[1];
+    ASSERT_EQ(script.waits.size(), 2u);
+    const wn_frame& f = script.waits[1];
     EXPECT_EQ(text_at(f, 4, 12, 46), "Deleting Marked Records...4 Records Deleted.  ");
     EXPECT_EQ(text_at(f, 3, 9, 50), std::string(50, ' '));  // the question is gone
     EXPECT_EQ(text_at(f, 6, 21, 27), "\xCD HIT ANY KEY TO CONTINUE \xCD");
@@ -163,7 +125,7 @@ TEST_F(delete_marked_test, NoMarkedRecordGivesACountOfZeroAndTheSameRecords) {
     delete_marked();
 
     EXPECT_EQ(file(), before);
-    EXPECT_EQ(text_at(script.screens[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
+    EXPECT_EQ(text_at(script.waits[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
 }
 
 TEST_F(delete_marked_test, AnEmptyFileStaysEmpty) {
@@ -172,7 +134,7 @@ TEST_F(delete_marked_test, AnEmptyFileStaysEmpty) {
     delete_marked();
     EXPECT_TRUE(file_exists("emplist.dat"));
     EXPECT_EQ(file(), "");
-    EXPECT_EQ(text_at(script.screens[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
+    EXPECT_EQ(text_at(script.waits[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
 }
 
 TEST_F(delete_marked_test, EveryRecordMarkedLeavesAnEmptyFile) {
@@ -180,7 +142,7 @@ TEST_F(delete_marked_test, EveryRecordMarkedLeavesAnEmptyFile) {
     script.keys({'Y', 'x'});
     delete_marked();
     EXPECT_EQ(file(), "");
-    EXPECT_EQ(text_at(script.screens[1], 4, 12, 44), "Deleting Marked Records...2 Records Deleted.");
+    EXPECT_EQ(text_at(script.waits[1], 4, 12, 44), "Deleting Marked Records...2 Records Deleted.");
 }
 
 // ---------------------------------------------------------------------------
@@ -192,7 +154,7 @@ struct failure_screen {
 };
 
 failure_screen screen_at_message(const recording_backend& script) {
-    const wn_frame& f = script.screens.back();
+    const wn_frame& f = script.waits.back();
     return {row_of(f, 12), row_of(f, 2).find("DELETE RECORDS") != std::string::npos};
 }
 
@@ -204,11 +166,11 @@ TEST_F(delete_marked_test, MissingEmployeeFileIsReportedAfterTheWindowCloses) {
     script.keys({'Y', 'x'});
     delete_marked();
 
-    ASSERT_EQ(script.screens.size(), 2u);
+    ASSERT_EQ(script.waits.size(), 2u);
     const failure_screen s = screen_at_message(script);
     EXPECT_EQ(s.message_row, message_row("Can Not Open EMPLIST.DAT File."));
     EXPECT_FALSE(s.question_open);
-    EXPECT_EQ(script.screens.back().cells[12][30].attr, 0x31);
+    EXPECT_EQ(script.waits.back().cells[12][30].attr, 0x31);
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_FALSE(file_exists("emplist.tmp"));
     EXPECT_TRUE(main_window_blank());
@@ -224,7 +186,7 @@ TEST_F(delete_marked_test, ScratchFileThatCannotBeCreatedLeavesTheFileAlone) {
     script.keys({'Y', 'x'});
     delete_marked();
 
-    ASSERT_EQ(script.screens.size(), 2u);
+    ASSERT_EQ(script.waits.size(), 2u);
     const failure_screen s = screen_at_message(script);
     EXPECT_EQ(s.message_row, message_row("Can Create Temporary Data File."));
     EXPECT_FALSE(s.question_open);
@@ -243,7 +205,7 @@ TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
     script.keys({'Y', 'x'});
     delete_marked();
 
-    ASSERT_EQ(script.screens.size(), 2u);
+    ASSERT_EQ(script.waits.size(), 2u);
     const failure_screen s = screen_at_message(script);
     EXPECT_EQ(s.message_row, message_row("Delete Failed: EMPLIST.DAT Unchanged."));
     EXPECT_FALSE(s.question_open);
@@ -253,7 +215,7 @@ TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
     EXPECT_NE(lstat("emplist.tmp", &st), 0);
     EXPECT_TRUE(file_exists("/dev/full"));
     // No count was claimed.
-    for (const wn_frame& f : script.screens)
+    for (const wn_frame& f : script.waits)
         EXPECT_EQ(row_of(f, 4).find("Records Deleted"), std::string::npos);
     EXPECT_TRUE(main_window_blank());
 }

@@ -8,29 +8,6 @@
 
 namespace {
 
-constexpr int ENTER = WN_KEY_ENTER;
-constexpr int ESC = WN_KEY_ESC;
-
-// Records the screen as it stands each time the program waits for a key.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> screens;
-    wn_event wait_event() override {
-        screens.push_back(wn_screen());
-        return wn_test_backend::wait_event();
-    }
-};
-
-std::string text_at(const wn_frame& f, int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-    return s;
-}
-int attr_at(const wn_frame& f, int r, int c) { return f.cells[r][c].attr; }
-
-std::string record_bytes(const employee_record& rec) {
-    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
-}
-
 // The text of a field and its NUL, as the bytes at the field's offset must
 // begin; the bytes after the NUL carry no meaning.
 template <std::size_t N>
@@ -39,7 +16,6 @@ std::string terminated(const char (&field)[N]) {
     const std::size_t n = nul ? static_cast<const char*>(nul) - field + 1 : N;
     return std::string(field, n);
 }
-std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
 
 // A field's bytes exactly: the text, blanks to `input` places, a NUL, and
 // whatever else the slot held (zero bytes in an emptied record).
@@ -57,7 +33,6 @@ class entry_form_test : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
-        wn_set_backend(&script);
         clear_employee_record(mgr.current_record);
     }
 
@@ -65,8 +40,6 @@ protected:
     void type_fields(std::initializer_list<const char*> fields) {
         for (const char* f : fields) script.text(f).key(ENTER);
     }
-
-    recording_backend script;
 };
 
 // ---------------------------------------------------------------------------
@@ -76,8 +49,8 @@ TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas
     set_field(mgr.current_record.first_name, "Ann");
     script.key(ESC);
     EXPECT_EQ(edit_entry_form(), -2);
-    ASSERT_FALSE(script.screens.empty());
-    const wn_frame& s = script.screens.front();
+    ASSERT_FALSE(script.waits.empty());
+    const wn_frame& s = script.waits.front();
 
     // Frame at row 5, column 19, interior 40 x 10: rows 5 to 16, columns 19 to 60.
     EXPECT_EQ(s.cells[5][19].ch, 0xC9);
@@ -122,8 +95,8 @@ TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas
 TEST_F(entry_form_test, HelpLineShowsOnF1) {
     script.key(WN_KEY_F1).key(ESC).key(ESC);
     edit_entry_form();
-    ASSERT_GE(script.screens.size(), 2u);
-    const wn_frame& help = script.screens[1];
+    ASSERT_GE(script.waits.size(), 2u);
+    const wn_frame& help = script.waits[1];
     EXPECT_NE(text_at(help, 24, 0, 80).find("Enter In First Name."), std::string::npos);
     EXPECT_EQ(attr_at(help, 24, 40), 0x70);
 }
@@ -132,7 +105,7 @@ TEST_F(entry_form_test, MarkedForDeletionShowsOnTheBottomRowAndStays) {
     mgr.current_record.delete_mark = '*';
     script.key(ESC);
     edit_entry_form();
-    const wn_frame& s = script.screens.front();
+    const wn_frame& s = script.waits.front();
     // Interior row 9 is screen row 15; centred in 40 columns from column 20.
     EXPECT_EQ(text_at(s, 15, 31, 19), "Marked For Deletion");
     for (int c = 31; c < 50; ++c) EXPECT_EQ(attr_at(s, 15, c), 0x4E);
@@ -142,7 +115,7 @@ TEST_F(entry_form_test, MarkedForDeletionShowsOnTheBottomRowAndStays) {
 TEST_F(entry_form_test, UnmarkedRecordShowsNoMark) {
     script.key(ESC);
     edit_entry_form();
-    EXPECT_EQ(text_at(script.screens.front(), 15, 20, 40), std::string(40, ' '));
+    EXPECT_EQ(text_at(script.waits.front(), 15, 20, 40), std::string(40, ' '));
 }
 
 // ---------------------------------------------------------------------------
@@ -198,7 +171,7 @@ TEST_P(highlight_answer_test, FlagFollowsTheAnswer) {
     script.keys({ENTER, ENTER, ENTER, ENTER});
     EXPECT_EQ(edit_entry_form(), 1);
     EXPECT_EQ(mgr.current_record.highlight_flag, c.flag_after);
-    EXPECT_EQ(text_at(script.screens.front(), 11, 38, 1), c.shown);
+    EXPECT_EQ(text_at(script.waits.front(), 11, 38, 1), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,9 +242,9 @@ TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
 
     // Before the refusal the bottom frame reads " ESCAPE To Exit "; after
     // it, the message stands there in its place, until the window closes.
-    const wn_frame& first = script.screens.front();
+    const wn_frame& first = script.waits.front();
     EXPECT_EQ(text_at(first, 16, 32, 16), " ESCAPE To Exit ");
-    const wn_frame& last = script.screens.back();
+    const wn_frame& last = script.waits.back();
     EXPECT_EQ(text_at(last, 16, 22, 37), "NAMES MUST BE LESS THAN 26 CHARACTERS");
     EXPECT_EQ(attr_at(last, 16, 22), 0x70);
     EXPECT_EQ(text_at(last, 8, 38, 15), "Christopher____");
@@ -282,7 +255,7 @@ TEST_F(entry_form_test, TwentyFiveCharactersPassAtOnce) {
     script.key(ENTER);
     EXPECT_EQ(edit_entry_form(), 1);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(text_at(script.screens.back(), 16, 32, 16), " ESCAPE To Exit ");
+    EXPECT_EQ(text_at(script.waits.back(), 16, 32, 16), " ESCAPE To Exit ");
 }
 
 TEST_F(entry_form_test, LengthIsCountedAfterTrimming) {
@@ -320,7 +293,7 @@ TEST_F(entry_form_test, AdditionalInformationWindowAndFields) {
 
     // The screen as the second form waits for its first key.
     const wn_frame* s = nullptr;
-    for (const wn_frame& f : script.screens)
+    for (const wn_frame& f : script.waits)
         if (text_at(f, 5, 34, 24) == " Additional Information ") s = &f;
     ASSERT_NE(s, nullptr);
 

@@ -9,39 +9,12 @@
 
 namespace {
 
-constexpr int ENTER = WN_KEY_ENTER;
-constexpr int ESC = WN_KEY_ESC;
-constexpr std::size_t SIZE = employee_record_size;
-
-// Records the screen as it stands each time the program waits for a key.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> screens;
-    wn_event wait_event() override {
-        screens.push_back(wn_screen());
-        return wn_test_backend::wait_event();
-    }
-};
-
-std::string text_at(const wn_frame& f, int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-    return s;
-}
-
-std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
-
-std::string record_bytes(const employee_record& rec) {
-    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
-}
-
 // A stored record: the four directory fields, and every other byte filled
 // with a pattern of its own (seed) so that a record out of place, or a byte
 // that should have been kept, shows.
 std::string stored(const std::string& first, const std::string& last, const std::string& phone,
                    const std::string& dept, char seed, char mark = 0, char highlight = ' ') {
-    employee_record r;
-    auto* p = reinterpret_cast<unsigned char*>(&r);
-    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
+    employee_record r = patterned_record(seed);
     set_field(r.last_name, last);
     set_field(r.first_name, first);
     set_field(r.phone_ext, phone);
@@ -54,11 +27,6 @@ std::string stored(const std::string& first, const std::string& last, const std:
 
 class find_test : public manager_test {
 protected:
-    void SetUp() override {
-        manager_test::SetUp();
-        wn_set_backend(&script);
-    }
-
     // The name prompt: both names typed and the form accepted.
     void ask(const char* first, const char* last) {
         script.text(first).key(ENTER).text(last).key(ENTER).key(ENTER);
@@ -79,13 +47,10 @@ protected:
         mgr.mark_mode = 0;
     }
     const wn_frame* screen_with(int r, int c, const std::string& text) const {
-        for (const wn_frame& f : script.screens)
+        for (const wn_frame& f : script.waits)
             if (text_at(f, r, c, static_cast<int>(text.size())) == text) return &f;
         return nullptr;
     }
-    static std::string file() { return read_file_bytes("emplist.dat"); }
-
-    recording_backend script;
 };
 
 // The bytes of a record after the DIRECTORY ENTRY form ran on it with the
@@ -109,8 +74,8 @@ TEST_F(find_test, NamePromptWindowAndFields) {
     mgr.edit_mode = 1;
     script.key(ESC);
     find_and_change();
-    ASSERT_FALSE(script.screens.empty());
-    const wn_frame& s = script.screens.front();
+    ASSERT_FALSE(script.waits.empty());
+    const wn_frame& s = script.waits.front();
     // Frame at row 2, column 15, interior 40 x 4: rows 2 to 7, columns 15 to 56.
     EXPECT_EQ(s.cells[2][15].ch, 0xC9);
     EXPECT_EQ(s.cells[2][56].ch, 0xBB);
@@ -251,7 +216,7 @@ TEST_F(find_test, RecordsWithTheSameNamesAreEachVisitedAndWrittenToTheirOwnPlace
 
     // The forms came in file order: 100 first, then 200.
     std::vector<std::string> phones;
-    for (const wn_frame& f : script.screens) {
+    for (const wn_frame& f : script.waits) {
         const std::string p = text_at(f, 10, 38, 3);
         if (p == "100" || p == "200")
             if (phones.empty() || phones.back() != p) phones.push_back(p);
@@ -321,7 +286,7 @@ TEST_F(find_test, SaveQuestionWindow) {
     retype_phone("100");
     script.key('N');
     run_edit();
-    const wn_frame& q = script.screens.back();
+    const wn_frame& q = script.waits.back();
     // Frame at row 10, column 12, interior 55 x 3: rows 10 to 14.
     EXPECT_EQ(q.cells[10][12].ch, 0xC9);
     EXPECT_EQ(q.cells[14][68].ch, 0xBC);
@@ -474,7 +439,7 @@ TEST_F(find_test, NotFoundWindowNamesTheKeysAsTrimmed) {
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_EQ(file(), before);
 
-    const wn_frame& s = script.screens.back();
+    const wn_frame& s = script.waits.back();
     // Frame at row 10, column 12, interior 60 x 3: rows 10 to 14, columns 12 to 73.
     EXPECT_EQ(s.cells[10][12].ch, 0xC9);
     EXPECT_EQ(s.cells[14][73].ch, 0xBC);
@@ -491,7 +456,7 @@ TEST_F(find_test, NotFoundMessageIsCutAtTheWindowEdge) {
     ask("Bartholomew-Jon", "Fitzgerald-Kean");  // 15 + 15
     script.key('k');
     run_mark();
-    const wn_frame& s = script.screens.back();
+    const wn_frame& s = script.waits.back();
     const std::string line = "  Bartholomew-Jon Fitzgerald-Kean DOES NOT EXIST, PLEASE TRY AGAIN.";
     EXPECT_EQ(text_at(s, 12, 13, 60), line.substr(0, 60));
     EXPECT_EQ(s.cells[12][73].ch, 0xBA);
@@ -522,7 +487,7 @@ TEST_F(find_test, MissingFileIsReportedOnTheMainWindow) {
     run_edit();
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(file_exists("emplist.dat"));
-    const wn_frame& s = script.screens.back();
+    const wn_frame& s = script.waits.back();
     EXPECT_EQ(text_at(s, 12, 30, 30), "Can Not Open EMPLIST.DAT File.");
     EXPECT_EQ(s.cells[12][30].attr, 0x31);
     EXPECT_EQ(row(12), std::string(80, ' '));  // cleared after the key

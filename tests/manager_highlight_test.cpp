@@ -8,58 +8,20 @@
 
 namespace {
 
-constexpr int ENTER = WN_KEY_ENTER;
-constexpr int ESC = WN_KEY_ESC;
-constexpr std::size_t SIZE = employee_record_size;
-
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> screens;
-    wn_event wait_event() override {
-        screens.push_back(wn_screen());
-        return wn_test_backend::wait_event();
-    }
-};
-
-std::string text_at(const wn_frame& f, int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-    return s;
-}
-
 // A stored record with a department code and a highlight flag; every other
 // byte follows a pattern of its own (seed).
 employee_record stored(char seed, const std::string& dept, char highlight) {
-    employee_record r;
-    auto* p = reinterpret_cast<unsigned char*>(&r);
-    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
+    employee_record r = patterned_record(seed);
     set_field(r.dept_code, dept);
     r.highlight_flag = highlight;
     return r;
 }
 
-std::string bytes_of(const std::vector<employee_record>& records) {
-    std::string s;
-    for (const auto& r : records) s.append(reinterpret_cast<const char*>(&r), SIZE);
-    return s;
-}
-
 class highlight_test : public manager_test {
 protected:
-    void SetUp() override {
-        manager_test::SetUp();
-        wn_set_backend(&script);
-    }
-    static std::string file() { return read_file_bytes("emplist.dat"); }
-    static bool main_window_blank() {
-        for (int r = 0; r < 25; ++r)
-            if (wn_screen_row(r) != std::string(80, ' ')) return false;
-        return true;
-    }
     static std::string message_row(const std::string& text) {
         return std::string(30, ' ') + text + std::string(50 - text.size(), ' ');
     }
-
-    recording_backend script;
 };
 
 // ---------------------------------------------------------------------------
@@ -70,8 +32,8 @@ TEST_F(highlight_test, ClearHighlightsShowsTheYesNoList) {
     script.key('N');
     clear_highlights();
 
-    ASSERT_EQ(script.screens.size(), 1u);
-    const wn_frame& f = script.screens[0];
+    ASSERT_EQ(script.waits.size(), 1u);
+    const wn_frame& f = script.waits[0];
     // Frame at row 10, column 30, interior 5 x 2.
     EXPECT_EQ(text_at(f, 11, 31, 5), " Yes ");
     EXPECT_EQ(text_at(f, 12, 31, 5), " No  ");
@@ -107,7 +69,7 @@ TEST_F(highlight_test, ClearHighlightsNoOpensNoFile) {
     script.keys({ESC, ENTER, 'x', 'n'});
     clear_highlights();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(script.screens.size(), 4u);
+    EXPECT_EQ(script.waits.size(), 4u);
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
 }
@@ -115,10 +77,10 @@ TEST_F(highlight_test, ClearHighlightsNoOpensNoFile) {
 TEST_F(highlight_test, ClearHighlightsWithoutAFileSaysSo) {
     script.keys({'Y', 'x'});
     clear_highlights();
-    ASSERT_EQ(script.screens.size(), 2u);
-    EXPECT_EQ(text_at(script.screens[1], 12, 0, 80),
+    ASSERT_EQ(script.waits.size(), 2u);
+    EXPECT_EQ(text_at(script.waits[1], 12, 0, 80),
               message_row("Can Not Open EMPLIST.DAT File."));
-    EXPECT_EQ(text_at(script.screens[1], 11, 31, 5), std::string(5, ' '));  // list closed
+    EXPECT_EQ(text_at(script.waits[1], 11, 31, 5), std::string(5, ' '));  // list closed
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
@@ -132,8 +94,8 @@ TEST_F(highlight_test, HighlightDeptPromptStandsInItsPlace) {
     script.key(WN_KEY_F1).key('x').key(ESC);
     highlight_dept();
 
-    ASSERT_EQ(script.screens.size(), 3u);
-    const wn_frame& f = script.screens[0];
+    ASSERT_EQ(script.waits.size(), 3u);
+    const wn_frame& f = script.waits[0];
     // Frame at row 10, column 25, interior 30 x 3.
     EXPECT_EQ(text_at(f, 10, 25 + 1 + (30 - 20 + 1) / 2, 20), "HIGHLIGHT DEPARTMENT");
     EXPECT_EQ(f.cells[10][25].attr, 0x70);
@@ -142,7 +104,7 @@ TEST_F(highlight_test, HighlightDeptPromptStandsInItsPlace) {
     EXPECT_EQ(f.cells[12][45].attr, 0x1E);
     EXPECT_EQ(f.cells[12][50].attr, 0x1F);  // the field is five wide
     // F1: the help line.
-    EXPECT_NE(text_at(script.screens[1], 24, 0, 80).find("Enter Code To Highlight."),
+    EXPECT_NE(text_at(script.waits[1], 24, 0, 80).find("Enter Code To Highlight."),
               std::string::npos);
     EXPECT_TRUE(main_window_blank());
 }
@@ -207,8 +169,8 @@ TEST_F(highlight_test, HighlightDeptEscapeOpensNoFile) {
 TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
     script.keys({'H', 'R', ENTER, 'x'});
     highlight_dept();
-    ASSERT_EQ(script.screens.size(), 4u);
-    const wn_frame& f = script.screens[3];
+    ASSERT_EQ(script.waits.size(), 4u);
+    const wn_frame& f = script.waits[3];
     EXPECT_EQ(text_at(f, 12, 0, 80), message_row("Can Not Open EMPLIST.DAT File."));
     EXPECT_EQ(text_at(f, 10, 25, 32), std::string(32, ' '));
     EXPECT_EQ(script.pending(), 0u);

@@ -3,45 +3,12 @@
 // letter.
 #include <sys/stat.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/manager_fixture.h"
 
 namespace {
-
-// Keeps the screen as it was shown at every key wait. When the script runs
-// out it can answer with a few keys that leave any screen (Escape and N in
-// turn), so that a function under test returns by itself.
-class recording_backend : public wn_test_backend {
-public:
-    std::vector<wn_frame> waits;
-    std::function<void()> on_wait;
-    int leave_keys = 0;
-
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        if (on_wait) on_wait();
-        if (pending() == 0 && leave_keys > 0) {
-            key(leave_keys % 2 == 0 ? WN_KEY_ESC : 'N');
-            --leave_keys;
-        }
-        return wn_test_backend::wait_event();
-    }
-};
-
-std::string frame_text(const wn_frame& f, int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n && c + i < WN_COLS; ++i) s += static_cast<char>(f.cells[r][c + i].ch);
-    return s;
-}
-std::string frame_row(const wn_frame& f, int r) { return frame_text(f, r, 0, WN_COLS); }
-bool frame_has(const wn_frame& f, const std::string& text) {
-    for (int r = 0; r < WN_ROWS; ++r)
-        if (frame_row(f, r).find(text) != std::string::npos) return true;
-    return false;
-}
 
 // The menu window's interior starts at screen row 3, column 13.
 constexpr int top = 3;
@@ -77,7 +44,6 @@ class main_menu_test : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
-        wn_set_backend(&rec);
         mgr.mouse = mo_detect();
         wn_clr(mgr.main_window);
     }
@@ -86,15 +52,14 @@ protected:
         set_hotkey_attr_from_display();
         apply_menu_hotkey_attr();
     }
-    recording_backend rec;
 };
 
 TEST_F(main_menu_test, window_and_every_item_stand_in_their_places) {
     use_display(0);
-    rec.key('q');
+    script.key('q');
     EXPECT_EQ(run_main_menu(), 'Q');
-    ASSERT_EQ(rec.waits.size(), 1u);
-    const wn_frame& f = rec.waits[0];
+    ASSERT_EQ(script.waits.size(), 1u);
+    const wn_frame& f = script.waits[0];
 
     // Frame over rows 2 to 21 and columns 12 to 68, in 0x1E.
     EXPECT_EQ(f.cells[2][12].ch, 0xC9);
@@ -115,7 +80,7 @@ TEST_F(main_menu_test, window_and_every_item_stand_in_their_places) {
     for (const menu_entry& e : entries) {
         SCOPED_TRACE(e.text);
         const std::string text = e.text;
-        EXPECT_EQ(frame_text(f, top + e.row, left + e.col, static_cast<int>(text.size())), text);
+        EXPECT_EQ(text_at(f, top + e.row, left + e.col, static_cast<int>(text.size())), text);
         for (int i = 0; i < static_cast<int>(text.size()); ++i) {
             const int want = i == e.hot ? 0x71 : e.attr;
             EXPECT_EQ(f.cells[top + e.row][left + e.col + i].attr, want) << "at " << i;
@@ -140,10 +105,10 @@ TEST_F(main_menu_test, hot_letters_follow_the_display_setting) {
         }
         EXPECT_EQ(n, 17);
 
-        rec.waits.clear();
-        rec.key('Q');
+        script.waits.clear();
+        script.key('Q');
         ASSERT_EQ(run_main_menu(), 'Q');
-        const wn_frame& f = rec.waits.at(0);
+        const wn_frame& f = script.waits.at(0);
         for (const menu_entry& e : entries) {
             if (e.hot >= 0) {
                 EXPECT_EQ(f.cells[top + e.row][left + e.col + e.hot].attr, want) << e.text;
@@ -157,25 +122,25 @@ TEST_F(main_menu_test, every_hot_letter_chooses_in_either_case) {
     for (char upper : letters) {
         for (int ch : {static_cast<int>(upper), upper + 0x20}) {
             SCOPED_TRACE(static_cast<char>(ch));
-            rec.key(ch);
+            script.key(ch);
             EXPECT_EQ(run_main_menu(), upper);
-            EXPECT_EQ(rec.pending(), 0u);
+            EXPECT_EQ(script.pending(), 0u);
             EXPECT_EQ(wn_screen_attr(12, 40), 0x31);  // closed again
         }
     }
 }
 
 TEST_F(main_menu_test, escape_and_other_keys_choose_nothing) {
-    rec.keys({WN_KEY_ESC, 'x', 'Z', '1', WN_KEY_ENTER, WN_KEY_F1, WN_KEY_DOWN, ' ', 'e'});
+    script.keys({WN_KEY_ESC, 'x', 'Z', '1', WN_KEY_ENTER, WN_KEY_F1, WN_KEY_DOWN, ' ', 'e'});
     EXPECT_EQ(run_main_menu(), 'E');
-    EXPECT_EQ(rec.waits.size(), 9u);
-    EXPECT_EQ(rec.pending(), 0u);
+    EXPECT_EQ(script.waits.size(), 9u);
+    EXPECT_EQ(script.pending(), 0u);
 }
 
 TEST_F(main_menu_test, a_click_on_an_item_chooses_it_and_headings_do_not) {
     ASSERT_NE(mgr.mouse, nullptr);
     // Title, a heading, a blank interior cell, the frame, outside the window.
-    rec.click(top + 1, left + 26)
+    script.click(top + 1, left + 26)
         .click(top + 3, left + 5)
         .click(top + 11, left + 33)
         .click(top + 2, left + 10)
@@ -183,11 +148,11 @@ TEST_F(main_menu_test, a_click_on_an_item_chooses_it_and_headings_do_not) {
         .click(23, 5)
         .click(top + 14, left + 35);  // "Print Group"
     EXPECT_EQ(run_main_menu(), 'G');
-    EXPECT_EQ(rec.pending(), 0u);
+    EXPECT_EQ(script.pending(), 0u);
 
-    rec.click(top + 5, left + 10);  // "Add Employee", away from its letter
+    script.click(top + 5, left + 10);  // "Add Employee", away from its letter
     EXPECT_EQ(run_main_menu(), 'A');
-    rec.click(top + 16, left + 24);  // "QUIT"
+    script.click(top + 16, left + 24);  // "QUIT"
     EXPECT_EQ(run_main_menu(), 'Q');
 }
 
@@ -205,7 +170,7 @@ TEST_F(main_menu_test, other_values_do_nothing) {
     const wn_frame before = wn_screen();
     for (int letter : {99, 0, int{'Z'}, int{'q'}, int{'a'}, int{'1'}}) {
         dispatch_menu_choice(letter);
-        EXPECT_EQ(rec.waits.size(), 0u) << letter;
+        EXPECT_EQ(script.waits.size(), 0u) << letter;
         EXPECT_NE(mgr.main_window, nullptr);
         for (int r = 0; r < WN_ROWS; ++r)
             for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(wn_screen().cells[r][c], before.cells[r][c]);
@@ -216,11 +181,11 @@ TEST_F(main_menu_test, other_values_do_nothing) {
 
 TEST_F(main_menu_test, setup_system_then_the_new_hot_attribute) {
     use_display(0);
-    rec.keys({'D', 'C', 'Q'});  // Display Type: Color, QUIT
+    script.keys({'D', 'C', 'Q'});  // Display Type: Color, QUIT
     dispatch_menu_choice('S');
-    ASSERT_FALSE(rec.waits.empty());
-    EXPECT_TRUE(frame_has(rec.waits[0], "System Settings"));
-    EXPECT_EQ(rec.pending(), 0u);
+    ASSERT_FALSE(script.waits.empty());
+    EXPECT_TRUE(frame_has(script.waits[0], "System Settings"));
+    EXPECT_EQ(script.pending(), 0u);
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
     for (const wn_menu_item* item = main_menu.items;; ++item) {
         EXPECT_EQ(item->hot_attr, 0x1E);
@@ -254,20 +219,26 @@ TEST_F(main_menu_test, each_letter_reaches_its_function) {
     };
     for (const reach_case& c : cases) {
         SCOPED_TRACE(static_cast<char>(c.letter));
-        rec.waits.clear();
+        script.waits.clear();
         int edit = -1, mark = -1;
-        rec.on_wait = [&] {
-            if (rec.waits.size() == 1) {
+        // When the script runs out, keys that leave any screen (Escape and N
+        // in turn), so that the function returns by itself.
+        int leave_keys = 40;
+        script.on_wait = [&] {
+            if (script.waits.size() == 1) {
                 edit = mgr.edit_mode;
                 mark = mgr.mark_mode;
             }
+            if (script.pending() == 0 && leave_keys > 0) {
+                script.key(leave_keys % 2 == 0 ? WN_KEY_ESC : 'N');
+                --leave_keys;
+            }
         };
-        rec.leave_keys = 40;
-        if (c.letter == 'S') rec.key('Q');
+        if (c.letter == 'S') script.key('Q');
         dispatch_menu_choice(c.letter);
-        rec.leave_keys = 0;
-        ASSERT_FALSE(rec.waits.empty());
-        EXPECT_TRUE(frame_has(rec.waits[0], c.screen_text));
+        script.on_wait = nullptr;
+        ASSERT_FALSE(script.waits.empty());
+        EXPECT_TRUE(frame_has(script.waits[0], c.screen_text));
         EXPECT_EQ(edit, c.edit_mode);
         EXPECT_EQ(mark, c.mark_mode);
         EXPECT_EQ(mgr.edit_mode, 0);
@@ -282,11 +253,11 @@ TEST_F(main_menu_test, print_directory_runs_the_printer_program_with_all) {
     mgr.printer_program = dir.path() + "/printer-stub";
     dispatch_menu_choice('P');
     EXPECT_EQ(read_file_bytes("printed-with"), "ALL");
-    EXPECT_EQ(rec.suspends, 1);
-    EXPECT_EQ(rec.resumes, 1);
+    EXPECT_EQ(script.suspends, 1);
+    EXPECT_EQ(script.resumes, 1);
     ASSERT_NE(mgr.main_window, nullptr);
     EXPECT_EQ(wn_screen_attr(12, 40), 0x31);
-    EXPECT_EQ(rec.waits.size(), 0u);
+    EXPECT_EQ(script.waits.size(), 0u);
 }
 
 }  // namespace

@@ -15,31 +15,17 @@
 
 namespace {
 
-constexpr int ENTER = WN_KEY_ENTER;
-constexpr int ESC = WN_KEY_ESC;
-
-// Records the screen at every key wait, and at the hand-over of the
-// terminal whether main_window was closed and what the screen showed.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> screens;
+// Records, besides, at the hand-over of the terminal whether main_window
+// was closed and what the screen showed.
+struct print_backend : recording_backend {
     std::vector<wn_frame> at_suspend;
     bool main_window_at_suspend = true;
-    wn_event wait_event() override {
-        screens.push_back(wn_screen());
-        return wn_test_backend::wait_event();
-    }
     void suspend() override {
         at_suspend.push_back(wn_screen());
         main_window_at_suspend = mgr.main_window != nullptr;
-        wn_test_backend::suspend();
+        recording_backend::suspend();
     }
 };
-
-std::string text_at(const wn_frame& f, int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-    return s;
-}
 
 bool screen_blank(const wn_frame& f, int attr) {
     for (int r = 0; r < 25; ++r)
@@ -48,11 +34,10 @@ bool screen_blank(const wn_frame& f, int attr) {
     return true;
 }
 
-class print_test : public manager_test {
+class print_test : public manager_test_on<print_backend> {
 protected:
     void SetUp() override {
-        manager_test::SetUp();
-        wn_set_backend(&script);
+        manager_test_on::SetUp();
         program = dir.path() + "/stand-in";
         log = dir.path() + "/argv.txt";
         write_stand_in("exit 0");
@@ -79,8 +64,6 @@ protected:
         EXPECT_NE(mgr.main_window, nullptr);
         EXPECT_TRUE(screen_blank(wn_screen(), 0x31));
     }
-
-    recording_backend script;
     std::string program;
     std::string log;
 };
@@ -142,11 +125,11 @@ TEST_P(print_failure_test, IsReportedOnTheReopenedMainWindow) {
     print_directory();
 
     EXPECT_EQ(script.pending(), 0u);
-    ASSERT_EQ(script.screens.size(), 1u);
+    ASSERT_EQ(script.waits.size(), 1u);
     const std::string text = c.message;
-    EXPECT_EQ(text_at(script.screens[0], 12, 0, 80),
+    EXPECT_EQ(text_at(script.waits[0], 12, 0, 80),
               std::string(30, ' ') + text + std::string(50 - text.size(), ' '));
-    EXPECT_EQ(script.screens[0].cells[12][30].attr, 0x31);
+    EXPECT_EQ(script.waits[0].cells[12][30].attr, 0x31);
     EXPECT_EQ(script.suspends, 1);
     EXPECT_EQ(script.resumes, 1);
     expect_main_window_back();  // cleared after the key
@@ -169,7 +152,7 @@ TEST_F(print_test, ADefaultPrinterThatIsNotThereIsReported) {
     ASSERT_FALSE(file_exists(program_beside_self("scrivo")));
     script.key('x');
     print_directory();
-    EXPECT_EQ(text_at(script.screens.at(0), 12, 30, 32), "Can Not Run The Printer Program.");
+    EXPECT_EQ(text_at(script.waits.at(0), 12, 30, 32), "Can Not Run The Printer Program.");
 }
 
 TEST_F(print_test, AnInterruptWhilePrintingReachesThePrinterAlone) {
@@ -181,7 +164,7 @@ TEST_F(print_test, AnInterruptWhilePrintingReachesThePrinterAlone) {
     script.key('x');
     print_directory();
 
-    EXPECT_EQ(text_at(script.screens.at(0), 12, 30, 27), "The Printer Program Failed.");
+    EXPECT_EQ(text_at(script.waits.at(0), 12, 30, 27), "The Printer Program Failed.");
     struct sigaction after {};
     sigaction(SIGINT, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
@@ -195,8 +178,8 @@ TEST_F(print_test, PrintGroupAsksInTheDirectoryTypeWindow) {
     script.key(WN_KEY_F1).key('x').key(ESC);
     print_group();
 
-    ASSERT_EQ(script.screens.size(), 3u);
-    const wn_frame& f = script.screens[0];
+    ASSERT_EQ(script.waits.size(), 3u);
+    const wn_frame& f = script.waits[0];
     // Frame at row 10, column 25, interior 35 x 3.
     EXPECT_EQ(text_at(f, 10, 25 + 1 + (35 - 14 + 1) / 2, 14), "DIRECTORY TYPE");
     EXPECT_EQ(text_at(f, 14, 35, 17), "\xCD" "ESCAPE To Abort" "\xCD");
@@ -207,7 +190,7 @@ TEST_F(print_test, PrintGroupAsksInTheDirectoryTypeWindow) {
     EXPECT_EQ(f.cells[12][50].attr, 0x1F);
     const std::string help =
         "Enter ALL For Entire Directory Or 5 Character Code For Department Only.";
-    EXPECT_NE(text_at(script.screens[1], 24, 0, 80).find(help), std::string::npos);
+    EXPECT_NE(text_at(script.waits[1], 24, 0, 80).find(help), std::string::npos);
 }
 
 struct group_case {
@@ -265,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(print_test, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
     script.keys({ENTER, ENTER, ESC});
     print_group();
-    ASSERT_EQ(script.screens.size(), 3u);
-    for (const wn_frame& f : script.screens) EXPECT_EQ(text_at(f, 12, 27, 18), "Enter Dept. Code: ");
+    ASSERT_EQ(script.waits.size(), 3u);
+    for (const wn_frame& f : script.waits) EXPECT_EQ(text_at(f, 12, 27, 18), "Enter Dept. Code: ");
     EXPECT_FALSE(file_exists(log));
     EXPECT_EQ(script.suspends, 0);
 }
@@ -274,8 +257,8 @@ TEST_F(print_test, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
 TEST_F(print_test, ALeadingBlankIsAskedAgainWithTheAnswerShown) {
     script.keys({' ', 'A', 'L', 'L', ENTER, ESC});
     print_group();
-    ASSERT_EQ(script.screens.size(), 6u);
-    EXPECT_EQ(text_at(script.screens[5], 12, 45, 4), " ALL");
+    ASSERT_EQ(script.waits.size(), 6u);
+    EXPECT_EQ(text_at(script.waits[5], 12, 45, 4), " ALL");
     EXPECT_FALSE(file_exists(log));
     EXPECT_EQ(script.suspends, 0);
 }
@@ -298,7 +281,7 @@ TEST_F(print_test, PrintGroupReportsAFailingPrinterToo) {
     script.keys({'H', 'R', ENTER, 'x'});
     print_group();
     EXPECT_EQ(logged(), started_with("HR"));
-    EXPECT_EQ(text_at(script.screens.back(), 12, 30, 27), "The Printer Program Failed.");
+    EXPECT_EQ(text_at(script.waits.back(), 12, 30, 27), "The Printer Program Failed.");
     EXPECT_EQ(script.pending(), 0u);
     expect_main_window_back();
 }

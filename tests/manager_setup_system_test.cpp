@@ -6,35 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/manager_fixture.h"
 
 namespace {
-
-class recording_backend : public wn_test_backend {
-public:
-    std::vector<wn_frame> waits;  // the screen shown at each key wait
-    std::function<void()> on_wait;
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        if (on_wait) on_wait();
-        return wn_test_backend::wait_event();
-    }
-};
-
-std::string frame_text(const wn_frame& f, int r, int c, int n) {
-    std::string s;
-    for (int i = 0; i < n && c + i < WN_COLS; ++i) s += static_cast<char>(f.cells[r][c + i].ch);
-    return s;
-}
-bool frame_has(const wn_frame& f, const std::string& text) {
-    for (int r = 0; r < WN_ROWS; ++r)
-        if (frame_text(f, r, 0, WN_COLS).find(text) != std::string::npos) return true;
-    return false;
-}
 
 // The settings window's interior starts at screen row 7, column 48; the
 // option menu's at row 5, column 21.
@@ -43,7 +20,7 @@ constexpr int menu_top = 5, menu_left = 21;
 
 // The summary line on an interior row of the settings window.
 std::string summary(const wn_frame& f, int interior_row, int n) {
-    return frame_text(f, set_top + interior_row, set_left, n);
+    return text_at(f, set_top + interior_row, set_left, n);
 }
 
 const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
@@ -52,24 +29,22 @@ class setup_system_test : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
-        wn_set_backend(&rec);
         mgr.mouse = mo_detect();
     }
     // Runs the screen on the keys, then QUIT.
     void run_setup(std::vector<int> codes) {
-        for (int k : codes) rec.key(k);
-        rec.key('Q');
+        for (int k : codes) script.key(k);
+        script.key('Q');
         setup_system();
-        EXPECT_EQ(rec.pending(), 0u);
+        EXPECT_EQ(script.pending(), 0u);
     }
-    const wn_frame& last_wait() const { return rec.waits.back(); }
-    recording_backend rec;
+    const wn_frame& last_wait() const { return script.waits.back(); }
 };
 
 TEST_F(setup_system_test, the_screen_with_the_initial_values) {
     run_setup({});
-    ASSERT_EQ(rec.waits.size(), 1u);
-    const wn_frame& f = rec.waits[0];
+    ASSERT_EQ(script.waits.size(), 1u);
+    const wn_frame& f = script.waits[0];
 
     // Settings window: frame at row 6, column 47, interior 28 x 12, in 0x70.
     EXPECT_EQ(f.cells[6][47].ch, 0xC9);
@@ -78,8 +53,8 @@ TEST_F(setup_system_test, the_screen_with_the_initial_values) {
     EXPECT_EQ(f.cells[19][76].ch, 0xBC);
     EXPECT_EQ(f.cells[6][47].attr, 0x70);
     EXPECT_EQ(f.cells[19][76].attr, 0x70);
-    EXPECT_EQ(frame_text(f, 7, 55, 15), "System Settings");
-    EXPECT_EQ(frame_text(f, 7, 48, 7), std::string(7, ' '));
+    EXPECT_EQ(text_at(f, 7, 55, 15), "System Settings");
+    EXPECT_EQ(text_at(f, 7, 48, 7), std::string(7, ' '));
     // The divider across interior row 1.
     for (int c = 48; c < 76; ++c) EXPECT_EQ(f.cells[8][c].ch, 0xCD) << c;
 
@@ -124,7 +99,7 @@ TEST_F(setup_system_test, the_screen_with_the_initial_values) {
     for (const item& it : items) {
         SCOPED_TRACE(it.text);
         const std::string text = it.text;
-        EXPECT_EQ(frame_text(f, menu_top + it.row, menu_left + it.col, static_cast<int>(text.size())), text);
+        EXPECT_EQ(text_at(f, menu_top + it.row, menu_left + it.col, static_cast<int>(text.size())), text);
         for (int i = 0; i < static_cast<int>(text.size()); ++i) {
             const int want = it.hot < 0 ? 0x1F : i == it.hot ? 0x71 : 0x17;
             EXPECT_EQ(f.cells[menu_top + it.row][menu_left + it.col + i].attr, want) << i;
@@ -219,9 +194,9 @@ TEST_F(setup_system_test, flows_change_the_summary_and_the_file) {
         reset_manager_state();
         open_main_window();
         mgr.mouse = mo_detect();
-        rec.waits.clear();
+        script.waits.clear();
         run_setup(c.keys);
-        ASSERT_FALSE(rec.waits.empty());
+        ASSERT_FALSE(script.waits.empty());
         for (const auto& [r, text] : c.lines)
             EXPECT_EQ(summary(last_wait(), r, static_cast<int>(text.size())), text);
         const std::string bytes = read_file_bytes("printer.cfg");
@@ -234,23 +209,23 @@ TEST_F(setup_system_test, flows_change_the_summary_and_the_file) {
 TEST_F(setup_system_test, orientation_shows_the_hp_only_message_without_hp) {
     for (int type : {'E', 'G', 'D'}) {
         SCOPED_TRACE(static_cast<char>(type));
-        rec.waits.clear();
+        script.waits.clear();
         run_setup({'T', type, 'O', WN_KEY_ESC});
         // Waits: menu, type list, menu, message, menu.
-        ASSERT_EQ(rec.waits.size(), 5u);
-        const wn_frame& f = rec.waits[3];
+        ASSERT_EQ(script.waits.size(), 5u);
+        const wn_frame& f = script.waits[3];
         EXPECT_EQ(f.cells[14][40].ch, 0xC9);
         EXPECT_EQ(f.cells[14][40].attr, 0x4F);
         EXPECT_EQ(f.cells[18][61].ch, 0xBC);
-        EXPECT_EQ(frame_text(f, 15, 41, 20), "Selection Can       ");
-        EXPECT_EQ(frame_text(f, 16, 41, 20), "Only Be Used With   ");
-        EXPECT_EQ(frame_text(f, 17, 41, 20), "HP Compatible Mode. ");
+        EXPECT_EQ(text_at(f, 15, 41, 20), "Selection Can       ");
+        EXPECT_EQ(text_at(f, 16, 41, 20), "Only Be Used With   ");
+        EXPECT_EQ(text_at(f, 17, 41, 20), "HP Compatible Mode. ");
         EXPECT_EQ(f.cells[15][41].attr, 0x1F);
         // While it shows, Orientation stays chosen in 0x70.
         EXPECT_EQ(f.cells[menu_top + 9][menu_left + 3].attr, 0x70);
         // Gone again, nothing changed.
-        EXPECT_EQ(frame_text(rec.waits[4], 15, 41, 5), "     ");
-        EXPECT_EQ(summary(rec.waits[4], 7, 26), " Orientation is Portrait. ");
+        EXPECT_EQ(text_at(script.waits[4], 15, 41, 5), "     ");
+        EXPECT_EQ(summary(script.waits[4], 7, 26), " Orientation is Portrait. ");
     }
 }
 
@@ -270,16 +245,16 @@ TEST_F(setup_system_test, the_pop_up_lists_in_their_places) {
     };
     for (const list_case& l : lists) {
         SCOPED_TRACE(static_cast<char>(l.option));
-        rec.waits.clear();
+        script.waits.clear();
         run_setup({l.option, l.choice});
-        ASSERT_EQ(rec.waits.size(), 3u);
-        const wn_frame& f = rec.waits[1];
+        ASSERT_EQ(script.waits.size(), 3u);
+        const wn_frame& f = script.waits[1];
         EXPECT_EQ(f.cells[l.row][40].ch, 0xC9);
         EXPECT_EQ(f.cells[l.row][40].attr, 0x4F);
         EXPECT_EQ(f.cells[l.row + l.height + 1][40 + l.width + 1].ch, 0xBC);
         for (int i = 0; i < l.height; ++i) {
             const std::string& e = l.entries[i];
-            EXPECT_EQ(frame_text(f, l.row + 1 + i, 41, l.width), e + std::string(l.width - e.size(), ' '));
+            EXPECT_EQ(text_at(f, l.row + 1 + i, 41, l.width), e + std::string(l.width - e.size(), ' '));
             const int hot = l.option == 'N' ? 1 : 2;
             for (int c = 0; c < static_cast<int>(e.size()); ++c)
                 EXPECT_EQ(f.cells[l.row + 1 + i][41 + c].attr, c == hot ? 0x71 : 0x17) << e << " " << c;
@@ -287,27 +262,27 @@ TEST_F(setup_system_test, the_pop_up_lists_in_their_places) {
         EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
     }
     // Orientation, with HP.
-    rec.waits.clear();
+    script.waits.clear();
     run_setup({'T', 'H', 'O', 'P'});
-    ASSERT_EQ(rec.waits.size(), 5u);
-    const wn_frame& f = rec.waits[3];
+    ASSERT_EQ(script.waits.size(), 5u);
+    const wn_frame& f = script.waits[3];
     EXPECT_EQ(f.cells[14][40].ch, 0xC9);
-    EXPECT_EQ(frame_text(f, 15, 41, 13), "  Landscape  ");
-    EXPECT_EQ(frame_text(f, 16, 41, 13), "  Portrait   ");
+    EXPECT_EQ(text_at(f, 15, 41, 13), "  Landscape  ");
+    EXPECT_EQ(text_at(f, 16, 41, 13), "  Portrait   ");
     EXPECT_EQ(f.cells[17][54].ch, 0xBC);
 }
 
 TEST_F(setup_system_test, display_type_changes_the_hot_letters_at_once) {
     run_setup({'D', 'C', 'T', 'E'});
     // Waits: menu, display list, menu, type list, menu.
-    ASSERT_EQ(rec.waits.size(), 5u);
+    ASSERT_EQ(script.waits.size(), 5u);
     const int t_row = menu_top + 4, t_col = menu_left + 10;
-    EXPECT_EQ(rec.waits[0].cells[t_row][t_col].ch, 'T');
-    EXPECT_EQ(rec.waits[0].cells[t_row][t_col].attr, 0x71);
-    EXPECT_EQ(rec.waits[2].cells[t_row][t_col].attr, 0x1E);
-    EXPECT_EQ(rec.waits[2].cells[menu_top + 13][menu_left + 2].attr, 0x1E);  // QUIT
-    EXPECT_EQ(rec.waits[3].cells[10][43].ch, 'H');
-    EXPECT_EQ(rec.waits[3].cells[10][43].attr, 0x1E);  // the next list too
+    EXPECT_EQ(script.waits[0].cells[t_row][t_col].ch, 'T');
+    EXPECT_EQ(script.waits[0].cells[t_row][t_col].attr, 0x71);
+    EXPECT_EQ(script.waits[2].cells[t_row][t_col].attr, 0x1E);
+    EXPECT_EQ(script.waits[2].cells[menu_top + 13][menu_left + 2].attr, 0x1E);  // QUIT
+    EXPECT_EQ(script.waits[3].cells[10][43].ch, 'H');
+    EXPECT_EQ(script.waits[3].cells[10][43].attr, 0x1E);  // the next list too
     EXPECT_EQ(mgr.attrs.hotkey_attr, 0x1E);
     EXPECT_EQ(mgr.settings.display_color, 1);
 }
@@ -317,7 +292,7 @@ TEST_F(setup_system_test, a_blank_answer_brings_the_field_back) {
     run_setup({'R', WN_KEY_ENTER, ' ', '5', WN_KEY_ENTER, '4', WN_KEY_ENTER});
     // Waits: menu, the field three times with their keys, menu.
     int prompts = 0;
-    for (const wn_frame& f : rec.waits) prompts += frame_has(f, "Enter Value: ");
+    for (const wn_frame& f : script.waits) prompts += frame_has(f, "Enter Value: ");
     EXPECT_EQ(prompts, 6);
     // The previous answer shows when the field comes back: " 5", then "45".
     EXPECT_EQ(mgr.settings.rows_per_page, 45);
@@ -338,28 +313,28 @@ TEST_F(setup_system_test, ask_value_returns_the_number_at_the_start) {
         {{'x', WN_KEY_DOWN}, 0},        {{WN_KEY_ENTER, '3', WN_KEY_ENTER}, 3},
     };
     for (const value_case& c : cases) {
-        for (int k : c.keys) rec.key(k);
+        for (int k : c.keys) script.key(k);
         EXPECT_EQ(ask_value("ROWS PER PAGE", 11), c.value);
-        EXPECT_EQ(rec.pending(), 0u);
+        EXPECT_EQ(script.pending(), 0u);
     }
 }
 
 TEST_F(setup_system_test, ask_value_window) {
-    rec.keys({'1', '2', WN_KEY_ENTER});
+    script.keys({'1', '2', WN_KEY_ENTER});
     ask_value("LEFT MARGIN", 13);
-    ASSERT_EQ(rec.waits.size(), 3u);
-    const wn_frame& f = rec.waits[0];
+    ASSERT_EQ(script.waits.size(), 3u);
+    const wn_frame& f = script.waits[0];
     // Frame at row 13, column 40, interior 18 x 3, title centred on it.
     EXPECT_EQ(f.cells[13][40].ch, 0xC9);
     EXPECT_EQ(f.cells[13][40].attr, 0x4F);
     EXPECT_EQ(f.cells[17][59].ch, 0xBC);
-    EXPECT_EQ(frame_text(f, 13, 45, 11), "LEFT MARGIN");
+    EXPECT_EQ(text_at(f, 13, 45, 11), "LEFT MARGIN");
     EXPECT_EQ(f.cells[13][45].attr, 0x4F);
-    EXPECT_EQ(frame_text(f, 15, 41, 16), " Enter Value: __");
+    EXPECT_EQ(text_at(f, 15, 41, 16), " Enter Value: __");
     EXPECT_EQ(f.cells[15][42].attr, 0x1F);
     EXPECT_EQ(f.cells[15][55].attr, 0x1E);
     EXPECT_EQ(f.cells[15][56].attr, 0x1E);
-    EXPECT_EQ(frame_text(rec.waits[2], 15, 55, 2), "12");
+    EXPECT_EQ(text_at(script.waits[2], 15, 55, 2), "12");
     // Closed again.
     EXPECT_EQ(wn_screen_attr(15, 55), 0x31);
 }
@@ -369,16 +344,16 @@ TEST_F(setup_system_test, ask_pad_char_takes_any_key) {
         {'.', '.'}, {'*', '*'}, {' ', ' '}, {WN_KEY_ENTER, 13}, {WN_KEY_ESC, 27}, {WN_KEY_F1, 0}, {WN_KEY_DOWN, 0},
     };
     for (auto [key, want] : cases) {
-        rec.waits.clear();
-        rec.key(key);
+        script.waits.clear();
+        script.key(key);
         EXPECT_EQ(ask_pad_char("PAD CHARACTER", 16), want) << key;
-        ASSERT_EQ(rec.waits.size(), 1u);
-        const wn_frame& f = rec.waits[0];
+        ASSERT_EQ(script.waits.size(), 1u);
+        const wn_frame& f = script.waits[0];
         EXPECT_EQ(f.cells[16][40].ch, 0xC9);
         EXPECT_EQ(f.cells[16][40].attr, 0x4F);
         EXPECT_EQ(f.cells[20][66].ch, 0xBC);
-        EXPECT_EQ(frame_text(f, 16, 47, 13), "PAD CHARACTER");
-        EXPECT_EQ(frame_text(f, 18, 42, 22), "Enter Pad Character: _");
+        EXPECT_EQ(text_at(f, 16, 47, 13), "PAD CHARACTER");
+        EXPECT_EQ(text_at(f, 18, 42, 22), "Enter Pad Character: _");
         EXPECT_EQ(f.cells[18][42].attr, 0x1F);
         EXPECT_EQ(wn_screen_attr(18, 42), 0x31);
     }
@@ -387,11 +362,11 @@ TEST_F(setup_system_test, ask_pad_char_takes_any_key) {
 TEST_F(setup_system_test, options_and_list_entries_can_be_clicked) {
     ASSERT_NE(mgr.mouse, nullptr);
     // Columns Per Page, then "3"; Printer Type, then HP; QUIT.
-    rec.click(menu_top + 5, menu_left + 8).click(13, 43);
-    rec.click(menu_top + 4, menu_left + 4).click(10, 50);
-    rec.click(menu_top + 13, menu_left + 3);
+    script.click(menu_top + 5, menu_left + 8).click(13, 43);
+    script.click(menu_top + 4, menu_left + 4).click(10, 50);
+    script.click(menu_top + 13, menu_left + 3);
     setup_system();
-    EXPECT_EQ(rec.pending(), 0u);
+    EXPECT_EQ(script.pending(), 0u);
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  3 50  0  1  1  6  0  0  ");
 }
 
@@ -399,7 +374,7 @@ TEST_F(setup_system_test, the_old_file_stays_whole_until_quit) {
     const std::string old = " 1  0  0  1 20  1  0  0  8  3  1 *";
     write_file_bytes("printer.cfg", old);
     std::vector<std::string> seen;
-    rec.on_wait = [&] { seen.push_back(read_file_bytes("printer.cfg")); };
+    script.on_wait = [&] { seen.push_back(read_file_bytes("printer.cfg")); };
     run_setup({'C', '2', 'P', '#'});
     ASSERT_FALSE(seen.empty());
     for (const std::string& s : seen) EXPECT_EQ(s, old);
@@ -416,7 +391,7 @@ TEST_F(setup_system_test, the_old_file_stays_whole_until_quit) {
 TEST_F(setup_system_test, leaving_the_screen_abnormally_keeps_the_old_file) {
     const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
     write_file_bytes("printer.cfg", old);
-    rec.keys({'T', 'H', 'R', '9'});  // the keys run out inside the prompt
+    script.keys({'T', 'H', 'R', '9'});  // the keys run out inside the prompt
     EXPECT_THROW(setup_system(), wn_script_exhausted);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);
     int files = 0;
@@ -434,13 +409,13 @@ TEST_F(setup_system_test, a_file_that_cannot_be_created_is_reported_and_nothing_
     mgr.settings.rows_per_page = 33;
     const printer_settings before = mgr.settings;
     wn_puts(mgr.main_window, 3, 3, "before");
-    rec.keys({'T', 'H'});
+    script.keys({'T', 'H'});
     setup_system();
     // One key, at the message; the screen never showed.
-    ASSERT_EQ(rec.waits.size(), 1u);
-    EXPECT_EQ(rec.pending(), 1u);
-    const wn_frame& f = rec.waits[0];
-    EXPECT_EQ(frame_text(f, 12, 30, 30), "Can Not Open PRINTER.CFG File.");
+    ASSERT_EQ(script.waits.size(), 1u);
+    EXPECT_EQ(script.pending(), 1u);
+    const wn_frame& f = script.waits[0];
+    EXPECT_EQ(text_at(f, 12, 30, 30), "Can Not Open PRINTER.CFG File.");
     EXPECT_EQ(f.cells[12][30].attr, 0x31);
     EXPECT_FALSE(frame_has(f, "System Settings"));
     // main_window cleared afterwards; settings as they were.
@@ -452,12 +427,12 @@ TEST_F(setup_system_test, a_file_that_cannot_be_replaced_is_reported_after_the_s
     // A directory in the file's place: the new values cannot take it.
     ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
     write_file_bytes("printer.cfg/keep", "x");
-    rec.keys({'L', '8', 'Q', 'x'});
+    script.keys({'L', '8', 'Q', 'x'});
     setup_system();
-    EXPECT_EQ(rec.pending(), 0u);
-    ASSERT_EQ(rec.waits.size(), 4u);
-    const wn_frame& f = rec.waits[3];
-    EXPECT_EQ(frame_text(f, 12, 30, 30), "Can Not Open PRINTER.CFG File.");
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.waits.size(), 4u);
+    const wn_frame& f = script.waits[3];
+    EXPECT_EQ(text_at(f, 12, 30, 30), "Can Not Open PRINTER.CFG File.");
     EXPECT_FALSE(frame_has(f, "System Settings"));
     EXPECT_EQ(row(12), std::string(WN_COLS, ' '));
     EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");

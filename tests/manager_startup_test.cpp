@@ -10,34 +10,9 @@
 
 namespace {
 
-class recording_backend : public wn_test_backend {
-public:
-    std::vector<wn_frame> waits;   // the screen shown at each key wait
-    std::vector<wn_frame> pauses;  // and at each pause
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        return wn_test_backend::wait_event();
-    }
-    void pause(int ms) override {
-        pauses.push_back(last_frame());
-        wn_test_backend::pause(ms);
-    }
-};
-
-std::string frame_row(const wn_frame& f, int r) {
-    std::string s;
-    for (int c = 0; c < WN_COLS; ++c) s += static_cast<char>(f.cells[r][c].ch);
-    return s;
-}
-bool frame_has(const wn_frame& f, const std::string& text) {
-    for (int r = 0; r < WN_ROWS; ++r)
-        if (frame_row(f, r).find(text) != std::string::npos) return true;
-    return false;
-}
-
 // Which screen a key wait stood on.
 std::string screen_name(const wn_frame& f) {
-    if (frame_row(f, 5).substr(25, 8) == "TAVISTEL") return "title";
+    if (row_of(f, 5).substr(25, 8) == "TAVISTEL") return "title";
     const bool setup = frame_has(f, "System Settings");
     const bool menu = frame_has(f, "Employee Data Functions");
     if (setup && !menu) return "setup";
@@ -54,7 +29,6 @@ protected:
         // Start-up opens main_window itself, on a screen it clears.
         wn_clear_screen();
         mgr.main_window = nullptr;
-        wn_set_backend(&rec);
     }
     int run(bool with_argument) {
         char name[] = "ringwell";
@@ -64,10 +38,9 @@ protected:
     }
     std::vector<std::string> screens() const {
         std::vector<std::string> names;
-        for (const wn_frame& f : rec.waits) names.push_back(screen_name(f));
+        for (const wn_frame& f : script.waits) names.push_back(screen_name(f));
         return names;
     }
-    recording_backend rec;
 };
 
 struct order_case {
@@ -89,16 +62,16 @@ TEST_F(startup_test, screens_come_in_start_up_order) {
         temp_work_dir here;
         wn_clear_screen();
         reset_manager_state();
-        rec.waits.clear();
-        rec.pauses.clear();
+        script.waits.clear();
+        script.pauses.clear();
         if (c.settings_file) write_file_bytes("printer.cfg", saved);
-        for (const std::string& s : c.screens) rec.key(s == "title" ? 'x' : 'Q');
+        for (const std::string& s : c.screens) script.key(s == "title" ? 'x' : 'Q');
 
         EXPECT_EQ(run(c.argument), 0);
         EXPECT_EQ(screens(), c.screens);
-        EXPECT_EQ(rec.pending(), 0u);
+        EXPECT_EQ(script.pending(), 0u);
         // The title screen lights its four keys; nothing else pauses.
-        EXPECT_EQ(rec.pauses.size(), c.argument ? 0u : 4u);
+        EXPECT_EQ(script.pauses.size(), c.argument ? 0u : 4u);
         EXPECT_EQ(std::string(mgr.emp_path), "emplist.dat");
         EXPECT_EQ(mgr.main_window, nullptr);
         // The setup screen created the file; a file that was there is read
@@ -114,10 +87,10 @@ TEST_F(startup_test, screens_come_in_start_up_order) {
 }
 
 TEST_F(startup_test, the_setup_screen_at_first_start_shows_the_initial_values) {
-    rec.keys({'Q', 'Q'});
+    script.keys({'Q', 'Q'});
     EXPECT_EQ(run(true), 0);
-    ASSERT_EQ(rec.waits.size(), 2u);
-    const wn_frame& f = rec.waits[0];
+    ASSERT_EQ(script.waits.size(), 2u);
+    const wn_frame& f = script.waits[0];
     EXPECT_TRUE(frame_has(f, " Printer: EPSON Comp."));
     EXPECT_TRUE(frame_has(f, " Columns Per Page:  2"));
     EXPECT_TRUE(frame_has(f, " Rows Per Page:    50"));
@@ -138,19 +111,19 @@ TEST_F(startup_test, hot_letters_come_from_the_settings_file) {
         temp_work_dir here;
         wn_clear_screen();
         reset_manager_state();
-        rec.waits.clear();
+        script.waits.clear();
         write_file_bytes("printer.cfg", file);
-        rec.key('Q');
+        script.key('Q');
         EXPECT_EQ(run(true), 0);
         ASSERT_EQ(screens(), std::vector<std::string>{"menu"});
-        EXPECT_EQ(rec.waits[0].cells[r][c].ch, 'A');
-        EXPECT_EQ(rec.waits[0].cells[r][c].attr, want);
+        EXPECT_EQ(script.waits[0].cells[r][c].ch, 'A');
+        EXPECT_EQ(script.waits[0].cells[r][c].attr, want);
     }
 }
 
 TEST_F(startup_test, an_empty_settings_file_starts_with_the_initial_values) {
     write_file_bytes("printer.cfg", "");
-    rec.key('q');
+    script.key('q');
     EXPECT_EQ(run(true), 0);
     EXPECT_EQ(screens(), std::vector<std::string>{"menu"});
     const printer_settings& s = mgr.settings;
@@ -161,14 +134,14 @@ TEST_F(startup_test, an_empty_settings_file_starts_with_the_initial_values) {
 TEST_F(startup_test, display_type_changed_in_setup_shows_on_the_next_menu) {
     write_file_bytes("printer.cfg", initial_bytes);
     // Menu: S; setup: Display Type, Color, QUIT; menu: Q.
-    rec.keys({'s', 'D', 'C', 'Q', 'Q'});
+    script.keys({'s', 'D', 'C', 'Q', 'Q'});
     EXPECT_EQ(run(true), 0);
-    ASSERT_EQ(rec.waits.size(), 5u);
+    ASSERT_EQ(script.waits.size(), 5u);
     constexpr int r = 3 + 5, c = 13 + 4;
-    EXPECT_EQ(screen_name(rec.waits[0]), "menu");
-    EXPECT_EQ(rec.waits[0].cells[r][c].attr, 0x71);
-    EXPECT_EQ(screen_name(rec.waits[4]), "menu");
-    EXPECT_EQ(rec.waits[4].cells[r][c].attr, 0x1E);
+    EXPECT_EQ(screen_name(script.waits[0]), "menu");
+    EXPECT_EQ(script.waits[0].cells[r][c].attr, 0x71);
+    EXPECT_EQ(screen_name(script.waits[4]), "menu");
+    EXPECT_EQ(script.waits[4].cells[r][c].attr, 0x1E);
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
 }
 
@@ -180,10 +153,10 @@ TEST_F(startup_test, the_menu_comes_back_until_quit_and_quit_leaves_the_cleared_
     wn_puts(before, 0, 0, "left over");
     // Escape, a stray letter and a heading click choose nothing; the menu
     // waits again each time.
-    rec.keys({WN_KEY_ESC, 'z'}).click(3 + 3, 13 + 5).key('Q');
+    script.keys({WN_KEY_ESC, 'z'}).click(3 + 3, 13 + 5).key('Q');
     EXPECT_EQ(run(true), 0);
-    EXPECT_EQ(rec.waits.size(), 4u);
-    for (const wn_frame& f : rec.waits) EXPECT_EQ(screen_name(f), "menu");
+    EXPECT_EQ(script.waits.size(), 4u);
+    for (const wn_frame& f : script.waits) EXPECT_EQ(screen_name(f), "menu");
     for (int r = 0; r < WN_ROWS; ++r) {
         EXPECT_EQ(row(r), std::string(WN_COLS, ' '));
         for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(attr(r, c), 0x07) << r << "," << c;
@@ -194,11 +167,11 @@ TEST_F(startup_test, a_missing_settings_file_that_cannot_be_created_still_reache
     // The working directory has gone: nothing can be created in it.
     temp_work_dir doomed;
     ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
-    rec.keys({'x', 'Q'});
+    script.keys({'x', 'Q'});
     EXPECT_EQ(run(true), 0);
-    ASSERT_EQ(rec.waits.size(), 2u);
-    EXPECT_EQ(frame_row(rec.waits[0], 12).substr(30, 30), "Can Not Open PRINTER.CFG File.");
-    EXPECT_EQ(screen_name(rec.waits[1]), "menu");
+    ASSERT_EQ(script.waits.size(), 2u);
+    EXPECT_EQ(row_of(script.waits[0], 12).substr(30, 30), "Can Not Open PRINTER.CFG File.");
+    EXPECT_EQ(screen_name(script.waits[1]), "menu");
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
 }
 

@@ -7,22 +7,19 @@
 
 namespace {
 
-class recording_backend : public wn_test_backend {
-public:
-    std::vector<wn_frame> pauses;  // the screen shown at each pause
+// Keeps, besides, each pause's length and how many pauses came before each
+// key wait.
+struct title_backend : recording_backend {
     std::vector<int> pause_lengths;
     std::vector<std::size_t> pauses_before_wait;
     void pause(int ms) override {
-        pauses.push_back(last_frame());
         pause_lengths.push_back(ms);
-        wn_test_backend::pause(ms);
+        recording_backend::pause(ms);
     }
     wn_event wait_event() override {
-        waits.push_back(last_frame());
         pauses_before_wait.push_back(pauses.size());
-        return wn_test_backend::wait_event();
+        return recording_backend::wait_event();
     }
-    std::vector<wn_frame> waits;
 };
 
 // The title screen as it stands with no key lit: every cell.
@@ -52,16 +49,14 @@ wn_frame expected_title() {
     return f;
 }
 
-class title_screen_test : public manager_test {
+class title_screen_test : public manager_test_on<title_backend> {
 protected:
     void SetUp() override {
-        manager_test::SetUp();
+        manager_test_on::SetUp();
         // The title comes on the cleared screen, before main_window.
         wn_clear_screen();
         mgr.main_window = nullptr;
-        wn_set_backend(&rec);
     }
-    recording_backend rec;
 };
 
 void expect_cells(const wn_frame& got, const wn_frame& want) {
@@ -73,10 +68,10 @@ void expect_cells(const wn_frame& got, const wn_frame& want) {
 }
 
 TEST_F(title_screen_test, every_cell_of_the_waiting_screen) {
-    rec.key('x');
+    script.key('x');
     title_screen();
-    ASSERT_EQ(rec.waits.size(), 1u);
-    expect_cells(rec.waits[0], expected_title());
+    ASSERT_EQ(script.waits.size(), 1u);
+    expect_cells(script.waits[0], expected_title());
 }
 
 TEST_F(title_screen_test, four_keys_light_one_after_another_for_a_second_each) {
@@ -85,13 +80,13 @@ TEST_F(title_screen_test, four_keys_light_one_after_another_for_a_second_each) {
         char label;
     };
     const lit order[4] = {{17, 34, '0'}, {14, 39, '9'}, {8, 34, '2'}, {11, 29, '4'}};
-    rec.key('x');
+    script.key('x');
     title_screen();
-    EXPECT_EQ(rec.paused_ms(), 4000);
-    ASSERT_EQ(rec.pauses.size(), 4u);
+    EXPECT_EQ(script.paused_ms(), 4000);
+    ASSERT_EQ(script.pauses.size(), 4u);
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(order[k].label);
-        EXPECT_EQ(rec.pause_lengths[k], 1000);
+        EXPECT_EQ(script.pause_lengths[k], 1000);
         // The screen at this pause: the title with just this key as a
         // double-line box in 0x1E.
         wn_frame want = expected_title();
@@ -101,20 +96,20 @@ TEST_F(title_screen_test, four_keys_light_one_after_another_for_a_second_each) {
                                          {0xC8, 0xCD, 0xBC}};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) want.cells[r + i][c + j] = {box[i][j], 0x1E};
-        expect_cells(rec.pauses[k], want);
+        expect_cells(script.pauses[k], want);
     }
 }
 
 TEST_F(title_screen_test, a_key_typed_early_waits_until_the_fourth_key_has_gone_out) {
-    rec.keys({'a', 'b'});
+    script.keys({'a', 'b'});
     title_screen();
-    ASSERT_EQ(rec.pauses_before_wait.size(), 1u);
-    EXPECT_EQ(rec.pauses_before_wait[0], 4u);
-    EXPECT_EQ(rec.pending(), 1u);  // one key ends the screen, the next stays
+    ASSERT_EQ(script.pauses_before_wait.size(), 1u);
+    EXPECT_EQ(script.pauses_before_wait[0], 4u);
+    EXPECT_EQ(script.pending(), 1u);  // one key ends the screen, the next stays
 }
 
 TEST_F(title_screen_test, closing_leaves_the_screen_as_it_was) {
-    rec.key(WN_KEY_ESC);
+    script.key(WN_KEY_ESC);
     title_screen();
     for (int r = 0; r < WN_ROWS; ++r)
         for (int c = 0; c < WN_COLS; ++c) {
@@ -129,9 +124,9 @@ TEST_F(title_screen_test, light_key_alone_restores_the_box) {
     wn_puts(w, 17, 34, "\xDA\xC4\xBF");
     const wn_frame before = wn_screen();
     light_key(17, 34, "0");
-    ASSERT_EQ(rec.pauses.size(), 1u);
-    EXPECT_EQ(rec.pauses[0].cells[18][35].ch, '0');
-    EXPECT_EQ(rec.pauses[0].cells[18][35].attr, 0x1E);
+    ASSERT_EQ(script.pauses.size(), 1u);
+    EXPECT_EQ(script.pauses[0].cells[18][35].ch, '0');
+    EXPECT_EQ(script.pauses[0].cells[18][35].attr, 0x1E);
     expect_cells(wn_screen(), before);
     wn_close(w);
 }

@@ -1,20 +1,54 @@
 // A fixture for in-process manager tests: a fresh working directory, the
-// kit on the test backend with a cleared screen, the manager's state as at
-// load, and main_window open as start-up opens it.
+// kit on a recording test backend with a cleared screen, the manager's state
+// as at load, and main_window open as start-up opens it. Also the keys,
+// sizes and record bytes the tests of every function share.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "manager/state.h"
 #include "screen/test_backend.h"
+#include "tests/support/screen_frames.h"
 #include "tests/support/test_dir.h"
 
-class manager_test : public ::testing::Test {
+inline constexpr int ENTER = WN_KEY_ENTER;
+inline constexpr int ESC = WN_KEY_ESC;
+inline constexpr std::size_t SIZE = employee_record_size;
+
+// A record's bytes as the data file holds them.
+inline std::string record_bytes(const employee_record& rec) {
+    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+inline std::string bytes_of(const std::vector<employee_record>& records) {
+    std::string s;
+    for (const employee_record& r : records) s += record_bytes(r);
+    return s;
+}
+
+// The text and the NUL that ends it.
+inline std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
+
+// A record whose every byte follows a pattern of its own (seed), so that a
+// record out of place or a byte changed where it should have been kept
+// shows.
+inline employee_record patterned_record(char seed) {
+    employee_record r;
+    auto* p = reinterpret_cast<unsigned char*>(&r);
+    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
+    return r;
+}
+
+// The fixture on a backend of the test's own kind, a recording_backend or
+// one made from it, scripted through `script`.
+template <class Backend>
+class manager_test_on : public ::testing::Test {
 protected:
     void SetUp() override {
-        wn_set_backend(&keys);
+        wn_set_backend(&script);
         wn_clear_screen();
         reset_manager_state();
         std::snprintf(mgr.emp_path, sizeof mgr.emp_path, "%s", "emplist.dat");
@@ -32,6 +66,17 @@ protected:
     static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
     static int attr(int r, int c) { return wn_screen_attr(r, c); }
 
+    // The data file's bytes.
+    static std::string file() { return read_file_bytes("emplist.dat"); }
+    // Whether every row of the screen is blank.
+    static bool main_window_blank() {
+        for (int r = 0; r < WN_ROWS; ++r)
+            if (wn_screen_row(r) != std::string(WN_COLS, ' ')) return false;
+        return true;
+    }
+
     temp_work_dir dir;
-    wn_test_backend keys;
+    Backend script;
 };
+
+using manager_test = manager_test_on<recording_backend>;

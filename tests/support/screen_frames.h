@@ -1,0 +1,55 @@
+// Reading the screens the kit shows on the test backend, and a backend that
+// keeps every screen the program waited on.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "screen/kit.h"
+#include "screen/test_backend.h"
+
+// The text of a frame at a row and column, n cells long (code page 437
+// bytes), cut at the right edge.
+inline std::string text_at(const wn_frame& f, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n && c + i < WN_COLS; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
+    return s;
+}
+
+// A whole row of a frame as text.
+inline std::string row_of(const wn_frame& f, int r) { return text_at(f, r, 0, WN_COLS); }
+
+inline int attr_at(const wn_frame& f, int r, int c) { return f.cells[r][c].attr; }
+
+// Whether the text stands on some row of the frame.
+inline bool frame_has(const wn_frame& f, const std::string& text) {
+    for (int r = 0; r < WN_ROWS; ++r)
+        if (row_of(f, r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Whether the help and error line, row 24, shows the text.
+inline bool status_line_shows(const wn_frame& f, const std::string& text) {
+    return row_of(f, 24).find(text) != std::string::npos;
+}
+
+// Keeps the screen as it was shown at every key wait and at every pause (the
+// kit shows the screen before either), and calls on_wait, when set, at each
+// key wait before the next scripted event is taken.
+class recording_backend : public wn_test_backend {
+public:
+    std::vector<wn_frame> waits;
+    std::vector<wn_frame> pauses;
+    std::function<void()> on_wait;
+
+    wn_event wait_event() override {
+        waits.push_back(last_frame());
+        if (on_wait) on_wait();
+        return wn_test_backend::wait_event();
+    }
+    void pause(int ms) override {
+        pauses.push_back(last_frame());
+        wn_test_backend::pause(ms);
+    }
+};
