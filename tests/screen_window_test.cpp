@@ -349,6 +349,27 @@ TEST_F(window_test, PrintfStartsLinesAndScrollsAtTheBottom) {
     EXPECT_EQ(at(9, 20, 12), bytes(1, BL) + bytes(10, H) + bytes(1, BR));
 }
 
+// The settings summary: a text put at row 2 leaves the write position
+// behind it, so eight lines that each begin with "\n" fall on rows 3 to 10
+// from column 0, and writing them all again overwrites them in place.
+TEST_F(window_test, LinesAfterPutsFallOnTheRowsBelowAndRepeatInPlace) {
+    wn_window* w = wn_create(WN_STYLE_SHADOW, 6, 47, 28, 12, 0x1F, 0x70, 2);
+    ASSERT_NE(w, nullptr);
+    wn_center(w, "System Settings", 0);
+    wn_puts(w, 2, 0, " Printer:");
+    for (int pass = 0; pass < 2; ++pass) {
+        wn_puts(w, 2, 10, pass == 0 ? "EPSON Comp." : "HP Comp.   ");
+        for (int line = 0; line < 8; ++line) wn_printf(w, "\n Line %d:%2d", line, pass);
+    }
+    EXPECT_EQ(at(9, 48, 28), " Printer: HP Comp.          ");
+    for (int line = 0; line < 8; ++line)
+        EXPECT_EQ(at(10 + line, 48, 28), " Line " + std::to_string(line) + ": 1" + std::string(18, ' '))
+            << "line " << line;
+    EXPECT_EQ(at(7, 48 + 7, 15), "System Settings");
+    EXPECT_EQ(ch(8, 48), H) << "the divider stays";
+    EXPECT_EQ(at(18, 48, 28), std::string(28, ' '));
+}
+
 TEST_F(window_test, PrintfThreeLinesInAThreeRowWindowDoNotScroll) {
     wn_window* w = wn_create(WN_STYLE_SHADOW, 14, 40, 20, 3, 0x1F, 0x4F);
     wn_printf(w, "Selection Can\nOnly Be Used With\nHP Compatible Mode.");
