@@ -16,7 +16,7 @@ namespace {
 void put(std::string_view text) { state.report_stream.put(text); }
 
 // ESC followed by the text, as the formats "%c..." write it.
-void escape(const std::string& text) {
+void escape(std::string_view text) {
     state.report_stream.put(esc);
     put(text);
 }

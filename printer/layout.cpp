@@ -1,6 +1,9 @@
 // The pages of the report: rows, gutters, rules, bold passages, page ends
 // and page headers, for the printer and the disk layouts.
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "printer/scrivo.h"
 #include "printer/state.h"
@@ -15,7 +18,46 @@ bool to_printer() { return state.settings.printer_disk == 0; }
 void put(std::string_view text) { state.report_stream.put(text); }
 void put(char c) { state.report_stream.put(c); }
 void blanks(long n) { state.report_stream.put_blanks(n); }
-void rule() { put(std::string(rule_width, '_')); }
+void rule() {
+    static const std::string underscores(rule_width, '_');
+    put(underscores);
+}
+
+// Copies the field's text (up to its NUL, no further than its width) to
+// out; returns its length.
+template <std::size_t N>
+std::size_t copy_text(char* out, const char (&field)[N]) {
+    const std::size_t n = strnlen(field, N);
+    std::memcpy(out, field, n);
+    return n;
+}
+
+// The field's text filled with blanks on the right (left-justified) or on
+// the left (right-justified) to width; a longer text is not cut. Returns the
+// length written to out.
+template <std::size_t N>
+std::size_t left_justified(char* out, const char (&field)[N], std::size_t width) {
+    std::size_t n = copy_text(out, field);
+    if (n < width) {
+        std::memset(out + n, ' ', width - n);
+        n = width;
+    }
+    return n;
+}
+
+template <std::size_t N>
+std::size_t right_justified(char* out, const char (&field)[N], std::size_t width) {
+    const std::size_t n = strnlen(field, N);
+    const std::size_t fill = n < width ? width - n : 0;
+    std::memset(out, ' ', fill);
+    std::memcpy(out + fill, field, n);
+    return fill + n;
+}
+
+void put_slot_text(const print_entry& e) {
+    char text[slot_text_room];
+    put(std::string_view(text, slot_text(e, text)));
+}
 
 // The margin M of a printer row: blanks on an Epson or Generic printer, none
 // on an HP printer, whose set-up sequence places the margin.
@@ -31,7 +73,7 @@ bool highlighted(const print_entry& e) { return e.highlight_flag == '*'; }
 void entry_text(const print_entry& e, bool trailing_blanks) {
     const bool bold = highlighted(e);
     if (bold) bold_on();
-    put(slot_text(e));
+    put_slot_text(e);
     if (trailing_blanks) blanks(2);
     if (bold) bold_off();
 }
@@ -123,14 +165,6 @@ void printer_row(long s) {
     }
 }
 
-std::string padded_right(const std::string& text, std::size_t width) {
-    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
-}
-
-std::string padded_left(const std::string& text, std::size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
 void disk_gutter(const print_entry& e) { put(group_start(e) ? e.last_name[0] : ' '); }
 
 void disk_row(long s) {
@@ -138,30 +172,33 @@ void disk_row(long s) {
     switch (state.settings.columns_per_page) {
     case 1:
         if (s < state.entry_count) {
+            // "%-15s%-15s%9s\n"
             const print_entry& e = slot_entry(s);
-            put(padded_right(field_text(e.last_name), 15));
-            put(padded_right(field_text(e.first_name), 15));
-            put(padded_left(field_text(e.phone_ext), 9));
-            put('\n');
+            char line[sizeof e.last_name + sizeof e.first_name + sizeof e.phone_ext + 1];
+            std::size_t n = left_justified(line, e.last_name, 15);
+            n += left_justified(line + n, e.first_name, 15);
+            n += right_justified(line + n, e.phone_ext, 9);
+            line[n++] = '\n';
+            put(std::string_view(line, n));
         }
         break;
     case 2:
         disk_gutter(slot_entry(s));
-        put(slot_text(slot_entry(s)));
+        put_slot_text(slot_entry(s));
         blanks(2);
         disk_gutter(slot_entry(s + r));
-        put(slot_text(slot_entry(s + r)));
+        put_slot_text(slot_entry(s + r));
         put('\n');
         break;
     case 3:
         disk_gutter(slot_entry(s));
-        put(slot_text(slot_entry(s)));
+        put_slot_text(slot_entry(s));
         blanks(2);
         disk_gutter(slot_entry(s + r));
-        put(slot_text(slot_entry(s + r)));
+        put_slot_text(slot_entry(s + r));
         blanks(2);
         disk_gutter(slot_entry(s + 2 * r));
-        put(slot_text(slot_entry(s + 2 * r)));
+        put_slot_text(slot_entry(s + 2 * r));
         put('\n');
         break;
     default:
@@ -190,23 +227,46 @@ void page_end(long& s) {
 
 }  // namespace
 
-std::string join_name(const print_entry& entry) {
-    std::string text = field_text(entry.last_name);
-    const std::string first = field_text(entry.first_name);
-    if (!first.empty()) text += ", " + first;
-    if (!text.empty() && text[0] == ',') text.clear();
+std::size_t join_name(const print_entry& entry, char (&text)[name_text_room]) {
+    std::size_t n = copy_text(text, entry.last_name);
+    if (entry.first_name[0] != '\0') {
+        text[n++] = ',';
+        text[n++] = ' ';
+        n += copy_text(text + n, entry.first_name);
+    }
+    if (n > 0 && text[0] == ',') n = 0;
     const char pad = pad_character();
-    if (text.size() < 27) text.append(27 - text.size(), pad);
-    if (text[0] == pad) text.clear();
-    return text;
+    if (n < 27) {
+        std::memset(text + n, pad, 27 - n);
+        n = 27;
+    }
+    if (text[0] == pad) n = 0;
+    return n;
+}
+
+std::string join_name(const print_entry& entry) {
+    char text[name_text_room];
+    return std::string(text, join_name(entry, text));
+}
+
+std::size_t slot_text(const print_entry& entry, char (&text)[slot_text_room]) {
+    text[0] = ' ';
+    text[1] = entry.highlight_flag;
+    char name[name_text_room];
+    const std::size_t name_length = join_name(entry, name);
+    std::size_t n = 2;
+    std::memcpy(text + n, name, name_length);
+    n += name_length;
+    if (name_length < 27) {
+        std::memset(text + n, ' ', 27 - name_length);
+        n += 27 - name_length;
+    }
+    return n + right_justified(text + n, entry.phone_ext, 9);
 }
 
 std::string slot_text(const print_entry& entry) {
-    std::string text(1, ' ');
-    text += entry.highlight_flag;
-    text += padded_right(join_name(entry), 27);
-    text += padded_left(field_text(entry.phone_ext), 9);
-    return text;
+    char text[slot_text_room];
+    return std::string(text, slot_text(entry, text));
 }
 
 void print_margin() { blanks(state.settings.left_margin); }
@@ -222,8 +282,10 @@ void print_page_header() {
         const long date_blanks = columns == 2 ? 70 : 111;
         char text[32];
         if (state.page_number <= 1) {
-            blanks(date_blanks);
-            put(padded_left(date_text(), 10));
+            // "%10s"
+            const std::string date = date_text();
+            blanks(date_blanks + (date.size() < 10 ? static_cast<long>(10 - date.size()) : 0));
+            put(date);
         } else {
             blanks(date_blanks + 2);
             std::snprintf(text, sizeof text, "Page: %2ld", state.page_number);

@@ -25,7 +25,18 @@ void report_output::put(std::string_view text) {
         bytes.append(text);
         return;
     }
-    for (char c : text) put(c);
+    // The runs between line feeds go as they are.
+    for (;;) {
+        const void* lf = std::memchr(text.data(), '\n', text.size());
+        if (!lf) {
+            bytes.append(text);
+            return;
+        }
+        const auto run = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+        bytes.append(text.data(), run);
+        bytes.append("\r\n", 2);
+        text.remove_prefix(run + 1);
+    }
 }
 
 void report_output::put_blanks(long count) {

@@ -101,13 +101,21 @@ char pad_character();
 
 // --- Layout (layout.cpp) -----------------------------------------------------
 
+// Room for the longest name text: a last name, ", " and a first name.
+constexpr std::size_t name_text_room = sizeof(print_entry::last_name) + 2 + sizeof(print_entry::first_name);
+// Room for the longest slot text: two bytes, the name text and an
+// extension.
+constexpr std::size_t slot_text_room = 2 + name_text_room + sizeof(print_entry::phone_ext);
+
 // "Last, First" (or the last name alone), filled with the pad character to
 // 27 characters; empty when it would begin with a comma or the pad
-// character.
+// character. The second form writes it into text and returns its length.
 std::string join_name(const print_entry& entry);
+std::size_t join_name(const print_entry& entry, char (&text)[name_text_room]);
 // " %c%-27s%9s": a blank, the highlight byte, the name text and the
-// extension.
+// extension. The second form writes it into text and returns its length.
 std::string slot_text(const print_entry& entry);
+std::size_t slot_text(const print_entry& entry, char (&text)[slot_text_room]);
 void print_report();
 void print_page_header();
 void print_margin();
