@@ -24,7 +24,21 @@ std::string stored(char seed, char mark) {
 
 const std::string question = " Permanantly Delete Marked Records (Y,N)? _";
 
-class delete_marked_test : public manager_test {};
+class delete_marked_test : public manager_test {
+protected:
+    // Answers Y and runs Delete Marked on to a failure message, which one
+    // more key ends: the message stood alone on row 12 of main_window, with
+    // the question window closed.
+    void expect_failure_message(const std::string& text) {
+        script.keys({'Y', 'x'});
+        delete_marked();
+        ASSERT_EQ(script.waits.size(), 2u);
+        const wn_frame& f = script.waits.back();
+        EXPECT_EQ(row_of(f, 12), message_row(text));
+        EXPECT_EQ(f.cells[12][30].attr, 0x31);
+        EXPECT_EQ(row_of(f, 2).find("DELETE RECORDS"), std::string::npos);
+    }
+};
 
 // ---------------------------------------------------------------------------
 // The question
@@ -148,29 +162,8 @@ TEST_F(delete_marked_test, EveryRecordMarkedLeavesAnEmptyFile) {
 // ---------------------------------------------------------------------------
 // Failures: the message on main_window, and the old file whole
 
-struct failure_screen {
-    std::string message_row;  // screen row 12 at the message's key wait
-    bool question_open;       // the question window still showed then
-};
-
-failure_screen screen_at_message(const recording_backend& script) {
-    const wn_frame& f = script.waits.back();
-    return {row_of(f, 12), row_of(f, 2).find("DELETE RECORDS") != std::string::npos};
-}
-
-std::string message_row(const std::string& text) {
-    return std::string(30, ' ') + text + std::string(50 - text.size(), ' ');
-}
-
 TEST_F(delete_marked_test, MissingEmployeeFileIsReportedAfterTheWindowCloses) {
-    script.keys({'Y', 'x'});
-    delete_marked();
-
-    ASSERT_EQ(script.waits.size(), 2u);
-    const failure_screen s = screen_at_message(script);
-    EXPECT_EQ(s.message_row, message_row("Can Not Open EMPLIST.DAT File."));
-    EXPECT_FALSE(s.question_open);
-    EXPECT_EQ(script.waits.back().cells[12][30].attr, 0x31);
+    ASSERT_NO_FATAL_FAILURE(expect_failure_message("Can Not Open EMPLIST.DAT File."));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_FALSE(file_exists("emplist.tmp"));
     EXPECT_TRUE(main_window_blank());
@@ -183,13 +176,7 @@ TEST_F(delete_marked_test, ScratchFileThatCannotBeCreatedLeavesTheFileAlone) {
     write_file_bytes("emplist.dat", before);
     std::filesystem::create_directory("emplist.tmp");
     write_file_bytes("emplist.tmp/keep", "k");
-    script.keys({'Y', 'x'});
-    delete_marked();
-
-    ASSERT_EQ(script.waits.size(), 2u);
-    const failure_screen s = screen_at_message(script);
-    EXPECT_EQ(s.message_row, message_row("Can Create Temporary Data File."));
-    EXPECT_FALSE(s.question_open);
+    ASSERT_NO_FATAL_FAILURE(expect_failure_message("Can Create Temporary Data File."));
     EXPECT_EQ(file(), before);
     EXPECT_EQ(read_file_bytes("emplist.tmp/keep"), "k");  // not ours to remove
     EXPECT_TRUE(main_window_blank());
@@ -202,13 +189,7 @@ TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
     const std::string before = stored('a', '*') + stored('b', 0) + stored('c', 0);
     write_file_bytes("emplist.dat", before);
     ASSERT_EQ(symlink("/dev/full", "emplist.tmp"), 0);
-    script.keys({'Y', 'x'});
-    delete_marked();
-
-    ASSERT_EQ(script.waits.size(), 2u);
-    const failure_screen s = screen_at_message(script);
-    EXPECT_EQ(s.message_row, message_row("Delete Failed: EMPLIST.DAT Unchanged."));
-    EXPECT_FALSE(s.question_open);
+    ASSERT_NO_FATAL_FAILURE(expect_failure_message("Delete Failed: EMPLIST.DAT Unchanged."));
     EXPECT_EQ(file(), before);
     // The scratch name is gone (the link, not the device).
     struct stat st {};
@@ -225,11 +206,7 @@ TEST_F(delete_marked_test, EmployeeFileThatCannotBeReadIsNotReplaced) {
     // nothing takes its place.
     std::filesystem::create_directory("emplist.dat");
     write_file_bytes("emplist.dat/keep", "k");
-    script.keys({'Y', 'x'});
-    delete_marked();
-
-    EXPECT_EQ(screen_at_message(script).message_row,
-              message_row("Can Not Open EMPLIST.DAT File."));
+    ASSERT_NO_FATAL_FAILURE(expect_failure_message("Can Not Open EMPLIST.DAT File."));
     EXPECT_EQ(read_file_bytes("emplist.dat/keep"), "k");
     EXPECT_FALSE(file_exists("emplist.tmp"));
     EXPECT_TRUE(main_window_blank());

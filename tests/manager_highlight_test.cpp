@@ -17,12 +17,7 @@ employee_record stored(char seed, const std::string& dept, char highlight) {
     return r;
 }
 
-class highlight_test : public manager_test {
-protected:
-    static std::string message_row(const std::string& text) {
-        return std::string(30, ' ') + text + std::string(50 - text.size(), ' ');
-    }
-};
+class highlight_test : public manager_test {};
 
 // ---------------------------------------------------------------------------
 // Clear Highlights

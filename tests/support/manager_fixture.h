@@ -42,6 +42,12 @@ inline employee_record patterned_record(char seed) {
     return r;
 }
 
+// Screen row 12 as it stands with a message of the manager's own on
+// main_window: the text from column 30, blanks elsewhere.
+inline std::string message_row(const std::string& text) {
+    return std::string(30, ' ') + text + std::string(50 - text.size(), ' ');
+}
+
 // The fixture on a backend of the test's own kind, a recording_backend or
 // one made from it, scripted through `script`.
 template <class Backend>
