@@ -387,6 +387,29 @@ TEST_F(KitDemo, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
     EXPECT_EQ(session->exit_status(), 0);
 }
 
+TEST_F(KitDemo, ResizeInTheMiddleOfAFormKeepsWhatWasTyped) {
+    ASSERT_NO_FATAL_FAILURE(start_and_wait());
+    session->send_text("F");
+    ASSERT_TRUE(session->wait_for_text("Name: ")) << session->screen_text();
+    session->send_text("Ann");
+    ASSERT_TRUE(session->wait_for_text("Name: Ann_")) << session->screen_text();
+    session->resize(50, 10);
+    // The message is cut to the terminal's width.
+    ASSERT_TRUE(session->wait_for_text("Ringwell needs at least 80x25; this terminal is 50"))
+        << session->screen_text();
+    session->resize(100, 30);
+    ASSERT_TRUE(session->wait_for_text("Name: Ann_")) << session->screen_text();
+    EXPECT_EQ(session->screen_text().find("Ringwell needs"), std::string::npos);
+    // Editing goes on where it stood.
+    session->send_text("e");
+    session->send_keys("Enter Enter Enter");
+    ASSERT_TRUE(session->wait_for_text("[Press ENTER or ESCAPE to Accept")) << session->screen_text();
+    session->send_keys("Enter");
+    ASSERT_TRUE(session->wait_for_text("Accepted with Enter (1)")) << session->screen_text();
+    EXPECT_NE(session->screen_text().find("Name: Anne "), std::string::npos)
+        << session->screen_text();
+}
+
 // The colours of the framed window's text (0x1F) and of the main window
 // (0x31) on terminals with 256, 8 and no colours.
 struct colour_case {
