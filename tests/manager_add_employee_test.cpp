@@ -169,10 +169,7 @@ TEST_F(add_employee_test, EmptyRecordQuestionWindow) {
     add_employees();
     const wn_frame& q = script.waits.back();
     // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12 to 68.
-    EXPECT_EQ(q.cells[10][12].ch, 0xC9);
-    EXPECT_EQ(q.cells[10][68].ch, 0xBB);
-    EXPECT_EQ(q.cells[15][12].ch, 0xC8);
-    EXPECT_EQ(q.cells[10][12].attr, 0x4F);
+    EXPECT_TRUE(double_frame_at(q, 10, 12, 15, 68, 0x4F));
     EXPECT_EQ(text_at(q, 10, 33, 16), "[ EMPTY RECORD ]");
     EXPECT_EQ(text_at(q, 12, 14, 28), "THE LAST NAME FIELD IS EMPTY");
     EXPECT_EQ(text_at(q, 13, 14, 44), "DO YOU STILL WISH TO SAVE THIS RECORD (Y/N)?");

@@ -53,11 +53,7 @@ TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas
     const wn_frame& s = script.waits.front();
 
     // Frame at row 5, column 19, interior 40 x 10: rows 5 to 16, columns 19 to 60.
-    EXPECT_EQ(s.cells[5][19].ch, 0xC9);
-    EXPECT_EQ(s.cells[5][60].ch, 0xBB);
-    EXPECT_EQ(s.cells[16][19].ch, 0xC8);
-    EXPECT_EQ(s.cells[16][60].ch, 0xBC);
-    EXPECT_EQ(attr_at(s, 5, 19), 0x70);
+    EXPECT_TRUE(double_frame_at(s, 5, 19, 16, 60, 0x70));
     EXPECT_EQ(text_at(s, 5, 32, 17), " DIRECTORY ENTRY ");
     EXPECT_EQ(text_at(s, 16, 32, 16), " ESCAPE To Exit ");
     EXPECT_EQ(attr_at(s, 16, 32), 0x70);
@@ -302,11 +298,8 @@ TEST_F(entry_form_test, AdditionalInformationWindowAndFields) {
     EXPECT_EQ(text_at(*s, 0, 13, 17), " DIRECTORY ENTRY ");
     EXPECT_EQ(text_at(*s, 3, 19, 3), "Ann");
 
-    // Frame at row 5, column 20, interior 50 x 16.
-    EXPECT_EQ(s->cells[5][20].ch, 0xC9);
-    EXPECT_EQ(s->cells[5][71].ch, 0xBB);
-    EXPECT_EQ(s->cells[22][20].ch, 0xC8);
-    EXPECT_EQ(attr_at(*s, 5, 20), 0x70);
+    // Frame at row 5, column 20, interior 50 x 16: rows 5 to 22, columns 20 to 71.
+    EXPECT_TRUE(double_frame_at(*s, 5, 20, 22, 71, 0x70));
     EXPECT_EQ(text_at(*s, 7, 26, 22), "Employment Information");
     EXPECT_EQ(attr_at(*s, 7, 26), 0x1B);
     EXPECT_EQ(text_at(*s, 12, 26, 20), "Personal Information");

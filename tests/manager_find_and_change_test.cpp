@@ -77,10 +77,7 @@ TEST_F(find_test, NamePromptWindowAndFields) {
     ASSERT_FALSE(script.waits.empty());
     const wn_frame& s = script.waits.front();
     // Frame at row 2, column 15, interior 40 x 4: rows 2 to 7, columns 15 to 56.
-    EXPECT_EQ(s.cells[2][15].ch, 0xC9);
-    EXPECT_EQ(s.cells[2][56].ch, 0xBB);
-    EXPECT_EQ(s.cells[7][15].ch, 0xC8);
-    EXPECT_EQ(s.cells[2][15].attr, 0x70);
+    EXPECT_TRUE(double_frame_at(s, 2, 15, 7, 56, 0x70));
     EXPECT_EQ(text_at(s, 2, 27, 19), "ENTER EMPLOYEE NAME");
     EXPECT_EQ(text_at(s, 4, 17, 27), "First Name: _______________");
     EXPECT_EQ(text_at(s, 5, 17, 27), "Last Name : _______________");
@@ -288,9 +285,7 @@ TEST_F(find_test, SaveQuestionWindow) {
     run_edit();
     const wn_frame& q = script.waits.back();
     // Frame at row 10, column 12, interior 55 x 3: rows 10 to 14.
-    EXPECT_EQ(q.cells[10][12].ch, 0xC9);
-    EXPECT_EQ(q.cells[14][68].ch, 0xBC);
-    EXPECT_EQ(q.cells[10][12].attr, 0x4F);
+    EXPECT_TRUE(double_frame_at(q, 10, 12, 14, 68, 0x4F));
     EXPECT_EQ(text_at(q, 10, 28, 26), "[ SAVE CHANGES TO RECORD ]");
     EXPECT_EQ(text_at(q, 12, 14, 50), "DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):");
     // The entry form is closed before the question opens.
@@ -387,9 +382,7 @@ TEST_F(find_test, MarkingRecordWindow) {
     const wn_frame* s = screen_with(7, 29, "Marking Record");
     ASSERT_NE(s, nullptr);
     // Frame at row 7, column 7, interior 55 x 8: rows 7 to 16, columns 7 to 63.
-    EXPECT_EQ(s->cells[7][7].ch, 0xC9);
-    EXPECT_EQ(s->cells[16][63].ch, 0xBC);
-    EXPECT_EQ(s->cells[7][7].attr, 0x70);
+    EXPECT_TRUE(double_frame_at(*s, 7, 7, 16, 63, 0x70));
     // No shadow.
     EXPECT_EQ(s->cells[17][10].attr, 0x31);
     EXPECT_EQ(s->cells[10][64].attr, 0x31);
@@ -441,8 +434,7 @@ TEST_F(find_test, NotFoundWindowNamesTheKeysAsTrimmed) {
 
     const wn_frame& s = script.waits.back();
     // Frame at row 10, column 12, interior 60 x 3: rows 10 to 14, columns 12 to 73.
-    EXPECT_EQ(s.cells[10][12].ch, 0xC9);
-    EXPECT_EQ(s.cells[14][73].ch, 0xBC);
+    EXPECT_TRUE(double_frame_at(s, 10, 12, 14, 73, 0x4F));
     EXPECT_EQ(s.cells[11][12].attr, 0x4F);
     EXPECT_EQ(text_at(s, 10, 32, 23), "[ RECORD ACCESS ERROR ]");
     EXPECT_EQ(s.cells[10][32].attr, 0x4E);

@@ -62,10 +62,7 @@ TEST_F(main_menu_test, window_and_every_item_stand_in_their_places) {
     const wn_frame& f = script.waits[0];
 
     // Frame over rows 2 to 21 and columns 12 to 68, in 0x1E.
-    EXPECT_EQ(f.cells[2][12].ch, 0xC9);
-    EXPECT_EQ(f.cells[2][68].ch, 0xBB);
-    EXPECT_EQ(f.cells[21][12].ch, 0xC8);
-    EXPECT_EQ(f.cells[21][68].ch, 0xBC);
+    EXPECT_TRUE(double_frame_at(f, 2, 12, 21, 68, 0x1E));
     EXPECT_EQ(f.cells[2][40].ch, 0xCD);
     EXPECT_EQ(f.cells[12][12].ch, 0xBA);
     EXPECT_EQ(f.cells[12][68].ch, 0xBA);

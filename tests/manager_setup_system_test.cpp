@@ -47,11 +47,7 @@ TEST_F(setup_system_test, the_screen_with_the_initial_values) {
     const wn_frame& f = script.waits[0];
 
     // Settings window: frame at row 6, column 47, interior 28 x 12, in 0x70.
-    EXPECT_EQ(f.cells[6][47].ch, 0xC9);
-    EXPECT_EQ(f.cells[6][76].ch, 0xBB);
-    EXPECT_EQ(f.cells[19][47].ch, 0xC8);
-    EXPECT_EQ(f.cells[19][76].ch, 0xBC);
-    EXPECT_EQ(f.cells[6][47].attr, 0x70);
+    EXPECT_TRUE(double_frame_at(f, 6, 47, 19, 76, 0x70));
     EXPECT_EQ(f.cells[19][76].attr, 0x70);
     EXPECT_EQ(text_at(f, 7, 55, 15), "System Settings");
     EXPECT_EQ(text_at(f, 7, 48, 7), std::string(7, ' '));
@@ -71,11 +67,7 @@ TEST_F(setup_system_test, the_screen_with_the_initial_values) {
     EXPECT_EQ(summary(f, 11, 28), std::string(28, ' '));
 
     // Option menu: frame at row 4, column 20, interior 19 x 16, in 0x1E.
-    EXPECT_EQ(f.cells[4][20].ch, 0xC9);
-    EXPECT_EQ(f.cells[4][40].ch, 0xBB);
-    EXPECT_EQ(f.cells[21][20].ch, 0xC8);
-    EXPECT_EQ(f.cells[21][40].ch, 0xBC);
-    EXPECT_EQ(f.cells[4][20].attr, 0x1E);
+    EXPECT_TRUE(double_frame_at(f, 4, 20, 21, 40, 0x1E));
     struct item {
         int row, col;
         const char* text;
@@ -214,9 +206,7 @@ TEST_F(setup_system_test, orientation_shows_the_hp_only_message_without_hp) {
         // Waits: menu, type list, menu, message, menu.
         ASSERT_EQ(script.waits.size(), 5u);
         const wn_frame& f = script.waits[3];
-        EXPECT_EQ(f.cells[14][40].ch, 0xC9);
-        EXPECT_EQ(f.cells[14][40].attr, 0x4F);
-        EXPECT_EQ(f.cells[18][61].ch, 0xBC);
+        EXPECT_TRUE(double_frame_at(f, 14, 40, 18, 61, 0x4F));
         EXPECT_EQ(text_at(f, 15, 41, 20), "Selection Can       ");
         EXPECT_EQ(text_at(f, 16, 41, 20), "Only Be Used With   ");
         EXPECT_EQ(text_at(f, 17, 41, 20), "HP Compatible Mode. ");
@@ -249,9 +239,7 @@ TEST_F(setup_system_test, the_pop_up_lists_in_their_places) {
         run_setup({l.option, l.choice});
         ASSERT_EQ(script.waits.size(), 3u);
         const wn_frame& f = script.waits[1];
-        EXPECT_EQ(f.cells[l.row][40].ch, 0xC9);
-        EXPECT_EQ(f.cells[l.row][40].attr, 0x4F);
-        EXPECT_EQ(f.cells[l.row + l.height + 1][40 + l.width + 1].ch, 0xBC);
+        EXPECT_TRUE(double_frame_at(f, l.row, 40, l.row + l.height + 1, 40 + l.width + 1, 0x4F));
         for (int i = 0; i < l.height; ++i) {
             const std::string& e = l.entries[i];
             EXPECT_EQ(text_at(f, l.row + 1 + i, 41, l.width), e + std::string(l.width - e.size(), ' '));
@@ -266,10 +254,9 @@ TEST_F(setup_system_test, the_pop_up_lists_in_their_places) {
     run_setup({'T', 'H', 'O', 'P'});
     ASSERT_EQ(script.waits.size(), 5u);
     const wn_frame& f = script.waits[3];
-    EXPECT_EQ(f.cells[14][40].ch, 0xC9);
+    EXPECT_TRUE(double_frame_at(f, 14, 40, 17, 54, 0x4F));
     EXPECT_EQ(text_at(f, 15, 41, 13), "  Landscape  ");
     EXPECT_EQ(text_at(f, 16, 41, 13), "  Portrait   ");
-    EXPECT_EQ(f.cells[17][54].ch, 0xBC);
 }
 
 TEST_F(setup_system_test, display_type_changes_the_hot_letters_at_once) {
@@ -325,9 +312,7 @@ TEST_F(setup_system_test, ask_value_window) {
     ASSERT_EQ(script.waits.size(), 3u);
     const wn_frame& f = script.waits[0];
     // Frame at row 13, column 40, interior 18 x 3, title centred on it.
-    EXPECT_EQ(f.cells[13][40].ch, 0xC9);
-    EXPECT_EQ(f.cells[13][40].attr, 0x4F);
-    EXPECT_EQ(f.cells[17][59].ch, 0xBC);
+    EXPECT_TRUE(double_frame_at(f, 13, 40, 17, 59, 0x4F));
     EXPECT_EQ(text_at(f, 13, 45, 11), "LEFT MARGIN");
     EXPECT_EQ(f.cells[13][45].attr, 0x4F);
     EXPECT_EQ(text_at(f, 15, 41, 16), " Enter Value: __");
@@ -349,9 +334,7 @@ TEST_F(setup_system_test, ask_pad_char_takes_any_key) {
         EXPECT_EQ(ask_pad_char("PAD CHARACTER", 16), want) << key;
         ASSERT_EQ(script.waits.size(), 1u);
         const wn_frame& f = script.waits[0];
-        EXPECT_EQ(f.cells[16][40].ch, 0xC9);
-        EXPECT_EQ(f.cells[16][40].attr, 0x4F);
-        EXPECT_EQ(f.cells[20][66].ch, 0xBC);
+        EXPECT_TRUE(double_frame_at(f, 16, 40, 20, 66, 0x4F));
         EXPECT_EQ(text_at(f, 16, 47, 13), "PAD CHARACTER");
         EXPECT_EQ(text_at(f, 18, 42, 22), "Enter Pad Character: _");
         EXPECT_EQ(f.cells[18][42].attr, 0x1F);

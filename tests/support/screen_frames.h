@@ -2,6 +2,8 @@
 // keeps every screen the program waited on.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +34,23 @@ inline bool frame_has(const wn_frame& f, const std::string& text) {
 // Whether the help and error line, row 24, shows the text.
 inline bool status_line_shows(const wn_frame& f, const std::string& text) {
     return row_of(f, 24).find(text) != std::string::npos;
+}
+
+// Whether a double-line frame has its four corners at rows top and bottom,
+// columns left and right, each in attr.
+inline ::testing::AssertionResult double_frame_at(const wn_frame& f, int top, int left, int bottom, int right,
+                                                  int attr) {
+    const struct {
+        int r, c, ch;
+    } corners[] = {{top, left, 0xC9}, {top, right, 0xBB}, {bottom, left, 0xC8}, {bottom, right, 0xBC}};
+    for (const auto& k : corners) {
+        const wn_cell& cell = f.cells[k.r][k.c];
+        if (cell.ch != k.ch || cell.attr != attr)
+            return ::testing::AssertionFailure() << "at row " << k.r << ", column " << k.c << ": char 0x" << std::hex
+                                                 << int{cell.ch} << " attr 0x" << int{cell.attr} << ", want 0x"
+                                                 << k.ch << " in 0x" << attr;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // Keeps the screen as it was shown at every key wait and at every pause (the
