@@ -1,5 +1,7 @@
 // Selecting, sorting and preparing the entries of the directory.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -26,16 +28,40 @@ void copy_field(char (&to)[N], const char (&from)[N]) {
     std::memset(to + n, 0, N - n);
 }
 
-// Unsigned byte order up to the first difference; the shorter of two names
-// that agree up to its end comes first.
-bool name_before(const print_entry& a, const print_entry& b) {
-    const auto* x = reinterpret_cast<const unsigned char*>(a.last_name);
-    const auto* y = reinterpret_cast<const unsigned char*>(b.last_name);
-    for (std::size_t i = 0; i < sizeof a.last_name; ++i) {
-        if (x[i] != y[i]) return x[i] < y[i];
-        if (x[i] == 0) return false;
+// The bytes of a sort key: a last name and the NUL bytes behind it.
+constexpr std::size_t key_width = sizeof(print_entry::last_name);
+using name_key = std::array<unsigned char, key_width>;
+
+// The last name's text, read no further than its NUL, with NUL bytes
+// behind it. Comparing such keys byte by byte as unsigned values puts a
+// name that is a prefix of another first, since its NUL is less than any
+// byte of the longer name.
+name_key sort_key(const print_entry& e) {
+    name_key key{};
+    std::memcpy(key.data(), e.last_name, strnlen(e.last_name, key_width));
+    return key;
+}
+
+// Moves the entries of the table so that slot i receives the entry that was
+// in slot order[i], one cycle of the permutation at a time; order is used
+// up on the way.
+void permute_entries(std::vector<std::uint32_t>& order) {
+    std::vector<print_entry>& table = state.entry_table;
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        const print_entry held = table[i];
+        std::uint32_t to = i;
+        for (;;) {
+            const std::uint32_t from = order[to];
+            order[to] = to;  // in its place
+            if (from == i) {
+                table[to] = held;
+                break;
+            }
+            table[to] = table[from];
+            to = from;
+        }
     }
-    return false;
 }
 
 }  // namespace
@@ -88,9 +114,45 @@ bool select_entries(const char* path, const std::string& selection) {
     return true;
 }
 
+// A stable least-significant-byte-first radix sort over the bytes of the
+// last names: after the pass over byte p the entries are in the order of
+// bytes p to the end, and equal bytes keep the order of the pass before, so
+// that equal names end in file order. A byte position where all names hold
+// the same byte leaves the order as it is and is passed over. The sort
+// moves 32-bit slot numbers; the entries are moved once, at the end.
 void sort_entries() {
-    auto first = state.entry_table.begin();
-    std::stable_sort(first, first + state.entry_count, name_before);
+    const auto count = static_cast<std::size_t>(state.entry_count < 0 ? 0 : state.entry_count);
+    if (count < 2) return;
+    if (count > UINT32_MAX) {
+        // Far beyond any employee file; a comparison sort keeps the order.
+        auto first = state.entry_table.begin();
+        std::stable_sort(first, first + state.entry_count, [](const print_entry& a, const print_entry& b) {
+            return sort_key(a) < sort_key(b);
+        });
+        return;
+    }
+    std::vector<name_key> keys(count);
+    // How many names hold each byte value at each position.
+    std::vector<std::array<std::uint32_t, 256>> tally(key_width);
+    for (std::size_t i = 0; i < count; ++i) {
+        keys[i] = sort_key(state.entry_table[i]);
+        for (std::size_t p = 0; p < key_width; ++p) ++tally[p][keys[i][p]];
+    }
+    std::vector<std::uint32_t> order(count), next(count);
+    for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
+    for (std::size_t p = key_width; p-- > 0;) {
+        const std::array<std::uint32_t, 256>& at_p = tally[p];
+        if (at_p[keys[0][p]] == count) continue;
+        std::array<std::uint32_t, 256> start;
+        std::uint32_t sum = 0;
+        for (std::size_t b = 0; b < 256; ++b) {
+            start[b] = sum;
+            sum += at_p[b];
+        }
+        for (const std::uint32_t slot : order) next[start[keys[slot][p]]++] = slot;
+        order.swap(next);
+    }
+    permute_entries(order);
 }
 
 char pad_character() { return state.settings.pad_char == '\0' ? ' ' : state.settings.pad_char; }

@@ -3,10 +3,12 @@
 // report they lead to (the 1-column disk file shows each entry as stored).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printer/scrivo.h"
@@ -120,6 +122,59 @@ TEST(Sort, EqualLastNamesKeepTheirFileOrderAndFirstNamesPlayNoPart) {
                                  disk_line("Smith", "Al", "2") + disk_line("Smith", "Mia", "3");
     EXPECT_TRUE(same_bytes(disk_report(records, "ALL"), expected));
 }
+
+// The sort against a plain stable comparison sort of the same names
+// (std::string compares its bytes as unsigned values, a prefix first): the
+// first name holds each record's place in the file, so equal names show
+// whether they kept their file order.
+struct random_names_case {
+    const char* name;
+    int count;
+    const char* alphabet;  // the bytes the names are made of
+    int longest;
+};
+
+void PrintTo(const random_names_case& c, std::ostream* os) { *os << c.name; }
+
+class SortAgainstComparison : public ::testing::TestWithParam<random_names_case> {};
+
+TEST_P(SortAgainstComparison, GivesTheSameOrder) {
+    const random_names_case& c = GetParam();
+    std::mt19937 random(static_cast<unsigned>(c.count));
+    const std::string alphabet = c.alphabet;
+    std::vector<std::pair<std::string, int>> names;
+    state.reset();
+    for (int i = 0; i < c.count; ++i) {
+        std::string last;
+        const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(c.longest));
+        for (int k = 0; k < length; ++k) last += alphabet[random() % alphabet.size()];
+        names.emplace_back(last, i);
+        take_record(employee(last, std::to_string(i), ""), "ALL");
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sort_entries();
+    ASSERT_EQ(state.entry_count, c.count);
+    for (int i = 0; i < c.count; ++i) {
+        const print_entry& e = state.entry_table[static_cast<std::size_t>(i)];
+        ASSERT_EQ(std::string(e.last_name), names[static_cast<std::size_t>(i)].first) << "slot " << i;
+        ASSERT_EQ(std::string(e.first_name), std::to_string(names[static_cast<std::size_t>(i)].second))
+            << "slot " << i;
+    }
+    state.reset();
+}
+
+const random_names_case random_names_cases[] = {
+    // Few bytes and short names: many equal names and many prefixes.
+    {"ShortNamesManyEqual", 3000, "Aa\x7f\x80\xff", 4},
+    {"HighBytesFullLength", 5000, "\x01Zz~\x80\x81\xc4\xfe\xff", 15},
+    {"OneNameOnly", 200, "Q", 1},  // every position alike: no pass at all
+    {"TwoEntries", 2, "AB", 3},
+    {"CommonPrefix", 1000, "S", 15},  // names that are prefixes of each other
+};
+
+INSTANTIATE_TEST_SUITE_P(RandomNames, SortAgainstComparison, ::testing::ValuesIn(random_names_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GroupMarks, MarkTheFirstEntryOfEachInitialByteCaseSensitively) {
     // Lower-case initials sort after the upper-case ones and form groups of
