@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ std::string reason(int error) { return std::strerror(error); }
 
 // Writes all of the bytes, going on after short writes and interruptions.
 // 0 when they all went, else the error that stopped them.
-int write_all(int fd, const std::string& bytes) {
+int write_all(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -35,12 +36,22 @@ int write_all(int fd, const std::string& bytes) {
     return 0;
 }
 
+void ignore_sigpipe(report_destination& d) {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &d.previous_sigpipe);
+}
+
+void restore_sigpipe(report_destination& d) { sigaction(SIGPIPE, &d.previous_sigpipe, nullptr); }
+
 }  // namespace
 
 bool open_disk_file(report_destination& d, std::FILE* console) {
     d.disk = true;
-    d.file = std::fopen(disk_file_name, "wb");
-    if (d.file) return true;
+    // As fopen "wb" does it: created or emptied.
+    d.fd = open(disk_file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (d.fd >= 0) return true;
     console_message(console, std::string("Can not create ") + disk_file_name + ": " + reason(errno));
     return false;
 }
@@ -59,6 +70,7 @@ bool start_spooler(report_destination& d, std::FILE* console) {
     // on the console. Its error output is left as it is.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 
+    // The spooler itself starts with SIGPIPE at its default.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -80,49 +92,44 @@ bool start_spooler(report_destination& d, std::FILE* console) {
     char* argv[] = {lp, quiet, option, raw, nullptr};
     pid_t pid = -1;
     std::fflush(console);
+    ignore_sigpipe(d);
     const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(fds[0]);
     if (rc != 0) {
         close(fds[1]);
+        restore_sigpipe(d);
         console_message(console, "Can not start the print spooler (lp): " + reason(rc));
         return false;
     }
-    d.pipe_fd = fds[1];
+    d.fd = fds[1];
     d.spooler_pid = pid;
     return true;
 }
 
-bool finish_report(report_destination& d, const std::string& bytes, std::FILE* console) {
+void send_piece(report_destination& d, std::string_view piece) {
+    if (d.fd < 0 || d.write_error != 0) return;
+    d.write_error = write_all(d.fd, piece);
+}
+
+bool finish_report(report_destination& d, std::FILE* console) {
     if (d.disk) {
-        if (!d.file) return false;
-        errno = 0;
-        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), d.file) == bytes.size();
-        ok = std::fflush(d.file) == 0 && ok;
-        int error = errno;
-        if (std::fclose(d.file) != 0 && ok) {
-            ok = false;
-            error = errno;
+        if (d.fd < 0) return false;
+        int error = d.write_error;
+        if (close(d.fd) != 0 && error == 0) error = errno;
+        d.fd = -1;
+        if (error != 0) {
+            console_message(console, std::string("Can not write ") + disk_file_name + ": " + reason(error));
+            return false;
         }
-        d.file = nullptr;
-        if (!ok)
-            console_message(console, std::string("Can not write ") + disk_file_name + ": " +
-                                         reason(error ? error : EIO));
-        return ok;
+        return true;
     }
 
-    if (d.pipe_fd < 0) return false;
-    // A spooler that stops reading must not end this program: the write
-    // fails instead, and the spooler's status tells what happened.
-    struct sigaction ignore{}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previous);
-    const int write_error = write_all(d.pipe_fd, bytes);
-    close(d.pipe_fd);
-    d.pipe_fd = -1;
-    sigaction(SIGPIPE, &previous, nullptr);
+    if (d.fd < 0) return false;
+    close(d.fd);
+    d.fd = -1;
+    restore_sigpipe(d);
 
     int status = 0;
     pid_t waited;
@@ -144,9 +151,9 @@ bool finish_report(report_destination& d, const std::string& bytes, std::FILE* c
                                      std::to_string(WTERMSIG(status)) + ").");
         return false;
     }
-    if (write_error != 0) {
+    if (d.write_error != 0) {
         console_message(console,
-                        "Can not send the report to the print spooler (lp): " + reason(write_error));
+                        "Can not send the report to the print spooler (lp): " + reason(d.write_error));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 #include "printer/scrivo.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "printer/state.h"
@@ -43,10 +44,13 @@ int scrivo_main(int argc, char** argv, std::FILE* console) {
     const bool opened = state.settings.printer_disk != 0 ? open_disk_file(destination, console)
                                                          : start_spooler(destination, console);
     if (!opened) return scrivo_exit_failure;
+    // The report goes out in pieces while it is written.
+    state.report_stream.bytes.reserve(2 * report_output::piece_size);
+    state.report_stream.sink = [&destination](std::string_view piece) { send_piece(destination, piece); };
     build_report();
-    const std::string bytes = std::move(state.report_stream.bytes);
-    state.report_stream.bytes.clear();
-    if (!finish_report(destination, bytes, console)) return scrivo_exit_failure;
+    state.report_stream.hand_on();
+    state.report_stream.sink = nullptr;
+    if (!finish_report(destination, console)) return scrivo_exit_failure;
 
     console_clear(console);
     return scrivo_exit_ok;

@@ -3,8 +3,10 @@
 // printer control sequences, and where the report goes.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,13 +28,27 @@ struct print_entry {
 
 // The report as it is written. In text mode (the disk file) every line feed
 // is stored as CR LF; otherwise every byte is kept as written.
+//
+// With a sink the report is handed to it in pieces of about piece_size bytes
+// as it grows, and bytes holds only what has not been handed on yet; without
+// one, bytes holds the whole report.
 struct report_output {
+    static constexpr std::size_t piece_size = 64 * 1024;
+
     bool text_mode = false;
     std::string bytes;
+    std::function<void(std::string_view)> sink;
 
     void put(char c);
     void put(std::string_view text);
     void put_blanks(long count);
+    // Hands what is in bytes to the sink (nothing without one).
+    void hand_on();
+
+private:
+    void piece_written() {
+        if (sink && bytes.size() >= piece_size) hand_on();
+    }
 };
 
 struct scrivo_state {
@@ -145,9 +161,13 @@ constexpr const char* disk_file_name = "directry.prn";
 // An open destination for the report: the disk file or the spooler's pipe.
 struct report_destination {
     bool disk = false;
-    std::FILE* file = nullptr;  // the disk file
-    int pipe_fd = -1;           // the spooler's standard input
+    int fd = -1;  // the disk file, or the spooler's standard input
     long spooler_pid = -1;
+    int write_error = 0;  // the error that stopped the writes, 0 while none has
+    // While the spooler runs, SIGPIPE is ignored, so that a spooler that
+    // stops reading makes the writes fail instead of ending this program;
+    // this is what it was before.
+    struct sigaction previous_sigpipe {};
 };
 
 // Creates (or empties) the disk file. False, with the message on the
@@ -156,10 +176,13 @@ bool open_disk_file(report_destination& d, std::FILE* console);
 // Starts `lp -s -o raw` with a pipe on its standard input. False, with the
 // message on the console, when it cannot be started.
 bool start_spooler(report_destination& d, std::FILE* console);
-// Hands the whole report over and closes the destination (waiting for the
+// Writes one piece of the report. After a failed write the pieces that
+// follow are not written; finish_report tells.
+void send_piece(report_destination& d, std::string_view piece);
+// Closes the destination once the last piece is sent (waiting for the
 // spooler). False, with the message on the console, when the bytes did not
 // all arrive or the spooler did not accept the job.
-bool finish_report(report_destination& d, const std::string& bytes, std::FILE* console);
+bool finish_report(report_destination& d, std::FILE* console);
 
 // --- The console (console.cpp) ---------------------------------------------
 

@@ -147,14 +147,40 @@ TEST_F(Program, ADiskFileThatCannotBeCreatedIsAFailure) {
     EXPECT_TRUE(std::filesystem::is_directory("directry.prn"));
 }
 
+// Many entries, some with a line feed in the name, so that the disk file
+// is several pieces of the stream long and holds CR LF pairs inside rows.
+std::vector<employee_record> many_employees(int count) {
+    std::vector<employee_record> records;
+    for (int i = 0; i < count; ++i)
+        records.push_back(employee("N" + std::to_string(i * 7 % count) + (i % 5 == 0 ? "\n" : ""), "F",
+                                   std::to_string(i)));
+    return records;
+}
+
 TEST_F(Program, ADiskFileThatCannotBeWrittenIsAFailure) {
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
-    write_employees(staff);
     std::filesystem::create_symlink("/dev/full", "directry.prn");
+    // The write fails on the last piece, or on the first of many.
+    for (const auto& records : {staff, many_employees(4000)}) {
+        write_employees(records);
+        const run_result r = run({"ALL"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, start_line + "Can not write directry.prn: No space left on device\n");
+    }
+}
+
+TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
+    const printer_settings s = settings(0, 0, 1, 3, 50, 0, 1, 0, 6, 0, '.');
+    write_settings(s);
+    const std::vector<employee_record> records = many_employees(4000);
+    write_employees(records);
     const run_result r = run({"ALL"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, start_line + "Can not write directry.prn: No space left on device\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, start_line);
+    const std::string file = read_file_bytes("directry.prn");
+    EXPECT_GT(file.size(), 2u * 64 * 1024);  // more than two pieces of the stream
+    EXPECT_TRUE(same_bytes(file, render_report(s, records, "ALL", "")));
 }
 
 // --- The print spooler ---------------------------------------------------------
