@@ -242,6 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
         group_case{"dollar_and_quote", typed("$(x)'"), "$(x)'"},
         // An empty answer is asked again.
         group_case{"empty_asked_again", join({ENTER, ENTER}, typed("IT")), "IT"},
+        // A leading blank or underscore is asked again with the answer
+        // shown; Delete takes it away.
+        group_case{"leading_blank_asked_again", join(typed(" IT"), {WN_KEY_DELETE, ENTER}), "IT"},
+        group_case{"leading_underscore_asked_again", join(typed("_all"), {WN_KEY_DELETE, ENTER}),
+                   "ALL"},
         group_case{"left_with_tab", {'I', 'T', WN_KEY_TAB}, "IT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -254,12 +259,26 @@ TEST_F(print_test, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
     EXPECT_EQ(script.suspends, 0);
 }
 
-TEST_F(print_test, ALeadingBlankIsAskedAgainWithTheAnswerShown) {
-    script.keys({' ', 'A', 'L', 'L', ENTER, ESC});
+TEST_F(print_test, ALeadingBlankOrUnderscoreIsAskedAgainWithTheAnswerShown) {
+    // The field shows its empty places as '_', so a typed one at the start
+    // stands for a blank as well.
+    for (const char lead : {' ', '_'}) {
+        SCOPED_TRACE(lead);
+        script.waits.clear();
+        script.keys({lead, 'A', 'L', 'L', ENTER, ESC});
+        print_group();
+        EXPECT_EQ(script.pending(), 0u);
+        ASSERT_EQ(script.waits.size(), 6u);
+        EXPECT_EQ(text_at(script.waits[5], 12, 45, 4), std::string(1, lead) + "ALL");
+        EXPECT_FALSE(file_exists(log));
+        EXPECT_EQ(script.suspends, 0);
+    }
+    // A lone underscore never reaches the printer as an empty code.
+    script.waits.clear();
+    script.keys({'_', ENTER, ESC});
     print_group();
-    ASSERT_EQ(script.waits.size(), 6u);
-    EXPECT_EQ(text_at(script.waits[5], 12, 45, 4), " ALL");
-    EXPECT_FALSE(file_exists(log));
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(script.waits.size(), 3u);
     EXPECT_EQ(script.suspends, 0);
 }
 

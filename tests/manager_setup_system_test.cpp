@@ -298,6 +298,11 @@ TEST_F(setup_system_test, ask_value_returns_the_number_at_the_start) {
         {{'+', '3', WN_KEY_ENTER}, 3},  {{'4', '-', WN_KEY_ENTER}, 4},
         {{'-', WN_KEY_ENTER}, 0},       {{'0', '7', WN_KEY_ESC}, 7},
         {{'x', WN_KEY_DOWN}, 0},        {{WN_KEY_ENTER, '3', WN_KEY_ENTER}, 3},
+        // A leading blank or underscore brings the field back with the
+        // answer shown; typing goes over it from the first place.
+        {{' ', '5', WN_KEY_ENTER, '4', WN_KEY_ENTER}, 45},
+        {{'_', '5', WN_KEY_ENTER, '4', WN_KEY_ENTER}, 45},
+        {{'_', WN_KEY_ESC, '-', '2', WN_KEY_ENTER}, -2},
     };
     for (const value_case& c : cases) {
         for (int k : c.keys) script.key(k);
