@@ -106,6 +106,6 @@ void reset_menu_tables() {
     }
     // The hot-letter attributes of the main menu as at load.
     for (wn_menu_item* item = main_menu_items; item->row != 99; ++item)
-        if (item->hot_index >= 0) item->hot_attr = 0x1E;
+        item->hot_attr = item->hot_index >= 0 ? 0x1E : -1;
     main_menu_items[std::size(main_menu_items) - 1].hot_attr = 0;
 }

@@ -114,6 +114,23 @@ TEST_F(main_menu_test, hot_letters_follow_the_display_setting) {
     }
 }
 
+TEST_F(main_menu_test, a_reset_puts_the_table_back_as_at_load) {
+    use_display(1);
+    reset_manager_state();
+    EXPECT_EQ(mgr.attrs.hotkey_attr, 0x71);
+    const wn_menu_item* item = main_menu.items;
+    for (const menu_entry& e : entries) {
+        SCOPED_TRACE(e.text);
+        EXPECT_EQ(item->hot_attr, e.hot < 0 ? -1 : 0x1E);
+        ++item;
+    }
+    EXPECT_EQ(item->row, 99);
+    EXPECT_EQ(item->hot_attr, 0);
+    EXPECT_EQ(main_menu.window, nullptr);
+    EXPECT_EQ(main_menu.open, 0);
+    EXPECT_EQ(main_menu.exit_index, 9);
+}
+
 TEST_F(main_menu_test, every_hot_letter_chooses_in_either_case) {
     const std::string letters = "AEMDICHSPGQ";
     for (char upper : letters) {
