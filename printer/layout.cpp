@@ -23,13 +23,26 @@ void rule() {
     put(underscores);
 }
 
-// Copies the field's text (up to its NUL, no further than its width) to
-// out; returns its length.
+// The length of the field's text: up to its NUL, no further than its width.
+template <std::size_t N>
+std::size_t text_length(const char (&field)[N]) {
+    std::size_t n = 0;
+    while (n < N && field[n] != '\0') ++n;
+    return n;
+}
+
+// Copies the field's text to out; returns its length.
 template <std::size_t N>
 std::size_t copy_text(char* out, const char (&field)[N]) {
-    const std::size_t n = strnlen(field, N);
-    std::memcpy(out, field, n);
+    std::size_t n = 0;
+    for (; n < N && field[n] != '\0'; ++n) out[n] = field[n];
     return n;
+}
+
+// Writes count blanks to out; returns count.
+std::size_t fill_blanks(char* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = ' ';
+    return count;
 }
 
 // The field's text filled with blanks on the right (left-justified) or on
@@ -37,21 +50,15 @@ std::size_t copy_text(char* out, const char (&field)[N]) {
 // length written to out.
 template <std::size_t N>
 std::size_t left_justified(char* out, const char (&field)[N], std::size_t width) {
-    std::size_t n = copy_text(out, field);
-    if (n < width) {
-        std::memset(out + n, ' ', width - n);
-        n = width;
-    }
-    return n;
+    const std::size_t n = copy_text(out, field);
+    return n < width ? n + fill_blanks(out + n, width - n) : n;
 }
 
 template <std::size_t N>
 std::size_t right_justified(char* out, const char (&field)[N], std::size_t width) {
-    const std::size_t n = strnlen(field, N);
-    const std::size_t fill = n < width ? width - n : 0;
-    std::memset(out, ' ', fill);
-    std::memcpy(out + fill, field, n);
-    return fill + n;
+    const std::size_t n = text_length(field);
+    const std::size_t fill = n < width ? fill_blanks(out, width - n) : 0;
+    return fill + copy_text(out + fill, field);
 }
 
 void put_slot_text(const print_entry& e) {
@@ -227,7 +234,7 @@ void page_end(long& s) {
 
 }  // namespace
 
-std::size_t join_name(const print_entry& entry, char (&text)[name_text_room]) {
+std::size_t join_name(const print_entry& entry, char* text) {
     std::size_t n = copy_text(text, entry.last_name);
     if (entry.first_name[0] != '\0') {
         text[n++] = ',';
@@ -236,10 +243,7 @@ std::size_t join_name(const print_entry& entry, char (&text)[name_text_room]) {
     }
     if (n > 0 && text[0] == ',') n = 0;
     const char pad = pad_character();
-    if (n < 27) {
-        std::memset(text + n, pad, 27 - n);
-        n = 27;
-    }
+    for (; n < 27; ++n) text[n] = pad;
     if (text[0] == pad) n = 0;
     return n;
 }
@@ -252,15 +256,8 @@ std::string join_name(const print_entry& entry) {
 std::size_t slot_text(const print_entry& entry, char (&text)[slot_text_room]) {
     text[0] = ' ';
     text[1] = entry.highlight_flag;
-    char name[name_text_room];
-    const std::size_t name_length = join_name(entry, name);
-    std::size_t n = 2;
-    std::memcpy(text + n, name, name_length);
-    n += name_length;
-    if (name_length < 27) {
-        std::memset(text + n, ' ', 27 - name_length);
-        n += 27 - name_length;
-    }
+    std::size_t n = 2 + join_name(entry, text + 2);
+    if (n < 2 + 27) n += fill_blanks(text + n, 2 + 27 - n);
     return n + right_justified(text + n, entry.phone_ext, 9);
 }
 

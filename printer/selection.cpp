@@ -24,7 +24,7 @@ constexpr std::size_t most_reserved_entries = 65536;
 template <std::size_t N>
 void copy_field(char (&to)[N], const char (&from)[N]) {
     const std::size_t n = strnlen(from, N - 1);
-    std::memcpy(to, from, n);
+    std::memcpy(to, from, N);
     std::memset(to + n, 0, N - n);
 }
 
@@ -76,8 +76,12 @@ bool record_selected(const employee_record& rec, const std::string& selection) {
 void collect_entry(const employee_record& r, long slot) {
     if (slot < 0) return;
     const auto index = static_cast<std::size_t>(slot);
-    if (state.entry_table.size() <= index) state.entry_table.resize(index + 1, print_entry{});
-    print_entry& e = state.entry_table[index];
+    std::vector<print_entry>& table = state.entry_table;
+    if (index == table.size())
+        table.emplace_back();
+    else if (index > table.size())
+        table.resize(index + 1);
+    print_entry& e = table[index];
     copy_field(e.last_name, r.last_name);
     copy_field(e.first_name, r.first_name);
     copy_field(e.phone_ext, r.phone_ext);

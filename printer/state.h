@@ -125,9 +125,10 @@ constexpr std::size_t slot_text_room = 2 + name_text_room + sizeof(print_entry::
 
 // "Last, First" (or the last name alone), filled with the pad character to
 // 27 characters; empty when it would begin with a comma or the pad
-// character. The second form writes it into text and returns its length.
+// character. The second form writes it into text, which has room for
+// name_text_room bytes, and returns its length.
 std::string join_name(const print_entry& entry);
-std::size_t join_name(const print_entry& entry, char (&text)[name_text_room]);
+std::size_t join_name(const print_entry& entry, char* text);
 // " %c%-27s%9s": a blank, the highlight byte, the name text and the
 // extension. The second form writes it into text and returns its length.
 std::string slot_text(const print_entry& entry);
