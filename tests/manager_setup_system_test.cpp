@@ -349,8 +349,15 @@ TEST_F(setup_system_test, ask_pad_char_takes_any_key) {
 
 TEST_F(setup_system_test, options_and_list_entries_can_be_clicked) {
     ASSERT_NE(mgr.mouse, nullptr);
-    // Columns Per Page, then "3"; Printer Type, then HP; QUIT.
-    script.click(menu_top + 5, menu_left + 8).click(13, 43);
+    // Columns Per Page, then "3"; Printer Type, then HP; QUIT. While a list
+    // is open, clicks on the option menu behind it, on the list's frame and
+    // far outside choose nothing.
+    script.click(menu_top + 5, menu_left + 8)
+        .click(menu_top + 13, menu_left + 3)
+        .click(10, 40)
+        .click(24, 79)
+        .click(0, 0)
+        .click(13, 43);
     script.click(menu_top + 4, menu_left + 4).click(10, 50);
     script.click(menu_top + 13, menu_left + 3);
     setup_system();
