@@ -2,7 +2,6 @@
 // request. The forms write straight into the fields of current_record; each
 // field's buffer is its slot in the record (input width + 1 bytes fit in
 // every slot), so a field the user never reaches keeps its bytes.
-#include <cctype>
 #include <cstring>
 
 #include "manager/state.h"
@@ -24,9 +23,11 @@ std::size_t field_length(const char (&field)[N]) {
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N;
 }
 
+// Only a to z change: the bytes above 127 are code page 437 characters,
+// which the terminal's locale knows nothing of.
 template <std::size_t N>
 void upper_first(char (&field)[N]) {
-    field[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(field[0])));
+    if (field[0] >= 'a' && field[0] <= 'z') field[0] = static_cast<char>(field[0] - 'a' + 'A');
 }
 
 constexpr std::size_t max_name_pair = 25;

@@ -88,14 +88,50 @@ TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas
     EXPECT_EQ(attr(5, 19), 0x31);
 }
 
-TEST_F(entry_form_test, HelpLineShowsOnF1) {
-    script.key(WN_KEY_F1).key(ESC).key(ESC);
-    edit_entry_form();
-    ASSERT_GE(script.waits.size(), 2u);
-    const wn_frame& help = script.waits[1];
-    EXPECT_NE(text_at(help, 24, 0, 80).find("Enter In First Name."), std::string::npos);
-    EXPECT_EQ(attr_at(help, 24, 40), 0x70);
+// F1 in each field: its help line on row 24 in 0x70, or nothing at all
+// where the field has none.
+struct help_case {
+    bool additional;   // a field of the Additional Information form
+    int slot;
+    const char* help;  // empty: F1 shows nothing
+};
+
+class help_line_test : public entry_form_test, public ::testing::WithParamInterface<help_case> {};
+
+TEST_P(help_line_test, F1ShowsTheFieldsHelp) {
+    const help_case& c = GetParam();
+    std::size_t before = 0;  // keys before those that reach the field
+    if (c.additional) {
+        script.keys({ENTER, ENTER, ENTER, ENTER, ENTER}).text("Y").keys({ENTER, ENTER});
+        before = 8;
+    }
+    for (int i = 0; i < c.slot; ++i) script.key(ENTER);
+    script.key(WN_KEY_F1).key(ESC).key(ESC).key(ESC);
+    EXPECT_EQ(edit_entry_form(), -2);
+    // The screen at the wait after F1.
+    const std::size_t at = before + static_cast<std::size_t>(c.slot) + 1;
+    ASSERT_GT(script.waits.size(), at);
+    const wn_frame& f = script.waits[at];
+    const std::string line = row_of(f, 24);
+    if (c.help[0] == '\0') {
+        EXPECT_EQ(line, std::string(80, ' '));
+    } else {
+        ASSERT_NE(line.find(c.help), std::string::npos) << line;
+        EXPECT_EQ(attr_at(f, 24, static_cast<int>(line.find(c.help))), 0x70);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, help_line_test,
+    ::testing::Values(
+        help_case{false, 0, "Enter In First Name."}, help_case{false, 1, "Enter In Last Name."},
+        help_case{false, 2, "Enter In Phone Number Or Extension."},
+        help_case{false, 3, "Enter In A 'Y' To Highlight This Name On The Phone Directory."},
+        help_case{false, 4, "Enter In 5 Character Department Code."},
+        help_case{false, 5, "Enter A 'Y' To Edit Employment And Personal Information."},
+        help_case{true, 0, ""}, help_case{true, 1, ""}, help_case{true, 3, ""},
+        help_case{true, 8, ""}, help_case{true, 9, ""},
+        help_case{true, 10, "Enter In First Name."}));
 
 TEST_F(entry_form_test, MarkedForDeletionShowsOnTheBottomRowAndStays) {
     mgr.current_record.delete_mark = '*';
@@ -139,6 +175,18 @@ TEST_F(entry_form_test, TrimsBlanksAndUnderscoresAndUpperCasesTheNames) {
     EXPECT_EQ(terminated(r.last_name), with_nul("Jones"));
     EXPECT_EQ(terminated(r.phone_ext), with_nul("12"));
     EXPECT_EQ(terminated(r.dept_code), with_nul("ab"));  // codes keep their case
+}
+
+TEST_F(entry_form_test, OnlyTheLettersAToZAreUpperCased) {
+    // Names as an import may leave them: code page 437 bytes above 127 are
+    // no letters to upper-case, whatever the terminal's locale.
+    set_field(mgr.current_record.first_name, "\x82lise");
+    set_field(mgr.current_record.last_name, "\xE9ric");
+    type_fields({"", "", "", "", "", ""});
+    script.key(ENTER);
+    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("\x82lise"));
+    EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("\xE9ric"));
 }
 
 TEST_F(entry_form_test, EmptyNamesStayEmpty) {
