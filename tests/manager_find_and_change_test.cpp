@@ -89,6 +89,17 @@ TEST_F(find_test, NamePromptWindowAndFields) {
     EXPECT_EQ(row(2), std::string(80, ' '));  // closed again
 }
 
+TEST_F(find_test, NamePromptHelpLines) {
+    // F1 in each field, each help line dismissed with a key.
+    script.key(WN_KEY_F1).key('x').key(ENTER).key(WN_KEY_F1).key('x').key(ESC);
+    ask_employee_name();
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.waits.size(), 6u);
+    EXPECT_TRUE(status_line_shows(script.waits[1], "Enter In First Name."));
+    EXPECT_TRUE(status_line_shows(script.waits[4], "Enter In Last Name."));
+    EXPECT_EQ(script.waits[4].cells[24][0].attr, 0x70);
+}
+
 TEST_F(find_test, NameKeysAreTrimmedAndTheirFirstLettersUpperCased) {
     script.text(" _john ").key(ENTER).text("o'neil__").key(ESC);
     ask_employee_name();
@@ -484,6 +495,44 @@ TEST_F(find_test, MissingFileIsReportedOnTheMainWindow) {
     EXPECT_EQ(s.cells[12][30].attr, 0x31);
     EXPECT_EQ(row(12), std::string(80, ' '));  // cleared after the key
     EXPECT_EQ(mgr.record_index, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged records: fields without a NUL
+
+TEST_F(find_test, FieldsWithoutANulAreReadNoFurtherThanTheirWidth) {
+    // A record of nothing but 'x', and one whose names are sound but whose
+    // extension and code fill their slots with no NUL.
+    employee_record full;
+    std::memset(&full, 'x', sizeof full);
+    employee_record ann = patterned_record(3);
+    set_field(ann.first_name, "Ann");
+    set_field(ann.last_name, "Lee");
+    std::memcpy(ann.phone_ext, "0123456789", 10);
+    std::memcpy(ann.dept_code, "ABCDEF", 6);
+    ann.delete_mark = 0;
+    const std::string before = record_bytes(full) + record_bytes(ann);
+    write_file_bytes("emplist.dat", before);
+
+    // Fifteen x's are not the sixteen of the damaged slot.
+    ask("xxxxxxxxxxxxxxx", "xxxxxxxxxxxxxxx");
+    script.key('k');
+    run_mark();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(file(), before);
+    EXPECT_NE(screen_with(10, 32, "[ RECORD ACCESS ERROR ]"), nullptr);
+
+    ask("Ann", "Lee");
+    script.key('M');
+    run_mark();
+    EXPECT_EQ(script.pending(), 0u);
+    const wn_frame* s = screen_with(7, 29, "Marking Record");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(text_at(*s, 11, 8, 23), "Phone Ext.: 0123456789 ");
+    EXPECT_EQ(text_at(*s, 12, 8, 19), "Dept. Code: ABCDEF ");
+    std::string expected = before;
+    expected[2 * SIZE - 1] = '*';
+    EXPECT_EQ(file(), expected);
 }
 
 // ---------------------------------------------------------------------------
