@@ -191,6 +191,16 @@ INSTANTIATE_TEST_SUITE_P(
         import_case{"line_of_blanks_is_skipped", "10", "10", "4",
                     "                        \nAnn       Lee       1   \n",
                     {imported("Ann", "Lee", "1")}},
+        // A line far longer than any buffer: its rest is dropped in one go.
+        import_case{"very_long_line", "10", "10", "4",
+                    "Ann       Lee       1   " + std::string(300000, 'z') + "\nBo        Ray       2   \n",
+                    {imported("Ann", "Lee", "1"), imported("Bo", "Ray", "2")}},
+        // Bytes of any value are kept as read: above 127 (no letters to
+        // upper-case), control bytes, and a NUL, which ends the field's
+        // text. A line of NULs has no names and is skipped.
+        import_case{"binary_bytes", "4", "4", "2",
+                    std::string("\x81" "bera\0zz\xFE\x01\xFF\n", 12) + std::string(11, '\0') + "\n",
+                    {imported("\x81" "ber", "A", "\xFE\x01")}},
         import_case{"empty_file", "10", "10", "4", "", {}},
         import_case{"w1_zero_reads_nothing", "0", "10", "4", "John      Smith     1234\n", {}},
         import_case{"w1_empty_reads_nothing", "", "10", "4", "John      Smith     1234\n", {}}),
@@ -225,6 +235,25 @@ TEST_F(import_test, AllWidthsZeroDoesNotEvenTryTheFile) {
     fill_form("", "0", "", "missing.txt");
     ascii_import();
     EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(import_test, AFileNameWithAnUnderscoreCanBeImported) {
+    write_file_bytes("my_staff.txt", "Ann       Lee       1   \n");
+    fill_form("10", "10", "4", "my_staff.txt");
+    ascii_import();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(file(), imported("Ann", "Lee", "1"));
+}
+
+TEST_F(import_test, ADirectoryIsNoFileToImport) {
+    std::filesystem::create_directory("staff");
+    fill_form("10", "10", "4", "staff");
+    script.key('x');
+    ascii_import();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(text_at(script.waits.back(), 12, 0, 80), message_row("Can Not Open Import File."));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
 }
