@@ -118,12 +118,66 @@ bool select_entries(const char* path, const std::string& selection) {
     return true;
 }
 
-// A stable least-significant-byte-first radix sort over the bytes of the
-// last names: after the pass over byte p the entries are in the order of
-// bytes p to the end, and equal bytes keep the order of the pass before, so
-// that equal names end in file order. A byte position where all names hold
-// the same byte leaves the order as it is and is passed over. The sort
-// moves 32-bit slot numbers; the entries are moved once, at the end.
+namespace {
+
+// Buckets this small are finished by insertion sort.
+constexpr std::size_t small_bucket = 24;
+
+// Sorts the slots order[first, last), whose names agree in the bytes before
+// position p, by their bytes from p on, keeping equal names in the order
+// they come in. keys[slot] is the slot's sort key; spare has the size of
+// order.
+void sort_from_byte(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& spare,
+                    const std::vector<name_key>& keys, std::size_t first, std::size_t last, std::size_t p) {
+    for (;;) {
+        const std::size_t n = last - first;
+        if (n < 2 || p == key_width) return;
+        if (n <= small_bucket) {
+            // Stable: a slot moves only in front of greater names.
+            for (std::size_t i = first + 1; i < last; ++i) {
+                const std::uint32_t slot = order[i];
+                const unsigned char* key = keys[slot].data() + p;
+                std::size_t j = i;
+                for (; j > first && std::memcmp(keys[order[j - 1]].data() + p, key, key_width - p) > 0; --j)
+                    order[j] = order[j - 1];
+                order[j] = slot;
+            }
+            return;
+        }
+        std::array<std::uint32_t, 256> tally{};
+        for (std::size_t i = first; i < last; ++i) ++tally[keys[order[i]][p]];
+        const unsigned char shared = keys[order[first]][p];
+        if (tally[shared] == n) {
+            // All alike at p: names that end here are equal, the others go
+            // on to the next byte.
+            if (shared == 0) return;
+            ++p;
+            continue;
+        }
+        // A stable distribution by byte p, then each bucket by the bytes
+        // after it; the names of bucket 0 end at p and are equal.
+        std::array<std::size_t, 257> bucket_start;
+        bucket_start[0] = first;
+        for (std::size_t b = 0; b < 256; ++b) bucket_start[b + 1] = bucket_start[b] + tally[b];
+        std::array<std::size_t, 256> next = {};
+        std::copy(bucket_start.begin(), bucket_start.end() - 1, next.begin());
+        for (std::size_t i = first; i < last; ++i) spare[next[keys[order[i]][p]]++] = order[i];
+        std::copy(spare.begin() + static_cast<std::ptrdiff_t>(first), spare.begin() + static_cast<std::ptrdiff_t>(last),
+                  order.begin() + static_cast<std::ptrdiff_t>(first));
+        for (std::size_t b = 1; b < 256; ++b)
+            if (tally[b] > 1) sort_from_byte(order, spare, keys, bucket_start[b], bucket_start[b + 1], p + 1);
+        return;
+    }
+}
+
+}  // namespace
+
+// A stable radix sort over the bytes of the last names, from the first byte
+// on: the slots are distributed by their first byte, and each bucket with
+// more than one slot by the next byte, and so on, until the names of a
+// bucket end or differ no more; small buckets are finished by insertion
+// sort. The sort moves 32-bit slot numbers; the entries are moved once, at
+// the end.
 void sort_entries() {
     const auto count = static_cast<std::size_t>(state.entry_count < 0 ? 0 : state.entry_count);
     if (count < 2) return;
@@ -136,26 +190,10 @@ void sort_entries() {
         return;
     }
     std::vector<name_key> keys(count);
-    // How many names hold each byte value at each position.
-    std::vector<std::array<std::uint32_t, 256>> tally(key_width);
-    for (std::size_t i = 0; i < count; ++i) {
-        keys[i] = sort_key(state.entry_table[i]);
-        for (std::size_t p = 0; p < key_width; ++p) ++tally[p][keys[i][p]];
-    }
-    std::vector<std::uint32_t> order(count), next(count);
+    for (std::size_t i = 0; i < count; ++i) keys[i] = sort_key(state.entry_table[i]);
+    std::vector<std::uint32_t> order(count), spare(count);
     for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
-    for (std::size_t p = key_width; p-- > 0;) {
-        const std::array<std::uint32_t, 256>& at_p = tally[p];
-        if (at_p[keys[0][p]] == count) continue;
-        std::array<std::uint32_t, 256> start;
-        std::uint32_t sum = 0;
-        for (std::size_t b = 0; b < 256; ++b) {
-            start[b] = sum;
-            sum += at_p[b];
-        }
-        for (const std::uint32_t slot : order) next[start[keys[slot][p]]++] = slot;
-        order.swap(next);
-    }
+    sort_from_byte(order, spare, keys, 0, count, 0);
     permute_entries(order);
 }
 
