@@ -77,9 +77,9 @@ void set_field(char (&field)[N], const std::string& text) {
     for (std::size_t i = 0; i < N; ++i) field[i] = i < n ? text[i] : '\0';
 }
 
-// Opens a data file for reading ("rb"). A directory of that name counts as
-// a file that cannot be opened, as it would on a system whose fopen
-// refuses one.
+// Opens a data file for reading ("rb"). Only a regular file opens: a
+// directory, a device or a FIFO of that name counts as a file that cannot be
+// opened, so that reading it can neither fail silently nor run for ever.
 std::FILE* open_for_reading(const char* path);
 
 // Puts a NUL into the first byte of every field, reserved stretches and the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +130,21 @@ TEST(DataFiles, ADirectoryInPlaceOfAFileCannotBeOpenedForReading) {
     EXPECT_FALSE(for_each_employee_record("emplist.dat", r, [] {}));
     printer_settings s = manager_initial_settings;
     EXPECT_FALSE(read_settings_file("printer.cfg", s));
+}
+
+TEST(DataFiles, OnlyARegularFileOpensForReading) {
+    temp_work_dir dir;
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    EXPECT_EQ(open_for_reading("pipe"), nullptr);  // never blocks
+    EXPECT_EQ(open_for_reading("/dev/zero"), nullptr);
+    EXPECT_EQ(open_for_reading("missing"), nullptr);
+    write_file_bytes("plain", "abc");
+    std::FILE* f = open_for_reading("plain");
+    ASSERT_NE(f, nullptr);
+    char buf[4] = {};
+    EXPECT_EQ(std::fread(buf, 1, 3, f), 3u);
+    EXPECT_STREQ(buf, "abc");
+    std::fclose(f);
 }
 
 }  // namespace
