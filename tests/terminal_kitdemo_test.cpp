@@ -286,13 +286,17 @@ TEST_F(KitDemo, CursorAndEditingKeysReachTheForm) {
 }
 
 TEST_F(KitDemo, EscapeAnswersAtOnce) {
-    ASSERT_NO_FATAL_FAILURE(start_and_wait());
+    // The environment asks curses for a five-second Escape delay; the kit
+    // sets its own short one, so Escape must arrive long before that.
+    session = std::make_unique<tmux_session>("env ESCDELAY=5000 '" + built_program("kitdemo") + "'",
+                                             dir.path());
+    ASSERT_TRUE(session->started()) << "tmux did not start";
+    ASSERT_TRUE(session->wait_for_text("Quit")) << session->screen_text();
     session->send_text("F");
     ASSERT_TRUE(session->wait_for_text("Name: ")) << session->screen_text();
     session->send_text("Bo");
     session->send_keys("Escape");
-    // Well inside curses' default one-second Escape delay.
-    ASSERT_TRUE(session->wait_for_text("Left with Escape (-2)", 900)) << session->screen_text();
+    ASSERT_TRUE(session->wait_for_text("Left with Escape (-2)", 3000)) << session->screen_text();
     EXPECT_NE(session->screen_text().find("Name: Bo"), std::string::npos);
 }
 
