@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -32,13 +33,13 @@ void copy_field(char (&to)[N], const char (&from)[N]) {
 constexpr std::size_t key_width = sizeof(print_entry::last_name);
 using name_key = std::array<unsigned char, key_width>;
 
-// The last name's text, read no further than its NUL, with NUL bytes
-// behind it. Comparing such keys byte by byte as unsigned values puts a
+// The last name's text with the NUL bytes behind it, which is what the
+// field holds. Comparing such keys byte by byte as unsigned values puts a
 // name that is a prefix of another first, since its NUL is less than any
 // byte of the longer name.
 name_key sort_key(const print_entry& e) {
-    name_key key{};
-    std::memcpy(key.data(), e.last_name, strnlen(e.last_name, key_width));
+    name_key key;
+    std::memcpy(key.data(), e.last_name, key_width);
     return key;
 }
 
@@ -64,13 +65,28 @@ void permute_entries(std::vector<std::uint32_t>& order) {
     }
 }
 
+// The program's argument, looked at once for a whole file.
+class selection_rule {
+public:
+    explicit selection_rule(const std::string& selection)
+        : all_(selection == select_all), dept_code_(selection) {}
+
+    bool takes(const employee_record& rec) const {
+        if (rec.last_name[0] == '\0') return false;
+        if (all_) return true;
+        const std::size_t n = strnlen(rec.dept_code, sizeof rec.dept_code);
+        return n == dept_code_.size() && std::memcmp(rec.dept_code, dept_code_.data(), n) == 0;
+    }
+
+private:
+    bool all_;
+    std::string_view dept_code_;
+};
+
 }  // namespace
 
 bool record_selected(const employee_record& rec, const std::string& selection) {
-    if (rec.last_name[0] == '\0') return false;
-    if (selection == select_all) return true;
-    const std::size_t n = strnlen(rec.dept_code, sizeof rec.dept_code);
-    return n == selection.size() && std::memcmp(rec.dept_code, selection.data(), n) == 0;
+    return selection_rule(selection).takes(rec);
 }
 
 void collect_entry(const employee_record& r, long slot) {
@@ -106,12 +122,17 @@ bool select_entries(const char* path, const std::string& selection) {
         const auto records = static_cast<std::size_t>(st.st_size) / employee_record_size;
         state.entry_table.reserve(std::min(records, most_reserved_entries));
     }
+    const selection_rule rule(selection);
     std::vector<employee_record> batch(records_per_read);
     for (;;) {
         // fread counts whole records only: a short piece at the end is
         // never taken.
         const std::size_t n = std::fread(batch.data(), sizeof(employee_record), batch.size(), f);
-        for (std::size_t i = 0; i < n; ++i) take_record(batch[i], selection);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!rule.takes(batch[i])) continue;
+            collect_entry(batch[i], state.entry_count);
+            ++state.entry_count;
+        }
         if (n < batch.size()) break;
     }
     std::fclose(f);

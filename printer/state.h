@@ -16,7 +16,7 @@
 #include "common/settings.h"
 
 // One selected employee: the directory fields of its record. Every text
-// field holds a NUL inside its width.
+// field holds a NUL inside its width and only NUL bytes behind it.
 struct print_entry {
     char last_name[16];
     char first_name[16];
