@@ -1,6 +1,7 @@
 // Selecting, sorting and preparing the entries of the directory.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,13 +21,42 @@ constexpr std::size_t records_per_read = 65536 / employee_record_size;
 // larger file (the manager never writes one) lets the table grow as it goes.
 constexpr std::size_t most_reserved_entries = 65536;
 
+// Of eight bytes of text read as a number with the first byte as the least
+// significant: all one bits in the bytes before the first NUL, zero from it
+// on (all ones when there is none). (word − 0x01…01) & ~word & 0x80…80
+// flags the NUL bytes, the lowest flag exactly at the first of them.
+std::uint64_t before_nul(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const std::uint64_t nul_flags = (word - ones) & ~word & highs;
+    const std::uint64_t first_flag = nul_flags & (0 - nul_flags);
+    return (first_flag >> 7) - 1;
+}
+
 // Copies a text field into a field of the same width: the text up to its
-// NUL, cut to width − 1 when it has none, then NUL bytes to the end.
+// NUL, cut to width − 1 when it has none, then NUL bytes to the end. On a
+// little-endian machine the fields of up to 16 bytes go eight bytes at a
+// time, without a loop.
 template <std::size_t N>
 void copy_field(char (&to)[N], const char (&from)[N]) {
-    const std::size_t n = strnlen(from, N - 1);
-    std::memcpy(to, from, N);
-    std::memset(to + n, 0, N - n);
+    if constexpr (std::endian::native == std::endian::little && N <= 16) {
+        unsigned char bytes[16] = {};
+        std::memcpy(bytes, from, N - 1);  // the last byte stays NUL
+        std::uint64_t first, second;
+        std::memcpy(&first, bytes, 8);
+        std::memcpy(&second, bytes + 8, 8);
+        const std::uint64_t keep_first = before_nul(first);
+        // The second eight bytes count only when the first hold no NUL.
+        const std::uint64_t keep_second = before_nul(second) & (0 - (keep_first >> 63));
+        first &= keep_first;
+        second &= keep_second;
+        std::memcpy(bytes, &first, 8);
+        std::memcpy(bytes + 8, &second, 8);
+        std::memcpy(to, bytes, N);
+    } else {
+        const std::size_t n = strnlen(from, N - 1);
+        std::memcpy(to, from, N);
+        std::memset(to + n, 0, N - n);
+    }
 }
 
 // The bytes of a sort key: a last name and the NUL bytes behind it.

@@ -96,6 +96,35 @@ TEST(CollectEntry, CopiesTheDirectoryFieldsOfTheRecord) {
     state.reset();
 }
 
+// Every text field of the slot: the record's text up to its NUL, cut to the
+// field's width − 1 when it has none, and only NUL bytes behind it, whatever
+// the record holds there; for names of every length and bytes of every kind.
+TEST(CollectEntry, CopiesEachTextToItsNulAndClearsTheRest) {
+    const std::string texts[] = {"", "A", "Abcdefg", "Abcdefgh", "Abcdefghi", "Abcdefghijklmno", "Abcdefghijklmnop",
+                                 "\x01\x7f\x80\x81\xfe\xff", "\xff\xff\xff\xff\xff\xff\xff\xff\xff"};
+    for (const std::string& text : texts) {
+        employee_record r;
+        std::memset(&r, 0xFF, sizeof r);  // behind every NUL: 0xFF bytes
+        std::memcpy(r.last_name, text.c_str(), std::min(text.size() + 1, sizeof r.last_name));
+        std::memcpy(r.first_name, text.c_str(), std::min(text.size() + 1, sizeof r.first_name));
+        std::memcpy(r.phone_ext, text.c_str(), std::min(text.size() + 1, sizeof r.phone_ext));
+        std::memcpy(r.dept_code, text.c_str(), std::min(text.size() + 1, sizeof r.dept_code));
+        state.reset();
+        collect_entry(r, 0);
+        const print_entry& e = state.entry_table[0];
+        const auto expect_field = [&text](const char* field, std::size_t width, const char* name) {
+            const std::size_t n = std::min(text.size(), width - 1);
+            std::string expected = text.substr(0, n) + std::string(width - n, '\0');
+            EXPECT_TRUE(same_bytes(std::string(field, width), expected)) << name << " from \"" << text << "\"";
+        };
+        expect_field(e.last_name, sizeof e.last_name, "last_name");
+        expect_field(e.first_name, sizeof e.first_name, "first_name");
+        expect_field(e.phone_ext, sizeof e.phone_ext, "phone_ext");
+        expect_field(e.dept_code, sizeof e.dept_code, "dept_code");
+    }
+    state.reset();
+}
+
 // --- Sort and group marks --------------------------------------------------------
 
 TEST(Sort, ComparesLastNamesAsUnsignedBytes) {
