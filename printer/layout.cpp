@@ -172,7 +172,15 @@ void printer_row(long s) {
     }
 }
 
-void disk_gutter(const print_entry& e) { put(group_start(e) ? e.last_name[0] : ' '); }
+// Room for a row of the 2- and 3-column disk layouts: three columns of a
+// gutter, a slot text and two blanks, and the line feed.
+constexpr std::size_t disk_row_room = 3 * (1 + slot_text_room + 2) + 1;
+
+// Writes the column's gutter and slot text to out; returns the length.
+std::size_t disk_column(char* out, const print_entry& e) {
+    out[0] = group_start(e) ? e.last_name[0] : ' ';
+    return 1 + slot_text(e, out + 1);
+}
 
 void disk_row(long s) {
     const long r = state.rows;
@@ -190,24 +198,19 @@ void disk_row(long s) {
         }
         break;
     case 2:
-        disk_gutter(slot_entry(s));
-        put_slot_text(slot_entry(s));
-        blanks(2);
-        disk_gutter(slot_entry(s + r));
-        put_slot_text(slot_entry(s + r));
-        put('\n');
+    case 3: {
+        // The columns with two blanks between them, written as one line.
+        const long columns = state.settings.columns_per_page;
+        char line[disk_row_room];
+        std::size_t n = 0;
+        for (long c = 0; c < columns; ++c) {
+            if (c > 0) n += fill_blanks(line + n, 2);
+            n += disk_column(line + n, slot_entry(s + c * r));
+        }
+        line[n++] = '\n';
+        put(std::string_view(line, n));
         break;
-    case 3:
-        disk_gutter(slot_entry(s));
-        put_slot_text(slot_entry(s));
-        blanks(2);
-        disk_gutter(slot_entry(s + r));
-        put_slot_text(slot_entry(s + r));
-        blanks(2);
-        disk_gutter(slot_entry(s + 2 * r));
-        put_slot_text(slot_entry(s + 2 * r));
-        put('\n');
-        break;
+    }
     default:
         break;
     }
@@ -253,7 +256,7 @@ std::string join_name(const print_entry& entry) {
     return std::string(text, join_name(entry, text));
 }
 
-std::size_t slot_text(const print_entry& entry, char (&text)[slot_text_room]) {
+std::size_t slot_text(const print_entry& entry, char* text) {
     text[0] = ' ';
     text[1] = entry.highlight_flag;
     std::size_t n = 2 + join_name(entry, text + 2);
