@@ -1,5 +1,7 @@
 // The pages of the report: rows, gutters, rules, bold passages, page ends
 // and page headers, for the printer and the disk layouts.
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,11 +26,23 @@ void rule() {
 }
 
 // The length of the field's text: up to its NUL, no further than its width.
+// On a little-endian machine a 16-byte field is looked at eight bytes at a
+// time.
 template <std::size_t N>
 std::size_t text_length(const char (&field)[N]) {
-    std::size_t n = 0;
-    while (n < N && field[n] != '\0') ++n;
-    return n;
+    if constexpr (std::endian::native == std::endian::little && N == 16) {
+        std::uint64_t first, second;
+        std::memcpy(&first, field, 8);
+        std::memcpy(&second, field + 8, 8);
+        // The first NUL's byte, 8 when there is none.
+        const auto in_first = static_cast<std::size_t>(std::countr_zero(nul_flags(first))) / 8;
+        const auto in_second = static_cast<std::size_t>(std::countr_zero(nul_flags(second))) / 8;
+        return in_first < 8 ? in_first : 8 + in_second;
+    } else {
+        std::size_t n = 0;
+        while (n < N && field[n] != '\0') ++n;
+        return n;
+    }
 }
 
 // Copies the field's text to out; returns its length.
@@ -238,11 +252,15 @@ void page_end(long& s) {
 }  // namespace
 
 std::size_t join_name(const print_entry& entry, char* text) {
-    std::size_t n = copy_text(text, entry.last_name);
+    // The names are copied with their whole fields, for which text has room;
+    // the bytes behind each name are written over or left out.
+    std::memcpy(text, entry.last_name, sizeof entry.last_name);
+    std::size_t n = text_length(entry.last_name);
     if (entry.first_name[0] != '\0') {
         text[n++] = ',';
         text[n++] = ' ';
-        n += copy_text(text + n, entry.first_name);
+        std::memcpy(text + n, entry.first_name, sizeof entry.first_name);
+        n += text_length(entry.first_name);
     }
     if (n > 0 && text[0] == ',') n = 0;
     const char pad = pad_character();

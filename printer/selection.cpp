@@ -23,12 +23,10 @@ constexpr std::size_t most_reserved_entries = 65536;
 
 // Of eight bytes of text read as a number with the first byte as the least
 // significant: all one bits in the bytes before the first NUL, zero from it
-// on (all ones when there is none). (word − 0x01…01) & ~word & 0x80…80
-// flags the NUL bytes, the lowest flag exactly at the first of them.
+// on (all ones when there is none).
 std::uint64_t before_nul(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-    const std::uint64_t nul_flags = (word - ones) & ~word & highs;
-    const std::uint64_t first_flag = nul_flags & (0 - nul_flags);
+    const std::uint64_t flags = nul_flags(word);
+    const std::uint64_t first_flag = flags & (0 - flags);
     return (first_flag >> 7) - 1;
 }
 

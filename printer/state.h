@@ -15,6 +15,14 @@
 #include "common/record.h"
 #include "common/settings.h"
 
+// Eight bytes of text read as a number with the first byte as the least
+// significant (a little-endian load): a flag bit at the top of each NUL
+// byte, exact for the first NUL; later flags may be wrong.
+inline std::uint64_t nul_flags(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    return (word - ones) & ~word & highs;
+}
+
 // One selected employee: the directory fields of its record. Every text
 // field holds a NUL inside its width and only NUL bytes behind it.
 struct print_entry {
