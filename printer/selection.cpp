@@ -32,24 +32,25 @@ std::uint64_t before_nul(std::uint64_t word) {
 
 // Copies a text field into a field of the same width: the text up to its
 // NUL, cut to width − 1 when it has none, then NUL bytes to the end. On a
-// little-endian machine the fields of up to 16 bytes go eight bytes at a
-// time, without a loop.
+// little-endian machine the fields of 9 to 16 bytes go as two numbers of
+// eight bytes, read straight from the record, without a loop.
 template <std::size_t N>
 void copy_field(char (&to)[N], const char (&from)[N]) {
-    if constexpr (std::endian::native == std::endian::little && N <= 16) {
-        unsigned char bytes[16] = {};
-        std::memcpy(bytes, from, N - 1);  // the last byte stays NUL
+    if constexpr (std::endian::native == std::endian::little && N > 8 && N <= 16) {
         std::uint64_t first, second;
-        std::memcpy(&first, bytes, 8);
-        std::memcpy(&second, bytes + 8, 8);
+        std::memcpy(&first, from, 8);
+        // The last eight bytes of the field, moved down so that the field's
+        // ninth byte is the lowest; its last byte is always a NUL.
+        std::memcpy(&second, from + N - 8, 8);
+        second >>= 8 * (16 - N);
+        second &= (std::uint64_t{1} << (8 * (N - 9))) - 1;
         const std::uint64_t keep_first = before_nul(first);
-        // The second eight bytes count only when the first hold no NUL.
+        // The second part counts only when the first holds no NUL.
         const std::uint64_t keep_second = before_nul(second) & (0 - (keep_first >> 63));
         first &= keep_first;
         second &= keep_second;
-        std::memcpy(bytes, &first, 8);
-        std::memcpy(bytes + 8, &second, 8);
-        std::memcpy(to, bytes, N);
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + 8, &second, N - 8);
     } else {
         const std::size_t n = strnlen(from, N - 1);
         std::memcpy(to, from, N);
