@@ -88,6 +88,11 @@ void permute_entries(std::vector<std::uint32_t>& order) {
                 table[to] = held;
                 break;
             }
+            // The entries a few steps on in the cycle are asked for
+            // ahead, so that the memory fetches overlap.
+            std::uint32_t ahead = order[from];
+            for (int step = 0; step < 3 && ahead != i; ++step) ahead = order[ahead];
+            __builtin_prefetch(&table[ahead]);
             table[to] = table[from];
             to = from;
         }
