@@ -220,6 +220,8 @@ void disk_row(long s) {
         for (long c = 0; c < columns; ++c) {
             if (c > 0) n += fill_blanks(line + n, 2);
             n += disk_column(line + n, slot_entry(s + c * r));
+            // The column's entry some rows on is fetched ahead.
+            __builtin_prefetch(&slot_entry(s + 6 + c * r));
         }
         line[n++] = '\n';
         put(std::string_view(line, n));
