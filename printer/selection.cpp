@@ -255,11 +255,19 @@ void sort_entries() {
 char pad_character() { return state.settings.pad_char == '\0' ? ' ' : state.settings.pad_char; }
 
 void pad_extension(print_entry& entry) {
+    constexpr std::size_t width = 9;
+    char* ext = entry.phone_ext;
     const char pad = pad_character();
-    std::string ext = field_text(entry.phone_ext);
-    if (ext.size() < 9) ext.insert(0, 9 - ext.size(), pad);
-    if (ext.empty() || ext.back() == pad) ext.clear();
-    set_field(entry.phone_ext, ext);
+    const std::size_t n = strnlen(ext, sizeof entry.phone_ext);
+    if (n == 0 || ext[n - 1] == pad) {
+        std::memset(ext, 0, sizeof entry.phone_ext);
+        return;
+    }
+    if (n < width) {
+        std::memmove(ext + width - n, ext, n);
+        std::memset(ext, pad, width - n);
+    }
+    ext[width] = '\0';  // a longer text is cut to the nine characters
 }
 
 void prepare_entries() {
