@@ -435,12 +435,12 @@ TEST_F(window_test, PutcAtWritesOnlyInsideTheInterior) {
 // Restoring what lay under a window
 
 // A window as a test opens it, with text that marks its cells.
-struct window_spec {
+struct window_shape {
     int style, row, col, width, height, attr, frame_attr;
     const char* text;
 };
 
-wn_window* open_marked(const window_spec& s) {
+wn_window* open_marked(const window_shape& s) {
     wn_window* w = wn_create(s.style, s.row, s.col, s.width, s.height, s.attr, s.frame_attr);
     if (w == nullptr) return nullptr;
     for (int r = 0; r < s.height; ++r) wn_puts(w, r, 0, s.text);
@@ -448,7 +448,7 @@ wn_window* open_marked(const window_spec& s) {
     return w;
 }
 
-const window_spec specs[] = {
+const window_shape shapes[] = {
     {WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x31, 0x31, "main window main window main window"},
     {WN_STYLE_SHADOW, 2, 12, 55, 18, 0x1F, 0x1E, "menu"},
     {WN_STYLE_SHADOW, 5, 30, 30, 8, 0x17, 0x4F, "list list list list"},
@@ -459,7 +459,7 @@ const window_spec specs[] = {
 // The screen that the given windows make when opened alone, in order.
 wn_frame screen_of(const std::vector<int>& order) {
     wn_clear_screen();
-    for (int i : order) open_marked(specs[i]);
+    for (int i : order) open_marked(shapes[i]);
     wn_frame f = wn_screen();
     wn_clear_screen();
     return f;
@@ -467,7 +467,7 @@ wn_frame screen_of(const std::vector<int>& order) {
 
 struct close_case {
     const char* name;
-    std::vector<int> closes;  // indexes into specs, all five opened in order first
+    std::vector<int> closes;  // indexes into shapes, all five opened in order first
 };
 
 class close_order : public window_test, public ::testing::WithParamInterface<close_case> {};
@@ -478,7 +478,7 @@ TEST_P(close_order, ClosingGivesTheScreenOfTheWindowsLeft) {
     for (std::size_t step = 0; step <= c.closes.size(); ++step) {
         const wn_frame expected = screen_of(left);
         std::vector<wn_window*> open;
-        for (int i : {0, 1, 2, 3, 4}) open.push_back(open_marked(specs[i]));
+        for (int i : {0, 1, 2, 3, 4}) open.push_back(open_marked(shapes[i]));
         for (std::size_t k = 0; k < step; ++k) wn_close(open[static_cast<std::size_t>(c.closes[k])]);
         SCOPED_TRACE("after " + std::to_string(step) + " closes");
         EXPECT_TRUE(same_cells(wn_screen(), expected)) << first_difference(wn_screen(), expected);
@@ -495,10 +495,10 @@ INSTANTIATE_TEST_SUITE_P(orders, close_order,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(window_test, ClosingRestoresWhateverWasWrittenSince) {
-    wn_window* main = open_marked(specs[0]);
-    wn_window* menu = open_marked(specs[1]);
+    wn_window* main = open_marked(shapes[0]);
+    wn_window* menu = open_marked(shapes[1]);
     const wn_frame with_menu = wn_screen();
-    wn_window* list = open_marked(specs[2]);
+    wn_window* list = open_marked(shapes[2]);
     // Writing into the covered windows while the list is on top.
     wn_puts(menu, 4, 20, "CHANGED UNDER");
     wn_puts(main, 24, 0, "bottom");
@@ -506,15 +506,15 @@ TEST_F(window_test, ClosingRestoresWhateverWasWrittenSince) {
     EXPECT_EQ(at(6 + 1, 13 + 20, 13), "CHANGED UNDER");
     EXPECT_EQ(at(24, 0, 6), "bottom");
     wn_close(menu);
-    wn_puts(main, 24, 0, specs[0].text);
-    wn_window* again = open_marked(specs[1]);
+    wn_puts(main, 24, 0, shapes[0].text);
+    wn_window* again = open_marked(shapes[1]);
     (void)again;
     EXPECT_TRUE(same_cells(wn_screen(), with_menu)) << first_difference(wn_screen(), with_menu);
 }
 
 TEST_F(window_test, LastWindowClosedShowsTheClearedScreen) {
-    wn_window* w = open_marked(specs[0]);
-    wn_window* t = open_marked(specs[3]);
+    wn_window* w = open_marked(shapes[0]);
+    wn_window* t = open_marked(shapes[3]);
     wn_close(w);
     wn_close(t);
     for (int r = 0; r < 25; ++r) {
@@ -527,9 +527,9 @@ TEST_F(window_test, LastWindowClosedShowsTheClearedScreen) {
 }
 
 TEST_F(window_test, MoveRestoresTheOldPlaceAndRedrawsAtTheNew) {
-    open_marked(specs[0]);
+    open_marked(shapes[0]);
     const wn_frame bare = wn_screen();
-    wn_window* w = open_marked(specs[2]);
+    wn_window* w = open_marked(shapes[2]);
     wn_puts(w, 3, 2, "moved text");
     const wn_frame at_old = wn_screen();
     wn_move(w, 12, 3);
@@ -553,8 +553,8 @@ TEST_F(window_test, MoveRestoresTheOldPlaceAndRedrawsAtTheNew) {
 }
 
 TEST_F(window_test, ClearScreenClosesEverythingAndHidesTheCursor) {
-    open_marked(specs[0]);
-    wn_window* w = open_marked(specs[1]);
+    open_marked(shapes[0]);
+    wn_window* w = open_marked(shapes[1]);
     wn_show_cursor(w, 1, 1);
     wn_clear_screen();
     const wn_frame& s = wn_screen();
@@ -589,8 +589,8 @@ TEST_F(window_test, CursorStandsInsideTheInterior) {
 TEST_F(window_test, StatusMessageShowsOnTheBottomRowUntilAKey) {
     recording_backend rec;
     wn_set_backend(&rec);
-    wn_window* main = open_marked(specs[0]);
-    wn_window* w = open_marked(specs[4]);  // covers rows 20 to 23, shadow on 24
+    wn_window* main = open_marked(shapes[0]);
+    wn_window* w = open_marked(shapes[4]);  // covers rows 20 to 23, shadow on 24
     (void)main;
     (void)w;
     const wn_frame before = wn_screen();
