@@ -56,10 +56,33 @@ bool rewrite_employee_record(std::FILE* f, long long index, const employee_recor
     return ok;
 }
 
+namespace {
+
+// Opens a data file for reading and rewriting in place ("rb+"). As for
+// reading, only a regular file opens: a FIFO opened for both reading and
+// writing never blocks on the open, but its first read would wait for ever.
+std::FILE* open_for_update(const char* path) {
+    int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb+");
+    if (!f) close(fd);
+    return f;
+}
+
+}  // namespace
+
 bool scan_employee_file(const char* path, employee_record& rec, long long& index,
                         const std::function<scan_action()>& visit) {
     index = -1;
-    std::FILE* f = std::fopen(path, "rb+");
+    std::FILE* f = open_for_update(path);
     if (!f) return false;
     while (read_employee_record(f, rec)) {
         ++index;

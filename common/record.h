@@ -105,7 +105,7 @@ enum class scan_action { keep, rewrite };
 // (seek to index × 221, write, seek to the next record). index counts the
 // records read, from 0, in a type wide enough for any file; it is -1 before
 // the first read and again after the file is closed. False when the file
-// cannot be opened.
+// cannot be opened; as for reading, only a regular file opens.
 bool scan_employee_file(const char* path, employee_record& rec, long long& index,
                         const std::function<scan_action()>& visit);
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <string>
@@ -145,6 +148,33 @@ TEST(DataFiles, OnlyARegularFileOpensForReading) {
     EXPECT_EQ(std::fread(buf, 1, 3, f), 3u);
     EXPECT_STREQ(buf, "abc");
     std::fclose(f);
+}
+
+// A scan that rewrites in place opens the file for reading and writing, which
+// never blocks on a FIFO; it must still refuse anything but a regular file,
+// or its reads would wait for ever (a FIFO) or never end (/dev/zero). The
+// FIFO here already holds one record's bytes, so a scan that read it would
+// visit that record.
+TEST(DataFiles, OnlyARegularFileOpensForAScan) {
+    temp_work_dir dir;
+    ASSERT_EQ(mkfifo("emplist.dat", 0600), 0);
+    const int fifo = open("emplist.dat", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    const std::string one_record(employee_record_size, 'A');
+    ASSERT_EQ(write(fifo, one_record.data(), one_record.size()),
+              static_cast<ssize_t>(one_record.size()));
+    employee_record r;
+    for (const char* path : {"emplist.dat", "/dev/zero"}) {
+        SCOPED_TRACE(path);
+        long long index = 5;
+        int visits = 0;
+        EXPECT_FALSE(scan_employee_file(path, r, index, [&]() -> scan_action {
+            ++visits;
+            throw std::runtime_error("the scan reads a file that is not one");
+        }));
+        EXPECT_EQ(visits, 0);
+    }
+    close(fifo);
 }
 
 }  // namespace
