@@ -6,23 +6,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::FILE* open_for_reading(const char* path) {
-    // Opened without waiting, so that a FIFO in the file's place cannot
-    // block; only a regular file is read, so that neither a directory nor a
-    // device such as /dev/zero can stand for a data or import file.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// Opens a data file as fopen would with `mode`, but only a regular file:
+// the open itself never waits (a FIFO in the file's place cannot block),
+// and a directory, device or FIFO counts as a file that cannot be opened,
+// so that reading one can neither fail silently nor run for ever, and an
+// append to one cannot vanish.
+std::FILE* open_regular(const char* path, int open_flags, const char* mode) {
+    int fd = open(path, open_flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
-    struct stat st;
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool directory = S_ISDIR(st.st_mode);
         close(fd);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        errno = directory ? EISDIR : EINVAL;
         return nullptr;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, "rb");
+    std::FILE* f = fdopen(fd, mode);
     if (!f) close(fd);
     return f;
+}
+
+}  // namespace
+
+std::FILE* open_for_reading(const char* path) { return open_regular(path, O_RDONLY, "rb"); }
+
+std::FILE* open_for_update(const char* path) { return open_regular(path, O_RDWR, "rb+"); }
+
+std::FILE* open_for_append(const char* path) {
+    return open_regular(path, O_RDWR | O_APPEND | O_CREAT, "ab+");
 }
 
 void clear_employee_record(employee_record& rec) {
@@ -41,7 +56,7 @@ bool write_employee_record(std::FILE* f, const employee_record& rec) {
 }
 
 bool append_employee_record(const char* path, const employee_record& rec) {
-    std::FILE* f = std::fopen(path, "ab+");
+    std::FILE* f = open_for_append(path);
     if (!f) return false;
     bool ok = write_employee_record(f, rec);
     if (std::fclose(f) != 0) ok = false;
@@ -56,28 +71,6 @@ bool rewrite_employee_record(std::FILE* f, long long index, const employee_recor
     return ok;
 }
 
-namespace {
-
-// Opens a data file for reading and rewriting in place ("rb+"). As for
-// reading, only a regular file opens: a FIFO opened for both reading and
-// writing never blocks on the open, but its first read would wait for ever.
-std::FILE* open_for_update(const char* path) {
-    int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* f = fdopen(fd, "rb+");
-    if (!f) close(fd);
-    return f;
-}
-
-}  // namespace
 
 bool scan_employee_file(const char* path, employee_record& rec, long long& index,
                         const std::function<scan_action()>& visit) {

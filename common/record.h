@@ -81,6 +81,10 @@ void set_field(char (&field)[N], const std::string& text) {
 // directory, a device or a FIFO of that name counts as a file that cannot be
 // opened, so that reading it can neither fail silently nor run for ever.
 std::FILE* open_for_reading(const char* path);
+// The same for rewriting in place ("rb+") and for appending ("ab+", which
+// creates a missing file).
+std::FILE* open_for_update(const char* path);
+std::FILE* open_for_append(const char* path);
 
 // Puts a NUL into the first byte of every field, reserved stretches and the
 // three flag bytes included; the rest of each field is cleared as well.

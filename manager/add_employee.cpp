@@ -35,7 +35,7 @@ void save_new_entry() {
         if (answer != 'Y') return;
     }
 
-    std::FILE* f = std::fopen(mgr.emp_path, "ab+");
+    std::FILE* f = open_for_append(mgr.emp_path);
     if (!f) {
         main_window_message("Can Open EMPLIST.DAT File.");
         return;

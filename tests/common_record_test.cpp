@@ -178,3 +178,21 @@ TEST(DataFiles, OnlyARegularFileOpensForAScan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataFiles, AnAppendGoesOnlyToARegularFile) {
+    temp_work_dir dir;
+    employee_record r;
+    clear_employee_record(r);
+    set_field(r.last_name, "Roe");
+    ASSERT_EQ(mkfifo("emplist.dat", 0600), 0);
+    EXPECT_FALSE(append_employee_record("emplist.dat", r));  // never blocks, never lost silently
+    EXPECT_EQ(open_for_append("/dev/null"), nullptr);
+    std::filesystem::remove("emplist.dat");
+    ASSERT_TRUE(append_employee_record("emplist.dat", r));  // a missing file is created
+    ASSERT_TRUE(append_employee_record("emplist.dat", r));
+    EXPECT_EQ(read_file_bytes("emplist.dat").size(), 2 * employee_record_size);
+}
+
+}  // namespace

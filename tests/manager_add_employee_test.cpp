@@ -253,6 +253,14 @@ TEST_F(add_employee_test, AppendThatCannotOpenShowsTheMessageAndGoesOn) {
     EXPECT_EQ(row(12), std::string(80, ' '));
 }
 
+TEST_F(add_employee_test, AFifoInTheFilesPlaceIsReportedNotFedTheEntry) {
+    ASSERT_EQ(mkfifo("emplist.dat", 0600), 0);
+    script.key(ENTER).text("Roe").key(ESC).key('k');
+    add_employees();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(text_at(script.waits.back(), 12, 30, 26), "Can Open EMPLIST.DAT File.");
+}
+
 TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
     ASSERT_EQ(mkdir("emplist.dat", 0755), 0);
     script.key(ENTER).text("Lee").key(ESC).key('k');
