@@ -436,6 +436,10 @@ bool terminal_backend::translate_key(int result, wint_t ch, wn_event& event) {
         case KEY_END: case KEY_C1: case KEY_SELECT: event.code = WN_KEY_END; return true;
         case KEY_IC: event.code = WN_KEY_INSERT; return true;
         case KEY_DC: event.code = WN_KEY_DELETE; return true;
+        case KEY_PPAGE: event.code = 0x4900; return true;
+        case KEY_NPAGE: event.code = 0x5100; return true;
+        case KEY_F(11): event.code = 0x8500; return true;
+        case KEY_F(12): event.code = 0x8600; return true;
         case KEY_MOUSE: {
             MEVENT m;
             if (getmouse(&m) != OK) return false;
@@ -448,7 +452,17 @@ bool terminal_backend::translate_key(int result, wint_t ch, wn_event& event) {
             event.col = m.x;
             return true;
         }
-        default: return false;
+        default:
+            // F2 to F10 carry their PC scan codes; every other key without
+            // a character still counts as a key, with neither character nor
+            // a known scan code, so that "any key" prompts take it.
+            if (ch >= KEY_F(2) && ch <= KEY_F(10)) {
+                event.code = (0x3C + static_cast<int>(ch - KEY_F(2))) << 8;
+                return true;
+            }
+            if (ch == KEY_RESIZE) return false;
+            event.code = 0;
+            return true;
         }
     }
     switch (ch) {
@@ -458,7 +472,8 @@ bool terminal_backend::translate_key(int result, wint_t ch, wn_event& event) {
     case 8: case 127: event.code = WN_KEY_BACKSPACE; return true;
     default: break;
     }
-    if (ch >= 0x20 && ch < 0x7F) {
+    if (ch >= 0x01 && ch < 0x7F) {
+        // Printable characters, and control characters as their codes.
         event.code = static_cast<int>(ch);
         return true;
     }

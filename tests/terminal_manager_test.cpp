@@ -109,6 +109,32 @@ TEST(terminal_manager, an_argument_goes_straight_to_the_main_menu) {
     expect_terminal_restored();
 }
 
+TEST(terminal_manager, the_pad_character_prompt_takes_any_key) {
+    temp_work_dir dir;
+    write_file_bytes("printer.cfg", initial_bytes);
+    tmux_session s(manager_command("now"), dir.path());
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
+    s.send_text("S");
+    ASSERT_TRUE(s.wait_for_text("System Settings")) << s.screen_text();
+    s.send_text("P");
+    ASSERT_TRUE(s.wait_for_text("Enter Pad Character:")) << s.screen_text();
+    s.send_text(".");
+    ASSERT_TRUE(s.wait_for_text("Padding Character Is: '.'")) << s.screen_text();
+    // A function key has no character: the pad character becomes 0.
+    s.send_text("P");
+    ASSERT_TRUE(s.wait_for_text("Enter Pad Character:")) << s.screen_text();
+    s.send_keys("F5");
+    ASSERT_TRUE(s.wait_for_no_text("Enter Pad Character:")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_no_text("Padding Character Is: '.'")) << s.screen_text();
+    s.send_text("Q");
+    ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
+    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes.substr(0, 33) + std::string(1, '\0'));
+    s.send_text("Q");
+    ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+    EXPECT_EQ(s.exit_status(), 0);
+}
+
 TEST(terminal_manager, a_small_terminal_gets_a_message_until_it_is_large_enough) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", initial_bytes);
