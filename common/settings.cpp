@@ -1,11 +1,10 @@
 #include "common/settings.h"
 
 #include "common/record.h"
+#include "common/replace_file.h"
 
 #include <cctype>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -82,29 +81,23 @@ bool settings_writer::begin(const char* path) {
     abandon();
     path_ = path;
     tmp_ = path_ + ".new";
-    file_ = std::fopen(tmp_.c_str(), "wb");
+    file_ = begin_replacement(tmp_.c_str());
     return file_ != nullptr;
 }
 
 void settings_writer::abandon() {
     if (!file_) return;
-    std::fclose(static_cast<std::FILE*>(file_));
+    abandon_replacement(file_, tmp_.c_str());
     file_ = nullptr;
-    std::remove(tmp_.c_str());
 }
 
 bool settings_writer::commit(const printer_settings& s) {
     if (!file_) return false;
-    std::FILE* f = static_cast<std::FILE*>(file_);
+    std::FILE* f = file_;
     file_ = nullptr;
     const std::string text = format_settings(s);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(tmp_.c_str(), path_.c_str()) != 0) ok = false;
-    if (!ok) std::remove(tmp_.c_str());
-    return ok;
+    std::fwrite(text.data(), 1, text.size(), f);
+    return finish_replacement(f, tmp_.c_str(), path_.c_str());
 }
 
 bool write_settings_file(const char* path, const printer_settings& s) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct printer_settings {
@@ -59,7 +60,7 @@ public:
 private:
     std::string path_;
     std::string tmp_;
-    void* file_ = nullptr;
+    std::FILE* file_ = nullptr;
 };
 
 // begin() and commit() in one step.

@@ -34,7 +34,7 @@ void delete_marked() {
     std::FILE* in = open_for_reading(mgr.emp_path);
     if (!in) {
         wn_close(w);
-        main_window_message("Can Not Open EMPLIST.DAT File.");
+        main_window_message(cannot_open_employee_file);
         return;
     }
     std::FILE* out = begin_replacement(scratch_path);

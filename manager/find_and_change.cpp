@@ -98,7 +98,7 @@ void find_and_change() {
         return save_changes() ? scan_action::rewrite : scan_action::keep;
     });
     if (!opened) {
-        main_window_message("Can Not Open EMPLIST.DAT File.");
+        main_window_message(cannot_open_employee_file);
         return;
     }
 

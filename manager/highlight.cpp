@@ -21,7 +21,7 @@ bool same_code(const std::string& field, const char* code) {
 
 void rewrite_employee_file(const std::function<scan_action()>& visit) {
     if (!scan_employee_file(mgr.emp_path, mgr.current_record, mgr.record_index, visit))
-        main_window_message("Can Not Open EMPLIST.DAT File.");
+        main_window_message(cannot_open_employee_file);
 }
 
 }  // namespace

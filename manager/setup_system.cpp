@@ -3,7 +3,7 @@
 //
 // "printer.cfg" is never left empty or half-written: the new values go to
 // a temporary file beside it, which replaces the file only on QUIT.
-#include <cctype>
+#include <cstdlib>
 
 #include "manager/state.h"
 
@@ -43,38 +43,29 @@ void hp_only_message() {
     wn_close(w);
 }
 
-void choose_printer_type() {
+// Sets the three printer-type values. Only an HP printer prints in
+// landscape, so every other type goes back to portrait.
+void set_printer_type(std::int16_t hp, std::int16_t epson, std::int16_t disk) {
     printer_settings& s = mgr.settings;
+    s.printer_hp = hp;
+    s.printer_epson = epson;
+    s.printer_disk = disk;
+    if (hp == 0) {
+        s.portrait = 1;
+        s.landscape = 0;
+    }
+}
+
+void choose_printer_type() {
     switch (choose_from(&printer_type_list, 9, 19, 4)) {
     case 'H':  // the orientation stays as it is
-        s.printer_hp = 1;
-        s.printer_epson = 0;
-        s.printer_disk = 0;
-        s.condensed = 0;
+        set_printer_type(1, 0, 0);
+        mgr.settings.condensed = 0;
         break;
-    case 'E':
-        s.printer_epson = 1;
-        s.printer_hp = 0;
-        s.printer_disk = 0;
-        s.portrait = 1;
-        s.landscape = 0;
-        break;
-    case 'G':
-        s.printer_hp = 0;
-        s.printer_epson = 0;
-        s.printer_disk = 0;
-        s.portrait = 1;
-        s.landscape = 0;
-        break;
-    case 'D':
-        s.printer_disk = 1;
-        s.printer_hp = 0;
-        s.printer_epson = 0;
-        s.portrait = 1;
-        s.landscape = 0;
-        break;
-    default:
-        break;
+    case 'E': set_printer_type(0, 1, 0); break;
+    case 'G': set_printer_type(0, 0, 0); break;
+    case 'D': set_printer_type(0, 0, 1); break;
+    default: break;
     }
 }
 
@@ -142,19 +133,6 @@ void apply_condensed_rule() {
     if (s.printer_hp == 1 && s.columns_per_page == 3 && s.portrait == 1) s.condensed = 1;
 }
 
-// The number at the start of an answer: an optional sign, then digits.
-std::int16_t leading_number(const char* text) {
-    const char* p = text;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    int value = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p)) && value < 10000) value = value * 10 + (*p++ - '0');
-    return static_cast<std::int16_t>(negative ? -value : value);
-}
-
 }  // namespace
 
 void set_hotkey_attr_from_display() {
@@ -175,7 +153,10 @@ std::int16_t ask_value(const char* title, int row) {
                  "", "");
     } while (answer[0] == ' ' || answer[0] == '_' || answer[0] == '\0');
     wn_close(w);
-    return leading_number(answer);
+    // The number at the start of the answer: an optional sign, then
+    // digits; 0 when it does not start with one. Two characters hold no
+    // more than -9 to 99.
+    return static_cast<std::int16_t>(std::strtol(answer, nullptr, 10));
 }
 
 char ask_pad_char(const char* title, int row) {

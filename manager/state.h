@@ -74,6 +74,8 @@ wn_window* must_create(int style, int row, int col, int width, int height, int a
 // A failure message on main_window at row 12, column 30: the text, a key,
 // and main_window cleared.
 void main_window_message(const char* text);
+// The message of every function that cannot open the employee file.
+constexpr const char* cannot_open_employee_file = "Can Not Open EMPLIST.DAT File.";
 
 // The key's character upper-cased (0 for keys without one).
 int upper_key_char(int key);
