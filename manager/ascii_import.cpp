@@ -27,10 +27,6 @@ void skip_line(std::FILE* file) {
     }
 }
 
-void upper_first_letter(char* text) {
-    if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-}
-
 // A column width as the reader may use it for a field of `size` bytes.
 int fitting_width(int width, std::size_t size) {
     if (width < 0) return 0;

@@ -23,13 +23,6 @@ std::size_t field_length(const char (&field)[N]) {
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N;
 }
 
-// Only a to z change: the bytes above 127 are code page 437 characters,
-// which the terminal's locale knows nothing of.
-template <std::size_t N>
-void upper_first(char (&field)[N]) {
-    if (field[0] >= 'a' && field[0] <= 'z') field[0] = static_cast<char>(field[0] - 'a' + 'A');
-}
-
 constexpr std::size_t max_name_pair = 25;
 
 // The Additional Information form over the employment and personal fields.
@@ -128,8 +121,8 @@ std::int16_t edit_entry_form() {
 
     trim_field(rec.phone_ext);
     trim_field(rec.dept_code);
-    upper_first(rec.first_name);
-    upper_first(rec.last_name);
+    upper_first_letter(rec.first_name);
+    upper_first_letter(rec.last_name);
     rec.highlight_flag = std::strcmp(highlight, "Y") == 0 ? '*' : ' ';
     return static_cast<std::int16_t>(result);
 }

@@ -1,6 +1,5 @@
 // Edit Employee and Mark/Unmark: entries found by first and last name, each
 // matching record changed and written back to its own place.
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -8,28 +7,11 @@
 
 namespace {
 
-// Whole strings, without regard to letter case; the field is read no
-// further than its width.
-template <std::size_t N>
-bool same_name(const char* key, const char (&field)[N]) {
-    const std::string text = field_text(field);
-    const std::size_t n = std::strlen(key);
-    if (n != text.size()) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(key[i])) !=
-            std::tolower(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
-}
-
+// The names are compared whole, without regard to letter case; a field is
+// read no further than its width.
 bool is_match() {
-    return same_name(mgr.first_key, mgr.current_record.first_name) &&
-           same_name(mgr.last_key, mgr.current_record.last_name);
-}
-
-void upper_first(char* text) {
-    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return same_ignoring_case(field_text(mgr.current_record.first_name), mgr.first_key) &&
+           same_ignoring_case(field_text(mgr.current_record.last_name), mgr.last_key);
 }
 
 // Sets or clears the deletion mark of current_record after asking M or U;
@@ -82,8 +64,8 @@ void ask_employee_name() {
 
     wn_trim(mgr.first_key, 3);
     wn_trim(mgr.last_key, 3);
-    upper_first(mgr.first_key);
-    upper_first(mgr.last_key);
+    upper_first_letter(mgr.first_key);
+    upper_first_letter(mgr.last_key);
 }
 
 void find_and_change() {

@@ -1,23 +1,10 @@
 // Clear Highlights and Highlight Dept.: the highlight flag of every record,
 // or of one department's records, changed in place.
-#include <cctype>
-#include <cstring>
 #include <string>
 
 #include "manager/state.h"
 
 namespace {
-
-// Whole strings, without regard to letter case.
-bool same_code(const std::string& field, const char* code) {
-    if (field.size() != std::strlen(code)) return false;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(field[i])) !=
-            std::tolower(static_cast<unsigned char>(code[i])))
-            return false;
-    }
-    return true;
-}
 
 void rewrite_employee_file(const std::function<scan_action()>& visit) {
     if (!scan_employee_file(mgr.emp_path, mgr.current_record, mgr.record_index, visit))
@@ -50,7 +37,7 @@ void highlight_dept() {
     wn_trim(code, 3);
 
     rewrite_employee_file([&code] {
-        if (!same_code(field_text(mgr.current_record.dept_code), code)) return scan_action::keep;
+        if (!same_ignoring_case(field_text(mgr.current_record.dept_code), code)) return scan_action::keep;
         mgr.current_record.highlight_flag = '*';
         return scan_action::rewrite;
     });

@@ -1,6 +1,7 @@
 #include "manager/state.h"
 
 #include <cctype>
+#include <cstring>
 
 manager_state mgr;
 
@@ -25,6 +26,22 @@ void main_window_message(const char* text) {
 }
 
 int upper_key_char(int key) { return std::toupper(wn_key_char(key)); }
+
+namespace {
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+void upper_first_letter(char* text) { text[0] = ascii_upper(text[0]); }
+
+bool same_ignoring_case(const std::string& a, const char* b) {
+    const std::size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
+}
 
 void open_main_window() {
     mgr.main_window = must_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x31, 0x31);

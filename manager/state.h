@@ -80,6 +80,14 @@ constexpr const char* cannot_open_employee_file = "Can Not Open EMPLIST.DAT File
 // The key's character upper-cased (0 for keys without one).
 int upper_key_char(int key);
 
+// Names and codes. Only the letters a to z have a case here: the bytes
+// above 127 are code page 437 characters, which the terminal's locale knows
+// nothing of.
+// Upper-cases the first character of a name (an empty name stays empty).
+void upper_first_letter(char* text);
+// Whole strings, equal without regard to letter case.
+bool same_ignoring_case(const std::string& a, const char* b);
+
 // ---------------------------------------------------------------------------
 // The manager's screens and menu functions, one file each.
 
