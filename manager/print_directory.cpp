@@ -40,8 +40,7 @@ void print_group() {
     wn_titlepos(w, "ESCAPE To Abort", 6);
 
     // An empty answer, or one that starts with a blank, is asked again with
-    // the answer shown. The field shows its empty places as '_', so a
-    // leading underscore counts as a blank too.
+    // the answer shown.
     char answer[6] = "";
     bool escaped = false;
     do {
@@ -50,7 +49,7 @@ void print_group() {
                                  "Enter ALL For Entire Directory Or 5 Character Code For Department Only.",
                                  "");
         escaped = wn_key_char(key) == 0x1B;
-    } while (!escaped && (answer[0] == ' ' || answer[0] == '_' || answer[0] == '\0'));
+    } while (!escaped && answer_starts_blank(answer));
     wn_close(w);
     if (escaped) return;
 

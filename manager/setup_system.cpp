@@ -145,13 +145,12 @@ std::int16_t ask_value(const char* title, int row) {
     wn_window* w = must_create(WN_STYLE_SHADOW, row, 40, 18, 3, a.window_attr, a.alert_attr);
     wn_title(w, title);
     // An empty answer, or one that starts with a blank, is asked again with
-    // the previous answer shown. The field shows its empty places as '_',
-    // so a leading underscore counts as a blank too.
+    // the previous answer shown.
     char answer[3] = "";
     do {
         wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Value: ", a.field_attr, '_', 2, answer,
                  "", "");
-    } while (answer[0] == ' ' || answer[0] == '_' || answer[0] == '\0');
+    } while (answer_starts_blank(answer));
     wn_close(w);
     // The number at the start of the answer: an optional sign, then
     // digits; 0 when it does not start with one. Two characters hold no

@@ -33,6 +33,10 @@ char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - '
 
 }  // namespace
 
+bool answer_starts_blank(const char* answer) {
+    return answer[0] == '\0' || answer[0] == ' ' || answer[0] == '_';
+}
+
 void upper_first_letter(char* text) { text[0] = ascii_upper(text[0]); }
 
 bool same_ignoring_case(const std::string& a, const char* b) {

@@ -85,6 +85,10 @@ int upper_key_char(int key);
 // nothing of.
 // Upper-cases the first character of a name (an empty name stays empty).
 void upper_first_letter(char* text);
+// Whether a one-field answer is to be asked again: it is empty or starts
+// with a blank. Fields show their empty places as '_', so a leading
+// underscore counts as a blank too.
+bool answer_starts_blank(const char* answer);
 // Whole strings, equal without regard to letter case.
 bool same_ignoring_case(const std::string& a, const char* b);
 
