@@ -39,18 +39,8 @@ std::size_t text_length(const char (&field)[N]) {
         const auto in_second = static_cast<std::size_t>(std::countr_zero(nul_flags(second))) / 8;
         return in_first < 8 ? in_first : 8 + in_second;
     } else {
-        std::size_t n = 0;
-        while (n < N && field[n] != '\0') ++n;
-        return n;
+        return strnlen(field, N);
     }
-}
-
-// Copies the field's text to out; returns its length.
-template <std::size_t N>
-std::size_t copy_text(char* out, const char (&field)[N]) {
-    std::size_t n = 0;
-    for (; n < N && field[n] != '\0'; ++n) out[n] = field[n];
-    return n;
 }
 
 // Writes count blanks to out; returns count.
@@ -64,7 +54,8 @@ std::size_t fill_blanks(char* out, std::size_t count) {
 // length written to out.
 template <std::size_t N>
 std::size_t left_justified(char* out, const char (&field)[N], std::size_t width) {
-    const std::size_t n = copy_text(out, field);
+    const std::size_t n = text_length(field);
+    std::memcpy(out, field, n);
     return n < width ? n + fill_blanks(out + n, width - n) : n;
 }
 
@@ -72,7 +63,8 @@ template <std::size_t N>
 std::size_t right_justified(char* out, const char (&field)[N], std::size_t width) {
     const std::size_t n = text_length(field);
     const std::size_t fill = n < width ? fill_blanks(out, width - n) : 0;
-    return fill + copy_text(out + fill, field);
+    std::memcpy(out + fill, field, n);
+    return fill + n;
 }
 
 void put_slot_text(const print_entry& e) {
@@ -284,11 +276,6 @@ std::size_t slot_text(const print_entry& entry, char* text) {
     return n + right_justified(text + n, entry.phone_ext, 9);
 }
 
-std::string slot_text(const print_entry& entry) {
-    char text[slot_text_room];
-    return std::string(text, slot_text(entry, text));
-}
-
 void print_margin() { blanks(state.settings.left_margin); }
 
 void print_page_header() {
@@ -300,7 +287,6 @@ void print_page_header() {
     margin();
     if (columns == 2 || columns == 3) {
         const long date_blanks = columns == 2 ? 70 : 111;
-        char text[32];
         if (state.page_number <= 1) {
             // "%10s"
             const std::string date = date_text();
@@ -308,6 +294,7 @@ void print_page_header() {
             put(date);
         } else {
             blanks(date_blanks + 2);
+            char text[32];
             std::snprintf(text, sizeof text, "Page: %2ld", state.page_number);
             put(text);
         }
@@ -319,10 +306,11 @@ void print_page_header() {
 
 void print_report() {
     const long columns = state.settings.columns_per_page;
+    const bool printer = to_printer();
     state.page_number = 1;
     state.page_limit = state.entries_per_page;
     long s = -1;
-    if (to_printer()) {
+    if (printer) {
         send_printer_setup();
         print_page_header();
     }
@@ -330,7 +318,7 @@ void print_report() {
     // first row whose first slot is empty, so it always ends.
     for (;;) {
         ++s;
-        if (to_printer()) {
+        if (printer) {
             put(row_start);
             printer_row(s);
         } else {
@@ -339,5 +327,5 @@ void print_report() {
         if (columns == 2 || columns == 3) page_end(s);
         if (!holds_entry(s)) break;
     }
-    if (to_printer()) send_end_of_job();
+    if (printer) send_end_of_job();
 }

@@ -29,12 +29,7 @@ int scrivo_main(int argc, char** argv, std::FILE* console) {
     const std::string selection = argv[1];
     console_start_line(console);
 
-    if (!read_settings_file(settings_file_name, state.settings)) {
-        std::fputs(file_not_found, console);
-        std::fflush(console);
-        return scrivo_exit_failure;
-    }
-    if (!select_entries(employee_file_name, selection)) {
+    if (!read_settings_file(settings_file_name, state.settings) || !select_entries(employee_file_name, selection)) {
         std::fputs(file_not_found, console);
         std::fflush(console);
         return scrivo_exit_failure;

@@ -117,6 +117,13 @@ private:
     std::string_view dept_code_;
 };
 
+// Takes the record into the next slot when the rule selects it.
+void take(const selection_rule& rule, const employee_record& rec) {
+    if (!rule.takes(rec)) return;
+    collect_entry(rec, state.entry_count);
+    ++state.entry_count;
+}
+
 }  // namespace
 
 bool record_selected(const employee_record& rec, const std::string& selection) {
@@ -127,10 +134,7 @@ void collect_entry(const employee_record& r, long slot) {
     if (slot < 0) return;
     const auto index = static_cast<std::size_t>(slot);
     std::vector<print_entry>& table = state.entry_table;
-    if (index == table.size())
-        table.emplace_back();
-    else if (index > table.size())
-        table.resize(index + 1);
+    if (index >= table.size()) table.resize(index + 1);
     print_entry& e = table[index];
     copy_field(e.last_name, r.last_name);
     copy_field(e.first_name, r.first_name);
@@ -141,9 +145,7 @@ void collect_entry(const employee_record& r, long slot) {
 }
 
 void take_record(const employee_record& rec, const std::string& selection) {
-    if (!record_selected(rec, selection)) return;
-    collect_entry(rec, state.entry_count);
-    ++state.entry_count;
+    take(selection_rule(selection), rec);
 }
 
 bool select_entries(const char* path, const std::string& selection) {
@@ -162,11 +164,7 @@ bool select_entries(const char* path, const std::string& selection) {
         // fread counts whole records only: a short piece at the end is
         // never taken.
         const std::size_t n = std::fread(batch.data(), sizeof(employee_record), batch.size(), f);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!rule.takes(batch[i])) continue;
-            collect_entry(batch[i], state.entry_count);
-            ++state.entry_count;
-        }
+        for (std::size_t i = 0; i < n; ++i) take(rule, batch[i]);
         if (n < batch.size()) break;
     }
     std::fclose(f);

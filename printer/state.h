@@ -138,9 +138,8 @@ constexpr std::size_t slot_text_room = 2 + name_text_room + sizeof(print_entry::
 std::string join_name(const print_entry& entry);
 std::size_t join_name(const print_entry& entry, char* text);
 // " %c%-27s%9s": a blank, the highlight byte, the name text and the
-// extension. The second form writes it into text, which has room for
-// slot_text_room bytes, and returns its length.
-std::string slot_text(const print_entry& entry);
+// extension, written into text, which has room for slot_text_room bytes;
+// returns its length.
 std::size_t slot_text(const print_entry& entry, char* text);
 void print_report();
 void print_page_header();
