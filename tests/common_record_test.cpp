@@ -11,6 +11,7 @@
 
 #include "common/record.h"
 #include "common/settings.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
 namespace {
@@ -23,9 +24,7 @@ employee_record make_record(const std::string& last, const std::string& first) {
     return r;
 }
 
-std::string bytes_of(const employee_record& r) {
-    return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
+std::string bytes_of(const employee_record& r) { return record_bytes(r); }
 
 TEST(EmployeeRecord, ClearedRecordIsAllZeroBytes) {
     employee_record r;

@@ -11,20 +11,8 @@
 
 namespace {
 
-// An imported record: the two names and the extension, five blanks for the
-// department code, blanks in the highlight flag and group mark, 0 in the
-// deletion mark, and every other byte zero.
 std::string imported(const std::string& first, const std::string& last, const std::string& phone) {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.first_name, first);
-    set_field(r.last_name, last);
-    set_field(r.phone_ext, phone);
-    set_field(r.dept_code, "     ");
-    r.highlight_flag = ' ';
-    r.group_mark = ' ';
-    r.delete_mark = 0;
-    return record_bytes(r);
+    return imported_record_bytes(first, last, phone);
 }
 
 class import_test : public manager_test {
@@ -225,7 +213,7 @@ TEST_F(import_test, ABufferFullOfOldBytesNeverReachesARecord) {
     ascii_import();
     EXPECT_EQ(file(), imported("Johnathan", "Smithson", "1234") + imported("Al", "Li", "5"));
     // The buffer keeps the last imported record.
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mgr.current_record), SIZE),
+    EXPECT_EQ(record_bytes(mgr.current_record),
               imported("Al", "Li", "5"));
     EXPECT_EQ(mgr.record_index, -1);
 }

@@ -127,7 +127,7 @@ TEST_F(delete_marked_test, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
     EXPECT_EQ(text_at(f, 6, 21, 27), "\xCD HIT ANY KEY TO CONTINUE \xCD");
     EXPECT_EQ(f.cells[6][22].attr, 0x4F);
     // The last record read stays in the buffer.
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mgr.current_record), SIZE),
+    EXPECT_EQ(record_bytes(mgr.current_record),
               before.substr(7 * SIZE));
     EXPECT_TRUE(main_window_blank());
 }

@@ -19,6 +19,7 @@
 
 #include "printer/scrivo.h"
 #include "tests/printer_bytes.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
 namespace {
@@ -31,9 +32,7 @@ const std::string file_not_found = "\nFile not found\n";
 void write_settings(const printer_settings& s) { write_file_bytes("printer.cfg", format_settings(s)); }
 
 void write_employees(const std::vector<employee_record>& records) {
-    std::string bytes;
-    for (const auto& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    write_file_bytes("emplist.dat", bytes);
+    write_file_bytes("emplist.dat", bytes_of(records));
 }
 
 const std::vector<employee_record> staff = {

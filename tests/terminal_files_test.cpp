@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -36,7 +37,7 @@ std::string record(const std::string& first, const std::string& last, const std:
     set_field(r.dept_code, dept);
     r.highlight_flag = highlight;
     r.delete_mark = mark;
-    return std::string(reinterpret_cast<const char*>(&r), SIZE);
+    return record_bytes(r);
 }
 
 // Polls until the file holds something, up to the timeout.
@@ -274,17 +275,7 @@ TEST(terminal_files, import_appends_one_record_for_each_line) {
     ASSERT_TRUE(s.wait_for_exit());
     EXPECT_EQ(s.exit_status(), 0);
 
-    auto imported = [](const std::string& first, const std::string& last, const std::string& phone) {
-        employee_record r;
-        clear_employee_record(r);
-        set_field(r.first_name, first);
-        set_field(r.last_name, last);
-        set_field(r.phone_ext, phone);
-        set_field(r.dept_code, "     ");
-        r.highlight_flag = ' ';
-        r.group_mark = ' ';
-        return std::string(reinterpret_cast<const char*>(&r), SIZE);
-    };
+    const auto imported = imported_record_bytes;
     EXPECT_EQ(read_file_bytes("emplist.dat"),
               existing + imported("Mary", "Jones", "2000") + imported("Ann", "Adams", "100"));
 }

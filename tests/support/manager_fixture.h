@@ -12,6 +12,7 @@
 
 #include "manager/state.h"
 #include "screen/test_backend.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/screen_frames.h"
 #include "tests/support/test_dir.h"
 
@@ -19,15 +20,6 @@ inline constexpr int ENTER = WN_KEY_ENTER;
 inline constexpr int ESC = WN_KEY_ESC;
 inline constexpr std::size_t SIZE = employee_record_size;
 
-// A record's bytes as the data file holds them.
-inline std::string record_bytes(const employee_record& rec) {
-    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
-}
-inline std::string bytes_of(const std::vector<employee_record>& records) {
-    std::string s;
-    for (const employee_record& r : records) s += record_bytes(r);
-    return s;
-}
 
 // The text and the NUL that ends it.
 inline std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }

@@ -1,0 +1,37 @@
+// Employee records as the data file holds them, for tests that check files
+// byte for byte.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/record.h"
+
+// A record's 221 bytes.
+inline std::string record_bytes(const employee_record& rec) {
+    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+// Several records, one after another.
+inline std::string bytes_of(const std::vector<employee_record>& records) {
+    std::string s;
+    for (const employee_record& r : records) s += record_bytes(r);
+    return s;
+}
+
+// What Import ASCII File appends for one line: the two names and the
+// extension, five blanks for the department code, blanks in the highlight
+// flag and group mark, 0 in the deletion mark, and every other byte zero.
+inline std::string imported_record_bytes(const std::string& first, const std::string& last,
+                                         const std::string& phone) {
+    employee_record r;
+    clear_employee_record(r);
+    set_field(r.first_name, first);
+    set_field(r.last_name, last);
+    set_field(r.phone_ext, phone);
+    set_field(r.dept_code, "     ");
+    r.highlight_flag = ' ';
+    r.group_mark = ' ';
+    r.delete_mark = 0;
+    return record_bytes(r);
+}
