@@ -82,16 +82,15 @@ struct edit_state {
     int cursor = 0;
 };
 
+bool is_enter(int key) { return key == WN_KEY_ENTER || wn_key_char(key) == '\r'; }
+
 bool is_forward(int key) {
-    return key == WN_KEY_ENTER || key == WN_KEY_TAB || key == WN_KEY_DOWN ||
-           wn_key_char(key) == '\r' || wn_key_char(key) == '\t';
+    return is_enter(key) || key == WN_KEY_TAB || key == WN_KEY_DOWN || wn_key_char(key) == '\t';
 }
 
 bool is_back(int key) { return key == WN_KEY_UP || key == WN_KEY_SHIFT_TAB; }
 
 bool is_escape(int key) { return key == WN_KEY_ESC || wn_key_char(key) == 27; }
-
-bool is_enter(int key) { return key == WN_KEY_ENTER || wn_key_char(key) == '\r'; }
 
 edit_state load_state(const field& f) {
     edit_state s;
@@ -117,6 +116,13 @@ int place_count(const field& f, const edit_state& s) {
     return f.patterned() ? static_cast<int>(s.places.size()) : f.width;
 }
 
+// The place the cursor is shown on: after the last place it stands on the
+// last one.
+int cursor_place(const field& f, const edit_state& s) {
+    const int n = place_count(f, s);
+    return std::max(0, s.cursor < n ? s.cursor : n - 1);
+}
+
 // Interior columns are counted in long long here, so that a field placed
 // far beyond the window (where nothing of it shows) cannot overflow.
 long long input_col(const field& f) {
@@ -126,9 +132,7 @@ long long input_col(const field& f) {
 // Writes one cell of the input area, i cells after its start, when that
 // lies inside the interior.
 void put_input_cell(const field& f, long long i, unsigned char ch) {
-    const long long c = input_col(f) + i;
-    if (c < 0 || c >= wn_width(f.window)) return;
-    wn_putc_at(f.window, f.row, static_cast<int>(c), ch, f.attr);
+    wn_putc_at(f.window, f.row, input_col(f) + i, ch, f.attr);
 }
 
 void draw_prompt(const field& f) {
@@ -164,9 +168,7 @@ void draw_field(const field& f, const edit_state& s) {
 
 // The interior column of the cursor.
 long long cursor_col(const field& f, const edit_state& s) {
-    const int n = place_count(f, s);
-    int place = s.cursor < n ? s.cursor : n - 1;
-    if (place < 0) place = 0;
+    const int place = cursor_place(f, s);
     if (f.patterned()) return input_col(f) + (s.places.empty() ? 0 : s.places[place]);
     return input_col(f) + place;
 }
@@ -190,10 +192,9 @@ void store_text(const field& f, const edit_state& s) {
         f.buffer[s.text.size()] = '\0';
         return;
     }
-    const int width = f.width > 0 ? f.width : 0;
-    for (int i = 0; i < width; ++i)
+    for (int i = 0; i < f.width; ++i)
         f.buffer[i] = i < static_cast<int>(s.text.size()) ? s.text[i] : ' ';
-    f.buffer[width] = '\0';
+    f.buffer[f.width] = '\0';
 }
 
 bool accepts(const field& f, int ch) {
@@ -212,8 +213,7 @@ void type_char(const field& f, edit_state& s, char ch) {
     if (f.patterned()) {
         const int n = static_cast<int>(s.places.size());
         if (n == 0) return;
-        const int place = s.cursor < n ? s.cursor : n - 1;
-        s.text[s.places[place]] = ch;
+        s.text[s.places[cursor_place(f, s)]] = ch;
         if (s.cursor < n) ++s.cursor;
         return;
     }
@@ -248,8 +248,7 @@ void delete_at(const field& f, edit_state& s) {
 }
 
 void move_left(const field& f, edit_state& s) {
-    const int n = place_count(f, s);
-    const int shown = s.cursor < n ? s.cursor : n - 1;
+    const int shown = cursor_place(f, s);
     s.cursor = shown > 0 ? shown - 1 : 0;
 }
 
@@ -369,11 +368,8 @@ int edit_field(const field& f, edit_state& s) {
         if (escape || is_forward(key) || is_back(key)) {
             store_text(f, s);
             draw_field(f, s);
-            if (check_and_store(f, s, !escape)) {
-                wn_hide_cursor();
-                return key;
-            }
             wn_hide_cursor();
+            if (check_and_store(f, s, !escape)) return key;
             if (!f.error.empty()) wn_status_message(f.error.c_str());
             s.cursor = 0;
             continue;
@@ -450,6 +446,14 @@ int patterned(field_kind kind, const char* pattern, int mode, wn_form* form, int
     return define_or_run(mode, form, slot, std::move(f));
 }
 
+int text_field(field_kind kind, int mode, wn_form* form, int slot, wn_window* w, int row,
+               int col, const char* prompt, int attr, char fill, int width, char* buffer,
+               const char* help, const char* error) {
+    field f = base_field(kind, w, row, col, prompt, attr, fill, buffer, help, error);
+    f.width = width > 0 ? width : 0;
+    return define_or_run(mode, form, slot, std::move(f));
+}
+
 }  // namespace
 
 wn_form* wn_frmnew(int n) {
@@ -463,19 +467,15 @@ void wn_frmfree(wn_form* form) { delete form; }
 int wn_gtext(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
              const char* prompt, int field_attr, char fill, int width, char* buffer,
              const char* help, const char* error) {
-    field f = base_field(field_kind::text, w, row, col, prompt, field_attr, fill, buffer, help,
-                         error);
-    f.width = width > 0 ? width : 0;
-    return define_or_run(mode, form, slot, std::move(f));
+    return text_field(field_kind::text, mode, form, slot, w, row, col, prompt, field_attr, fill,
+                      width, buffer, help, error);
 }
 
 int wn_gutext(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
               const char* prompt, int field_attr, char fill, int width, char* buffer,
               const char* help, const char* error) {
-    field f = base_field(field_kind::upper_text, w, row, col, prompt, field_attr, fill, buffer,
-                         help, error);
-    f.width = width > 0 ? width : 0;
-    return define_or_run(mode, form, slot, std::move(f));
+    return text_field(field_kind::upper_text, mode, form, slot, w, row, col, prompt, field_attr,
+                      fill, width, buffer, help, error);
 }
 
 int wn_gdate(int mode, wn_form* form, int slot, wn_window* w, int row, int col,

@@ -12,8 +12,10 @@ int wn_frame_attr(const wn_window* w);
 int wn_interior_row(const wn_window* w);  // screen row of interior row 0
 int wn_interior_col(const wn_window* w);  // screen column of interior column 0
 
-// Writes one cell inside the interior (ignored outside it).
-void wn_putc_at(wn_window* w, int row, int col, unsigned char ch, int attr);
+// Writes one cell inside the interior (ignored outside it). Taken as long
+// long, so that a caller's position far outside the window needs no guard of
+// its own against overflow.
+void wn_putc_at(wn_window* w, long long row, long long col, unsigned char ch, int attr);
 
 // Places the visible cursor inside a window's interior, or hides it.
 void wn_show_cursor(wn_window* w, int row, int col);

@@ -52,9 +52,7 @@ void draw_item(wn_window* w, const wn_menu_item& item, const menu_look& look) {
         return;
     }
     wn_putsa(w, item.row, item.col, item.text, look.pick ? item.attr : look.item_attr);
-    const long long letter_col = static_cast<long long>(item.col) + item.hot_index;
-    if (letter_col < 0 || letter_col >= wn_width(w)) return;
-    wn_putc_at(w, item.row, static_cast<int>(letter_col),
+    wn_putc_at(w, item.row, static_cast<long long>(item.col) + item.hot_index,
                static_cast<unsigned char>(item.text[item.hot_index]),
                look.pick ? item.hot_attr : look.letter_attr);
 }

@@ -81,30 +81,36 @@ int clamp_col(long long col, int width) {
 
 void changed() { wn_kit().dirty = true; }
 
+// Draws a line of ═ across a framed window's row r, from frame side to
+// frame side, with the given end pieces.
+void draw_rule(wn_window& w, int r, unsigned char left, unsigned char right) {
+    const int last_col = w.outer_width() - 1;
+    w.cell(r, 0) = make_cell(left, w.frame_attr);
+    for (int c = 1; c < last_col; ++c) w.cell(r, c) = make_cell(horizontal, w.frame_attr);
+    w.cell(r, last_col) = make_cell(right, w.frame_attr);
+}
+
 // Draws one frame row (0: top, last: bottom) afresh, without titles.
 void draw_frame_row(wn_window& w, int r) {
-    const int last_col = w.outer_width() - 1;
-    const bool top = r == 0;
-    for (int c = 0; c <= last_col; ++c) {
-        unsigned char ch = horizontal;
-        if (c == 0) ch = top ? top_left : bottom_left;
-        if (c == last_col) ch = top ? top_right : bottom_right;
-        w.cell(r, c) = make_cell(ch, w.frame_attr);
-    }
+    if (r == 0)
+        draw_rule(w, r, top_left, top_right);
+    else
+        draw_rule(w, r, bottom_left, bottom_right);
 }
 
 void draw_divider(wn_window& w) {
     if (!w.framed || w.divider <= 0 || w.divider > w.height) return;
-    const int r = w.divider;  // interior row divider-1 is frame row divider
-    w.cell(r, 0) = make_cell(join_left, w.frame_attr);
-    for (int c = 1; c <= w.width; ++c) w.cell(r, c) = make_cell(horizontal, w.frame_attr);
-    w.cell(r, w.width + 1) = make_cell(join_right, w.frame_attr);
+    draw_rule(w, w.divider, join_left, join_right);  // frame row n is interior row n-1
+}
+
+// Blanks interior row r in the window's attribute.
+void blank_row(wn_window& w, int r) {
+    const int b = w.border();
+    for (int c = 0; c < w.width; ++c) w.cell(r + b, c + b) = make_cell(' ', w.attr);
 }
 
 void blank_interior(wn_window& w) {
-    const int b = w.border();
-    for (int r = 0; r < w.height; ++r)
-        for (int c = 0; c < w.width; ++c) w.cell(r + b, c + b) = make_cell(' ', w.attr);
+    for (int r = 0; r < w.height; ++r) blank_row(w, r);
 }
 
 void draw_window(wn_window& w) {
@@ -117,7 +123,6 @@ void draw_window(wn_window& w) {
             w.cell(r, w.width + 1) = make_cell(vertical, w.frame_attr);
         }
     }
-    blank_interior(w);
     draw_divider(w);
 }
 
@@ -129,7 +134,7 @@ int put_text(wn_window& w, int row, int col, const char* text, int attr) {
     const long long first = std::max(0LL, -static_cast<long long>(col));
     const long long last = std::min(n, static_cast<long long>(w.width) - col);
     for (long long i = first; i < last; ++i)
-        wn_putc_at(&w, row, static_cast<int>(col + i), static_cast<unsigned char>(text[i]), attr);
+        wn_putc_at(&w, row, col + i, static_cast<unsigned char>(text[i]), attr);
     return clamp_col(col + n, w.width);
 }
 
@@ -138,9 +143,11 @@ void scroll_up(wn_window& w) {
     const int b = w.border();
     for (int r = 0; r + 1 < w.height; ++r)
         for (int c = 0; c < w.width; ++c) w.cell(r + b, c + b) = w.cell(r + 1 + b, c + b);
-    for (int c = 0; c < w.width; ++c) w.cell(w.height - 1 + b, c + b) = make_cell(' ', w.attr);
+    blank_row(w, w.height - 1);
     changed();
 }
+
+int centre_col(int room, int len) { return std::max(0, (room - len + 1) / 2); }
 
 void put_title(wn_window* w, const char* text, int attr, int place) {
     if (!wn_is_open(w) || text == nullptr || !w->framed) return;
@@ -148,15 +155,13 @@ void put_title(wn_window* w, const char* text, int attr, int place) {
     const int r = bottom ? w->outer_height() - 1 : 0;
     draw_frame_row(*w, r);
     const int len = std::min(static_cast<int>(std::strlen(text)), w->width);
-    int start = 1 + (w->width - len + 1) / 2;  // centre
+    int start = 1 + centre_col(w->width, len);
     if (place == 1 || place == 4) start = 1;
     if (place == 2 || place == 5) start = 1 + w->width - len;
     for (int i = 0; i < len; ++i)
         w->cell(r, start + i) = make_cell(static_cast<unsigned char>(text[i]), attr);
     changed();
 }
-
-int centre_col(int room, int len) { return std::max(0, (room - len + 1) / 2); }
 
 void compose(wn_kit_state& k) {
     wn_frame& s = k.screen;
@@ -307,9 +312,10 @@ wn_window* wn_create(int style, int row, int col, int width, int height, int att
 }
 
 void wn_close(wn_window* w) {
-    if (!wn_is_open(w)) return;
     wn_kit_state& k = wn_kit();
-    k.windows.erase(std::find(k.windows.begin(), k.windows.end(), w));
+    const auto it = std::find(k.windows.begin(), k.windows.end(), w);
+    if (it == k.windows.end()) return;  // nullptr, or a handle already closed
+    k.windows.erase(it);
     if (k.cursor_window == w) {
         k.cursor_window = nullptr;
         k.cursor_visible = false;
@@ -410,9 +416,9 @@ int wn_frame_attr(const wn_window* w) { return w == nullptr ? 0 : w->frame_attr;
 int wn_interior_row(const wn_window* w) { return w == nullptr ? 0 : w->row + w->border(); }
 int wn_interior_col(const wn_window* w) { return w == nullptr ? 0 : w->col + w->border(); }
 
-void wn_putc_at(wn_window* w, int row, int col, unsigned char ch, int attr) {
+void wn_putc_at(wn_window* w, long long row, long long col, unsigned char ch, int attr) {
     if (w == nullptr || row < 0 || row >= w->height || col < 0 || col >= w->width) return;
-    w->cell(row + w->border(), col + w->border()) = make_cell(ch, attr);
+    w->cell(static_cast<int>(row) + w->border(), static_cast<int>(col) + w->border()) = make_cell(ch, attr);
     changed();
 }
 
