@@ -45,7 +45,7 @@
 // term.h names every capability by a macro; this one clashes.
 #undef cursor_visible
 
-#include "screen/cp437.h"
+#include "text/cp437.h"
 #include "screen/kit.h"
 #include "screen/keys.h"
 
@@ -355,7 +355,7 @@ cell_style terminal_backend::style_of(unsigned char attr) const {
 void terminal_backend::draw_cell(int row, int col, const wn_cell& cell) {
     cell_style s = style_of(cell.attr);
     if (unicode_) {
-        wchar_t text[2] = {static_cast<wchar_t>(wn_cp437_to_unicode(cell.ch)), L'\0'};
+        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
         cchar_t cc;
         setcchar(&cc, text, s.attrs, s.pair, nullptr);
         mvadd_wch(row, col, &cc);
@@ -479,7 +479,7 @@ bool terminal_backend::translate_key(int result, wint_t ch, wn_event& event) {
     }
     if (ch >= 0x80) {
         // Beyond ASCII: the code page's letters and signs, nothing else.
-        int byte = wn_unicode_to_cp437(static_cast<char32_t>(ch));
+        int byte = unicode_to_cp437(static_cast<char32_t>(ch));
         if (byte >= 0x80) {
             event.code = byte;
             return true;

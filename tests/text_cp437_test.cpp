@@ -1,9 +1,11 @@
-// The code page 437 table the terminal shows the screen's bytes through.
+// The code page 437 table the terminal shows the screen's bytes through,
+// and the conversion of stored text to and from UTF-8.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -40,39 +42,98 @@ const cp437_case known_bytes[] = {
 
 TEST(Cp437Table, KnownBytesShowTheirCharacters) {
     for (const auto& c : known_bytes) {
-        EXPECT_EQ(wn_cp437_to_unicode(c.byte), c.unicode) << "byte 0x" << std::hex << int(c.byte);
+        EXPECT_EQ(cp437_to_unicode(c.byte), c.unicode) << "byte 0x" << std::hex << int(c.byte);
     }
 }
 
 TEST(Cp437Table, PrintableAsciiShowsItself) {
     for (int byte = 0x20; byte < 0x7F; ++byte) {
-        EXPECT_EQ(wn_cp437_to_unicode(static_cast<unsigned char>(byte)), char32_t(byte)) << byte;
+        EXPECT_EQ(cp437_to_unicode(static_cast<unsigned char>(byte)), char32_t(byte)) << byte;
     }
 }
 
 TEST(Cp437Table, EveryByteShowsAVisibleCharacterAndOnlyBlankRepeats) {
     std::set<char32_t> seen;
     for (int byte = 1; byte < 256; ++byte) {
-        char32_t u = wn_cp437_table[byte];
+        char32_t u = cp437_table[byte];
         EXPECT_GE(u, char32_t(0x20)) << "byte " << byte << " shows a control character";
         EXPECT_NE(u, char32_t(0x7F)) << "byte " << byte;
         EXPECT_TRUE(u < 0x80 || u >= 0xA0) << "byte " << byte << " shows a C1 control";
         EXPECT_TRUE(seen.insert(u).second) << "byte " << byte << " repeats U+" << std::hex << unsigned(u);
     }
     // Byte 0 is the one duplicate: a blank like 0x20.
-    EXPECT_EQ(wn_cp437_table[0], wn_cp437_table[0x20]);
+    EXPECT_EQ(cp437_table[0], cp437_table[0x20]);
 }
 
 TEST(Cp437Table, InverseGivesBackEveryByteButZero) {
     for (int byte = 1; byte < 256; ++byte) {
-        EXPECT_EQ(wn_unicode_to_cp437(wn_cp437_table[byte]), byte) << byte;
+        EXPECT_EQ(unicode_to_cp437(cp437_table[byte]), byte) << byte;
     }
-    EXPECT_EQ(wn_unicode_to_cp437(U' '), 0x20);
+    EXPECT_EQ(unicode_to_cp437(U' '), 0x20);
 }
 
 TEST(Cp437Table, InverseRefusesCharactersOutsideTheCodePage) {
     for (char32_t u : {U'€', U'Ł', U'ř', U'\u0001', U'\u001B', U'\u0080', U'\u00A9', U'😀'}) {
-        EXPECT_EQ(wn_unicode_to_cp437(u), -1) << "U+" << std::hex << unsigned(u);
+        EXPECT_EQ(unicode_to_cp437(u), -1) << "U+" << std::hex << unsigned(u);
+    }
+}
+
+TEST(Cp437Text, StoredBytesBecomeUtf8AndComeBackUnchanged) {
+    std::string all;
+    for (int byte = 0x20; byte < 0x100; ++byte)
+        if (byte != 0x7F) all += static_cast<char>(byte);
+    const std::string utf8 = cp437_to_utf8(all);
+    EXPECT_EQ(cp437_to_utf8("Jos\x82 M\x81" "ller"), "José Müller");
+    std::string back;
+    EXPECT_EQ(utf8_to_cp437(utf8, back), text_converted);
+    EXPECT_EQ(back, all);
+}
+
+struct utf8_case {
+    const char* name;
+    std::string input;
+    std::size_t bad_at;  // text_converted when the whole text converts
+    std::string converted;  // the bytes before the first bad character
+};
+
+TEST(Cp437Text, Utf8InputConvertsOrNamesItsFirstBadCharacter) {
+    const utf8_case cases[] = {
+        {"ascii", "Carol Baker", text_converted, "Carol Baker"},
+        {"accents", "Ñandú Ärger ß £", text_converted, "\xA5" "and\xA3 \x8E" "rger \xE1 \x9C"},
+        {"outside the code page", "Łukasz", 0, ""},
+        {"euro after text", "ab€", 2, "ab"},
+        {"emoji", "x😀", 1, "x"},
+        {"cut-off sequence", "ab\xC3", 2, "ab"},
+        {"stray continuation", "a\x80", 1, "a"},
+        {"overlong slash", "\xC0\xAF", 0, ""},
+        {"surrogate", "\xED\xA0\x80", 0, ""},
+        {"empty", "", text_converted, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(utf8_to_cp437(c.input, out), c.bad_at) << c.name;
+        EXPECT_EQ(out, c.converted) << c.name;
+    }
+}
+
+TEST(Cp437Text, TextBytesAreOnlyPrintableOnes) {
+    EXPECT_EQ(unicode_to_cp437_text(U'A'), 'A');
+    EXPECT_EQ(unicode_to_cp437_text(U'é'), 0x82);
+    EXPECT_EQ(unicode_to_cp437_text(U'☺'), -1);  // glyph of control byte 1
+    EXPECT_EQ(unicode_to_cp437_text(U'⌂'), -1);  // glyph of byte 127
+    EXPECT_EQ(unicode_to_cp437_text(U'\t'), -1);
+    EXPECT_EQ(unicode_to_cp437_text(U'€'), -1);
+}
+
+TEST(Cp437Text, EncodesEveryLengthOfUtf8) {
+    for (char32_t ch : {U'A', U'é', U'₧', U'😀'}) {
+        std::string s;
+        append_utf8(s, ch);
+        std::size_t pos = 0;
+        char32_t back = 0;
+        ASSERT_TRUE(decode_utf8(s, pos, back));
+        EXPECT_EQ(back, ch);
+        EXPECT_EQ(pos, s.size());
     }
 }
 

@@ -1,0 +1,44 @@
+// Code page 437, the character set of the stored text and of the text
+// screen, and its conversion to and from Unicode and UTF-8. This layer knows
+// nothing of employees or of the screen: both the kit and the exchange of
+// the directory with other programs rest on it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The Unicode character shown for each code page 437 byte. The control
+// bytes 1 to 31 and 127 show their code page 437 glyphs (☺ ☻ ♥ ... ⌂);
+// byte 0 shows as a blank.
+extern const char32_t cp437_table[256];
+
+inline char32_t cp437_to_unicode(unsigned char byte) { return cp437_table[byte]; }
+
+// The code page 437 byte that shows the Unicode character, or -1 when there
+// is none. A blank gives 0x20 (not 0), every other character its one byte.
+int unicode_to_cp437(char32_t ch);
+
+// The byte that stores the character in text: printable ASCII (32 to 126)
+// as itself and the code page's letters and signs (128 to 255); -1 for
+// anything else, the control glyphs (☺ for byte 1 and the like) included.
+int unicode_to_cp437_text(char32_t ch);
+
+// Appends the UTF-8 form of a Unicode character.
+void append_utf8(std::string& out, char32_t ch);
+
+// Decodes one UTF-8 character at pos and moves pos past it. False, with pos
+// unchanged, on a malformed, overlong or cut-off sequence or a surrogate.
+bool decode_utf8(std::string_view in, std::size_t& pos, char32_t& ch);
+
+// Stored text as UTF-8: bytes below 128 stay themselves, the bytes 128 to
+// 255 become the characters the screen shows for them.
+std::string cp437_to_utf8(std::string_view text);
+
+// What utf8_to_cp437 returns when every character converted.
+constexpr std::size_t text_converted = static_cast<std::size_t>(-1);
+
+// UTF-8 text as code page 437 bytes, into out. Returns text_converted, or
+// the byte offset of the first character that is malformed or that the code
+// page does not hold (out then holds the bytes before it).
+std::size_t utf8_to_cp437(std::string_view text, std::string& out);
