@@ -14,6 +14,7 @@
 #include "screen/test_backend.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/test_dir.h"
 
 inline constexpr int ENTER = WN_KEY_ENTER;
