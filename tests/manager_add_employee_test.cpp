@@ -52,10 +52,15 @@ TEST_F(add_employee_test, EnterSavesTheEntryAndOpensAFreshForm) {
 
     // The fresh form shows empty fields.
     const wn_frame& fresh = script.waits.back();
-    EXPECT_EQ(text_at(fresh, 8, 25, 28), "First Name   _______________");
-    EXPECT_EQ(text_at(fresh, 9, 25, 28), "Last Name    _______________");
-    EXPECT_EQ(text_at(fresh, 11, 38, 1), "_");
-    EXPECT_EQ(text_at(fresh, 14, 49, 1), "N");
+    EXPECT_TRUE(shows(fresh, 8, 19, R"(
+        |║     First Name   _______________       ║|
+        |║     Last Name    _______________       ║|
+        |║     Phone Ext.   _________             ║|
+        |║     Highlight    _                     ║|
+        |║     Dept. Code   _____                 ║|
+        |║                                        ║|
+        |║     Edit Other Information: N          ║|
+    )"));
     // Back at the menu: no window left on the main window.
     EXPECT_EQ(row(8), std::string(80, ' '));
 }
@@ -168,14 +173,29 @@ TEST_F(add_employee_test, EmptyRecordQuestionWindow) {
     script.text("Ann").key(ESC).key('N');
     add_employees();
     const wn_frame& q = script.waits.back();
-    // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12 to 68.
-    EXPECT_TRUE(double_frame_at(q, 10, 12, 15, 68, 0x4F));
-    EXPECT_EQ(text_at(q, 10, 33, 16), "[ EMPTY RECORD ]");
-    EXPECT_EQ(text_at(q, 12, 14, 28), "THE LAST NAME FIELD IS EMPTY");
-    EXPECT_EQ(text_at(q, 13, 14, 44), "DO YOU STILL WISH TO SAVE THIS RECORD (Y/N)?");
-    EXPECT_EQ(q.cells[12][14].attr, 0x1F);
-    // The entry form is closed before the question opens.
-    EXPECT_EQ(text_at(q, 5, 32, 17), std::string(17, ' '));
+    // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12
+    // to 68. The entry form (from row 5) is closed before the question opens.
+    EXPECT_TRUE(shows(q, 5, 12, R"(
+        |                                                         |
+        |                                                         |
+        |                                                         |
+        |                                                         |
+        |                                                         |
+        |╔════════════════════[ EMPTY RECORD ]═══════════════════╗|
+        |║                                                       ║|
+        |║ THE LAST NAME FIELD IS EMPTY                          ║|
+        |║ DO YOU STILL WISH TO SAVE THIS RECORD (Y/N)?          ║|
+        |║                                                       ║|
+        |╚═══════════════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(q, 10, 12, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+    )"));
 }
 
 TEST_F(add_employee_test, AfterAnEnterTheQuestionIsFollowedByAFreshForm) {

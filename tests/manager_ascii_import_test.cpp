@@ -36,16 +36,26 @@ TEST_F(import_test, TheFormAsksForThreeLengthsAndAFileName) {
     ASSERT_EQ(script.waits.size(), 3u);
     const wn_frame& f = script.waits[0];
     // Frame at row 2, column 14, interior 45 x 6, alert frame.
-    EXPECT_EQ(text_at(f, 2, 14 + 1 + (45 - 19 + 1) / 2, 19), "ENTER FIELD LENGTHS");
-    EXPECT_EQ(f.cells[2][14].attr, 0x4F);
-    EXPECT_EQ(f.cells[9][60].attr, 0x4F);
-    EXPECT_EQ(text_at(f, 4, 16, 14), "First Name: __");
-    EXPECT_EQ(text_at(f, 5, 16, 14), "Last Name : __");
-    EXPECT_EQ(text_at(f, 6, 16, 14), "Phone     : __");
-    EXPECT_EQ(text_at(f, 7, 16, 42), "Enter File Name: " + std::string(25, '_'));
-    EXPECT_EQ(f.cells[4][16].attr, 0x1F);
-    EXPECT_EQ(f.cells[4][28].attr, 0x1E);
-    EXPECT_EQ(f.cells[7][33].attr, 0x1E);
+    EXPECT_TRUE(shows(f, 2, 14, R"(
+        |╔═════════════ENTER FIELD LENGTHS═════════════╗|
+        |║                                             ║|
+        |║ First Name: __                              ║|
+        |║ Last Name : __                              ║|
+        |║ Phone     : __                              ║|
+        |║ Enter File Name: _________________________  ║|
+        |║                                             ║|
+        |╚═════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 2, 14, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+    )"));
     EXPECT_TRUE(status_line_shows(script.waits[1], "Enter The Length Of Selected Field"));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());

@@ -180,14 +180,21 @@ TEST_F(print_test, PrintGroupAsksInTheDirectoryTypeWindow) {
 
     ASSERT_EQ(script.waits.size(), 3u);
     const wn_frame& f = script.waits[0];
-    // Frame at row 10, column 25, interior 35 x 3.
-    EXPECT_EQ(text_at(f, 10, 25 + 1 + (35 - 14 + 1) / 2, 14), "DIRECTORY TYPE");
-    EXPECT_EQ(text_at(f, 14, 35, 17), "\xCD" "ESCAPE To Abort" "\xCD");
-    EXPECT_EQ(f.cells[10][25].attr, 0x70);
-    EXPECT_EQ(text_at(f, 12, 27, 23), "Enter Dept. Code: _____");
-    EXPECT_EQ(f.cells[12][27].attr, 0x1F);
-    EXPECT_EQ(f.cells[12][45].attr, 0x70);  // the field in border_attr
-    EXPECT_EQ(f.cells[12][50].attr, 0x1F);
+    // Frame at row 10, column 25, interior 35 x 3; the field in border_attr.
+    EXPECT_TRUE(shows(f, 10, 25, R"(
+        |╔═══════════DIRECTORY TYPE══════════╗|
+        |║                                   ║|
+        |║ Enter Dept. Code: _____           ║|
+        |║                                   ║|
+        |╚══════════ESCAPE To Abort══════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 10, 25, R"(
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWBBBBBWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+    )"));
     const std::string help =
         "Enter ALL For Entire Directory Or 5 Character Code For Department Only.";
     EXPECT_NE(text_at(script.waits[1], 24, 0, 80).find(help), std::string::npos);
