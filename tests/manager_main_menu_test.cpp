@@ -61,28 +61,57 @@ TEST_F(main_menu_test, window_and_every_item_stand_in_their_places) {
     ASSERT_EQ(script.waits.size(), 1u);
     const wn_frame& f = script.waits[0];
 
-    // Frame over rows 2 to 21 and columns 12 to 68, in 0x1E.
-    EXPECT_TRUE(double_frame_at(f, 2, 12, 21, 68, 0x1E));
-    EXPECT_EQ(f.cells[2][40].ch, 0xCD);
-    EXPECT_EQ(f.cells[12][12].ch, 0xBA);
-    EXPECT_EQ(f.cells[12][68].ch, 0xBA);
-    for (auto [r, c] : {std::pair{2, 12}, {21, 68}, {2, 40}, {12, 12}}) EXPECT_EQ(f.cells[r][c].attr, 0x1E);
-    // The interior in 0x1F; main_window around it.
-    EXPECT_EQ(f.cells[top][left].ch, ' ');
-    EXPECT_EQ(f.cells[top][left].attr, 0x1F);
-    EXPECT_EQ(f.cells[top + 17][left + 54].attr, 0x1F);
-    EXPECT_EQ(f.cells[1][12].attr, 0x31);
-    EXPECT_EQ(f.cells[10][11].attr, 0x31);
-
-    for (const menu_entry& e : entries) {
-        SCOPED_TRACE(e.text);
-        const std::string text = e.text;
-        EXPECT_EQ(text_at(f, top + e.row, left + e.col, static_cast<int>(text.size())), text);
-        for (int i = 0; i < static_cast<int>(text.size()); ++i) {
-            const int want = i == e.hot ? 0x71 : e.attr;
-            EXPECT_EQ(f.cells[top + e.row][left + e.col + i].attr, want) << "at " << i;
-        }
-    }
+    // Frame over rows 2 to 21 and columns 12 to 68, in 0x1E, with its
+    // shadow; the interior in 0x1F, titles and headings in 0x4E, items in
+    // 0x17 with their hot letters in 0x71; main_window around it.
+    EXPECT_TRUE(shows(f, 1, 11, R"(
+        |                                                            |
+        | ╔═══════════════════════════════════════════════════════╗  |
+        | ║                                                       ║  |
+        | ║                        Ringwell                       ║  |
+        | ║                                                       ║  |
+        | ║  Employee Data Functions     Highlighting Functions   ║  |
+        | ║                                                       ║  |
+        | ║    Add Employee                Clear Highlights       ║  |
+        | ║    Edit Employee               Highlight Dept.        ║  |
+        | ║    Mark/Unmark                                        ║  |
+        | ║    Delete Marked                                      ║  |
+        | ║    Import ASCII File                                  ║  |
+        | ║                                                       ║  |
+        | ║  System Functions            Output Directories       ║  |
+        | ║                                                       ║  |
+        | ║    Setup System                Print Directory        ║  |
+        | ║                                Print Group            ║  |
+        | ║                                                       ║  |
+        | ║                         QUIT                          ║  |
+        | ║                                                       ║  |
+        | ╚═══════════════════════════════════════════════════════╝  |
+        |                                                            |
+    )"));
+    EXPECT_TRUE(coloured(f, 1, 11, R"(
+        |CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|
+        |CYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYCC|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWMMMMMMMMWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWMMMMMMMMMMMMMMMMMMMMMMMWWWWWMMMMMMMMMMMMMMMMMMMMMMWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWMMMMMMMMMMMMMMMMWWWWWWWWWWWWMMMMMMMMMMMMMMMMMMWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWLLLLLLLLKLLLLLLLLLLLLWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYSS|
+        |CCCSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+    )"));
     // The window is closed after the choice.
     EXPECT_EQ(wn_screen_attr(2, 12), 0x31);
     EXPECT_EQ(wn_screen_char(2, 12), ' ');
