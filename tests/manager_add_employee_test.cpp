@@ -266,9 +266,8 @@ TEST_F(add_employee_test, AppendThatCannotOpenShowsTheMessageAndGoesOn) {
     // The message stood on the main window at row 12, column 30 ...
     const wn_frame* shown = nullptr;
     for (const wn_frame& f : script.waits)
-        if (text_at(f, 12, 30, 26) == "Can Open EMPLIST.DAT File.") shown = &f;
+        if (shows_message(f, "Can Open EMPLIST.DAT File.")) shown = &f;
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->cells[12][30].attr, 0x31);
     // ... and the main window was cleared after the key.
     EXPECT_EQ(row(12), std::string(80, ' '));
 }
@@ -278,7 +277,7 @@ TEST_F(add_employee_test, AFifoInTheFilesPlaceIsReportedNotFedTheEntry) {
     script.key(ENTER).text("Roe").key(ESC).key('k');
     add_employees();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(text_at(script.waits.back(), 12, 30, 26), "Can Open EMPLIST.DAT File.");
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Open EMPLIST.DAT File."));
 }
 
 TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
@@ -286,7 +285,7 @@ TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
     script.key(ENTER).text("Lee").key(ESC).key('k');
     add_employees();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(text_at(script.waits.back(), 12, 30, 26), "Can Open EMPLIST.DAT File.");
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Open EMPLIST.DAT File."));
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(import_test, ADirectoryIsNoFileToImport) {
     script.key('x');
     ascii_import();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(text_at(script.waits.back(), 12, 0, 80), message_row("Can Not Open Import File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Open Import File."));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
 }
@@ -264,7 +264,7 @@ TEST_F(import_test, MissingFileIsReported) {
     EXPECT_EQ(script.pending(), 0u);
     const wn_frame& f = script.waits.back();
     const std::string text = "Can Not Open Import File.";
-    EXPECT_EQ(text_at(f, 12, 0, 80), std::string(30, ' ') + text + std::string(50 - text.size(), ' '));
+    EXPECT_TRUE(shows_message(f, text));
     EXPECT_EQ(text_at(f, 4, 16, 12), std::string(12, ' '));  // the form is closed
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
@@ -317,7 +317,7 @@ TEST_F(import_test, AnEmployeeFileThatCannotBeOpenedLosesOnlyThatRecord) {
     EXPECT_EQ(script.pending(), 0u);
     int messages = 0;
     for (const wn_frame& f : script.waits)
-        if (text_at(f, 12, 30, 26) == "Can Open EMPLIST.DAT File.") ++messages;
+        if (shows_message(f, "Can Open EMPLIST.DAT File.")) ++messages;
     EXPECT_EQ(messages, 2);
     EXPECT_TRUE(main_window_blank());
 }

@@ -34,8 +34,7 @@ protected:
         delete_marked();
         ASSERT_EQ(script.waits.size(), 2u);
         const wn_frame& f = script.waits.back();
-        EXPECT_EQ(row_of(f, 12), message_row(text));
-        EXPECT_EQ(f.cells[12][30].attr, 0x31);
+        EXPECT_TRUE(shows_message(f, text));
         EXPECT_EQ(row_of(f, 2).find("DELETE RECORDS"), std::string::npos);
     }
 };

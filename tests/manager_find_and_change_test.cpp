@@ -533,8 +533,7 @@ TEST_F(find_test, MissingFileIsReportedOnTheMainWindow) {
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(file_exists("emplist.dat"));
     const wn_frame& s = script.waits.back();
-    EXPECT_EQ(text_at(s, 12, 30, 30), "Can Not Open EMPLIST.DAT File.");
-    EXPECT_EQ(s.cells[12][30].attr, 0x31);
+    EXPECT_TRUE(shows_message(s, "Can Not Open EMPLIST.DAT File."));
     EXPECT_EQ(row(12), std::string(80, ' '));  // cleared after the key
     EXPECT_EQ(mgr.record_index, -1);
 }

@@ -79,8 +79,7 @@ TEST_F(highlight_test, ClearHighlightsWithoutAFileSaysSo) {
     script.keys({'Y', 'x'});
     clear_highlights();
     ASSERT_EQ(script.waits.size(), 2u);
-    EXPECT_EQ(text_at(script.waits[1], 12, 0, 80),
-              message_row("Can Not Open EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits[1], "Can Not Open EMPLIST.DAT File."));
     EXPECT_EQ(text_at(script.waits[1], 11, 31, 5), std::string(5, ' '));  // list closed
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(file_exists("emplist.dat"));
@@ -180,7 +179,7 @@ TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
     highlight_dept();
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
-    EXPECT_EQ(text_at(f, 12, 0, 80), message_row("Can Not Open EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(f, "Can Not Open EMPLIST.DAT File."));
     EXPECT_EQ(text_at(f, 10, 25, 32), std::string(32, ' '));
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(main_window_blank());

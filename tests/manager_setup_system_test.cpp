@@ -215,7 +215,8 @@ TEST_F(setup_system_test, orientation_shows_the_hp_only_message_without_hp) {
             |AAAAAAAAAAAAAAAAAAAAAA|
         )"));
         // While it shows, Orientation stays chosen in 0x70.
-        EXPECT_EQ(f.cells[menu_top + 9][menu_left + 3].attr, 0x70);
+        EXPECT_TRUE(shows(f, 14, 21, "|  Orientation      |"));
+        EXPECT_TRUE(coloured(f, 14, 21, "|BBBBBBBBBBBBBBBBBBB|"));
         // Gone again, nothing changed.
         EXPECT_EQ(text_at(script.waits[4], 15, 41, 5), "     ");
         EXPECT_EQ(summary(script.waits[4], 7, 26), " Orientation is Portrait. ");
@@ -330,13 +331,14 @@ TEST_F(setup_system_test, display_type_changes_the_hot_letters_at_once) {
     run_setup({'D', 'C', 'T', 'E'});
     // Waits: menu, display list, menu, type list, menu.
     ASSERT_EQ(script.waits.size(), 5u);
-    const int t_row = menu_top + 4, t_col = menu_left + 10;
-    EXPECT_EQ(script.waits[0].cells[t_row][t_col].ch, 'T');
-    EXPECT_EQ(script.waits[0].cells[t_row][t_col].attr, 0x71);
-    EXPECT_EQ(script.waits[2].cells[t_row][t_col].attr, 0x1E);
-    EXPECT_EQ(script.waits[2].cells[menu_top + 13][menu_left + 2].attr, 0x1E);  // QUIT
-    EXPECT_EQ(script.waits[3].cells[10][43].ch, 'H');
-    EXPECT_EQ(script.waits[3].cells[10][43].attr, 0x1E);  // the next list too
+    // The hot letters of Printer Type and QUIT, and of the next list too.
+    EXPECT_TRUE(shows(script.waits[0], 9, 21, "|  Printer Type     |"));
+    EXPECT_TRUE(coloured(script.waits[0], 9, 21, "|LLLLLLLLLLKLLLLLLLL|"));
+    EXPECT_TRUE(coloured(script.waits[2], 9, 21, "|LLLLLLLLLLYLLLLLLLL|"));
+    EXPECT_TRUE(shows(script.waits[2], 18, 21, "|  QUIT             |"));
+    EXPECT_TRUE(coloured(script.waits[2], 18, 21, "|LLYLLLLLLLLLLLLLLLL|"));
+    EXPECT_TRUE(shows(script.waits[3], 10, 41, "|  HP Compatible    |"));
+    EXPECT_TRUE(coloured(script.waits[3], 10, 41, "|LLYLLLLLLLLLLLLLLLL|"));
     EXPECT_EQ(mgr.attrs.hotkey_attr, 0x1E);
     EXPECT_EQ(mgr.settings.display_color, 1);
 }
@@ -494,8 +496,7 @@ TEST_F(setup_system_test, a_file_that_cannot_be_created_is_reported_and_nothing_
     ASSERT_EQ(script.waits.size(), 1u);
     EXPECT_EQ(script.pending(), 1u);
     const wn_frame& f = script.waits[0];
-    EXPECT_EQ(text_at(f, 12, 30, 30), "Can Not Open PRINTER.CFG File.");
-    EXPECT_EQ(f.cells[12][30].attr, 0x31);
+    EXPECT_TRUE(shows_message(f, "Can Not Open PRINTER.CFG File."));
     EXPECT_FALSE(frame_has(f, "System Settings"));
     // main_window cleared afterwards; settings as they were.
     for (int r = 0; r < WN_ROWS; ++r) EXPECT_EQ(row(r), std::string(WN_COLS, ' ')) << r;
@@ -511,7 +512,7 @@ TEST_F(setup_system_test, a_file_that_cannot_be_replaced_is_reported_after_the_s
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
-    EXPECT_EQ(text_at(f, 12, 30, 30), "Can Not Open PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(f, "Can Not Open PRINTER.CFG File."));
     EXPECT_FALSE(frame_has(f, "System Settings"));
     EXPECT_EQ(row(12), std::string(WN_COLS, ' '));
     EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");

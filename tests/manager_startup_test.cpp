@@ -102,11 +102,11 @@ TEST_F(startup_test, the_setup_screen_at_first_start_shows_the_initial_values) {
 }
 
 TEST_F(startup_test, hot_letters_come_from_the_settings_file) {
-    // (row, column) of the "A" of Add Employee on the screen.
-    constexpr int r = 3 + 5, c = 13 + 4;
-    for (auto [file, want] : {std::pair<std::string, int>{" 0  1  0  2 50  0  1  0  6  0  1  ", 0x1E},
-                              {" 0  1  0  2 50  0  1  0  6  0  0  ", 0x71},
-                              {"", 0x71}}) {
+    // The hot letter of Add Employee: yellow on a colour display, blue on
+    // grey on a monochrome one.
+    for (auto [file, want] : {std::pair<std::string, const char*>{" 0  1  0  2 50  0  1  0  6  0  1  ", "|LLY|"},
+                              {" 0  1  0  2 50  0  1  0  6  0  0  ", "|LLK|"},
+                              {"", "|LLK|"}}) {
         SCOPED_TRACE(file);
         temp_work_dir here;
         wn_clear_screen();
@@ -116,8 +116,8 @@ TEST_F(startup_test, hot_letters_come_from_the_settings_file) {
         script.key('Q');
         EXPECT_EQ(run(true), 0);
         ASSERT_EQ(screens(), std::vector<std::string>{"menu"});
-        EXPECT_EQ(script.waits[0].cells[r][c].ch, 'A');
-        EXPECT_EQ(script.waits[0].cells[r][c].attr, want);
+        EXPECT_TRUE(shows(script.waits[0], 8, 15, "|  Add Employee|"));
+        EXPECT_TRUE(coloured(script.waits[0], 8, 15, want));
     }
 }
 
@@ -137,11 +137,11 @@ TEST_F(startup_test, display_type_changed_in_setup_shows_on_the_next_menu) {
     script.keys({'s', 'D', 'C', 'Q', 'Q'});
     EXPECT_EQ(run(true), 0);
     ASSERT_EQ(script.waits.size(), 5u);
-    constexpr int r = 3 + 5, c = 13 + 4;
+    // The hot letter of Add Employee.
     EXPECT_EQ(screen_name(script.waits[0]), "menu");
-    EXPECT_EQ(script.waits[0].cells[r][c].attr, 0x71);
+    EXPECT_TRUE(coloured(script.waits[0], 8, 15, "|LLK|"));
     EXPECT_EQ(screen_name(script.waits[4]), "menu");
-    EXPECT_EQ(script.waits[4].cells[r][c].attr, 0x1E);
+    EXPECT_TRUE(coloured(script.waits[4], 8, 15, "|LLY|"));
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
 }
 
@@ -170,7 +170,7 @@ TEST_F(startup_test, a_missing_settings_file_that_cannot_be_created_still_reache
     script.keys({'x', 'Q'});
     EXPECT_EQ(run(true), 0);
     ASSERT_EQ(script.waits.size(), 2u);
-    EXPECT_EQ(row_of(script.waits[0], 12).substr(30, 30), "Can Not Open PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(script.waits[0], "Can Not Open PRINTER.CFG File."));
     EXPECT_EQ(screen_name(script.waits[1]), "menu");
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
 }

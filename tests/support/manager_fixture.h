@@ -41,6 +41,14 @@ inline std::string message_row(const std::string& text) {
     return std::string(30, ' ') + text + std::string(50 - text.size(), ' ');
 }
 
+// Whether the frame shows that message: row 12 as message_row gives it, the
+// whole row in main_window's attribute.
+inline ::testing::AssertionResult shows_message(const wn_frame& f, const std::string& text) {
+    const ::testing::AssertionResult picture = shows(f, 12, 0, "|" + cp437_to_utf8(message_row(text)) + "|");
+    if (!picture) return picture;
+    return coloured(f, 12, 0, "|" + std::string(WN_COLS, 'C') + "|");
+}
+
 // The fixture on a backend of the test's own kind, a recording_backend or
 // one made from it, scripted through `script`.
 template <class Backend>
