@@ -27,6 +27,7 @@
 #include "common/record.h"
 #include "common/settings.h"
 #include "printer/scrivo.h"
+#include "tests/support/byte_compare.h"
 #include "tests/support/test_dir.h"
 
 extern char** environ;
@@ -277,28 +278,6 @@ struct stand_in_lp {
     std::string input() const { return read_file_bytes(dir + "/lp.stdin"); }
     std::string env() const { return read_file_bytes(dir + "/lp.env"); }
 };
-
-// Where two byte strings first differ, shown with a little hex context, so
-// that a failure points at the byte instead of dumping both streams.
-inline ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    auto hex = [&](const std::string& s) {
-        std::ostringstream o;
-        const std::size_t from = at < 16 ? 0 : at - 16;
-        for (std::size_t i = from; i < s.size() && i < at + 16; ++i) {
-            char b[4];
-            std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(s[i]));
-            o << (i == at ? "[" : "") << b << (i == at ? "]" : "") << ' ';
-        }
-        return o.str();
-    };
-    return ::testing::AssertionFailure()
-           << "the streams differ at byte " << at << " (actual " << actual.size()
-           << " bytes, expected " << expected.size() << ")\n  actual:   " << hex(actual)
-           << "\n  expected: " << hex(expected);
-}
 
 // Checks a stream against the report for the same settings, records and
 // selection. The 2- and 3-column printer layouts put today's date into the
