@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(main_menu_test, window_and_every_item_stand_in_their_places) {
+TEST_F(main_menu_test, WindowAndEveryItemStandInTheirPlaces) {
     use_display(0);
     script.key('q');
     EXPECT_EQ(run_main_menu(), 'Q');
@@ -117,7 +117,7 @@ TEST_F(main_menu_test, window_and_every_item_stand_in_their_places) {
     EXPECT_EQ(wn_screen_char(2, 12), ' ');
 }
 
-TEST_F(main_menu_test, hot_letters_follow_the_display_setting) {
+TEST_F(main_menu_test, HotLettersFollowTheDisplaySetting) {
     for (auto [color, want] : {std::pair{0, 0x71}, {1, 0x1E}, {0, 0x71}}) {
         SCOPED_TRACE(color);
         use_display(color);
@@ -143,7 +143,7 @@ TEST_F(main_menu_test, hot_letters_follow_the_display_setting) {
     }
 }
 
-TEST_F(main_menu_test, a_reset_puts_the_table_back_as_at_load) {
+TEST_F(main_menu_test, AResetPutsTheTableBackAsAtLoad) {
     use_display(1);
     reset_manager_state();
     EXPECT_EQ(mgr.attrs.hotkey_attr, 0x71);
@@ -160,7 +160,7 @@ TEST_F(main_menu_test, a_reset_puts_the_table_back_as_at_load) {
     EXPECT_EQ(main_menu.exit_index, 9);
 }
 
-TEST_F(main_menu_test, every_hot_letter_chooses_in_either_case) {
+TEST_F(main_menu_test, EveryHotLetterChoosesInEitherCase) {
     const std::string letters = "AEMDICHSPGQ";
     for (char upper : letters) {
         for (int ch : {static_cast<int>(upper), upper + 0x20}) {
@@ -173,14 +173,14 @@ TEST_F(main_menu_test, every_hot_letter_chooses_in_either_case) {
     }
 }
 
-TEST_F(main_menu_test, escape_and_other_keys_choose_nothing) {
+TEST_F(main_menu_test, EscapeAndOtherKeysChooseNothing) {
     script.keys({WN_KEY_ESC, 'x', 'Z', '1', WN_KEY_ENTER, WN_KEY_F1, WN_KEY_DOWN, ' ', 'e'});
     EXPECT_EQ(run_main_menu(), 'E');
     EXPECT_EQ(script.waits.size(), 9u);
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(main_menu_test, a_click_on_an_item_chooses_it_and_headings_do_not) {
+TEST_F(main_menu_test, AClickOnAnItemChoosesItAndHeadingsDoNot) {
     ASSERT_NE(mgr.mouse, nullptr);
     // Title, a heading, a blank interior cell, the frame, outside the window.
     script.click(top + 1, left + 26)
@@ -199,7 +199,7 @@ TEST_F(main_menu_test, a_click_on_an_item_chooses_it_and_headings_do_not) {
     EXPECT_EQ(run_main_menu(), 'Q');
 }
 
-TEST_F(main_menu_test, quit_closes_main_window) {
+TEST_F(main_menu_test, QuitClosesMainWindow) {
     dispatch_menu_choice('Q');
     EXPECT_EQ(mgr.main_window, nullptr);
     for (int r = 0; r < WN_ROWS; ++r) {
@@ -208,7 +208,7 @@ TEST_F(main_menu_test, quit_closes_main_window) {
     }
 }
 
-TEST_F(main_menu_test, other_values_do_nothing) {
+TEST_F(main_menu_test, OtherValuesDoNothing) {
     wn_puts(mgr.main_window, 3, 3, "mark");
     const wn_frame before = wn_screen();
     for (int letter : {99, 0, int{'Z'}, int{'q'}, int{'a'}, int{'1'}}) {
@@ -222,7 +222,7 @@ TEST_F(main_menu_test, other_values_do_nothing) {
     EXPECT_EQ(mgr.mark_mode, 0);
 }
 
-TEST_F(main_menu_test, setup_system_then_the_new_hot_attribute) {
+TEST_F(main_menu_test, SetupSystemThenTheNewHotAttribute) {
     use_display(0);
     script.keys({'D', 'C', 'Q'});  // Display Type: Color, QUIT
     dispatch_menu_choice('S');
@@ -248,7 +248,7 @@ struct reach_case {
     int mark_mode;
 };
 
-TEST_F(main_menu_test, each_letter_reaches_its_function) {
+TEST_F(main_menu_test, EachLetterReachesItsFunction) {
     const reach_case cases[] = {
         {'A', "DIRECTORY ENTRY", 0, 0},
         {'E', "ENTER EMPLOYEE NAME", 1, 0},
@@ -290,7 +290,7 @@ TEST_F(main_menu_test, each_letter_reaches_its_function) {
     }
 }
 
-TEST_F(main_menu_test, print_directory_runs_the_printer_program_with_all) {
+TEST_F(main_menu_test, PrintDirectoryRunsThePrinterProgramWithAll) {
     write_file_bytes("printer-stub", "#!/bin/sh\nprintf '%s' \"$*\" > printed-with\n");
     ASSERT_EQ(chmod("printer-stub", 0755), 0);
     mgr.printer_program = dir.path() + "/printer-stub";

@@ -41,7 +41,7 @@ protected:
     const wn_frame& last_wait() const { return script.waits.back(); }
 };
 
-TEST_F(setup_system_test, the_screen_with_the_initial_values) {
+TEST_F(setup_system_test, TheScreenWithTheInitialValues) {
     run_setup({});
     ASSERT_EQ(script.waits.size(), 1u);
     const wn_frame& f = script.waits[0];
@@ -106,7 +106,7 @@ struct flow_case {
     std::string bytes;
 };
 
-TEST_F(setup_system_test, flows_change_the_summary_and_the_file) {
+TEST_F(setup_system_test, FlowsChangeTheSummaryAndTheFile) {
     const flow_case cases[] = {
         {"HP landscape, then Generic", {'T', 'H', 'O', 'L', 'T', 'G'},
          {{2, " Printer: Generic    "}, {7, " Orientation is Portrait. "}},
@@ -192,7 +192,7 @@ TEST_F(setup_system_test, flows_change_the_summary_and_the_file) {
     }
 }
 
-TEST_F(setup_system_test, orientation_shows_the_hp_only_message_without_hp) {
+TEST_F(setup_system_test, OrientationShowsTheHpOnlyMessageWithoutHp) {
     for (int type : {'E', 'G', 'D'}) {
         SCOPED_TRACE(static_cast<char>(type));
         script.waits.clear();
@@ -223,7 +223,7 @@ TEST_F(setup_system_test, orientation_shows_the_hp_only_message_without_hp) {
     }
 }
 
-TEST_F(setup_system_test, the_pop_up_lists_in_their_places) {
+TEST_F(setup_system_test, ThePopUpListsInTheirPlaces) {
     // Each list from column 40, its frame in list_border_attr, its items in
     // list_item_attr with the hot letters in 0x71.
     struct list_case {
@@ -327,7 +327,7 @@ TEST_F(setup_system_test, the_pop_up_lists_in_their_places) {
     )"));
 }
 
-TEST_F(setup_system_test, display_type_changes_the_hot_letters_at_once) {
+TEST_F(setup_system_test, DisplayTypeChangesTheHotLettersAtOnce) {
     run_setup({'D', 'C', 'T', 'E'});
     // Waits: menu, display list, menu, type list, menu.
     ASSERT_EQ(script.waits.size(), 5u);
@@ -343,7 +343,7 @@ TEST_F(setup_system_test, display_type_changes_the_hot_letters_at_once) {
     EXPECT_EQ(mgr.settings.display_color, 1);
 }
 
-TEST_F(setup_system_test, a_blank_answer_brings_the_field_back) {
+TEST_F(setup_system_test, ABlankAnswerBringsTheFieldBack) {
     // Empty, then one starting with a blank, then a number over it.
     run_setup({'R', WN_KEY_ENTER, ' ', '5', WN_KEY_ENTER, '4', WN_KEY_ENTER});
     // Waits: menu, the field three times with their keys, menu.
@@ -359,7 +359,7 @@ struct value_case {
     int value;
 };
 
-TEST_F(setup_system_test, ask_value_returns_the_number_at_the_start) {
+TEST_F(setup_system_test, AskValueReturnsTheNumberAtTheStart) {
     const value_case cases[] = {
         {{'7', WN_KEY_ENTER}, 7},       {{'-', '5', WN_KEY_ENTER}, -5},
         {{'a', '1', WN_KEY_ENTER}, 0},  {{'1', '2', WN_KEY_ENTER}, 12},
@@ -380,7 +380,7 @@ TEST_F(setup_system_test, ask_value_returns_the_number_at_the_start) {
     }
 }
 
-TEST_F(setup_system_test, ask_value_window) {
+TEST_F(setup_system_test, AskValueWindow) {
     script.keys({'1', '2', WN_KEY_ENTER});
     ask_value("LEFT MARGIN", 13);
     ASSERT_EQ(script.waits.size(), 3u);
@@ -405,7 +405,7 @@ TEST_F(setup_system_test, ask_value_window) {
     EXPECT_EQ(wn_screen_attr(15, 55), 0x31);
 }
 
-TEST_F(setup_system_test, ask_pad_char_takes_any_key) {
+TEST_F(setup_system_test, AskPadCharTakesAnyKey) {
     const std::pair<int, char> cases[] = {
         {'.', '.'}, {'*', '*'}, {' ', ' '}, {WN_KEY_ENTER, 13}, {WN_KEY_ESC, 27}, {WN_KEY_F1, 0}, {WN_KEY_DOWN, 0},
     };
@@ -433,7 +433,7 @@ TEST_F(setup_system_test, ask_pad_char_takes_any_key) {
     }
 }
 
-TEST_F(setup_system_test, options_and_list_entries_can_be_clicked) {
+TEST_F(setup_system_test, OptionsAndListEntriesCanBeClicked) {
     ASSERT_NE(mgr.mouse, nullptr);
     // Columns Per Page, then "3"; Printer Type, then HP; QUIT. While a list
     // is open, clicks on the option menu behind it, on the list's frame and
@@ -451,7 +451,7 @@ TEST_F(setup_system_test, options_and_list_entries_can_be_clicked) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  3 50  0  1  1  6  0  0  ");
 }
 
-TEST_F(setup_system_test, the_old_file_stays_whole_until_quit) {
+TEST_F(setup_system_test, TheOldFileStaysWholeUntilQuit) {
     const std::string old = " 1  0  0  1 20  1  0  0  8  3  1 *";
     write_file_bytes("printer.cfg", old);
     std::vector<std::string> seen;
@@ -469,7 +469,7 @@ TEST_F(setup_system_test, the_old_file_stays_whole_until_quit) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(setup_system_test, leaving_the_screen_abnormally_keeps_the_old_file) {
+TEST_F(setup_system_test, LeavingTheScreenAbnormallyKeepsTheOldFile) {
     const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
     write_file_bytes("printer.cfg", old);
     script.keys({'T', 'H', 'R', '9'});  // the keys run out inside the prompt
@@ -483,7 +483,7 @@ TEST_F(setup_system_test, leaving_the_screen_abnormally_keeps_the_old_file) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(setup_system_test, a_file_that_cannot_be_created_is_reported_and_nothing_shows) {
+TEST_F(setup_system_test, AFileThatCannotBeCreatedIsReportedAndNothingShows) {
     // The working directory has gone: nothing can be created in it.
     temp_work_dir doomed;
     ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
@@ -503,7 +503,7 @@ TEST_F(setup_system_test, a_file_that_cannot_be_created_is_reported_and_nothing_
     EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
 }
 
-TEST_F(setup_system_test, a_file_that_cannot_be_replaced_is_reported_after_the_screen) {
+TEST_F(setup_system_test, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
     // A directory in the file's place: the new values cannot take it.
     ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
     write_file_bytes("printer.cfg/keep", "x");

@@ -26,7 +26,7 @@ int column_of(const std::string& line, const std::string& text) {
 
 const char* const accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
-TEST(terminal_entries, add_edit_and_mark_reach_the_employee_file) {
+TEST(terminal_entries, AddEditAndMarkReachTheEmployeeFile) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  0  ");
     tmux_session s(built_program("ringwell") + " now", dir.path());
