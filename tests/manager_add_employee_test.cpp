@@ -20,16 +20,19 @@ struct entry {
 // NUL carries no meaning), the highlight flag '*' or a blank, and every
 // other byte is as the emptied record had it, zero.
 void expect_new_record(const std::string& b, const entry& e) {
+    using rec = employee_record;
     ASSERT_EQ(b.size(), SIZE);
-    EXPECT_EQ(b.substr(0, e.last.size() + 1), with_nul(e.last));
-    EXPECT_EQ(b.substr(16, e.first.size() + 1), with_nul(e.first));
-    EXPECT_EQ(b.substr(32, e.phone.size() + 1), with_nul(e.phone));
-    EXPECT_EQ(b.substr(42, 11), std::string(11, '\0'));  // employee_number
-    EXPECT_EQ(b.substr(53, e.dept.size() + 1), with_nul(e.dept));
-    EXPECT_EQ(b.substr(59, 159), std::string(159, '\0'));  // ssn to reserved_3
-    EXPECT_EQ(b[218], e.highlight);
-    EXPECT_EQ(b[219], '\0');  // group_mark
-    EXPECT_EQ(b[220], '\0');  // delete_mark
+    EXPECT_EQ(b.substr(offsetof(rec, last_name), e.last.size() + 1), with_nul(e.last));
+    EXPECT_EQ(b.substr(offsetof(rec, first_name), e.first.size() + 1), with_nul(e.first));
+    EXPECT_EQ(b.substr(offsetof(rec, phone_ext), e.phone.size() + 1), with_nul(e.phone));
+    EXPECT_EQ(b.substr(offsetof(rec, employee_number), 11), std::string(11, '\0'));
+    EXPECT_EQ(b.substr(offsetof(rec, dept_code), e.dept.size() + 1), with_nul(e.dept));
+    // ssn to reserved_3
+    const std::size_t ssn = offsetof(rec, ssn), flag = offsetof(rec, highlight_flag);
+    EXPECT_EQ(b.substr(ssn, flag - ssn), std::string(flag - ssn, '\0'));
+    EXPECT_EQ(b[flag], e.highlight);
+    EXPECT_EQ(b[offsetof(rec, group_mark)], '\0');
+    EXPECT_EQ(b[offsetof(rec, delete_mark)], '\0');
 }
 
 class add_employee_test : public manager_test {
@@ -118,10 +121,11 @@ TEST_F(add_employee_test, AdditionalInformationIsSavedWithTheEntry) {
     add_employees();
     const std::string b = file();
     ASSERT_EQ(b.size(), SIZE);
-    EXPECT_EQ(b.substr(42, 11), with_nul("E9        "));
-    EXPECT_EQ(b.substr(182, 13), with_nul("07/04/01") + std::string(4, '\0'));
-    EXPECT_EQ(b.substr(195, 13), std::string(13, '\0'));  // never reached
-    EXPECT_EQ(b.substr(59, 12), std::string(12, '\0'));
+    using rec = employee_record;
+    EXPECT_EQ(b.substr(offsetof(rec, employee_number), 11), with_nul("E9        "));
+    EXPECT_EQ(b.substr(offsetof(rec, date_hired), 13), with_nul("07/04/01") + std::string(4, '\0'));
+    EXPECT_EQ(b.substr(offsetof(rec, date_terminated), 13), std::string(13, '\0'));  // never reached
+    EXPECT_EQ(b.substr(offsetof(rec, ssn), 12), std::string(12, '\0'));
 }
 
 TEST_F(add_employee_test, MissingFileIsCreatedAndAnExistingOneAppendedTo) {
@@ -246,8 +250,15 @@ TEST_F(add_employee_test, ClearRecordPutsANulInEveryField) {
     clear_record();
     EXPECT_EQ(mgr.record_index, -1);
     const std::string b = record_bytes(mgr.current_record);
-    for (std::size_t offset : {0, 16, 32, 42, 53, 59, 71, 97, 118, 121, 133, 151, 153, 169, 182,
-                               195, 208, 215, 218, 219, 220})
+    using rec = employee_record;
+    for (std::size_t offset :
+         {offsetof(rec, last_name), offsetof(rec, first_name), offsetof(rec, phone_ext),
+          offsetof(rec, employee_number), offsetof(rec, dept_code), offsetof(rec, ssn),
+          offsetof(rec, home_address), offsetof(rec, city), offsetof(rec, state), offsetof(rec, zip_code),
+          offsetof(rec, home_phone), offsetof(rec, marital_status), offsetof(rec, spouse_name),
+          offsetof(rec, reserved_1), offsetof(rec, date_hired), offsetof(rec, date_terminated),
+          offsetof(rec, reserved_2), offsetof(rec, reserved_3), offsetof(rec, highlight_flag),
+          offsetof(rec, group_mark), offsetof(rec, delete_mark)})
         EXPECT_EQ(b[offset], '\0') << "offset " << offset;
 }
 

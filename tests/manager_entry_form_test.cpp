@@ -246,13 +246,16 @@ TEST_F(entry_form_test, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
     EXPECT_EQ(whole(r.last_name), whole(before.last_name));
     EXPECT_EQ(whole(r.phone_ext), whole(before.phone_ext));
     EXPECT_EQ(whole(r.dept_code), whole(before.dept_code));
-    EXPECT_EQ(record_bytes(r).substr(42), record_bytes(before).substr(42));
+    const std::size_t unreached = offsetof(employee_record, employee_number);
+    EXPECT_EQ(record_bytes(r).substr(unreached), record_bytes(before).substr(unreached));
 }
 
 TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
     employee_record& r = mgr.current_record;
     std::memset(&r, 0x5A, sizeof r);
-    for (std::size_t i = 42; i < 218; ++i) reinterpret_cast<char*>(&r)[i] = static_cast<char>(i);
+    using rec = employee_record;
+    for (std::size_t i = offsetof(rec, employee_number); i < offsetof(rec, highlight_flag); ++i)
+        reinterpret_cast<char*>(&r)[i] = static_cast<char>(i);
     r.employee_number[3] = '\0';
     set_field(r.first_name, "Ann");
     set_field(r.last_name, "Lee");
@@ -264,9 +267,11 @@ TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
     script.key(ENTER);
     EXPECT_EQ(edit_entry_form(), 1);
     const std::string after = record_bytes(r);
-    EXPECT_EQ(after.substr(42, 11), before.substr(42, 11));   // employee_number
-    EXPECT_EQ(after.substr(59, 159), before.substr(59, 159)); // ssn to reserved_3
-    EXPECT_EQ(after.substr(219), before.substr(219));         // group_mark, delete_mark
+    const std::size_t number = offsetof(rec, employee_number), ssn = offsetof(rec, ssn),
+                      flag = offsetof(rec, highlight_flag), group = offsetof(rec, group_mark);
+    EXPECT_EQ(after.substr(number, 11), before.substr(number, 11));
+    EXPECT_EQ(after.substr(ssn, flag - ssn), before.substr(ssn, flag - ssn));  // ssn to reserved_3
+    EXPECT_EQ(after.substr(group), before.substr(group));                      // group_mark, delete_mark
 }
 
 // ---------------------------------------------------------------------------

@@ -58,13 +58,15 @@ protected:
 // every byte from the employee number on is kept.
 void expect_edited(const std::string& after, const std::string& before, const std::string& first,
                    const std::string& last, const std::string& phone, const std::string& dept) {
+    using rec = employee_record;
     ASSERT_EQ(after.size(), SIZE);
-    EXPECT_EQ(after.substr(0, last.size() + 1), with_nul(last));
-    EXPECT_EQ(after.substr(16, first.size() + 1), with_nul(first));
-    EXPECT_EQ(after.substr(32, phone.size() + 1), with_nul(phone));
-    EXPECT_EQ(after.substr(42, 11), before.substr(42, 11));
-    EXPECT_EQ(after.substr(53, dept.size() + 1), with_nul(dept));
-    EXPECT_EQ(after.substr(59), before.substr(59));
+    EXPECT_EQ(after.substr(offsetof(rec, last_name), last.size() + 1), with_nul(last));
+    EXPECT_EQ(after.substr(offsetof(rec, first_name), first.size() + 1), with_nul(first));
+    EXPECT_EQ(after.substr(offsetof(rec, phone_ext), phone.size() + 1), with_nul(phone));
+    const std::size_t number = offsetof(rec, employee_number), ssn = offsetof(rec, ssn);
+    EXPECT_EQ(after.substr(number, 11), before.substr(number, 11));
+    EXPECT_EQ(after.substr(offsetof(rec, dept_code), dept.size() + 1), with_nul(dept));
+    EXPECT_EQ(after.substr(ssn), before.substr(ssn));
 }
 
 // ---------------------------------------------------------------------------
@@ -162,7 +164,7 @@ TEST_P(lookup_test, MarkFindsTheNameWithoutRegardToCase) {
     run_mark();
     EXPECT_EQ(script.pending(), 0u);
     std::string expected = smith;
-    expected[220] = '*';
+    expected[offsetof(employee_record, delete_mark)] = '*';
     EXPECT_EQ(file(), expected);
 }
 
@@ -177,7 +179,7 @@ TEST_F(find_test, StoredNamesInAnyCaseAreFound) {
     ask("JOHN", "SMITH");
     script.key('M');
     run_mark();
-    EXPECT_EQ(static_cast<unsigned char>(file()[220]), '*');
+    EXPECT_EQ(static_cast<unsigned char>(file()[offsetof(employee_record, delete_mark)]), '*');
 }
 
 TEST_F(find_test, WholeNamesAreCompared) {
@@ -200,7 +202,7 @@ TEST_F(find_test, AnEmptyKeyMatchesOnlyAnEmptyField) {
     run_mark();
     EXPECT_EQ(script.pending(), 0u);
     std::string expected = first_only;
-    expected[220] = '*';
+    expected[offsetof(employee_record, delete_mark)] = '*';
     EXPECT_EQ(file(), named + expected + named);
 }
 
@@ -210,7 +212,7 @@ TEST_F(find_test, EscapeAtTheNamePromptStillLooksUpTheKeysAsTyped) {
     script.text("ann").key(ENTER).text("lee").key(ESC);
     script.key('M');
     run_mark();
-    EXPECT_EQ(static_cast<unsigned char>(file()[220]), '*');
+    EXPECT_EQ(static_cast<unsigned char>(file()[offsetof(employee_record, delete_mark)]), '*');
 }
 
 // ---------------------------------------------------------------------------
@@ -334,8 +336,9 @@ TEST_F(find_test, EscapeInTheEntryFormStillAsksAndSavesWhatWasTyped) {
     script.key('Y');
     run_edit();
     const std::string b = file();
-    EXPECT_EQ(b.substr(32, 4), with_nul("123"));
-    EXPECT_EQ(b.substr(53), before.substr(53));  // never reached: kept byte for byte
+    const std::size_t dept = offsetof(employee_record, dept_code);
+    EXPECT_EQ(b.substr(offsetof(employee_record, phone_ext), 4), with_nul("123"));
+    EXPECT_EQ(b.substr(dept), before.substr(dept));  // never reached: kept byte for byte
 }
 
 TEST_F(find_test, EditingTheAdditionalInformationOfAStoredRecord) {
@@ -348,11 +351,14 @@ TEST_F(find_test, EditingTheAdditionalInformationOfAStoredRecord) {
     run_edit();
     const std::string b = file();
     // Typing goes over the stored text from its first place.
-    EXPECT_EQ(b.substr(42, 11), with_nul("E-7" + before.substr(45, 7)));
-    EXPECT_EQ(b.substr(182, 9), with_nul("12/31/99"));
-    EXPECT_EQ(b.substr(191, 4), before.substr(191, 4));
-    EXPECT_EQ(b.substr(195), before.substr(195));
-    EXPECT_EQ(b.substr(59, 123), before.substr(59, 123));
+    using rec = employee_record;
+    const std::size_t number = offsetof(rec, employee_number), hired = offsetof(rec, date_hired),
+                      terminated = offsetof(rec, date_terminated), ssn = offsetof(rec, ssn);
+    EXPECT_EQ(b.substr(number, 11), with_nul("E-7" + before.substr(number + 3, 7)));
+    EXPECT_EQ(b.substr(hired, 9), with_nul("12/31/99"));
+    EXPECT_EQ(b.substr(hired + 9, 4), before.substr(hired + 9, 4));
+    EXPECT_EQ(b.substr(terminated), before.substr(terminated));
+    EXPECT_EQ(b.substr(ssn, hired - ssn), before.substr(ssn, hired - ssn));
 }
 
 TEST_F(find_test, AFileWithATrailingPieceKeepsItWhenARecordIsRewritten) {
@@ -391,7 +397,7 @@ TEST_P(mark_test, TheAnswerSetsTheMarkAndTheRecordIsWrittenAtOnce) {
     run_mark();
     EXPECT_EQ(script.pending(), 0u);  // no save question
     std::string expected = rec;
-    expected[220] = c.after;
+    expected[offsetof(employee_record, delete_mark)] = c.after;
     EXPECT_EQ(file(), other + expected + other);
 }
 
@@ -462,8 +468,8 @@ TEST_F(find_test, MarkVisitsEveryRecordWithTheNames) {
     script.key('M').key('U');
     run_mark();
     std::string ea = a, eb = b;
-    ea[220] = '*';
-    eb[220] = 0;
+    ea[offsetof(employee_record, delete_mark)] = '*';
+    eb[offsetof(employee_record, delete_mark)] = 0;
     EXPECT_EQ(file(), ea + eb);
 }
 
@@ -574,7 +580,7 @@ TEST_F(find_test, FieldsWithoutANulAreReadNoFurtherThanTheirWidth) {
         |║Dept. Code: ABCDEF |
     )"));
     std::string expected = before;
-    expected[2 * SIZE - 1] = '*';
+    expected[SIZE + offsetof(employee_record, delete_mark)] = '*';
     EXPECT_EQ(file(), expected);
 }
 

@@ -11,6 +11,7 @@
 #include "common/record.h"
 #include "common/settings.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/record_bytes.h"
 
 namespace printer_bytes {
 
@@ -44,19 +45,6 @@ inline std::string disk_line(const std::string& last, const std::string& first,
 }
 
 inline const std::string disk_page_end = "\x0c\x0d\x0a\x0d";
-
-inline employee_record employee(const std::string& last, const std::string& first,
-                                const std::string& ext, const std::string& dept = "",
-                                char highlight = ' ') {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.last_name, last);
-    set_field(r.first_name, first);
-    set_field(r.phone_ext, ext);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlight;
-    return r;
-}
 
 // The settings in the order of the file; display_color is 0.
 inline printer_settings settings(int hp, int epson, int disk, int columns, int rows, int landscape,

@@ -29,13 +29,7 @@ const char* const menu_heading = "Employee Data Functions";
 
 std::string record(const std::string& first, const std::string& last, const std::string& phone,
                    const std::string& dept, char highlight = ' ', char mark = 0) {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.first_name, first);
-    set_field(r.last_name, last);
-    set_field(r.phone_ext, phone);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlight;
+    employee_record r = employee(last, first, phone, dept, highlight);
     r.delete_mark = mark;
     return record_bytes(r);
 }

@@ -21,10 +21,6 @@ inline constexpr int ENTER = WN_KEY_ENTER;
 inline constexpr int ESC = WN_KEY_ESC;
 inline constexpr std::size_t SIZE = employee_record_size;
 
-
-// The text and the NUL that ends it.
-inline std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
-
 // A record whose every byte follows a pattern of its own (seed), so that a
 // record out of place or a byte changed where it should have been kept
 // shows.

@@ -28,6 +28,8 @@
 #include "common/settings.h"
 #include "printer/scrivo.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/data_files.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
 extern char** environ;
@@ -193,34 +195,6 @@ inline run_result run_process(const std::string& program, const std::vector<std:
 inline void write_executable(const std::string& path, const std::string& text) {
     write_file_bytes(path, text);
     chmod(path.c_str(), 0755);
-}
-
-// The "printer.cfg" of a set of values.
-inline void write_settings(const printer_settings& s) {
-    write_file_bytes(settings_file_name, format_settings(s));
-}
-
-// The "emplist.dat" of a list of records.
-inline void write_employees(const std::vector<employee_record>& records) {
-    std::string bytes;
-    for (const auto& r : records)
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    write_file_bytes("emplist.dat", bytes);
-}
-
-// A record as the entry form leaves it: the four directory fields and the
-// highlight flag, everything else empty.
-inline employee_record make_employee(const std::string& last, const std::string& first,
-                                     const std::string& ext, const std::string& dept,
-                                     bool highlighted = false) {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.last_name, last);
-    set_field(r.first_name, first);
-    set_field(r.phone_ext, ext);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlighted ? '*' : ' ';
-    return r;
 }
 
 // The local date as the report's header writes it, MM/DD/YY.
