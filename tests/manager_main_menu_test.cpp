@@ -202,10 +202,7 @@ TEST_F(main_menu_test, AClickOnAnItemChoosesItAndHeadingsDoNot) {
 TEST_F(main_menu_test, QuitClosesMainWindow) {
     dispatch_menu_choice('Q');
     EXPECT_EQ(mgr.main_window, nullptr);
-    for (int r = 0; r < WN_ROWS; ++r) {
-        EXPECT_EQ(row(r), std::string(WN_COLS, ' '));
-        for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(attr(r, c), 0x07) << r << "," << c;
-    }
+    EXPECT_TRUE(same_cells(wn_screen(), bare_screen()));
 }
 
 TEST_F(main_menu_test, OtherValuesDoNothing) {
@@ -215,8 +212,7 @@ TEST_F(main_menu_test, OtherValuesDoNothing) {
         dispatch_menu_choice(letter);
         EXPECT_EQ(script.waits.size(), 0u) << letter;
         EXPECT_NE(mgr.main_window, nullptr);
-        for (int r = 0; r < WN_ROWS; ++r)
-            for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(wn_screen().cells[r][c], before.cells[r][c]);
+        EXPECT_TRUE(same_cells(wn_screen(), before)) << letter;
     }
     EXPECT_EQ(mgr.edit_mode, 0);
     EXPECT_EQ(mgr.mark_mode, 0);

@@ -157,10 +157,7 @@ TEST_F(startup_test, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
     EXPECT_EQ(run(true), 0);
     EXPECT_EQ(script.waits.size(), 4u);
     for (const wn_frame& f : script.waits) EXPECT_EQ(screen_name(f), "menu");
-    for (int r = 0; r < WN_ROWS; ++r) {
-        EXPECT_EQ(row(r), std::string(WN_COLS, ' '));
-        for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(attr(r, c), 0x07) << r << "," << c;
-    }
+    EXPECT_TRUE(same_cells(wn_screen(), bare_screen()));
 }
 
 TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu) {

@@ -10,6 +10,7 @@
 
 #include "screen/kit.h"
 #include "screen/test_backend.h"
+#include "tests/support/form_handle.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ constexpr int input_col = left + 1 + 6;
 
 const char* const accept_text = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
-struct form_deleter {
-    void operator()(wn_form* f) const { wn_frmfree(f); }
-};
-using form_ptr = std::unique_ptr<wn_form, form_deleter>;
 
 class form_test : public ::testing::Test {
 protected:

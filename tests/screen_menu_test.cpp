@@ -9,17 +9,9 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/screen_frames.h"
 
 namespace {
-
-// Keeps the screen shown at every wait.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> waits;
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        return wn_test_backend::wait_event();
-    }
-};
 
 // The menu window: frame corner (2, 12), interior 30 x 8, so interior row r
 // is screen row 3 + r and interior column c screen column 13 + c.
@@ -61,22 +53,11 @@ protected:
                          0x4F, 0x17, letter_attr, close);
     }
 
-    static std::string text(const wn_frame& f, int r, int c, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-        return s;
-    }
-    static bool same_cells(const wn_frame& a, const wn_frame& b) {
-        for (int r = 0; r < WN_ROWS; ++r)
-            for (int c = 0; c < WN_COLS; ++c)
-                if (!(a.cells[r][c] == b.cells[r][c])) return false;
-        return true;
-    }
     // Every cell of an entry's text in one attribute, but the hot letter.
     static void expect_entry(const wn_frame& f, const wn_menu_item& item, int text_attr,
                              int letter_attr) {
         const int n = static_cast<int>(std::string(item.text).size());
-        EXPECT_EQ(text(f, top + item.row, left + item.col, n), item.text);
+        EXPECT_EQ(text_at(f, top + item.row, left + item.col, n), item.text);
         for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(std::string(item.text) + " cell " + std::to_string(i));
             EXPECT_EQ(f.cells[top + item.row][left + item.col + i].attr,
@@ -255,7 +236,7 @@ TEST_F(menu_test, CloseZeroKeepsTheWindowAndTheNextCallReusesIt) {
     EXPECT_EQ(menu.open, 1);
     ASSERT_EQ(keys.waits.size(), 2u);
     const wn_frame& f = keys.waits[1];
-    EXPECT_EQ(text(f, top + 1, left, 4), "kept");
+    EXPECT_EQ(text_at(f, top + 1, left, 4), "kept");
     // The earlier choice is back to normal; hot letters in the new attribute.
     expect_entry(f, items[1], 0x17, 0x1E);
     expect_entry(f, items[3], 0x17, 0x1E);

@@ -14,13 +14,11 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/form_handle.h"
+#include "tests/support/screen_frames.h"
 
 namespace {
 
-struct form_deleter {
-    void operator()(wn_form* f) const { wn_frmfree(f); }
-};
-using form_ptr = std::unique_ptr<wn_form, form_deleter>;
 
 class robustness : public ::testing::Test {
 protected:
@@ -32,12 +30,6 @@ protected:
     void TearDown() override {
         wn_clear_screen();
         wn_set_backend(nullptr);
-    }
-    static bool same_cells(const wn_frame& a, const wn_frame& b) {
-        for (int r = 0; r < WN_ROWS; ++r)
-            for (int c = 0; c < WN_COLS; ++c)
-                if (!(a.cells[r][c] == b.cells[r][c])) return false;
-        return true;
     }
     static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
 

@@ -11,6 +11,7 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/screen_frames.h"
 
 namespace {
 
@@ -34,31 +35,6 @@ protected:
 
     wn_test_backend keys;
 };
-
-// Keeps every screen shown while waiting for an event.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> waits;
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        return wn_test_backend::wait_event();
-    }
-};
-
-bool same_cells(const wn_frame& a, const wn_frame& b) {
-    for (int r = 0; r < WN_ROWS; ++r)
-        for (int c = 0; c < WN_COLS; ++c)
-            if (!(a.cells[r][c] == b.cells[r][c])) return false;
-    return true;
-}
-
-// The first cell where two screens differ, for failure messages.
-std::string first_difference(const wn_frame& a, const wn_frame& b) {
-    for (int r = 0; r < WN_ROWS; ++r)
-        for (int c = 0; c < WN_COLS; ++c)
-            if (!(a.cells[r][c] == b.cells[r][c]))
-                return "row " + std::to_string(r) + " col " + std::to_string(c);
-    return "none";
-}
 
 // ---------------------------------------------------------------------------
 // Frames and shadows
@@ -481,7 +457,7 @@ TEST_P(close_order, ClosingGivesTheScreenOfTheWindowsLeft) {
         for (int i : {0, 1, 2, 3, 4}) open.push_back(open_marked(shapes[i]));
         for (std::size_t k = 0; k < step; ++k) wn_close(open[static_cast<std::size_t>(c.closes[k])]);
         SCOPED_TRACE("after " + std::to_string(step) + " closes");
-        EXPECT_TRUE(same_cells(wn_screen(), expected)) << first_difference(wn_screen(), expected);
+        EXPECT_TRUE(same_cells(wn_screen(), expected));
         wn_clear_screen();
         if (step < c.closes.size()) std::erase(left, c.closes[step]);
     }
@@ -509,7 +485,7 @@ TEST_F(window_test, ClosingRestoresWhateverWasWrittenSince) {
     wn_puts(main, 24, 0, shapes[0].text);
     wn_window* again = open_marked(shapes[1]);
     (void)again;
-    EXPECT_TRUE(same_cells(wn_screen(), with_menu)) << first_difference(wn_screen(), with_menu);
+    EXPECT_TRUE(same_cells(wn_screen(), with_menu));
 }
 
 TEST_F(window_test, LastWindowClosedShowsTheClearedScreen) {
@@ -547,7 +523,7 @@ TEST_F(window_test, MoveRestoresTheOldPlaceAndRedrawsAtTheNew) {
     wn_move(w, -1, 3);
     EXPECT_EQ(wn_interior_row(w), 13);
     wn_move(w, 5, 30);
-    EXPECT_TRUE(same_cells(wn_screen(), at_old)) << first_difference(wn_screen(), at_old);
+    EXPECT_TRUE(same_cells(wn_screen(), at_old));
     wn_close(w);
     EXPECT_TRUE(same_cells(wn_screen(), bare));
 }
@@ -608,7 +584,7 @@ TEST_F(window_test, StatusMessageShowsOnTheBottomRowUntilAKey) {
     for (int r = 0; r < 24; ++r)
         for (int c = 0; c < 80; ++c) EXPECT_EQ(shown.cells[r][c], before.cells[r][c]);
     // Afterwards: what lay beneath, also on the next screen shown.
-    EXPECT_TRUE(same_cells(wn_screen(), before)) << first_difference(wn_screen(), before);
+    EXPECT_TRUE(same_cells(wn_screen(), before));
     EXPECT_TRUE(same_cells(rec.last_frame(), before));
 }
 

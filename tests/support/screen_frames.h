@@ -1,15 +1,13 @@
-// Reading the screens the kit shows on the test backend, and a backend that
-// keeps every screen the program waited on.
+// Reading the screens the kit shows on the test backend, and comparing them.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "screen/kit.h"
 #include "screen/test_backend.h"
+#include "tests/support/recording_backend.h"
 
 // The text of a frame at a row and column, n cells long (code page 437
 // bytes), cut at the right edge.
@@ -53,22 +51,20 @@ inline ::testing::AssertionResult double_frame_at(const wn_frame& f, int top, in
     return ::testing::AssertionSuccess();
 }
 
-// Keeps the screen as it was shown at every key wait and at every pause (the
-// kit shows the screen before either), and calls on_wait, when set, at each
-// key wait before the next scripted event is taken.
-class recording_backend : public wn_test_backend {
-public:
-    std::vector<wn_frame> waits;
-    std::vector<wn_frame> pauses;
-    std::function<void()> on_wait;
+// The screen as the kit starts it: blanks in 0x07 everywhere.
+inline wn_frame bare_screen() { return wn_frame{}; }
 
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        if (on_wait) on_wait();
-        return wn_test_backend::wait_event();
-    }
-    void pause(int ms) override {
-        pauses.push_back(last_frame());
-        wn_test_backend::pause(ms);
-    }
-};
+// Whether two screens hold the same cells; a failure names the first cell
+// that differs, with both sides' character and attribute.
+inline ::testing::AssertionResult same_cells(const wn_frame& got, const wn_frame& want) {
+    for (int r = 0; r < WN_ROWS; ++r)
+        for (int c = 0; c < WN_COLS; ++c) {
+            const wn_cell& g = got.cells[r][c];
+            const wn_cell& w = want.cells[r][c];
+            if (g == w) continue;
+            return ::testing::AssertionFailure()
+                   << "first difference at row " << r << ", column " << c << ": char 0x" << std::hex << int{g.ch}
+                   << " attr 0x" << int{g.attr} << ", want char 0x" << int{w.ch} << " attr 0x" << int{w.attr};
+        }
+    return ::testing::AssertionSuccess();
+}
