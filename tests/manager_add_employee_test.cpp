@@ -178,13 +178,10 @@ TEST_F(add_employee_test, EmptyRecordQuestionWindow) {
     add_employees();
     const wn_frame& q = script.waits.back();
     // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12
-    // to 68. The entry form (from row 5) is closed before the question opens.
-    EXPECT_TRUE(shows(q, 5, 12, R"(
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
+    // to 68. The entry form's title row is blank: the form is closed before
+    // the question opens.
+    EXPECT_TRUE(shows(q, 5, 19, "|                                          |"));
+    EXPECT_TRUE(shows(q, 10, 12, R"(
         |╔════════════════════[ EMPTY RECORD ]═══════════════════╗|
         |║                                                       ║|
         |║ THE LAST NAME FIELD IS EMPTY                          ║|

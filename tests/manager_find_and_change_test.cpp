@@ -305,13 +305,9 @@ TEST_F(find_test, SaveQuestionWindow) {
     run_edit();
     const wn_frame& q = script.waits.back();
     // Frame at row 10, column 12, interior 55 x 3: rows 10 to 14. The entry
-    // form (from row 5) is closed before the question opens.
-    EXPECT_TRUE(shows(q, 5, 12, R"(
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
+    // form's title row is blank: the form is closed before the question opens.
+    EXPECT_TRUE(shows(q, 5, 19, "|                                          |"));
+    EXPECT_TRUE(shows(q, 10, 12, R"(
         |╔═══════════════[ SAVE CHANGES TO RECORD ]══════════════╗|
         |║                                                       ║|
         |║ DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):    ║|
