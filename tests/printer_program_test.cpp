@@ -66,7 +66,7 @@ protected:
 // --- Arguments and missing files ---------------------------------------------
 
 TEST_F(Program, WithoutAnArgumentDoesNothing) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     const run_result r = run({});
     EXPECT_EQ(r.status, 0);
@@ -85,7 +85,7 @@ TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("printer.cfg");
         std::filesystem::remove("emplist.dat");
-        if (c.settings) write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+        if (c.settings) write_settings(changed(disk_base, {.columns_per_page = 1}));
         if (c.employees) write_employees(staff);
         const run_result r = run({"ALL"});
         EXPECT_EQ(r.status, scrivo_exit_failure);
@@ -98,7 +98,7 @@ TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
 // --- The disk file ----------------------------------------------------------
 
 TEST_F(Program, WritesTheDiskFileWholeAndSucceeds) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, '.'));
+    write_settings(changed(disk_base, {.columns_per_page = 1, .pad_char = '.'}));
     write_employees(staff);
     write_file_bytes("directry.prn", std::string(5000, 'x'));  // replaced whole
     const run_result r = run({"ALL"});
@@ -110,7 +110,7 @@ TEST_F(Program, WritesTheDiskFileWholeAndSucceeds) {
 }
 
 TEST_F(Program, WritesTheThreeColumnDiskFileForADepartment) {
-    write_settings(settings(0, 0, 1, 3, 1, 0, 1, 0, 6, 0, '-'));
+    write_settings(changed(disk_base, {.columns_per_page = 3, .rows_per_page = 1, .pad_char = '-'}));
     write_employees(staff);
     const run_result r = run({"SALES", "OPS"});  // only the first argument counts
     EXPECT_EQ(r.status, 0);
@@ -132,7 +132,7 @@ TEST_F(Program, AShortSettingsFileKeepsTheStartValues) {
 }
 
 TEST_F(Program, ADiskFileThatCannotBeCreatedIsAFailure) {
-    write_settings(settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(disk_base);
     write_employees(staff);
     std::filesystem::create_directory("directry.prn");
     const run_result r = run({"ALL"});
@@ -153,7 +153,7 @@ std::vector<employee_record> many_employees(int count) {
 
 TEST_F(Program, ADiskFileThatCannotBeWrittenIsAFailure) {
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     std::filesystem::create_symlink("/dev/full", "directry.prn");
     // The write fails on the last piece, or on the first of many.
     for (const auto& records : {staff, many_employees(4000)}) {
@@ -165,7 +165,7 @@ TEST_F(Program, ADiskFileThatCannotBeWrittenIsAFailure) {
 }
 
 TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
-    const printer_settings s = settings(0, 0, 1, 3, 50, 0, 1, 0, 6, 0, '.');
+    const printer_settings s = changed(disk_base, {.columns_per_page = 3, .pad_char = '.'});
     write_settings(s);
     const std::vector<employee_record> records = many_employees(4000);
     write_employees(records);
@@ -210,7 +210,7 @@ protected:
 
 TEST_F(Spooler, GetsTheWholeStreamThroughOneRawQuietCall) {
     stand_in("exit 0\n");
-    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 2, '.'));
+    write_settings(changed(generic_base, {.columns_per_page = 1, .left_margin = 2, .pad_char = '.'}));
     write_employees(staff);
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 0);
@@ -230,7 +230,7 @@ TEST_F(Spooler, GetsTheWholeStreamThroughOneRawQuietCall) {
 
 TEST_F(Spooler, AStreamLargerThanAPipeArrivesWhole) {
     stand_in("exit 0\n");
-    const printer_settings s = settings(0, 1, 0, 2, 50, 0, 1, 1, 8, 0, '.');
+    const printer_settings s = changed(epson_base, {.condensed = 1, .lines_per_inch = 8, .pad_char = '.'});
     write_settings(s);
     std::vector<employee_record> records;
     for (int i = 0; i < 4000; ++i) records.push_back(employee("N" + std::to_string(i * 7 % 4000), "F", "1"));
@@ -258,7 +258,7 @@ class SpoolerRefusal : public Spooler, public ::testing::WithParamInterface<refu
 
 TEST_P(SpoolerRefusal, IsReportedAsAFailure) {
     stand_in(GetParam().tail, GetParam().reads);
-    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(generic_base, {.columns_per_page = 1}));
     // Larger than a pipe holds, so a spooler that does not read makes the
     // writes fail.
     std::vector<employee_record> records;
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Spoolers, SpoolerRefusal, ::testing::ValuesIn(refusal_c
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Spooler, NoLpOnPathIsAFailure) {
-    write_settings(settings(1, 0, 0, 3, 50, 1, 0, 0, 6, 0, ' '));
+    write_settings(changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0}));
     write_employees(staff);
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 1);
@@ -339,7 +339,7 @@ const std::string clear_screen = "\x1b[2J\x1b[H";
 const std::string place_start_line = "\x1b[12;25H";  // row 12, column 25, from 1
 
 TEST_F(TerminalConsole, IsClearedAndTheLinePlaced) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     int status = -1;
     EXPECT_EQ(run_on_terminal({"ALL"}, status), clear_screen + place_start_line + start_line + clear_screen);
@@ -365,7 +365,7 @@ namespace {
 
 TEST_F(Spooler, LearnsTheSpoolersStatusEvenWithSigchldIgnored) {
     stand_in("exit 4\n");
-    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(generic_base, {.columns_per_page = 1}));
     write_employees(staff);
     struct sigaction ignore{}, previous{};
     ignore.sa_handler = SIG_IGN;
