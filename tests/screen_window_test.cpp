@@ -12,6 +12,7 @@
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
 #include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -180,20 +181,34 @@ TEST_F(window_test, DividerRulesAnInteriorRowJoinedToTheFrame) {
     // Interior 8 x 5 at frame corner (2, 3); divider 2 rules interior row 1.
     wn_window* w = wn_create(WN_STYLE_FRAME, 2, 3, 8, 5, 0x1F, 0x70, 2);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(at(4, 3, 10), bytes(1, 0xCC) + bytes(8, H) + bytes(1, 0xB9));
-    for (int c = 3; c <= 12; ++c) EXPECT_EQ(attr(4, c), 0x70);
-    EXPECT_EQ(at(3, 4, 8), std::string(8, ' '));
-    EXPECT_EQ(at(5, 4, 8), std::string(8, ' '));
-    EXPECT_EQ(ch(3, 3), V);
-    EXPECT_EQ(ch(5, 3), V);
+    const char* const divided = R"(
+        |╔════════╗|
+        |║        ║|
+        |╠════════╣|
+        |║        ║|
+        |║        ║|
+        |║        ║|
+        |╚════════╝|
+    )";
+    EXPECT_TRUE(shows(wn_screen(), 2, 3, divided));
+    EXPECT_TRUE(coloured(wn_screen(), 2, 3, R"(
+        |BBBBBBBBBB|
+        |BWWWWWWWWB|
+        |BBBBBBBBBB|
+        |BWWWWWWWWB|
+    )"));
     // Clearing the window keeps the divider.
     wn_puts(w, 1, 0, "xxxxxxxx");
     wn_clr(w);
-    EXPECT_EQ(at(4, 3, 10), bytes(1, 0xCC) + bytes(8, H) + bytes(1, 0xB9));
+    EXPECT_TRUE(shows(wn_screen(), 2, 3, divided));
     // Divider 1 rules interior row 0, right under the top frame.
     wn_window* w2 = wn_create(WN_STYLE_FRAME, 10, 3, 8, 5, 0x1F, 0x70, 1);
     ASSERT_NE(w2, nullptr);
-    EXPECT_EQ(at(11, 3, 10), bytes(1, 0xCC) + bytes(8, H) + bytes(1, 0xB9));
+    EXPECT_TRUE(shows(wn_screen(), 10, 3, R"(
+        |╔════════╗|
+        |╠════════╣|
+        |║        ║|
+    )"));
 }
 
 // ---------------------------------------------------------------------------
@@ -239,11 +254,11 @@ TEST_F(window_test, TitleIsCentredOnTheTopFrame) {
     // Interior 50: a title of 14 starts (50 - 14 + 1) / 2 = 18 cells past the corner.
     wn_window* w = wn_create(WN_STYLE_SHADOW, 2, 8, 50, 3, 0x1F, 0x4F);
     wn_title(w, "DELETE RECORDS");
-    EXPECT_EQ(at(2, 8 + 1 + 18, 14), "DELETE RECORDS");
-    EXPECT_EQ(attr(2, 27), 0x4F);
+    EXPECT_TRUE(shows(wn_screen(), 2, 8, "|╔══════════════════DELETE RECORDS══════════════════╗|"));
+    EXPECT_TRUE(coloured(wn_screen(), 2, 8, "|AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|"));
     // An odd difference rounds to the right: (50 - 15 + 1) / 2 = 18.
     wn_title(w, "DELETE RECORDS!");
-    EXPECT_EQ(at(2, 8 + 1 + 18, 15), "DELETE RECORDS!");
+    EXPECT_TRUE(shows(wn_screen(), 2, 8, "|╔══════════════════DELETE RECORDS!═════════════════╗|"));
 }
 
 TEST_F(window_test, NewTitleOnTheSameRowReplacesTheOld) {
@@ -251,19 +266,21 @@ TEST_F(window_test, NewTitleOnTheSameRowReplacesTheOld) {
     wn_titlepos(w, "A MUCH LONGER TITLE", 6);
     wn_titlepos(w, "TOP", 3);
     wn_titleposa(w, "SHORT", 0x4F, 6);
-    EXPECT_EQ(at(8, 10, 22), bytes(1, BL) + bytes(8, H) + "SHORT" + bytes(7, H) + bytes(1, BR));
-    EXPECT_EQ(attr(8, 18), 0x4E);
-    EXPECT_EQ(attr(8, 19), 0x4F);
-    EXPECT_EQ(attr(8, 23), 0x4F);
-    EXPECT_EQ(attr(8, 24), 0x4E);
-    // The top title stays.
-    EXPECT_EQ(at(4, 20, 3), "TOP");  // 1 + (20 - 3 + 1) / 2 = 10 past the corner
+    // The top title stays, 1 + (20 - 3 + 1) / 2 = 10 past the corner.
+    EXPECT_TRUE(shows(wn_screen(), 4, 10, R"(
+        |╔═════════TOP════════╗|
+        |║                    ║|
+        |║                    ║|
+        |║                    ║|
+        |╚════════SHORT═══════╝|
+    )"));
+    EXPECT_TRUE(coloured(wn_screen(), 8, 10, "|MMMMMMMMMAAAAAMMMMMMMM|"));
 }
 
 TEST_F(window_test, LongTitleIsCutToTheFrame) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 4, 10, 6, 1, 0x1F, 0x4E);
     wn_title(w, "ABCDEFGHIJ");
-    EXPECT_EQ(at(4, 10, 8), bytes(1, TL) + "ABCDEF" + bytes(1, TR));
+    EXPECT_TRUE(shows(wn_screen(), 4, 10, "|╔ABCDEF╗|"));
 }
 
 TEST_F(window_test, FramelessWindowTakesNoTitle) {
@@ -283,7 +300,7 @@ TEST_F(window_test, PutsIsCutAtTheRightEdgeAndMovesTheWritePosition) {
     // Interior 10 x 3, interior corner (6, 21).
     wn_window* w = wn_create(WN_STYLE_FRAME, 5, 20, 10, 3, 0x1F, 0x70);
     wn_puts(w, 1, 6, "abcdefgh");
-    EXPECT_EQ(at(7, 21, 11), "      abcd" + bytes(1, V));
+    EXPECT_TRUE(shows(wn_screen(), 7, 21, "|      abcd║|"));
     EXPECT_EQ(attr(7, 27), 0x1F);
     EXPECT_EQ(ch(7, 32), ' ');  // nothing past the frame
     // putsa in its own attribute; printf continues after it.
@@ -337,13 +354,23 @@ TEST_F(window_test, LinesAfterPutsFallOnTheRowsBelowAndRepeatInPlace) {
         wn_puts(w, 2, 10, pass == 0 ? "EPSON Comp." : "HP Comp.   ");
         for (int line = 0; line < 8; ++line) wn_printf(w, "\n Line %d:%2d", line, pass);
     }
-    EXPECT_EQ(at(9, 48, 28), " Printer: HP Comp.          ");
-    for (int line = 0; line < 8; ++line)
-        EXPECT_EQ(at(10 + line, 48, 28), " Line " + std::to_string(line) + ": 1" + std::string(18, ' '))
-            << "line " << line;
-    EXPECT_EQ(at(7, 48 + 7, 15), "System Settings");
-    EXPECT_EQ(ch(8, 48), H) << "the divider stays";
-    EXPECT_EQ(at(18, 48, 28), std::string(28, ' '));
+    // The divider stays.
+    EXPECT_TRUE(shows(wn_screen(), 6, 47, R"(
+        |╔════════════════════════════╗|
+        |║       System Settings      ║|
+        |╠════════════════════════════╣|
+        |║ Printer: HP Comp.          ║|
+        |║ Line 0: 1                  ║|
+        |║ Line 1: 1                  ║|
+        |║ Line 2: 1                  ║|
+        |║ Line 3: 1                  ║|
+        |║ Line 4: 1                  ║|
+        |║ Line 5: 1                  ║|
+        |║ Line 6: 1                  ║|
+        |║ Line 7: 1                  ║|
+        |║                            ║|
+        |╚════════════════════════════╝|
+    )"));
 }
 
 TEST_F(window_test, PrintfThreeLinesInAThreeRowWindowDoNotScroll) {
@@ -383,9 +410,8 @@ TEST_F(window_test, CenterOnAnInteriorRow) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 6, 47, 28, 12, 0x1F, 0x70, 2);
     wn_center(w, "System Settings", 0);
     // (28 - 15 + 1) / 2 = 7.
-    EXPECT_EQ(at(7, 48 + 7, 15), "System Settings");
-    EXPECT_EQ(ch(7, 54), ' ');
-    EXPECT_EQ(attr(7, 55), 0x1F);
+    EXPECT_TRUE(shows(wn_screen(), 7, 47, "|║       System Settings      ║|"));
+    EXPECT_TRUE(coloured(wn_screen(), 7, 47, "|BWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|"));
     wn_centera(w, "ab", 0x4E, 3);
     EXPECT_EQ(at(10, 48 + 13, 2), "ab");
     EXPECT_EQ(attr(10, 61), 0x4E);
@@ -493,10 +519,7 @@ TEST_F(window_test, LastWindowClosedShowsTheClearedScreen) {
     wn_window* t = open_marked(shapes[3]);
     wn_close(w);
     wn_close(t);
-    for (int r = 0; r < 25; ++r) {
-        EXPECT_EQ(wn_screen_row(r), std::string(80, ' '));
-        for (int c = 0; c < 80; ++c) EXPECT_EQ(attr(r, c), 0x07);
-    }
+    EXPECT_TRUE(same_cells(wn_screen(), bare_screen()));
     // Closing again, or nothing, changes nothing.
     wn_close(nullptr);
     EXPECT_EQ(wn_screen_row(0), std::string(80, ' '));
