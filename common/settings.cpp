@@ -78,26 +78,17 @@ bool read_settings_file(const char* path, printer_settings& s) {
 settings_writer::~settings_writer() { abandon(); }
 
 bool settings_writer::begin(const char* path) {
-    abandon();
-    path_ = path;
-    tmp_ = path_ + ".new";
-    file_ = begin_replacement(tmp_.c_str());
-    return file_ != nullptr;
+    replacement_options options;
+    options.scratch_name = settings_scratch_name;
+    return replacement_.begin(path, options);
 }
 
-void settings_writer::abandon() {
-    if (!file_) return;
-    abandon_replacement(file_, tmp_.c_str());
-    file_ = nullptr;
-}
+void settings_writer::abandon() { replacement_.abandon(); }
 
 bool settings_writer::commit(const printer_settings& s) {
-    if (!file_) return false;
-    std::FILE* f = file_;
-    file_ = nullptr;
+    if (!replacement_.active()) return false;
     const std::string text = format_settings(s);
-    std::fwrite(text.data(), 1, text.size(), f);
-    return finish_replacement(f, tmp_.c_str(), path_.c_str());
+    return replacement_.write(text.data(), text.size()) && replacement_.commit();
 }
 
 bool write_settings_file(const char* path, const printer_settings& s) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* scratch_path = "emplist.tmp";
+constexpr const char* scratch_name = "emplist.tmp";
 
 // Asks the question until Y or N; other keys, Escape included, are ignored.
 bool delete_confirmed() {
@@ -37,8 +37,10 @@ void delete_marked() {
         main_window_message(cannot_open_employee_file);
         return;
     }
-    std::FILE* out = begin_replacement(scratch_path);
-    if (!out) {
+    file_replacement out;
+    replacement_options options;
+    options.scratch_name = scratch_name;
+    if (!out.begin(mgr.emp_path, options)) {
         std::fclose(in);
         wn_close(w);
         main_window_message("Can Create Temporary Data File.");
@@ -51,7 +53,7 @@ void delete_marked() {
         if (mgr.current_record.delete_mark != 0)
             ++deleted;
         else
-            write_employee_record(out, mgr.current_record);
+            out.write(&mgr.current_record, sizeof mgr.current_record);
     }
     // A read that failed before the end leaves the copy short: it must not
     // take the file's place.
@@ -59,10 +61,7 @@ void delete_marked() {
     std::fclose(in);
 
     bool replaced = false;
-    if (read_whole)
-        replaced = finish_replacement(out, scratch_path, mgr.emp_path);
-    else
-        abandon_replacement(out, scratch_path);
+    if (read_whole) replaced = out.commit();
     if (!replaced) {
         wn_close(w);
         main_window_message("Delete Failed: EMPLIST.DAT Unchanged.");

@@ -169,12 +169,10 @@ char ask_pad_char(const char* title, int row) {
 }
 
 void setup_system() {
-    settings_writer writer;
-    if (!writer.begin(settings_file_name)) {
+    if (!replacement_possible(settings_file_name)) {
         main_window_message(cannot_open_message);
         return;
     }
-
     const manager_attributes& a = mgr.attrs;
     wn_window* w = must_create(WN_STYLE_SHADOW, 6, 47, 28, 12, a.window_attr, a.border_attr, 2);
     wn_center(w, "System Settings", 0);
@@ -208,5 +206,5 @@ void setup_system() {
     }
 
     wn_close(w);
-    if (!writer.commit(mgr.settings)) main_window_message(cannot_open_message);
+    if (!write_settings_file(settings_file_name, mgr.settings)) main_window_message(cannot_open_message);
 }
