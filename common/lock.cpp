@@ -58,6 +58,7 @@ lock_wait bounded_lock_wait(std::chrono::milliseconds limit, std::chrono::millis
     if (!pause) pause = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     const long long tries = retry_interval.count() > 0 ? limit.count() / retry_interval.count() : 0;
     return [tries, retry_interval, pause](int failed_tries) {
+        if (failed_tries == 0) return false;  // the waiting is over
         if (failed_tries > tries) return false;
         pause(retry_interval);
         return true;
@@ -96,23 +97,30 @@ lock_status directory_lock::acquire(const std::string& data_path, lock_mode mode
         error_ = errno;
         return lock_status::failed;
     }
-    for (int failed_tries = 1;; ++failed_tries) {
+    lock_status status = lock_status::held;
+    int failed_tries = 0;
+    for (;;) {
         const int err = try_lock(fd, mode);
-        if (err == 0) {
-            fd_ = fd;
-            return lock_status::held;
-        }
+        if (err == 0) break;
+        error_ = err;
         if (err != EAGAIN && err != EACCES) {
-            close(fd);
-            error_ = err;
-            return lock_status::failed;
+            status = lock_status::failed;
+            break;
         }
+        ++failed_tries;
         if (!wait || !wait(failed_tries)) {
-            close(fd);
-            error_ = err;
-            return lock_status::busy;
+            status = lock_status::busy;
+            break;
         }
     }
+    if (failed_tries > 0 && wait) wait(0);
+    if (status == lock_status::held) {
+        error_ = 0;
+        fd_ = fd;
+    } else {
+        close(fd);
+    }
+    return status;
 }
 
 void directory_lock::release() {

@@ -29,7 +29,9 @@ enum class lock_status {
 
 // Called each time the lock was found taken, with the number of tries
 // that failed so far (1, 2, ...). It waits a while and returns true to try
-// again, or returns false to give up.
+// again, or returns false to give up. Once a wait has been asked, it is
+// called one more time with 0 when the waiting is over (the lock taken or
+// given up), so that whatever it showed can go; its result is then unused.
 using lock_wait = std::function<bool(int failed_tries)>;
 
 // Gives up at once: one try only.

@@ -40,7 +40,9 @@ std::string format_settings(const printer_settings& s);
 // Values that do not convert, and all after them, keep what s held.
 void parse_settings(const std::string& bytes, printer_settings& s);
 
-// Opens the file "rb" and reads it over s. False when it cannot be opened.
+// Reads the file over s, to the end of what counts whatever its length.
+// False, with errno, when it cannot be opened (ENOENT: there is none) or a
+// read fails; s is then unchanged.
 bool read_settings_file(const char* path, printer_settings& s);
 
 // The settings file's scratch name while it is replaced.

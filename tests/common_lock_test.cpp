@@ -50,14 +50,15 @@ TEST(DirectoryLock, TheWaitIsAskedAfterEveryFailedTryAndMayEndIt) {
     directory_lock holder, waiter;
     ASSERT_EQ(holder.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
     std::vector<int> asked;
-    // The holder lets go while the waiter waits for the third time.
+    // The holder lets go while the waiter waits for the third time; the
+    // wait then hears that the waiting is over.
     const lock_status s = waiter.acquire("emplist.dat", lock_mode::exclusive, [&](int tries) {
         asked.push_back(tries);
         if (tries == 3) holder.release();
-        return true;
+        return tries != 0;
     });
     EXPECT_EQ(s, lock_status::held);
-    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 0}));
 }
 
 TEST(DirectoryLock, TheBoundedWaitTriesEveryIntervalUntilTheLimit) {
