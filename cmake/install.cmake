@@ -1,12 +1,12 @@
 # Installation: both programs side by side in the binary directory (the
-# manager starts the printer program that lies beside it), the manual pages
-# and the README; and a Debian package of the same, which also carries the
+# manager starts the printer program that lies beside it), the manual pages,
+# the README and the licence; and a Debian package of the same, which also carries the
 # copyright file and the Debian changelog and has its manual pages
 # compressed (packaging/debian_stage.cmake).
 
 install(TARGETS ringwell scrivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES man/ringwell.1 man/scrivo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME ringwell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,7 +1,8 @@
 # Run by CPack on the staged package tree, before the .deb is made from it:
 # what Debian asks of a package but a plain `cmake --install` need not do.
 # The manual pages are compressed, and the copyright file (made from
-# LICENSE) and the Debian changelog go into the package's doc directory.
+# LICENSE, in its place) and the Debian changelog go into the package's doc
+# directory.
 #
 # Set in cmake/install.cmake: CPACK_RINGWELL_SOURCE_DIR, CPACK_RINGWELL_MANDIR,
 # CPACK_RINGWELL_DOCDIR and CPACK_RINGWELL_DEBIAN_VERSION.
@@ -43,7 +44,7 @@ endforeach()
 file(MAKE_DIRECTORY "${docdir}")
 gzip_to("${src}/packaging/changelog" "${docdir}/changelog.Debian.gz")
 
-# The copyright file: the header of packaging/copyright.in, then the licence
+# The copyright file, which takes the place of LICENSE: the header of packaging/copyright.in, then the licence
 # text from LICENSE (from its permission paragraph on), indented one space,
 # with each empty line written as " ." as the format asks.
 file(READ "${src}/packaging/copyright.in" copyright)
@@ -59,6 +60,7 @@ string(REPLACE "\n" "\n " licence "${licence}")
 string(APPEND copyright "\nLicense: Expat\n ${licence}\n")
 file(WRITE "${docdir}/copyright" "${copyright}")
 file(CHMOD "${docdir}/copyright" PERMISSIONS ${readable})
+file(REMOVE "${docdir}/LICENSE")
 
 # Lintian's overrides for this package, each justified in the file.
 set(overrides "${stage}/share/lintian/overrides")

@@ -26,6 +26,7 @@ mandir="$tmp/prefix/share/man/man1"
 [ -f "$mandir/ringwell.1" ] || fail "ringwell(1) not installed"
 [ -f "$mandir/scrivo.1" ] || fail "scrivo(1) not installed"
 [ -f "$tmp/prefix/share/doc/ringwell/README.md" ] || fail "README not installed"
+cmp -s "$tmp/prefix/share/doc/ringwell/LICENSE" "$source/LICENSE" || fail "LICENSE not installed"
 
 for page in ringwell scrivo; do
     out=$(groff -ww -man -z "$mandir/$page.1" 2>&1) || fail "groff failed on $page.1"

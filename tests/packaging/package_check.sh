@@ -43,6 +43,7 @@ for f in ./usr/bin/ringwell ./usr/bin/scrivo \
     echo "$contents" | grep -q " $f\$" || fail "package lacks $f"
 done
 echo "$contents" | grep -q '\.1$' && fail "package holds an uncompressed manual page"
+echo "$contents" | grep -q "/LICENSE$" && fail "package holds LICENSE beside the copyright file"
 
 # The copyright file in the machine-readable format, with the licence.
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$tmp" "$doc/copyright" "$doc/changelog.Debian.gz"
