@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -183,22 +184,36 @@ TEST_F(delete_marked_test, ScratchFileThatCannotBeCreatedLeavesTheFileAlone) {
 }
 
 TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
-    // The scratch name leads to a device that refuses every write: the copy
-    // fails when it is flushed, before anything is renamed.
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // The disk fails part way through the copy: nothing is renamed.
     const std::string before = stored('a', '*') + stored('b', 0) + stored('c', 0);
     write_file_bytes("emplist.dat", before);
-    ASSERT_EQ(symlink("/dev/full", "emplist.tmp"), 0);
-    ASSERT_NO_FATAL_FAILURE(expect_failure_message("Delete Failed: EMPLIST.DAT Unchanged."));
+    {
+        failing_disk disk(failing_disk::fails::writes, SIZE + 7);
+        ASSERT_NO_FATAL_FAILURE(expect_failure_message("Delete Failed: EMPLIST.DAT Unchanged."));
+    }
     EXPECT_EQ(file(), before);
-    // The scratch name is gone (the link, not the device).
-    struct stat st {};
-    EXPECT_NE(lstat("emplist.tmp", &st), 0);
-    EXPECT_TRUE(file_exists("/dev/full"));
+    EXPECT_FALSE(file_exists("emplist.tmp"));
     // No count was claimed.
     for (const wn_frame& f : script.waits)
         EXPECT_EQ(row_of(f, 4).find("Records Deleted"), std::string::npos);
     EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(delete_marked_test, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
+    // Someone's file behind a link named like the scratch file: the link
+    // goes, the file it points to keeps its bytes, and the copy is made.
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    write_file_bytes("victim", "not yours");
+    ASSERT_EQ(symlink("victim", "emplist.tmp"), 0);
+    script.keys({'Y', 'x'});
+    delete_marked();
+    EXPECT_EQ(file(), stored('b', 0));
+    EXPECT_EQ(read_file_bytes("victim"), "not yours");
+    struct stat st {};
+    EXPECT_NE(lstat("emplist.tmp", &st), 0);
+    ASSERT_EQ(lstat("emplist.dat", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST_F(delete_marked_test, EmployeeFileThatCannotBeReadIsNotReplaced) {

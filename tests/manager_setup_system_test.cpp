@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -182,6 +183,9 @@ TEST_F(setup_system_test, flows_change_the_summary_and_the_file) {
     };
     for (const flow_case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case starts from the initial values: the screen reads the
+        // file the case before left.
+        std::filesystem::remove("printer.cfg");
         wn_clear_screen();
         reset_manager_state();
         open_main_window();
@@ -373,14 +377,16 @@ TEST_F(setup_system_test, the_old_file_stays_whole_until_quit) {
     run_setup({'C', '2', 'P', '#'});
     ASSERT_FALSE(seen.empty());
     for (const std::string& s : seen) EXPECT_EQ(s, old);
-    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  0 #");
-    // Nothing else is left beside it.
+    // The screen started from the file as it was when it opened.
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  2 20  1  0  0  8  3  1 #");
+    // Nothing else is left beside it but the directory's lock file.
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         ++files;
-        EXPECT_EQ(e.path().filename(), "printer.cfg");
+        EXPECT_TRUE(e.path().filename() == "printer.cfg" || e.path().filename() == "emplist.lck")
+            << e.path();
     }
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(files, 2);
 }
 
 TEST_F(setup_system_test, leaving_the_screen_abnormally_keeps_the_old_file) {
@@ -419,25 +425,54 @@ TEST_F(setup_system_test, a_file_that_cannot_be_created_is_reported_and_nothing_
 }
 
 TEST_F(setup_system_test, a_file_that_cannot_be_replaced_is_reported_after_the_screen) {
-    // A directory in the file's place: the new values cannot take it.
-    ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
-    write_file_bytes("printer.cfg/keep", "x");
+    // The disk fails as the new values are written: the old file stays.
+    const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
+    write_file_bytes("printer.cfg", old);
     script.keys({'L', '8', 'Q', 'x'});
-    setup_system();
+    {
+        failing_disk disk(failing_disk::fails::writes, 0);
+        setup_system();
+    }
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
     EXPECT_EQ(text_at(f, 12, 30, 30), "Can Not Open PRINTER.CFG File.");
     EXPECT_FALSE(frame_has(f, "System Settings"));
     EXPECT_EQ(row(12), std::string(WN_COLS, ' '));
-    EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
-    int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-        (void)e;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);  // no temporary file left
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
     EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
+}
+
+// Setup on a "printer.cfg" that is there but cannot be read: the message,
+// no screen, the settings in memory and the file left as they were.
+void expect_unreadable_file_kept(recording_backend& script) {
+    const printer_settings before = mgr.settings;
+    script.keys({'x'});
+    {
+        failing_disk disk(failing_disk::fails::reads, 0);
+        setup_system();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.waits.size(), 1u);
+    EXPECT_EQ(text_at(script.waits[0], 12, 30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_FALSE(frame_has(script.waits[0], "System Settings"));
+    EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+}
+
+TEST_F(setup_system_test, a_file_whose_reads_fail_is_reported_and_kept) {
+    const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
+    write_file_bytes("printer.cfg", old);
+    expect_unreadable_file_kept(script);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
+}
+
+TEST_F(setup_system_test, a_directory_in_the_files_place_is_reported_and_kept) {
+    ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
+    write_file_bytes("printer.cfg/keep", "x");
+    expect_unreadable_file_kept(script);
+    EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
 }
 
 }  // namespace
