@@ -36,8 +36,7 @@ protected:
         delete_marked();
         ASSERT_EQ(script.waits.size(), 2u);
         const wn_frame& f = script.waits.back();
-        EXPECT_EQ(row_of(f, 12), message_row(text));
-        EXPECT_EQ(f.cells[12][30].attr, 0x31);
+        EXPECT_TRUE(shows_message(f, text));
         EXPECT_EQ(row_of(f, 2).find("DELETE RECORDS"), std::string::npos);
     }
 };
@@ -52,14 +51,22 @@ TEST_F(delete_marked_test, TheQuestionWindowAsksInItsPlace) {
 
     ASSERT_EQ(script.waits.size(), 1u);
     const wn_frame& f = script.waits[0];
-    // Frame at row 2, column 8, interior 50 x 3: the title on the top frame,
-    // the question on interior row 1.
-    // Titles stand centred on the frame: (50 - 14 + 1) / 2 cells past the corner.
-    EXPECT_EQ(text_at(f, 2, 8 + 1 + 18, 14), "DELETE RECORDS") << row_of(f, 2);
-    EXPECT_EQ(text_at(f, 4, 9, static_cast<int>(question.size())), question);
-    EXPECT_EQ(f.cells[4][9].attr, 0x1F);
-    EXPECT_EQ(f.cells[2][8].attr, 0x4F);  // alert frame
-    EXPECT_EQ(f.cells[6][8].attr, 0x4F);
+    // Frame at row 2, column 8, interior 50 x 3, in the alert attribute: the
+    // title centred on the top frame, the question on interior row 1.
+    EXPECT_TRUE(shows(f, 2, 8, R"(
+        |╔══════════════════DELETE RECORDS══════════════════╗|
+        |║                                                  ║|
+        |║ Permanantly Delete Marked Records (Y,N)? _       ║|
+        |║                                                  ║|
+        |╚══════════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 2, 8, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+    )"));
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -124,10 +131,14 @@ TEST_F(delete_marked_test, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
     // row 1, and the prompt centred on the bottom frame.
     ASSERT_EQ(script.waits.size(), 2u);
     const wn_frame& f = script.waits[1];
-    EXPECT_EQ(text_at(f, 4, 12, 46), "Deleting Marked Records...4 Records Deleted.  ");
-    EXPECT_EQ(text_at(f, 3, 9, 50), std::string(50, ' '));  // the question is gone
-    EXPECT_EQ(text_at(f, 6, 21, 27), "\xCD HIT ANY KEY TO CONTINUE \xCD");
-    EXPECT_EQ(f.cells[6][22].attr, 0x4F);
+    EXPECT_TRUE(shows(f, 2, 8, R"(
+        |╔══════════════════DELETE RECORDS══════════════════╗|
+        |║                                                  ║|
+        |║   Deleting Marked Records...4 Records Deleted.   ║|
+        |║                                                  ║|
+        |╚═════════════ HIT ANY KEY TO CONTINUE ════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 6, 8, "|AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|"));
     // The last record read stays in the buffer.
     EXPECT_EQ(record_bytes(mgr.current_record),
               before.substr(7 * SIZE));
