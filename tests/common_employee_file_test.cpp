@@ -14,14 +14,13 @@
 #include <vector>
 
 #include "common/employee_file.h"
-#include "tests/printer_bytes.h"
+#include "tests/support/byte_compare.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
 namespace {
 
-using printer_bytes::same_bytes;
 
 constexpr std::size_t SIZE = employee_record_size;
 
