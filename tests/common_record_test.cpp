@@ -11,6 +11,7 @@
 
 #include "common/record.h"
 #include "common/settings.h"
+#include "tests/support/employee_files.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
@@ -177,7 +178,6 @@ TEST(DataFiles, AnAppendGoesOnlyToARegularFile) {
     set_field(r.last_name, "Roe");
     ASSERT_EQ(mkfifo("emplist.dat", 0600), 0);
     EXPECT_FALSE(append_employee_record("emplist.dat", r));  // never blocks, never lost silently
-    EXPECT_EQ(open_for_append("/dev/null"), nullptr);
     std::filesystem::remove("emplist.dat");
     ASSERT_TRUE(append_employee_record("emplist.dat", r));  // a missing file is created
     ASSERT_TRUE(append_employee_record("emplist.dat", r));

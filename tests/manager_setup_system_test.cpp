@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
+#include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -176,6 +178,9 @@ TEST_F(setup_system_test, FlowsChangeTheSummaryAndTheFile) {
     };
     for (const flow_case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case starts from the initial values: the screen reads the
+        // file the case before left.
+        std::filesystem::remove("printer.cfg");
         wn_clear_screen();
         reset_manager_state();
         open_main_window();
@@ -459,14 +464,16 @@ TEST_F(setup_system_test, TheOldFileStaysWholeUntilQuit) {
     run_setup({'C', '2', 'P', '#'});
     ASSERT_FALSE(seen.empty());
     for (const std::string& s : seen) EXPECT_EQ(s, old);
-    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  0 #");
-    // Nothing else is left beside it.
+    // The screen started from the file as it was when it opened.
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  2 20  1  0  0  8  3  1 #");
+    // Nothing else is left beside it but the directory's lock file.
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         ++files;
-        EXPECT_EQ(e.path().filename(), "printer.cfg");
+        EXPECT_TRUE(e.path().filename() == "printer.cfg" || e.path().filename() == "emplist.lck")
+            << e.path();
     }
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(files, 2);
 }
 
 TEST_F(setup_system_test, LeavingTheScreenAbnormallyKeepsTheOldFile) {
@@ -504,25 +511,125 @@ TEST_F(setup_system_test, AFileThatCannotBeCreatedIsReportedAndNothingShows) {
 }
 
 TEST_F(setup_system_test, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
-    // A directory in the file's place: the new values cannot take it.
-    ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
-    write_file_bytes("printer.cfg/keep", "x");
+    // The disk fails as the new values are written: the old file stays.
+    const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
+    write_file_bytes("printer.cfg", old);
     script.keys({'L', '8', 'Q', 'x'});
-    setup_system();
+    {
+        failing_disk disk(failing_disk::fails::writes, 0);
+        setup_system();
+    }
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
     EXPECT_TRUE(shows_message(f, "Can Not Open PRINTER.CFG File."));
     EXPECT_FALSE(frame_has(f, "System Settings"));
     EXPECT_EQ(row(12), std::string(WN_COLS, ' '));
-    EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
-    int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-        (void)e;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);  // no temporary file left
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
     EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
+}
+
+// Setup on a "printer.cfg" that is there but cannot be read: the message,
+// no screen, the settings in memory and the file left as they were.
+void expect_unreadable_file_kept(recording_backend& script) {
+    const printer_settings before = mgr.settings;
+    script.keys({'x'});
+    {
+        failing_disk disk(failing_disk::fails::reads, 0);
+        setup_system();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.waits.size(), 1u);
+    EXPECT_EQ(text_at(script.waits[0], 12, 30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_FALSE(frame_has(script.waits[0], "System Settings"));
+    EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+}
+
+TEST_F(setup_system_test, a_file_whose_reads_fail_is_reported_and_kept) {
+    const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
+    write_file_bytes("printer.cfg", old);
+    expect_unreadable_file_kept(script);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
+}
+
+TEST_F(setup_system_test, a_directory_in_the_files_place_is_reported_and_kept) {
+    ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
+    write_file_bytes("printer.cfg/keep", "x");
+    expect_unreadable_file_kept(script);
+    EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
+}
+
+TEST_F(setup_system_test, the_new_file_keeps_the_old_ones_mode) {
+    for (mode_t mode : {0600u, 0660u}) {
+        SCOPED_TRACE(mode);
+        write_file_bytes("printer.cfg", initial_bytes);
+        ASSERT_EQ(chmod("printer.cfg", mode), 0);
+        script.waits.clear();
+        run_setup({'L', '8'});
+        EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  8  0  0  ");
+        struct stat st {};
+        ASSERT_EQ(stat("printer.cfg", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+}
+
+TEST_F(setup_system_test, a_planted_link_at_the_scratch_name_is_not_written_through) {
+    write_file_bytes("victim", "keep");
+    ASSERT_EQ(symlink("victim", "printer.cfg.new"), 0);
+    run_setup({'L', '8'});
+    EXPECT_EQ(read_file_bytes("victim"), "keep");
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  8  0  0  ");
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+}
+
+TEST_F(setup_system_test, quit_while_another_manager_writes_keeps_the_file_and_says_so) {
+    write_file_bytes("printer.cfg", initial_bytes);
+    directory_lock other;
+    script.on_wait = [&] {
+        // Another manager starts a Delete Marked while this screen is open.
+        if (!other.locked()) {
+            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        }
+    };
+    mgr.lock_wait_limit = std::chrono::milliseconds(200);
+    mgr.lock_pause = [](std::chrono::milliseconds) {};
+    script.keys({'L', '8', 'Q', 'x'});
+    setup_system();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(last_wait(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+    EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
+}
+
+// Killed at each step of QUIT, Setup leaves the old file or the new one,
+// 34 valid bytes, and the next QUIT works.
+TEST_F(setup_system_test, a_quit_killed_at_any_step_leaves_a_whole_file) {
+    const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
+    const std::string changed = " 1  0  0  3 50  0  1  1  8  0  1 *";
+    const kill_point points[] = {
+        {"before the write", 0, -1},
+        {"part way through the write", 10, -1},
+        {"at the new file's fsync", static_cast<std::size_t>(-1), 0},
+        {"at the directory's fsync, after the rename", static_cast<std::size_t>(-1), 1},
+    };
+    for (const kill_point& at : points) {
+        SCOPED_TRACE(at.name);
+        write_file_bytes("printer.cfg", old);
+        script.keys({'L', '8', 'Q'});
+        ASSERT_TRUE(run_killed_at(at, [] { setup_system(); }));
+        const std::string left = read_file_bytes("printer.cfg");
+        EXPECT_TRUE(left == old || left == changed) << left;
+        EXPECT_EQ(left == changed, at.fsync == 1);
+        printer_settings back = printer_initial_settings;
+        EXPECT_TRUE(read_settings_file("printer.cfg", back));
+        EXPECT_EQ(format_settings(back), left);
+        // The next run, on the keys the child took in its own copy.
+        setup_system();
+        EXPECT_EQ(read_file_bytes("printer.cfg"), changed);
+        EXPECT_FALSE(file_exists("printer.cfg.new"));
+    }
 }
 
 }  // namespace
