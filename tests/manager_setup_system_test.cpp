@@ -547,21 +547,21 @@ void expect_unreadable_file_kept(recording_backend& script) {
     EXPECT_FALSE(file_exists("printer.cfg.new"));
 }
 
-TEST_F(setup_system_test, a_file_whose_reads_fail_is_reported_and_kept) {
+TEST_F(setup_system_test, AFileWhoseReadsFailIsReportedAndKept) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     write_file_bytes("printer.cfg", old);
     expect_unreadable_file_kept(script);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);
 }
 
-TEST_F(setup_system_test, a_directory_in_the_files_place_is_reported_and_kept) {
+TEST_F(setup_system_test, ADirectoryInTheFilesPlaceIsReportedAndKept) {
     ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
     write_file_bytes("printer.cfg/keep", "x");
     expect_unreadable_file_kept(script);
     EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
 }
 
-TEST_F(setup_system_test, the_new_file_keeps_the_old_ones_mode) {
+TEST_F(setup_system_test, TheNewFileKeepsTheOldOnesMode) {
     for (mode_t mode : {0600u, 0660u}) {
         SCOPED_TRACE(mode);
         write_file_bytes("printer.cfg", initial_bytes);
@@ -575,7 +575,7 @@ TEST_F(setup_system_test, the_new_file_keeps_the_old_ones_mode) {
     }
 }
 
-TEST_F(setup_system_test, a_planted_link_at_the_scratch_name_is_not_written_through) {
+TEST_F(setup_system_test, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
     write_file_bytes("victim", "keep");
     ASSERT_EQ(symlink("victim", "printer.cfg.new"), 0);
     run_setup({'L', '8'});
@@ -584,7 +584,7 @@ TEST_F(setup_system_test, a_planted_link_at_the_scratch_name_is_not_written_thro
     EXPECT_FALSE(file_exists("printer.cfg.new"));
 }
 
-TEST_F(setup_system_test, quit_while_another_manager_writes_keeps_the_file_and_says_so) {
+TEST_F(setup_system_test, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
     write_file_bytes("printer.cfg", initial_bytes);
     directory_lock other;
     script.on_wait = [&] {
@@ -605,7 +605,7 @@ TEST_F(setup_system_test, quit_while_another_manager_writes_keeps_the_file_and_s
 
 // Killed at each step of QUIT, Setup leaves the old file or the new one,
 // 34 valid bytes, and the next QUIT works.
-TEST_F(setup_system_test, a_quit_killed_at_any_step_leaves_a_whole_file) {
+TEST_F(setup_system_test, AQuitKilledAtAnyStepLeavesAWholeFile) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     const std::string changed = " 1  0  0  3 50  0  1  1  8  0  1 *";
     const kill_point points[] = {

@@ -173,7 +173,7 @@ TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu)
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
 }
 
-TEST_F(startup_test, a_settings_file_that_cannot_be_read_is_said_and_kept) {
+TEST_F(startup_test, ASettingsFileThatCannotBeReadIsSaidAndKept) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     write_file_bytes("printer.cfg", old);
     script.keys({'x', 'Q'});
