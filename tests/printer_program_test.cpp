@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "printer/scrivo.h"
-#include "tests/printer_bytes.h"
+#include "tests/support/printer_bytes.h"
 #include "tests/support/data_files.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"

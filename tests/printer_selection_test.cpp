@@ -13,7 +13,7 @@
 
 #include "printer/scrivo.h"
 #include "printer/state.h"
-#include "tests/printer_bytes.h"
+#include "tests/support/printer_bytes.h"
 
 namespace {
 
