@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr std::size_t SIZE = 221;
-
-
-
 const char* const accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
 TEST(terminal_entries, AddEditAndMarkReachTheEmployeeFile) {

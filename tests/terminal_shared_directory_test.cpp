@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::size_t SIZE = employee_record_size;
 const char* const menu_heading = "Employee Data Functions";
 const std::string settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
 

@@ -19,7 +19,6 @@
 
 inline constexpr int ENTER = WN_KEY_ENTER;
 inline constexpr int ESC = WN_KEY_ESC;
-inline constexpr std::size_t SIZE = employee_record_size;
 
 // A record whose every byte follows a pattern of its own (seed), so that a
 // record out of place or a byte changed where it should have been kept
