@@ -9,6 +9,7 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/recording_backend.h"
 #include "tests/support/screen_frames.h"
 
 namespace {

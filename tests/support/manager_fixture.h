@@ -13,6 +13,7 @@
 #include "manager/state.h"
 #include "screen/test_backend.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/recording_backend.h"
 #include "tests/support/screen_frames.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/test_dir.h"

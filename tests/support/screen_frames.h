@@ -7,7 +7,6 @@
 
 #include "screen/kit.h"
 #include "screen/test_backend.h"
-#include "tests/support/recording_backend.h"
 
 // The text of a frame at a row and column, n cells long (code page 437
 // bytes), cut at the right edge.
@@ -32,23 +31,6 @@ inline bool frame_has(const wn_frame& f, const std::string& text) {
 // Whether the help and error line, row 24, shows the text.
 inline bool status_line_shows(const wn_frame& f, const std::string& text) {
     return row_of(f, 24).find(text) != std::string::npos;
-}
-
-// Whether a double-line frame has its four corners at rows top and bottom,
-// columns left and right, each in attr.
-inline ::testing::AssertionResult double_frame_at(const wn_frame& f, int top, int left, int bottom, int right,
-                                                  int attr) {
-    const struct {
-        int r, c, ch;
-    } corners[] = {{top, left, 0xC9}, {top, right, 0xBB}, {bottom, left, 0xC8}, {bottom, right, 0xBC}};
-    for (const auto& k : corners) {
-        const wn_cell& cell = f.cells[k.r][k.c];
-        if (cell.ch != k.ch || cell.attr != attr)
-            return ::testing::AssertionFailure() << "at row " << k.r << ", column " << k.c << ": char 0x" << std::hex
-                                                 << int{cell.ch} << " attr 0x" << int{cell.attr} << ", want 0x"
-                                                 << k.ch << " in 0x" << attr;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // The screen as the kit starts it: blanks in 0x07 everywhere.
