@@ -11,6 +11,7 @@
 #include "screen/kit.h"
 #include "screen/test_backend.h"
 #include "tests/support/form_handle.h"
+#include "tests/support/screen_frames.h"
 
 namespace {
 
@@ -45,8 +46,6 @@ protected:
         wn_set_backend(nullptr);
     }
 
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
-    static int attr(int r, int c) { return wn_screen_attr(r, c); }
 
     // A buffer of `size` bytes filled with '#' so that stray writes show,
     // starting with `text` and its NUL.

@@ -31,7 +31,6 @@ protected:
         wn_clear_screen();
         wn_set_backend(nullptr);
     }
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
 
     wn_test_backend keys;
     wn_frame blank{};

@@ -30,9 +30,7 @@ protected:
         wn_set_backend(nullptr);
     }
 
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
     static int ch(int r, int c) { return wn_screen_char(r, c); }
-    static int attr(int r, int c) { return wn_screen_attr(r, c); }
     static std::string bytes(int n, unsigned char c) { return std::string(n, static_cast<char>(c)); }
 
     wn_test_backend keys;

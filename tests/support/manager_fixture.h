@@ -65,9 +65,6 @@ protected:
 
     // The screen row as text (code page 437 bytes).
     static std::string row(int r) { return wn_screen_row(r); }
-    // The text at a screen position, n cells long.
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
-    static int attr(int r, int c) { return wn_screen_attr(r, c); }
 
     // The data file's bytes.
     static std::string file() { return read_file_bytes("emplist.dat"); }

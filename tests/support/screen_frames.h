@@ -33,6 +33,11 @@ inline bool status_line_shows(const wn_frame& f, const std::string& text) {
     return row_of(f, 24).find(text) != std::string::npos;
 }
 
+// The kit's screen as it now stands: the text at a row and column, n cells
+// long (code page 437 bytes), and one cell's attribute.
+inline std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
+inline int attr(int r, int c) { return wn_screen_attr(r, c); }
+
 // The screen as the kit starts it: blanks in 0x07 everywhere.
 inline wn_frame bare_screen() { return wn_frame{}; }
 
