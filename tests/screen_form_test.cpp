@@ -46,7 +46,6 @@ protected:
         wn_set_backend(nullptr);
     }
 
-
     // A buffer of `size` bytes filled with '#' so that stray writes show,
     // starting with `text` and its NUL.
     static std::vector<char> buffer(const std::string& text, std::size_t size = 32) {
