@@ -12,6 +12,7 @@
 #include "screen/test_backend.h"
 #include "tests/support/form_handle.h"
 #include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -84,12 +85,9 @@ TEST_F(form_test, PromptInWindowAttributeThenTextThenFillInFieldAttribute) {
     keys.key(WN_KEY_ENTER);
     run_text(b.data(), 5);
 
-    EXPECT_EQ(at(field_row, left + 1, 6 + 5), "Name: Jo___");
-    for (int c = left + 1; c < input_col; ++c) EXPECT_EQ(attr(field_row, c), win_attr) << c;
-    for (int c = input_col; c < input_col + 5; ++c) EXPECT_EQ(attr(field_row, c), field_attr) << c;
-    // Nothing beyond the input area.
-    EXPECT_EQ(at(field_row, input_col + 5, 1), " ");
-    EXPECT_EQ(attr(field_row, input_col + 5), win_attr);
+    // From interior column 0; nothing beyond the input area.
+    EXPECT_TRUE(shows(wn_screen(), field_row, left, "| Name: Jo___ |"));
+    EXPECT_TRUE(coloured(wn_screen(), field_row, left, "|WWWWWWWYYYYYW|"));
 }
 
 TEST_F(form_test, BufferIsShownUpToWidthAndBlanksShowAsBlanks) {
@@ -476,7 +474,7 @@ TEST_F(form_test, EmptyPatternShowsLiteralsAndFill) {
     auto b = buffer("");
     int n[3];
     EXPECT_THROW(run_pattern(w, pattern::phone, b.data(), n, ""), wn_script_exhausted);
-    EXPECT_EQ(at(field_row, left + 1, 6 + 14), "Name: (___) ___-____");
+    EXPECT_TRUE(shows(wn_screen(), field_row, left, "| Name: (___) ___-____|"));
     // The cursor skips the literal at the start.
     EXPECT_EQ(shown().cursor_col, input_col + 1);
     keys.text("5551");
@@ -541,14 +539,19 @@ protected:
 TEST_F(form_run, ShowsEveryFieldBeforeEditing) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
-    EXPECT_EQ(at(top + 1, left + 2, 7), "       ") << "defining draws nothing";
+    EXPECT_TRUE(shows(wn_screen(), top + 1, left + 2, "|       |")) << "defining draws nothing";
     EXPECT_THROW(wm_frmget(f.get()), wn_script_exhausted);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(at(top + 1 + i, left + 2, 3), prompts[i]);
-        EXPECT_EQ(attr(top + 1 + i, left + 2), win_attr);
-        EXPECT_EQ(area(i), std::string(1, static_cast<char>('a' + i)) + "___");
-        EXPECT_EQ(attr(top + 1 + i, left + 5), field_attr);
-    }
+    // From interior row 1, column 2.
+    EXPECT_TRUE(shows(wn_screen(), top + 1, left + 2, R"(
+        |A: a___|
+        |B: b___|
+        |C: c___|
+    )"));
+    EXPECT_TRUE(coloured(wn_screen(), top + 1, left + 2, R"(
+        |WWWYYYY|
+        |WWWYYYY|
+        |WWWYYYY|
+    )"));
     // Editing starts in slot 0.
     EXPECT_TRUE(shown().cursor_visible);
     EXPECT_EQ(shown().cursor_row, top + 1);
