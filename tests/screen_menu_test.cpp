@@ -11,6 +11,7 @@
 #include "screen/test_backend.h"
 #include "tests/support/recording_backend.h"
 #include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -19,6 +20,22 @@ namespace {
 constexpr int m_row = 2, m_col = 12, m_width = 30, m_height = 8;
 constexpr int top = 3, left = 13;
 constexpr int ESC = WN_KEY_ESC;
+
+// The menu window of the table below with its shadow's place, and the main
+// window's text showing past it.
+const char* const menu_picture = R"(
+    |╔══════════════════════════════╗  |
+    |║          Heading             ║  |
+    |║                              ║  |
+    |║    Add Employee              ║ea|
+    |║    edit Employee             ║  |
+    |║    Print Group               ║  |
+    |║                              ║  |
+    |║  Other Heading               ║  |
+    |║    QUIT                      ║  |
+    |╚══════════════════════════════╝  |
+    |                                  |
+)";
 
 class menu_test : public ::testing::Test {
 protected:
@@ -81,14 +98,22 @@ TEST_F(menu_test, PickmenuDrawsEachEntryInItsOwnAttributes) {
     pick(nullptr, 1);
     ASSERT_EQ(keys.waits.size(), 1u);
     const wn_frame& f = keys.waits[0];
-    EXPECT_EQ(f.cells[2][12].ch, 0xC9);
-    EXPECT_EQ(f.cells[2][12].attr, 0x1E);
-    EXPECT_EQ(f.cells[top][left].attr, 0x1F);
-    expect_entry(f, items[0], 0x4E, 0x4E);
-    expect_entry(f, items[4], 0x4E, 0x4E);
-    for (int i : {1, 2, 3, 5}) expect_entry(f, items[i], 0x17, 0x1E);
-    // The shadow of style 500.
-    EXPECT_EQ(f.cells[2 + 10][12 + 2].attr, 0x08);
+    EXPECT_TRUE(shows(f, 2, 12, menu_picture));
+    // The frame in 0x1E, the interior in 0x1F, headings and items in their
+    // own attributes, and the shadow of style 500.
+    EXPECT_TRUE(coloured(f, 2, 12, R"(
+        |YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..|
+        |YWWWWWWWWWWMMMMMMMWWWWWWWWWWWWWYSS|
+        |YWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |YWWLLYLLLLLLLLLLLLLWWWWWWWWWWWWYSS|
+        |YWWLLYLLLLLLLLLLLLLWWWWWWWWWWWWYSS|
+        |YWWLLLLLLLLYLLLLLLLWWWWWWWWWWWWYSS|
+        |YWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |YWWMMMMMMMMMMMMMWWWWWWWWWWWWWWWYSS|
+        |YWWLLYLLLLLLLLLLLLLWWWWWWWWWWWWYSS|
+        |YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYSS|
+        |..SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+    )"));
 }
 
 TEST_F(menu_test, ChooseDrawsHeadingsItemsAndLettersInItsAttributes) {
@@ -96,11 +121,21 @@ TEST_F(menu_test, ChooseDrawsHeadingsItemsAndLettersInItsAttributes) {
     choose(nullptr, 1);
     ASSERT_EQ(keys.waits.size(), 1u);
     const wn_frame& f = keys.waits[0];
-    EXPECT_EQ(f.cells[2][12].attr, 0x4F);
+    EXPECT_TRUE(shows(f, 2, 12, menu_picture));
     // The entries' own attributes play no part.
-    expect_entry(f, items[0], 0x1F, 0x1F);
-    expect_entry(f, items[4], 0x1F, 0x1F);
-    for (int i : {1, 2, 3, 5}) expect_entry(f, items[i], 0x17, 0x71);
+    EXPECT_TRUE(coloured(f, 2, 12, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA..|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWLLKLLLLLLLLLLLLLWWWWWWWWWWWWASS|
+        |AWWLLKLLLLLLLLLLLLLWWWWWWWWWWWWASS|
+        |AWWLLLLLLLLKLLLLLLLWWWWWWWWWWWWASS|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWLLKLLLLLLLLLLLLLWWWWWWWWWWWWASS|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAASS|
+        |..SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+    )"));
 }
 
 // ---------------------------------------------------------------------------
