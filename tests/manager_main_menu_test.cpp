@@ -207,7 +207,7 @@ TEST_F(main_menu_test, AClickOnAnItemChoosesItAndHeadingsDoNot) {
 TEST_F(main_menu_test, QuitClosesMainWindow) {
     dispatch_menu_choice('Q');
     EXPECT_EQ(mgr.main_window, nullptr);
-    EXPECT_TRUE(same_cells(wn_screen(), bare_screen()));
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
 TEST_F(main_menu_test, OtherValuesDoNothing) {

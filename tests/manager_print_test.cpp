@@ -27,13 +27,6 @@ struct print_backend : recording_backend {
     }
 };
 
-bool screen_blank(const wn_frame& f, int attr) {
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c)
-            if (f.cells[r][c].ch != ' ' || f.cells[r][c].attr != attr) return false;
-    return true;
-}
-
 class print_test : public manager_test_on<print_backend> {
 protected:
     void SetUp() override {
@@ -62,7 +55,7 @@ protected:
     // After the run: main_window open again as start-up opens it, blank.
     void expect_main_window_back() {
         EXPECT_NE(mgr.main_window, nullptr);
-        EXPECT_TRUE(screen_blank(wn_screen(), 0x31));
+        EXPECT_TRUE(same_cells(wn_screen(), blank_screen(0x31)));
     }
     std::string program;
     std::string log;
@@ -81,7 +74,7 @@ TEST_F(print_test, PrintDirectoryRunsThePrinterWithAll) {
     // lay under it, the cleared one, showed.
     EXPECT_FALSE(script.main_window_at_suspend);
     ASSERT_EQ(script.at_suspend.size(), 1u);
-    EXPECT_TRUE(screen_blank(script.at_suspend[0], 0x07));
+    EXPECT_TRUE(same_cells(script.at_suspend[0], blank_screen(0x07)));
     expect_main_window_back();
     EXPECT_EQ(script.pending(), 0u);  // nothing to report
 }
@@ -226,7 +219,7 @@ TEST_P(print_group_test, TheAnswerIsTheArgument) {
     EXPECT_EQ(script.resumes, 1);
     EXPECT_FALSE(script.main_window_at_suspend);
     ASSERT_EQ(script.at_suspend.size(), 1u);
-    EXPECT_TRUE(screen_blank(script.at_suspend[0], 0x07));  // the window closed first
+    EXPECT_TRUE(same_cells(script.at_suspend[0], blank_screen(0x07)));  // the window closed first
     expect_main_window_back();
 }
 
@@ -296,7 +289,7 @@ TEST_F(print_test, EscapeAfterTypingPrintsNothingAndKeepsMainWindowOpen) {
     EXPECT_EQ(script.suspends, 0);
     EXPECT_EQ(script.resumes, 0);
     EXPECT_EQ(mgr.main_window, before);
-    EXPECT_TRUE(screen_blank(wn_screen(), 0x31));  // the window is closed
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen(0x31)));  // the window is closed
 }
 
 TEST_F(print_test, PrintGroupReportsAFailingPrinterToo) {

@@ -158,7 +158,7 @@ TEST_F(startup_test, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
     EXPECT_EQ(run(true), 0);
     EXPECT_EQ(script.waits.size(), 4u);
     for (const wn_frame& f : script.waits) EXPECT_EQ(screen_name(f), "menu");
-    EXPECT_TRUE(same_cells(wn_screen(), bare_screen()));
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
 TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu) {

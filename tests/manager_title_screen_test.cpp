@@ -24,9 +24,7 @@ struct title_backend : recording_backend {
 
 // The title screen as it stands with no key lit: every cell.
 wn_frame expected_title() {
-    wn_frame f;
-    for (auto& line : f.cells)
-        for (wn_cell& cell : line) cell = {' ', 0x17};
+    wn_frame f = blank_screen(0x17);
     auto put = [&](int r, int c, const std::string& text) {
         for (std::size_t i = 0; i < text.size(); ++i) f.cells[r][c + i].ch = static_cast<unsigned char>(text[i]);
     };
@@ -103,7 +101,7 @@ TEST_F(title_screen_test, AKeyTypedEarlyWaitsUntilTheFourthKeyHasGoneOut) {
 TEST_F(title_screen_test, ClosingLeavesTheScreenAsItWas) {
     script.key(WN_KEY_ESC);
     title_screen();
-    EXPECT_TRUE(same_cells(wn_screen(), bare_screen()));
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
 TEST_F(title_screen_test, LightKeyAloneRestoresTheBox) {

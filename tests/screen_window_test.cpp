@@ -518,7 +518,7 @@ TEST_F(window_test, LastWindowClosedShowsTheClearedScreen) {
     wn_window* t = open_marked(shapes[3]);
     wn_close(w);
     wn_close(t);
-    EXPECT_TRUE(same_cells(wn_screen(), bare_screen()));
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
     // Closing again, or nothing, changes nothing.
     wn_close(nullptr);
     EXPECT_EQ(wn_screen_row(0), std::string(80, ' '));

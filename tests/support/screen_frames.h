@@ -38,8 +38,14 @@ inline bool status_line_shows(const wn_frame& f, const std::string& text) {
 inline std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
 inline int attr(int r, int c) { return wn_screen_attr(r, c); }
 
-// The screen as the kit starts it: blanks in 0x07 everywhere.
-inline wn_frame bare_screen() { return wn_frame{}; }
+// A screen of blanks in one attribute: 0x07 as the kit starts it, or the
+// main window's attribute where only it is open.
+inline wn_frame blank_screen(int attr = 0x07) {
+    wn_frame f{};
+    for (auto& row : f.cells)
+        for (wn_cell& cell : row) cell = {' ', static_cast<unsigned char>(attr)};
+    return f;
+}
 
 // Whether two screens hold the same cells; a failure names the first cell
 // that differs, with both sides' character and attribute.
