@@ -1,9 +1,6 @@
-// The printer program's console: its standard output. The screen is cleared
-// and the cursor placed only when that is a terminal; otherwise the console
-// gets the text alone.
-#include <unistd.h>
+#include "printer/console.h"
 
-#include "printer/state.h"
+#include <unistd.h>
 
 namespace {
 

@@ -5,7 +5,13 @@
 #include <string_view>
 #include <utility>
 
-#include "printer/state.h"
+#include "printer/console.h"
+#include "printer/control_codes.h"
+#include "printer/destinations.h"
+#include "printer/layout.h"
+#include "printer/scrivo_state.h"
+#include "printer/selection.h"
+#include "printer/sorting.h"
 
 namespace {
 
@@ -14,37 +20,56 @@ constexpr const char* file_not_found = "\nFile not found\n";
 void build_report() {
     sort_entries();
     prepare_entries();
-    state.report_stream.text_mode = state.settings.printer_disk != 0;
+    scrivo.report_stream.text_mode = scrivo.settings.printer_disk != 0;
     print_report();
+}
+
+// Renders with the entries already taken into the table, and leaves the
+// state as it was at start.
+std::string rendered(const std::string& date) {
+    scrivo.report_date = date;
+    build_report();
+    std::string bytes = std::move(scrivo.report_stream.bytes);
+    scrivo.reset();
+    return bytes;
 }
 
 }  // namespace
 
-int scrivo_main(int argc, char** argv) { return scrivo_main(argc, argv, stdout); }
+int scrivo_main(int argc, char** argv) { return scrivo_main(argc, argv, scrivo_context{}); }
 
 int scrivo_main(int argc, char** argv, std::FILE* console) {
-    state.reset();
+    scrivo_context context;
+    context.console = console;
+    return scrivo_main(argc, argv, context);
+}
+
+int scrivo_main(int argc, char** argv, const scrivo_context& context) {
+    std::FILE* console = context.console;
+    scrivo.reset();
+    scrivo.report_date = context.date.empty() ? date_text() : context.date;
     console_clear(console);
     if (argc < 2 || !argv[1]) return scrivo_exit_ok;
     const std::string selection = argv[1];
     console_start_line(console);
 
-    if (!read_settings_file(settings_file_name, state.settings) || !select_entries(employee_file_name, selection)) {
+    if (!read_settings_file(settings_file_name, scrivo.settings) ||
+        !select_entries(employee_file_name, selection)) {
         std::fputs(file_not_found, console);
         std::fflush(console);
         return scrivo_exit_failure;
     }
 
     report_destination destination;
-    const bool opened = state.settings.printer_disk != 0 ? open_disk_file(destination, console)
-                                                         : start_spooler(destination, console);
+    const bool opened = scrivo.settings.printer_disk != 0 ? open_disk_file(destination, console)
+                                                          : start_spooler(destination, console);
     if (!opened) return scrivo_exit_failure;
     // The report goes out in pieces while it is written.
-    state.report_stream.bytes.reserve(2 * report_output::piece_size);
-    state.report_stream.sink = [&destination](std::string_view piece) { send_piece(destination, piece); };
+    scrivo.report_stream.bytes.reserve(2 * report_output::piece_size);
+    scrivo.report_stream.sink = [&destination](std::string_view piece) { send_piece(destination, piece); };
     build_report();
-    state.report_stream.hand_on();
-    state.report_stream.sink = nullptr;
+    scrivo.report_stream.hand_on();
+    scrivo.report_stream.sink = nullptr;
     if (!finish_report(destination, console)) return scrivo_exit_failure;
 
     console_clear(console);
@@ -53,14 +78,16 @@ int scrivo_main(int argc, char** argv, std::FILE* console) {
 
 std::string render_report(const printer_settings& s, const std::vector<employee_record>& records,
                           const std::string& selection, const std::string& date) {
-    const auto saved_date = report_date_override;
-    report_date_override = date;
-    state.reset();
-    state.settings = s;
+    scrivo.reset();
+    scrivo.settings = s;
     for (const employee_record& rec : records) take_record(rec, selection);
-    build_report();
-    std::string bytes = std::move(state.report_stream.bytes);
-    report_date_override = saved_date;
-    state.reset();
-    return bytes;
+    return rendered(date);
+}
+
+std::string render_report_bytes(std::string_view settings_file, std::string_view employee_file,
+                                const std::string& selection, const std::string& date) {
+    scrivo.reset();
+    parse_settings(std::string(settings_file), scrivo.settings);
+    take_records(employee_file, selection);
+    return rendered(date);
 }

@@ -45,7 +45,7 @@ struct run_result {
 };
 
 // Runs the program with a console that is a plain file (not a terminal).
-run_result run(const std::vector<std::string>& args) {
+run_result run(const std::vector<std::string>& args, const std::string& date = "") {
     std::vector<std::string> words = {"scrivo"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -53,7 +53,10 @@ run_result run(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     std::FILE* console = std::tmpfile();
     run_result r;
-    r.status = scrivo_main(static_cast<int>(words.size()), argv.data(), console);
+    scrivo_context context;
+    context.console = console;
+    context.date = date;
+    r.status = scrivo_main(static_cast<int>(words.size()), argv.data(), context);
     std::fflush(console);
     std::rewind(console);
     char buf[4096];
@@ -182,6 +185,20 @@ TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
     EXPECT_TRUE(same_bytes(file, render_report(s, records, "ALL", "")));
 }
 
+TEST_F(Program, TheInProcessRendererFromFileBytesGivesTheProgramsFile) {
+    // A settings file with white space before its pad character and an
+    // employee file with a short piece at its end, as the program reads them.
+    write_file_bytes("printer.cfg", " 0  0  1  2  3  0  1  0  6  0  0 \n\n  -");
+    const std::string employees = bytes_of(many_employees(50)) + "Tail";
+    write_file_bytes("emplist.dat", employees);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    const std::string file = read_file_bytes("directry.prn");
+    EXPECT_TRUE(same_bytes(file, render_report_bytes(read_file_bytes("printer.cfg"), employees, "ALL", "")));
+    EXPECT_TRUE(same_bytes(file, render_report(settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, '-'), many_employees(50),
+                                               "ALL", "")));
+}
+
 // --- The print spooler ---------------------------------------------------------
 
 class Spooler : public Program {
@@ -240,9 +257,7 @@ TEST_F(Spooler, AStreamLargerThanAPipeArrivesWhole) {
     std::vector<employee_record> records;
     for (int i = 0; i < 4000; ++i) records.push_back(employee("N" + std::to_string(i * 7 % 4000), "F", "1"));
     write_employees(records);
-    set_report_date("07/04/26");
-    const run_result r = run({"ALL"});
-    set_report_date("");
+    const run_result r = run({"ALL"}, "07/04/26");
     EXPECT_EQ(r.status, 0);
     const std::string stream = read_file_bytes("lp.stdin");
     EXPECT_GT(stream.size(), 100000u);

@@ -1,6 +1,5 @@
-// Where the report goes: the disk file "directry.prn", or the system print
-// spooler, `lp -s -o raw` from PATH, started directly with the report on its
-// standard input and the user's default destination.
+#include "printer/destinations.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "printer/state.h"
+#include "printer/console.h"
 
 extern char** environ;
 
