@@ -1,5 +1,6 @@
 #include "printer/console.h"
 
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -28,4 +29,10 @@ void console_message(std::FILE* console, const std::string& text) {
     std::fputs(text.c_str(), console);
     if (text.empty() || text.back() != '\n') std::fputc('\n', console);
     std::fflush(console);
+}
+
+std::string reason_text(int error) { return std::strerror(error); }
+
+void report_failure(std::FILE* console, std::FILE* /*errors*/, const run_failure& failure) {
+    console_message(console, failure.line);
 }

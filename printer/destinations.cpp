@@ -5,18 +5,32 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "printer/console.h"
+#include "common/replace_file.h"
 
 extern char** environ;
 
 namespace {
 
-std::string reason(int error) { return std::strerror(error); }
+constexpr const char* spooler = "lp";
+
+// The spooler's failure: the console's line and the reason.
+bool fail(report_destination& d, const std::string& line, const std::string& reason) {
+    d.failure = {line, spooler, reason};
+    return false;
+}
+bool cannot_start(report_destination& d, int error) {
+    return fail(d, "Can not start the print spooler (lp): " + reason_text(error), reason_text(error));
+}
+bool cannot_send(report_destination& d, int error) {
+    return fail(d, "Can not send the report to the print spooler (lp): " + reason_text(error), reason_text(error));
+}
+constexpr const char* not_accepted = "The print spooler did not accept the job (lp ";
 
 // Writes all of the bytes, going on after short writes and interruptions.
 // 0 when they all went, else the error that stopped them.
@@ -46,21 +60,29 @@ void restore_sigpipe(report_destination& d) { sigaction(SIGPIPE, &d.previous_sig
 
 }  // namespace
 
-bool open_disk_file(report_destination& d, std::FILE* console) {
+bool open_disk_file(report_destination& d) {
     d.disk = true;
-    // As fopen "wb" does it: created or emptied.
-    d.fd = open(disk_file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (d.fd >= 0) return true;
-    console_message(console, std::string("Can not create ") + disk_file_name + ": " + reason(errno));
-    return false;
+    const auto cannot_create = [&d](const std::string& reason) {
+        d.failure = {std::string("Can not create ") + disk_file_name + ": " + reason, disk_file_name, reason};
+        return false;
+    };
+    // Only a regular file or a link is replaced: writing the report over a
+    // FIFO could wait for ever, and over a device or directory would be
+    // wrong.
+    struct stat st {};
+    if (lstat(disk_file_name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return cannot_create(S_ISDIR(st.st_mode) ? reason_text(EISDIR) : not_a_regular_file);
+    d.scratch_path = std::string(disk_file_name) + "." + std::to_string(getpid()) + "-1";
+    d.scratch = begin_replacement(d.scratch_path.c_str());
+    if (d.scratch) return true;
+    return cannot_create(reason_text(errno));
 }
 
-bool start_spooler(report_destination& d, std::FILE* console) {
+bool start_spooler(report_destination& d) {
     d.disk = false;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        console_message(console, "Can not start the print spooler (lp): " + reason(errno));
-        return false;
+        return cannot_start(d, errno);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -90,7 +112,7 @@ bool start_spooler(report_destination& d, std::FILE* console) {
     char lp[] = "lp", quiet[] = "-s", option[] = "-o", raw[] = "raw";
     char* argv[] = {lp, quiet, option, raw, nullptr};
     pid_t pid = -1;
-    std::fflush(console);
+    std::fflush(nullptr);  // what the console holds comes before the spooler's words
     ignore_sigpipe(d);
     const int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -99,8 +121,7 @@ bool start_spooler(report_destination& d, std::FILE* console) {
     if (rc != 0) {
         close(fds[1]);
         restore_sigpipe(d);
-        console_message(console, "Can not start the print spooler (lp): " + reason(rc));
-        return false;
+        return cannot_start(d, rc);
     }
     d.fd = fds[1];
     d.spooler_pid = pid;
@@ -108,22 +129,38 @@ bool start_spooler(report_destination& d, std::FILE* console) {
 }
 
 void send_piece(report_destination& d, std::string_view piece) {
-    if (d.fd < 0 || d.write_error != 0) return;
-    d.write_error = write_all(d.fd, piece);
+    if (d.write_error != 0) return;
+    if (d.scratch) {
+        if (std::fwrite(piece.data(), 1, piece.size(), d.scratch) != piece.size())
+            d.write_error = errno != 0 ? errno : EIO;
+        return;
+    }
+    if (d.fd >= 0) d.write_error = write_all(d.fd, piece);
 }
 
-bool finish_report(report_destination& d, std::FILE* console) {
-    if (d.disk) {
-        if (d.fd < 0) return false;
-        int error = d.write_error;
-        if (close(d.fd) != 0 && error == 0) error = errno;
-        d.fd = -1;
-        if (error != 0) {
-            console_message(console, std::string("Can not write ") + disk_file_name + ": " + reason(error));
-            return false;
-        }
-        return true;
+namespace {
+
+bool finish_disk_file(report_destination& d) {
+    if (!d.scratch) return false;
+    std::FILE* scratch = d.scratch;
+    d.scratch = nullptr;
+    int error = d.write_error;
+    if (error != 0) {
+        abandon_replacement(scratch, d.scratch_path.c_str());
+    } else {
+        errno = 0;
+        if (!finish_replacement(scratch, d.scratch_path.c_str(), disk_file_name)) error = errno != 0 ? errno : EIO;
     }
+    if (error == 0) return true;
+    const std::string reason = reason_text(error);
+    d.failure = {std::string("Can not write ") + disk_file_name + ": " + reason, disk_file_name, reason};
+    return false;
+}
+
+}  // namespace
+
+bool finish_report(report_destination& d) {
+    if (d.disk) return finish_disk_file(d);
 
     if (d.fd < 0) return false;
     close(d.fd);
@@ -137,23 +174,18 @@ bool finish_report(report_destination& d, std::FILE* console) {
     } while (waited < 0 && errno == EINTR);
     d.spooler_pid = -1;
     if (waited < 0) {
-        console_message(console, "Can not send the report to the print spooler (lp): " + reason(errno));
-        return false;
+        return cannot_send(d, errno);
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        console_message(console, "The print spooler did not accept the job (lp exit status " +
-                                     std::to_string(WEXITSTATUS(status)) + ").");
-        return false;
+        const std::string how = "exit status " + std::to_string(WEXITSTATUS(status));
+        return fail(d, std::string(not_accepted) + how + ").", how);
     }
     if (WIFSIGNALED(status)) {
-        console_message(console, "The print spooler did not accept the job (lp ended by signal " +
-                                     std::to_string(WTERMSIG(status)) + ").");
-        return false;
+        const std::string how = "ended by signal " + std::to_string(WTERMSIG(status));
+        return fail(d, std::string(not_accepted) + how + ").", how);
     }
     if (d.write_error != 0) {
-        console_message(console,
-                        "Can not send the report to the print spooler (lp): " + reason(d.write_error));
-        return false;
+        return cannot_send(d, d.write_error);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The directory printer from start to end.
 #include "printer/scrivo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,13 @@
 namespace {
 
 constexpr const char* file_not_found = "\nFile not found\n";
+
+// A data file that cannot be opened: the console says "File not found"
+// whatever the reason, which the error stream gives. Only a regular file
+// opens; another kind in its place fails with EINVAL.
+run_failure not_opened(const char* file, int error) {
+    return {file_not_found, file, error == EINVAL ? not_a_regular_file : reason_text(error)};
+}
 
 void build_report() {
     sort_entries();
@@ -46,6 +54,10 @@ int scrivo_main(int argc, char** argv, std::FILE* console) {
 
 int scrivo_main(int argc, char** argv, const scrivo_context& context) {
     std::FILE* console = context.console;
+    const auto failed = [&context](const run_failure& failure) {
+        report_failure(context.console, context.errors, failure);
+        return scrivo_exit_failure;
+    };
     scrivo.reset();
     scrivo.report_date = context.date.empty() ? date_text() : context.date;
     console_clear(console);
@@ -53,24 +65,25 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
     const std::string selection = argv[1];
     console_start_line(console);
 
-    if (!read_settings_file(settings_file_name, scrivo.settings) ||
-        !select_entries(employee_file_name, selection)) {
-        std::fputs(file_not_found, console);
-        std::fflush(console);
-        return scrivo_exit_failure;
+    if (!read_settings_file(settings_file_name, scrivo.settings)) return failed(not_opened(settings_file_name, errno));
+    const file_reading employees = select_entries(employee_file_name, selection);
+    if (!employees.opened) return failed(not_opened(employee_file_name, employees.error));
+    if (employees.error != 0) {
+        const std::string reason = reason_text(employees.error);
+        return failed({std::string("Can not read ") + employee_file_name + ": " + reason, employee_file_name, reason});
     }
 
     report_destination destination;
-    const bool opened = scrivo.settings.printer_disk != 0 ? open_disk_file(destination, console)
-                                                          : start_spooler(destination, console);
-    if (!opened) return scrivo_exit_failure;
+    const bool opened =
+        scrivo.settings.printer_disk != 0 ? open_disk_file(destination) : start_spooler(destination);
+    if (!opened) return failed(destination.failure);
     // The report goes out in pieces while it is written.
     scrivo.report_stream.bytes.reserve(2 * report_output::piece_size);
     scrivo.report_stream.sink = [&destination](std::string_view piece) { send_piece(destination, piece); };
     build_report();
     scrivo.report_stream.hand_on();
     scrivo.report_stream.sink = nullptr;
-    if (!finish_report(destination, console)) return scrivo_exit_failure;
+    if (!finish_report(destination)) return failed(destination.failure);
 
     console_clear(console);
     return scrivo_exit_ok;

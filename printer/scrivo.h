@@ -6,13 +6,17 @@
 //   by last name, in the layout that "printer.cfg" chooses. The report goes
 //   to "directry.prn" (disk file) or is piped, byte for byte, to the print
 //   spooler: `lp -s -o raw` from PATH, with the user's default destination.
+//   "directry.prn" is replaced whole: written under a scratch name and
+//   renamed into place, so a failed run leaves the previous report as it
+//   was; a link in its place is replaced, never written through.
 //
 // Exit status:
 //   0  the report was written (also when nothing was selected), or there was
 //      no argument at all;
 //   1  it was not: the console shows one of
 //        "\nFile not found\n"                   (printer.cfg or emplist.dat)
-//        "Can not create directry.prn: <reason>"
+//        "Can not read emplist.dat: <reason>"
+//        "Can not create directry.prn: <reason>" (also "Not a regular file")
 //        "Can not write directry.prn: <reason>"
 //        "Can not start the print spooler (lp): <reason>"
 //        "The print spooler did not accept the job (lp exit status N)."
@@ -35,6 +39,7 @@ constexpr int scrivo_exit_failure = 1;
 struct scrivo_context {
     std::FILE* console = stdout;  // the screen is cleared and the cursor
                                   // placed only when it is a terminal
+    std::FILE* errors = stderr;   // usage and the reason of a failure
     std::string date;             // the first page header's "MM/DD/YY";
                                   // empty for today's
 };

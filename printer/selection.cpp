@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "printer/field_words.h"
@@ -28,6 +30,20 @@ std::uint64_t before_nul(std::uint64_t word) {
     const std::uint64_t flags = nul_flags(word);
     const std::uint64_t first_flag = flags & (0 - flags);
     return (first_flag >> 7) - 1;
+}
+
+// Reads until n bytes are in or the file ends: the number read, or -1 when
+// a read fails.
+ssize_t read_full(int fd, void* to, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t k = read(fd, static_cast<char*>(to) + got, n - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return -1;
+        if (k == 0) break;
+        got += static_cast<std::size_t>(k);
+    }
+    return static_cast<ssize_t>(got);
 }
 
 // Copies a text field into a field of the same width: the text up to its
@@ -116,26 +132,35 @@ void take_records(std::string_view file_bytes, const std::string& selection) {
     }
 }
 
-bool select_entries(const char* path, const std::string& selection) {
+file_reading select_entries(const char* path, const std::string& selection) {
+    file_reading result;
     std::FILE* f = open_for_reading(path);
-    if (!f) return false;
-    // Whole batches of records go straight from the file into the batch.
-    std::setvbuf(f, nullptr, _IONBF, 0);
+    if (!f) {
+        result.error = errno;
+        return result;
+    }
+    result.opened = true;
+    const int fd = fileno(f);
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) {
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
         const auto records = static_cast<std::size_t>(st.st_size) / employee_record_size;
         scrivo.entry_table.reserve(std::min(records, most_reserved_entries));
     }
     const selection_rule rule(selection);
+    // Whole batches of records go straight from the file into the batch,
+    // past the stream's buffer.
     std::vector<employee_record> batch(records_per_read);
     for (;;) {
-        // fread counts whole records only: a short piece at the end is
-        // never taken.
-        const std::size_t n = std::fread(batch.data(), sizeof(employee_record), batch.size(), f);
+        const ssize_t got = read_full(fd, batch.data(), batch.size() * sizeof(employee_record));
+        if (got < 0) {
+            result.error = errno;
+            break;
+        }
+        // Whole records only: a short piece at the end is never taken.
+        const std::size_t n = static_cast<std::size_t>(got) / sizeof(employee_record);
         for (std::size_t i = 0; i < n; ++i) take(rule, batch[i]);
         if (n < batch.size()) break;
     }
     std::fclose(f);
-    return true;
+    return result;
 }
-

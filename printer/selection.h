@@ -23,7 +23,15 @@ void take_record(const employee_record& rec, const std::string& selection);
 // Takes the selected ones of the whole records in the bytes of an employee
 // file, in file order; a short piece at the end is ignored.
 void take_records(std::string_view file_bytes, const std::string& selection);
+// How reading a file went: opened, and read to its end unless error is set
+// (the errno of the open or the read that failed).
+struct file_reading {
+    bool opened = false;
+    int error = 0;
+    bool whole() const { return opened && error == 0; }
+};
+
 // Reads every whole record of the employee file, in file order, and takes
-// the selected ones; a short piece at the end is ignored. False when the
-// file cannot be opened.
-bool select_entries(const char* path, const std::string& selection);
+// the selected ones; a short piece at the end is ignored. Only a regular
+// file is read (EISDIR or EINVAL for another kind).
+file_reading select_entries(const char* path, const std::string& selection);

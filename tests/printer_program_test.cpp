@@ -3,7 +3,9 @@
 // stand-in `lp` first on PATH).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
@@ -12,7 +14,10 @@
 #include <poll.h>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -159,17 +164,109 @@ std::vector<employee_record> many_employees(int count) {
     return records;
 }
 
-TEST_F(Program, ADiskFileThatCannotBeWrittenIsAFailure) {
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// The files of the working directory but the data files: what a run left
+// behind.
+std::vector<std::string> left_behind() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (const std::string n = entry.path().filename().string(); n != "printer.cfg" && n != "emplist.dat")
+            names.push_back(n);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A disk that holds only so many bytes per file: writes beyond the limit
+// fail with EFBIG (SIGXFSZ ignored) for as long as it is in scope.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(Program, AFailedWriteLeavesThePreviousReportWhole) {
     write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
-    std::filesystem::create_symlink("/dev/full", "directry.prn");
-    // The write fails on the last piece, or on the first of many.
+    const std::string previous(3000, 'p');
+    // The write fails on the last piece, or on one of many.
     for (const auto& records : {staff, many_employees(4000)}) {
         write_employees(records);
+        write_file_bytes("directry.prn", previous);
+        run_result r;
+        {
+            const file_size_limit full(100);
+            r = run({"ALL"});
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, start_line + "Can not write directry.prn: File too large\n");
+        EXPECT_EQ(read_file_bytes("directry.prn"), previous);
+        EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});  // no scratch file
+    }
+}
+
+TEST_F(Program, APlantedLinkIsReplacedAndItsTargetNeverWritten) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    write_file_bytes("someone-elses", "keep");
+    std::filesystem::create_symlink("someone-elses", "directry.prn");
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file_bytes("someone-elses"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink("directry.prn"));
+    EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), disk_line("Anders", "Eva", "101") +
+                                                                disk_line("Baker", "Tom", "7") +
+                                                                disk_line("Carter", "Ann", "44")));
+    EXPECT_EQ(left_behind(), (std::vector<std::string>{"directry.prn", "someone-elses"}));
+}
+
+TEST_F(Program, AFifoOrSocketInTheDiskFilesPlaceIsRefusedWithoutWaiting) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "socket");
+        std::filesystem::remove("directry.prn");
+        if (fifo) {
+            ASSERT_EQ(mkfifo("directry.prn", 0644), 0);
+        } else {
+            const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(sock, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, "directry.prn");
+            ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            close(sock);
+        }
         const run_result r = run({"ALL"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.console, start_line + "Can not write directry.prn: No space left on device\n");
+        EXPECT_EQ(r.console, start_line + "Can not create directry.prn: Not a regular file\n");
+        EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});
     }
+}
+
+TEST_F(Program, AReadErrorOfTheEmployeeFileIsAFailureNotAnEmptyDirectory) {
+    // Reading this process's memory from its start fails with EIO, as a
+    // failing disk does.
+    if (!file_exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    std::filesystem::create_symlink("/proc/self/mem", "emplist.dat");
+    write_file_bytes("directry.prn", "previous");
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Input/output error\n");
+    EXPECT_EQ(read_file_bytes("directry.prn"), "previous");
 }
 
 TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
