@@ -5,19 +5,22 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/replace_file.h"
+#include "common/file_io.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr const char* spooler = "lp";
+// A new disk file's mode before the umask, as for any file the user makes:
+// the report holds only what the directory shows. A file that was there
+// keeps its own mode and group.
+constexpr mode_t report_file_mode = 0666;
 
 // The spooler's failure: the console's line and the reason.
 bool fail(report_destination& d, const std::string& line, const std::string& reason) {
@@ -31,23 +34,6 @@ bool cannot_send(report_destination& d, int error) {
     return fail(d, "Can not send the report to the print spooler (lp): " + reason_text(error), reason_text(error));
 }
 constexpr const char* not_accepted = "The print spooler did not accept the job (lp ";
-
-// Writes all of the bytes, going on after short writes and interruptions.
-// 0 when they all went, else the error that stopped them.
-int write_all(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
 
 void ignore_sigpipe(report_destination& d) {
     struct sigaction ignore{};
@@ -66,16 +52,15 @@ bool open_disk_file(report_destination& d) {
         d.failure = {std::string("Can not create ") + disk_file_name + ": " + reason, disk_file_name, reason};
         return false;
     };
-    // Only a regular file or a link is replaced: writing the report over a
-    // FIFO could wait for ever, and over a device or directory would be
-    // wrong.
-    struct stat st {};
-    if (lstat(disk_file_name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        return cannot_create(S_ISDIR(st.st_mode) ? reason_text(EISDIR) : not_a_regular_file);
-    d.scratch_path = std::string(disk_file_name) + "." + std::to_string(getpid()) + "-1";
-    d.scratch = begin_replacement(d.scratch_path.c_str());
-    if (d.scratch) return true;
-    return cannot_create(reason_text(errno));
+    // The replacement refuses a directory, FIFO, device or socket in the
+    // file's place (EISDIR, EINVAL): writing the report into a FIFO could
+    // wait for ever. A link in its place is replaced itself.
+    replacement_options options;
+    options.links = link_rule::replace_link;
+    options.new_file_mode = report_file_mode;
+    if (d.disk_file.begin(disk_file_name, options)) return true;
+    const int error = d.disk_file.error();
+    return cannot_create(error == EINVAL ? not_a_regular_file : reason_text(error));
 }
 
 bool start_spooler(report_destination& d) {
@@ -130,27 +115,22 @@ bool start_spooler(report_destination& d) {
 
 void send_piece(report_destination& d, std::string_view piece) {
     if (d.write_error != 0) return;
-    if (d.scratch) {
-        if (std::fwrite(piece.data(), 1, piece.size(), d.scratch) != piece.size())
-            d.write_error = errno != 0 ? errno : EIO;
+    if (d.disk) {
+        if (!d.disk_file.write(piece.data(), piece.size())) d.write_error = d.disk_file.error();
         return;
     }
-    if (d.fd >= 0) d.write_error = write_all(d.fd, piece);
+    if (d.fd >= 0 && !write_all(d.fd, piece.data(), piece.size())) d.write_error = errno;
 }
 
 namespace {
 
 bool finish_disk_file(report_destination& d) {
-    if (!d.scratch) return false;
-    std::FILE* scratch = d.scratch;
-    d.scratch = nullptr;
+    if (!d.disk_file.active()) return false;
     int error = d.write_error;
-    if (error != 0) {
-        abandon_replacement(scratch, d.scratch_path.c_str());
-    } else {
-        errno = 0;
-        if (!finish_replacement(scratch, d.scratch_path.c_str(), disk_file_name)) error = errno != 0 ? errno : EIO;
-    }
+    if (error != 0)
+        d.disk_file.abandon();
+    else if (!d.disk_file.commit())
+        error = d.disk_file.error();
     if (error == 0) return true;
     const std::string reason = reason_text(error);
     d.failure = {std::string("Can not write ") + disk_file_name + ": " + reason, disk_file_name, reason};

@@ -12,9 +12,9 @@
 
 #include <csignal>
 #include <cstdio>
-#include <string>
 #include <string_view>
 
+#include "common/replace_file.h"
 #include "printer/console.h"
 
 constexpr const char* disk_file_name = "directry.prn";
@@ -23,8 +23,7 @@ constexpr const char* disk_file_name = "directry.prn";
 struct report_destination {
     bool disk = false;
     // The disk file's replacement while it is written.
-    std::FILE* scratch = nullptr;
-    std::string scratch_path;
+    file_replacement disk_file;
     int fd = -1;  // the spooler's standard input
     long spooler_pid = -1;
     int write_error = 0;  // the error that stopped the writes, 0 while none has

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* file_not_found = "\nFile not found\n";
 
+constexpr const char* directory_busy = "Another manager is changing the directory";
+
 // A data file that cannot be opened: the console says "File not found"
 // whatever the reason, which the error stream gives. Only a regular file
 // opens; another kind in its place fails with EINVAL.
@@ -66,8 +68,16 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
     console_start_line(console);
 
     if (!read_settings_file(settings_file_name, scrivo.settings)) return failed(not_opened(settings_file_name, errno));
-    const file_reading employees = select_entries(employee_file_name, selection);
+    const file_reading employees = select_entries(employee_file_name, selection, context.wait_for_lock);
     if (!employees.opened) return failed(not_opened(employee_file_name, employees.error));
+    if (employees.lock_refused == lock_status::busy)
+        return failed({std::string("Can not read ") + employee_file_name + ": " + directory_busy, employee_file_name,
+                       directory_busy});
+    if (employees.lock_refused == lock_status::failed) {
+        const std::string reason = reason_text(employees.error);
+        return failed({std::string("Can not read ") + employee_file_name + ": " + reason,
+                       lock_path_for(employee_file_name), reason});
+    }
     if (employees.error != 0) {
         const std::string reason = reason_text(employees.error);
         return failed({std::string("Can not read ") + employee_file_name + ": " + reason, employee_file_name, reason});

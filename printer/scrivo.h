@@ -15,7 +15,10 @@
 //      no argument at all;
 //   1  it was not: the console shows one of
 //        "\nFile not found\n"                   (printer.cfg or emplist.dat)
-//        "Can not read emplist.dat: <reason>"
+//        "Can not read emplist.dat: <reason>"      (read under the directory's
+//                                                 shared lock; "Another manager is
+//                                                 changing the directory" when a
+//                                                 writer keeps it the whole wait)
 //        "Can not create directry.prn: <reason>" (also "Not a regular file")
 //        "Can not write directry.prn: <reason>"
 //        "Can not start the print spooler (lp): <reason>"
@@ -29,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/lock.h"
 #include "common/record.h"
 #include "common/settings.h"
 
@@ -40,6 +44,9 @@ struct scrivo_context {
     std::FILE* console = stdout;  // the screen is cleared and the cursor
                                   // placed only when it is a terminal
     std::FILE* errors = stderr;   // usage and the reason of a failure
+    // Asked while a writer holds the directory's lock; the usual wait
+    // tries for a few seconds.
+    lock_wait wait_for_lock = bounded_lock_wait();
     std::string date;             // the first page header's "MM/DD/YY";
                                   // empty for today's
 };

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "common/file_io.h"
+#include "common/lock.h"
 #include "printer/field_words.h"
 #include "printer/scrivo_state.h"
 #include "printer/selection.h"
@@ -30,20 +31,6 @@ std::uint64_t before_nul(std::uint64_t word) {
     const std::uint64_t flags = nul_flags(word);
     const std::uint64_t first_flag = flags & (0 - flags);
     return (first_flag >> 7) - 1;
-}
-
-// Reads until n bytes are in or the file ends: the number read, or -1 when
-// a read fails.
-ssize_t read_full(int fd, void* to, std::size_t n) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t k = read(fd, static_cast<char*>(to) + got, n - got);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) return -1;
-        if (k == 0) break;
-        got += static_cast<std::size_t>(k);
-    }
-    return static_cast<ssize_t>(got);
 }
 
 // Copies a text field into a field of the same width: the text up to its
@@ -132,7 +119,7 @@ void take_records(std::string_view file_bytes, const std::string& selection) {
     }
 }
 
-file_reading select_entries(const char* path, const std::string& selection) {
+file_reading select_entries(const char* path, const std::string& selection, const lock_wait& wait) {
     file_reading result;
     std::FILE* f = open_for_reading(path);
     if (!f) {
@@ -140,6 +127,17 @@ file_reading select_entries(const char* path, const std::string& selection) {
         return result;
     }
     result.opened = true;
+    // Read under the directory's shared lock, so that no writer changes the
+    // file meanwhile. It is taken once the file is open: a missing file
+    // makes no lock file.
+    directory_lock lock;
+    const lock_status locked = lock.acquire(path, lock_mode::shared, wait);
+    if (locked != lock_status::held) {
+        result.lock_refused = locked;
+        result.error = lock.error();
+        std::fclose(f);
+        return result;
+    }
     const int fd = fileno(f);
     struct stat st;
     if (fstat(fd, &st) == 0 && st.st_size > 0) {

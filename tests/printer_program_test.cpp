@@ -22,7 +22,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/lock.h"
 #include "printer/scrivo.h"
+#include "tests/support/failing_disk.h"
 #include "tests/printer_bytes.h"
 #include "tests/support/data_files.h"
 #include "tests/support/record_bytes.h"
@@ -45,7 +47,8 @@ struct run_result {
 };
 
 // Runs the program with a console that is a plain file (not a terminal).
-run_result run(const std::vector<std::string>& args, const std::string& date = "") {
+run_result run(const std::vector<std::string>& args, const std::string& date = "",
+               const lock_wait& wait = no_lock_wait) {
     std::vector<std::string> words = {"scrivo"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -56,6 +59,7 @@ run_result run(const std::vector<std::string>& args, const std::string& date = "
     scrivo_context context;
     context.console = console;
     context.date = date;
+    context.wait_for_lock = wait;
     r.status = scrivo_main(static_cast<int>(words.size()), argv.data(), context);
     std::fflush(console);
     std::rewind(console);
@@ -159,12 +163,12 @@ std::vector<employee_record> many_employees(int count) {
     return records;
 }
 
-// The files of the working directory but the data files: what a run left
-// behind.
+// The files of the working directory but the data files and the lock file
+// beside them: what a run left behind.
 std::vector<std::string> left_behind() {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator("."))
-        if (const std::string n = entry.path().filename().string(); n != "printer.cfg" && n != "emplist.dat")
+        if (const std::string n = entry.path().filename().string(); n != "printer.cfg" && n != "emplist.dat" && n != "emplist.lck")
             names.push_back(n);
     std::sort(names.begin(), names.end());
     return names;
@@ -196,20 +200,40 @@ private:
 TEST_F(Program, AFailedWriteLeavesThePreviousReportWhole) {
     write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
     const std::string previous(3000, 'p');
-    // The write fails on the last piece, or on one of many.
-    for (const auto& records : {staff, many_employees(4000)}) {
-        write_employees(records);
-        write_file_bytes("directry.prn", previous);
-        run_result r;
-        {
-            const file_size_limit full(100);
-            r = run({"ALL"});
+    // The write fails on the last piece, or on one of many; at a file size
+    // limit or on a full disk.
+    for (const bool size_limit : {true, false}) {
+        for (const auto& records : {staff, many_employees(4000)}) {
+            SCOPED_TRACE(testing::Message() << (size_limit ? "size limit, " : "full disk, ") << records.size());
+            write_employees(records);
+            write_file_bytes("directry.prn", previous);
+            run_result r;
+            if (size_limit) {
+                const file_size_limit limit(100);
+                r = run({"ALL"});
+            } else {
+                const failing_disk full(failing_disk::fails::writes, 100, ENOSPC);
+                r = run({"ALL"});
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.console, start_line + "Can not write directry.prn: " +
+                                     (size_limit ? "File too large" : "No space left on device") + "\n");
+            EXPECT_EQ(read_file_bytes("directry.prn"), previous);
+            EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});  // no scratch file
         }
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.console, start_line + "Can not write directry.prn: File too large\n");
-        EXPECT_EQ(read_file_bytes("directry.prn"), previous);
-        EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});  // no scratch file
     }
+}
+
+TEST_F(Program, TheReplacedReportKeepsItsMode) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    write_file_bytes("directry.prn", "old");
+    ASSERT_EQ(chmod("directry.prn", 0640), 0);
+    EXPECT_EQ(run({"ALL"}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat("directry.prn", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(read_file_bytes("directry.prn"), "old");
 }
 
 TEST_F(Program, APlantedLinkIsReplacedAndItsTargetNeverWritten) {
@@ -252,16 +276,48 @@ TEST_F(Program, AFifoOrSocketInTheDiskFilesPlaceIsRefusedWithoutWaiting) {
 }
 
 TEST_F(Program, AReadErrorOfTheEmployeeFileIsAFailureNotAnEmptyDirectory) {
-    // Reading this process's memory from its start fails with EIO, as a
-    // failing disk does.
-    if (!file_exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
     write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
-    std::filesystem::create_symlink("/proc/self/mem", "emplist.dat");
     write_file_bytes("directry.prn", "previous");
-    const run_result r = run({"ALL"});
+    // The disk fails past what reading the 34-byte settings file asks for
+    // (two reads of at most 4 KiB): within the first batch of records, or
+    // after a few (the file holds 884,000 bytes).
+    for (const std::size_t good_bytes : {std::size_t{10000}, std::size_t{200000}}) {
+        SCOPED_TRACE(good_bytes);
+        write_employees(many_employees(4000));
+        run_result r;
+        {
+            const failing_disk disk(failing_disk::fails::reads, good_bytes);
+            r = run({"ALL"});
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Input/output error\n");
+        EXPECT_EQ(read_file_bytes("directry.prn"), "previous");
+    }
+}
+
+TEST_F(Program, ReadsUnderTheDirectorysLockAndWaitsForAWriter) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    directory_lock writer;
+    ASSERT_EQ(writer.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+
+    // A writer that keeps the lock for the whole wait: nothing is printed.
+    run_result r = run({"ALL"}, "", no_lock_wait);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Input/output error\n");
-    EXPECT_EQ(read_file_bytes("directry.prn"), "previous");
+    EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Another manager is changing the directory\n");
+    EXPECT_FALSE(file_exists("directry.prn"));
+
+    // One that is done after the first try: the report follows.
+    std::vector<int> asked;
+    r = run({"ALL"}, "", [&](int failed_tries) {
+        asked.push_back(failed_tries);
+        writer.release();
+        return true;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(asked, (std::vector<int>{1, 0}));
+    EXPECT_EQ(read_file_bytes("directry.prn"),
+              disk_line("Anders", "Eva", "101") + disk_line("Baker", "Tom", "7") + disk_line("Carter", "Ann", "44"));
 }
 
 TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
