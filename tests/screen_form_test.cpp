@@ -170,8 +170,11 @@ const edit_case edit_cases[] = {
     {"RightStopsAtTheLastPlace", "abcde", {R, R, R, R, R, R, 'X'}, "abcdX", "abcdX"},
     {"HomeGoesToTheStart", "abc", {END, HOME, 'X'}, "Xbc  ", "Xbc__"},
     {"EndGoesAfterTheLastCharacter", "a c", {END, 'X'}, "a cX ", "a cX_"},
-    {"OtherKeysAreIgnored", "abc", {WN_KEY_INSERT, 0x3C00, 0x4900, 1, 31, 127 + 1, 0xE0}, "abc  ",
-     "abc__"},
+    {"OtherKeysAreIgnored", "abc", {WN_KEY_INSERT, 0x3C00, 0x4900, 1, 31}, "abc  ", "abc__"},
+    // The code page's letters and signs beyond ASCII are typed as their
+    // bytes: here Ç, à, ß and the block ▓.
+    {"CodePageLettersAreTyped", "", {0x80, 0x85, 0xE1, 0xB2}, "\x80\x85\xE1\xB2 ",
+     "\x80\x85\xE1\xB2_"},
     {"ClearingAFieldWithDelete", "Y", {DEL}, "     ", "_____"},
     // Only the empty places come back as blanks: an underscore typed, or one
     // the buffer held, is a character like any other and stays.
