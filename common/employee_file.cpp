@@ -96,6 +96,14 @@ file_result employee_appender::flush() {
     if (r == file_result::done) r = open_current();
     struct stat st {};
     if (r == file_result::done && fstat(fd_, &st) != 0) r = file_result::write_failed;
+    // A piece shorter than a record at the end is never a record: what an
+    // append killed part way (a write cut by a fatal signal) or a damaged
+    // copy left. The new records go in step with every record before them.
+    const off_t whole_end = st.st_size - st.st_size % static_cast<off_t>(employee_record_size);
+    if (r == file_result::done && whole_end != st.st_size) {
+        if (ftruncate(fd_, whole_end) != 0) r = file_result::write_failed;
+        st.st_size = whole_end;
+    }
     if (r == file_result::done && !write_all(fd_, pending_.data(), pending_.size())) {
         // No part of these records may stay: the next append would land
         // out of step with every record before it.

@@ -45,6 +45,9 @@ constexpr mode_t employee_file_mode = 0600;
 // another manager since the last write is let go and the new one opened.
 // A write that fails is cut back to the file's length before it, so that
 // the file never ends in a part of a record; those records are not saved.
+// A piece shorter than a record found at the end (left by an append that
+// was killed part way) is cut off before the next write, so that every
+// appended record starts at a multiple of 221.
 class employee_appender {
 public:
     employee_appender(const char* path, lock_wait wait);

@@ -271,7 +271,7 @@ TEST(EmployeeAppend, AShortOrFailedWriteLeavesNoPartOfARecord) {
     for (std::size_t good : {std::size_t{0}, std::size_t{100}, SIZE + 17}) {
         SCOPED_TRACE(good);
         temp_work_dir dir;
-        const std::string before = numbered_file(2) + "xyz";  // a damaged end stays as it was
+        const std::string before = numbered_file(2);
         write_file_bytes("emplist.dat", before);
         employee_appender a("emplist.dat", no_lock_wait);
         for (std::size_t n = 0; n < 3; ++n) ASSERT_EQ(a.add(numbered(n)), file_result::done);
