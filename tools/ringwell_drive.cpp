@@ -14,8 +14,12 @@
 //   ringwell_drive mark FIRST LAST        Mark/Unmark: each match marked
 //
 // Every message the function shows on row 12 of the screen is printed on
-// standard output, one a line. Exit status 0 when the function ran to its
+// standard output, one a line. With -t before the function, the time the
+// function took, from its call to its return (as from the key that starts
+// it to the screen that shows it done), goes to standard error in
+// microseconds. Exit status 0 when the function ran to its
 // end, 2 on a usage error or when the scripted keys ran out.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,7 +55,7 @@ public:
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: ringwell_drive delete | clear | highlight CODE | import W1 W2 W3 FILE |\n"
+                 "usage: ringwell_drive [-t] delete | clear | highlight CODE | import W1 W2 W3 FILE |\n"
                  "                      setup KEYS... | edit FIRST LAST | mark FIRST LAST\n");
     return 2;
 }
@@ -63,6 +67,11 @@ void name_prompt(drive_backend& keys, const char* first, const char* last) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool timed = argc > 1 && std::strcmp(argv[1], "-t") == 0;
+    if (timed) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) return usage();
     const std::string what = argv[1];
     drive_backend keys;
@@ -109,6 +118,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < spare_keys; ++i) keys.key('x');
 
     int status = 0;
+    const auto start = std::chrono::steady_clock::now();
     try {
         for (int i = 0; i < visits; ++i) function();
     } catch (const wn_script_exhausted&) {
@@ -117,6 +127,8 @@ int main(int argc, char** argv) {
     } catch (const manager_exit& e) {
         status = e.status;
     }
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    if (timed) std::fprintf(stderr, "%lld\n", static_cast<long long>(took.count()));
     for (const std::string& m : keys.messages) std::printf("%s\n", m.c_str());
     wn_set_backend(nullptr);
     return status;
