@@ -2,6 +2,8 @@
 // "printer.cfg" read as the program reads them, the records of
 // "emplist.dat" selected, sorted and laid out by the in-process renderer,
 // and the report checked for what must hold for any input:
+// - the program's reading of the employee file takes exactly the records
+//   the selection rule takes, in file order, fields cut to fit;
 // - it ends as its layout says (the printer end bytes; a row or the page-end
 //   bytes of the disk file; nothing for a layout that has no rows);
 // - every selected entry appears as often and in the order the layout's
@@ -117,6 +119,28 @@ bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The program's own reading of "emplist.dat" takes the entries of the model,
+// in file order, each field copied with NUL bytes behind its text.
+void check_file_selection(std::string_view file_bytes, const std::string& selection,
+                          const std::vector<entry>& entries) {
+    memory_file file(file_bytes);
+    state.reset();
+    require(select_entries(file.path(), selection), "the employee file opens");
+    require(state.entry_count == static_cast<long>(entries.size()), "every selected record is taken, once");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const print_entry& p = state.entry_table[i];
+        const entry& e = entries[i];
+        const auto field = [](const char* f, std::size_t width, const std::string& text) {
+            return std::string(f, width) == text + std::string(width - text.size(), '\0');
+        };
+        require(field(p.last_name, sizeof p.last_name, e.last) && field(p.first_name, sizeof p.first_name, e.first) &&
+                    field(p.phone_ext, sizeof p.phone_ext, e.ext) && p.highlight_flag == e.highlight &&
+                    p.group_mark == e.group,
+                "each entry holds its record's fields, cut to fit, NUL bytes behind");
+    }
+    state.reset();
+}
+
 }  // namespace
 
 void fuzz_report(const std::uint8_t* data, std::size_t size) {
@@ -143,6 +167,7 @@ void fuzz_report(const std::uint8_t* data, std::size_t size) {
         entries.push_back({copied(r.last_name), copied(r.first_name), copied(r.phone_ext), r.highlight_flag,
                            r.group_mark});
     }
+    check_file_selection(in.substr(header_bytes), selection, entries);
     std::stable_sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
         return std::lexicographical_compare(a.last.begin(), a.last.end(), b.last.begin(), b.last.end(),
                                             [](char x, char y) {
