@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -34,8 +35,7 @@ protected:
         delete_marked();
         ASSERT_EQ(script.waits.size(), 2u);
         const wn_frame& f = script.waits.back();
-        EXPECT_EQ(row_of(f, 12), message_row(text));
-        EXPECT_EQ(f.cells[12][30].attr, 0x31);
+        EXPECT_TRUE(shows_message(f, text));
         EXPECT_EQ(row_of(f, 2).find("DELETE RECORDS"), std::string::npos);
     }
 };
@@ -50,14 +50,22 @@ TEST_F(delete_marked_test, TheQuestionWindowAsksInItsPlace) {
 
     ASSERT_EQ(script.waits.size(), 1u);
     const wn_frame& f = script.waits[0];
-    // Frame at row 2, column 8, interior 50 x 3: the title on the top frame,
-    // the question on interior row 1.
-    // Titles stand centred on the frame: (50 - 14 + 1) / 2 cells past the corner.
-    EXPECT_EQ(text_at(f, 2, 8 + 1 + 18, 14), "DELETE RECORDS") << row_of(f, 2);
-    EXPECT_EQ(text_at(f, 4, 9, static_cast<int>(question.size())), question);
-    EXPECT_EQ(f.cells[4][9].attr, 0x1F);
-    EXPECT_EQ(f.cells[2][8].attr, 0x4F);  // alert frame
-    EXPECT_EQ(f.cells[6][8].attr, 0x4F);
+    // Frame at row 2, column 8, interior 50 x 3, in the alert attribute: the
+    // title centred on the top frame, the question on interior row 1.
+    EXPECT_TRUE(shows(f, 2, 8, R"(
+        |╔══════════════════DELETE RECORDS══════════════════╗|
+        |║                                                  ║|
+        |║ Permanantly Delete Marked Records (Y,N)? _       ║|
+        |║                                                  ║|
+        |╚══════════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 2, 8, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+    )"));
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -122,10 +130,14 @@ TEST_F(delete_marked_test, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
     // row 1, and the prompt centred on the bottom frame.
     ASSERT_EQ(script.waits.size(), 2u);
     const wn_frame& f = script.waits[1];
-    EXPECT_EQ(text_at(f, 4, 12, 46), "Deleting Marked Records...4 Records Deleted.  ");
-    EXPECT_EQ(text_at(f, 3, 9, 50), std::string(50, ' '));  // the question is gone
-    EXPECT_EQ(text_at(f, 6, 21, 27), "\xCD HIT ANY KEY TO CONTINUE \xCD");
-    EXPECT_EQ(f.cells[6][22].attr, 0x4F);
+    EXPECT_TRUE(shows(f, 2, 8, R"(
+        |╔══════════════════DELETE RECORDS══════════════════╗|
+        |║                                                  ║|
+        |║   Deleting Marked Records...4 Records Deleted.   ║|
+        |║                                                  ║|
+        |╚═════════════ HIT ANY KEY TO CONTINUE ════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 6, 8, "|AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|"));
     // The last record read stays in the buffer.
     EXPECT_EQ(record_bytes(mgr.current_record),
               before.substr(7 * SIZE));
@@ -183,22 +195,36 @@ TEST_F(delete_marked_test, ScratchFileThatCannotBeCreatedLeavesTheFileAlone) {
 }
 
 TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
-    // The scratch name leads to a device that refuses every write: the copy
-    // fails when it is flushed, before anything is renamed.
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // The disk fails part way through the copy: nothing is renamed.
     const std::string before = stored('a', '*') + stored('b', 0) + stored('c', 0);
     write_file_bytes("emplist.dat", before);
-    ASSERT_EQ(symlink("/dev/full", "emplist.tmp"), 0);
-    ASSERT_NO_FATAL_FAILURE(expect_failure_message("Delete Failed: EMPLIST.DAT Unchanged."));
+    {
+        failing_disk disk(failing_disk::fails::writes, SIZE + 7);
+        ASSERT_NO_FATAL_FAILURE(expect_failure_message("Delete Failed: EMPLIST.DAT Unchanged."));
+    }
     EXPECT_EQ(file(), before);
-    // The scratch name is gone (the link, not the device).
-    struct stat st {};
-    EXPECT_NE(lstat("emplist.tmp", &st), 0);
-    EXPECT_TRUE(file_exists("/dev/full"));
+    EXPECT_FALSE(file_exists("emplist.tmp"));
     // No count was claimed.
     for (const wn_frame& f : script.waits)
         EXPECT_EQ(row_of(f, 4).find("Records Deleted"), std::string::npos);
     EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(delete_marked_test, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
+    // Someone's file behind a link named like the scratch file: the link
+    // goes, the file it points to keeps its bytes, and the copy is made.
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    write_file_bytes("victim", "not yours");
+    ASSERT_EQ(symlink("victim", "emplist.tmp"), 0);
+    script.keys({'Y', 'x'});
+    delete_marked();
+    EXPECT_EQ(file(), stored('b', 0));
+    EXPECT_EQ(read_file_bytes("victim"), "not yours");
+    struct stat st {};
+    EXPECT_NE(lstat("emplist.tmp", &st), 0);
+    ASSERT_EQ(lstat("emplist.dat", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST_F(delete_marked_test, EmployeeFileThatCannotBeReadIsNotReplaced) {

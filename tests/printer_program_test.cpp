@@ -19,6 +19,7 @@
 
 #include "printer/scrivo.h"
 #include "tests/printer_bytes.h"
+#include "tests/support/data_files.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
@@ -28,12 +29,6 @@ using namespace printer_bytes;
 
 const std::string start_line = "Printing Directory...\n";
 const std::string file_not_found = "\nFile not found\n";
-
-void write_settings(const printer_settings& s) { write_file_bytes("printer.cfg", format_settings(s)); }
-
-void write_employees(const std::vector<employee_record>& records) {
-    write_file_bytes("emplist.dat", bytes_of(records));
-}
 
 const std::vector<employee_record> staff = {
     employee("Baker", "Tom", "7", "SALES", '*'), employee("Anders", "Eva", "101", "SALES"),

@@ -171,8 +171,15 @@ void check_whole_import(const std::uint8_t* w, std::string_view raw) {
     const std::string expected = expected_file(w1, w2, w3, raw);
     const std::string got = file_content("emplist.dat");
     require(got == expected, "one record a line, its columns trimmed, byte for byte");
-    const std::vector<std::string> names = dir.names();
-    require(names.size() == (expected.empty() ? 1u : 2u), "the import writes only the employee file");
+    // The import file, the employee file when something was saved, and the
+    // directory's lock file beside it.
+    bool saved = false;
+    for (const std::string& name : dir.names()) {
+        saved = saved || name == "emplist.dat";
+        require(name == import_name || name == "emplist.dat" || name == "emplist.lck",
+                "the import writes only the employee file and its lock");
+    }
+    require(saved == !expected.empty(), "an import that saves nothing creates no employee file");
 }
 
 }  // namespace

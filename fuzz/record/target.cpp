@@ -1,18 +1,41 @@
 // The employee file's readers on any bytes: the reading of every whole
-// record, and the in-place scan that rewrites some of them. The input is the
-// content of "emplist.dat".
+// record, and the in-place scan that rewrites some of them, in both its
+// ways of locking, also with a failing disk call on the way.
+//
+// The input: a control byte, a filler byte, then the content of
+// "emplist.dat".
+// - control bit 0: the scan's locking (whole scan or checked records);
+// - control bit 1: empty records go in front of the content, a piece less
+//   a few to a piece and a few more (from the filler byte), so that the
+//   content straddles the end of the first piece the readers read;
+// - control bits 2 to 7: 0, or the number of the file_io call that fails
+//   (counted from 1 once the file is written); filler bit 7 makes that
+//   call go half way first (a short transfer) and the call after it fail.
+//   Every other call works: the disk fails once, as a network disk or a
+//   full one may.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/employee_file.h"
+#include "common/file_io.h"
 #include "common/record.h"
 #include "fuzz/check.h"
 
 namespace {
 
+constexpr const char* file_name = "emplist.dat";
+constexpr std::size_t control_bytes = 2;
+constexpr unsigned filler_spread = 16;
+
 // Whether the scan rewrites a record, decided by its own bytes so that the
-// fuzzer chooses: a deletion mark with its lowest bit set.
-bool to_rewrite(const employee_record& rec) { return (rec.delete_mark & 1) != 0; }
+// fuzzer chooses: a highlighted record unless its deletion mark is odd, and
+// any other record whose deletion mark is odd.
+bool to_rewrite(const employee_record& rec) { return (rec.highlight_flag == '*') != ((rec.delete_mark & 1) != 0); }
 
 // What the scan does to a record it rewrites: the highlight flag turns over
 // and the last name is stored again through set_field, cut to fit.
@@ -48,47 +71,163 @@ void check_fields(const employee_record& r) {
     check_field_text(r.date_terminated);
 }
 
+// The disk call that fails: calls are counted from 1 while it is in force.
+struct injected_fault {
+    unsigned failing_call = 0;  // 0: none
+    bool short_first = false;
+    unsigned calls = 0;
+};
+injected_fault fault;
+
+// What the numbered call does: 1 to go on, 0 to go half way, -1 to fail.
+int fault_verdict() {
+    ++fault.calls;
+    if (fault.failing_call == 0) return 1;
+    if (fault.calls == fault.failing_call) return fault.short_first ? 0 : -1;
+    if (fault.short_first && fault.calls == fault.failing_call + 1) return -1;
+    return 1;
+}
+
+std::size_t half(std::size_t n) { return n > 1 ? n / 2 : n; }
+
+ssize_t faulty_read(int fd, void* buf, std::size_t n) {
+    const int v = fault_verdict();
+    if (v < 0) return errno = EIO, -1;
+    return system_file_io.read(fd, buf, v == 0 ? half(n) : n);
+}
+ssize_t faulty_write(int fd, const void* buf, std::size_t n) {
+    const int v = fault_verdict();
+    if (v < 0) return errno = EIO, -1;
+    return system_file_io.write(fd, buf, v == 0 ? half(n) : n);
+}
+ssize_t faulty_pread(int fd, void* buf, std::size_t n, off_t at) {
+    const int v = fault_verdict();
+    if (v < 0) return errno = EIO, -1;
+    return system_file_io.pread(fd, buf, v == 0 ? half(n) : n, at);
+}
+ssize_t faulty_pwrite(int fd, const void* buf, std::size_t n, off_t at) {
+    const int v = fault_verdict();
+    if (v < 0) return errno = EIO, -1;
+    return system_file_io.pwrite(fd, buf, v == 0 ? half(n) : n, at);
+}
+int faulty_fsync(int fd) {
+    if (fault_verdict() < 0) return errno = EIO, -1;
+    return system_file_io.fsync(fd);
+}
+
+// The faulty calls in force while the object lives.
+struct faulty_disk {
+    explicit faulty_disk(const injected_fault& f) {
+        fault = f;
+        file_io = {faulty_read, faulty_write, faulty_pread, faulty_pwrite, faulty_fsync};
+    }
+    ~faulty_disk() {
+        file_io = system_file_io;
+        fault = {};
+    }
+    faulty_disk(const faulty_disk&) = delete;
+    faulty_disk& operator=(const faulty_disk&) = delete;
+};
+
+std::string file_content() {
+    std::string out;
+    const int fd = open(file_name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    return out;
+}
+
+const char* record_at(const std::string& bytes, std::size_t i) { return bytes.data() + i * employee_record_size; }
+
 }  // namespace
 
 void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
-    const std::string original(input_bytes(data, size));
-    const std::size_t whole = size / employee_record_size;
-    memory_file file(original);
+    if (size < control_bytes) return;
+    const std::uint8_t control = data[0], filler = data[1];
+    const scan_locking locking = (control & 1) ? scan_locking::checked_records : scan_locking::whole_scan;
+    std::string original;
+    if (control & 2)
+        original.assign((records_per_piece - filler_spread / 2 + filler % filler_spread) * employee_record_size, '\0');
+    original.append(input_bytes(data + control_bytes, size - control_bytes));
+    const injected_fault planned{static_cast<unsigned>(control >> 2), (filler & 0x80) != 0, 0};
+
+    private_dir dir;
+    {
+        const int fd = open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        require(fd >= 0 && write_all(fd, original.data(), original.size()) && close(fd) == 0,
+                "the employee file is written");
+    }
+    const std::size_t whole = original.size() / employee_record_size;
+
+    // What the scan makes of the file when every rewrite lands.
+    std::string expected = original;
+    std::vector<bool> rewritten(whole, false);
+    for (std::size_t i = 0; i < whole; ++i) {
+        employee_record rec;
+        std::memcpy(&rec, record_at(original, i), employee_record_size);
+        check_fields(rec);
+        if (!to_rewrite(rec)) continue;
+        change(rec);
+        rewritten[i] = true;
+        std::memcpy(expected.data() + i * employee_record_size, &rec, employee_record_size);
+    }
 
     // Reading: every whole record, in order, byte for byte; the short piece
     // at the end never.
-    std::vector<employee_record> seen;
-    employee_record rec;
-    require(for_each_employee_record(file.path(), rec, [&] { seen.push_back(rec); }),
-            "a regular file opens for reading");
-    require(seen.size() == whole, "one record for every whole 221 bytes");
-    std::string expected = original;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        require(std::memcmp(&seen[i], original.data() + i * employee_record_size, employee_record_size) == 0,
-                "each record is read as stored");
-        check_fields(seen[i]);
-        if (to_rewrite(seen[i])) {
-            employee_record changed = seen[i];
-            change(changed);
-            std::memcpy(expected.data() + i * employee_record_size, &changed, employee_record_size);
-        }
+    {
+        const int fd = open_regular_file(file_name, O_RDONLY);
+        require(fd >= 0, "a regular file opens for reading");
+        std::size_t seen = 0;
+        bool same = true;
+        const file_result r = read_employee_pieces(fd, [&](const employee_record* recs, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i, ++seen)
+                same = same && seen < whole &&
+                       std::memcmp(&recs[i], record_at(original, seen), employee_record_size) == 0;
+            return true;
+        });
+        close(fd);
+        require(r == file_result::done, "a readable file reads to its end");
+        require(seen == whole && same, "every whole record is read as stored, once, in order");
     }
 
-    // The in-place scan: the records it rewrites change in their own place
-    // and nowhere else; the file keeps its length and its short piece.
+    // The in-place scan, with the planned fault.
     long long index = -1;
     long long visits = 0;
-    const bool opened = scan_employee_file(file.path(), rec, index, [&] {
-        require(index == visits, "the index counts the records read, from 0");
-        ++visits;
-        if (!to_rewrite(rec)) return scan_action::keep;
-        change(rec);
-        return scan_action::rewrite;
-    });
-    require(opened, "a regular file opens for the scan");
+    employee_record rec;
+    file_result result;
+    {
+        const faulty_disk disk(planned);
+        result = scan_employee_file(
+            file_name, rec, index,
+            [&] {
+                require(index == visits, "the index counts the records read, from 0");
+                ++visits;
+                if (!to_rewrite(rec)) return scan_action::keep;
+                change(rec);
+                return scan_action::rewrite;
+            },
+            locking, no_lock_wait);
+    }
     require(index == -1, "the index is -1 after the scan");
-    require(visits == static_cast<long long>(whole), "the scan visits every whole record once");
-    const std::string after = file.bytes();
+    const std::string after = file_content();
     require(after.size() == original.size(), "the scan keeps the file's length");
-    require(after == expected, "only the rewritten records change, each in its own place");
+    require(after.compare(whole * employee_record_size, std::string::npos, original, whole * employee_record_size) == 0,
+            "the short piece at the end stays as it was");
+    if (planned.failing_call == 0) {
+        require(result == file_result::done, "with a sound disk the scan ends done");
+        require(visits == static_cast<long long>(whole), "the scan visits every whole record once");
+        require(after == expected, "only the rewritten records change, each in its own place");
+        return;
+    }
+    require(result == file_result::done || result == file_result::read_failed || result == file_result::write_failed,
+            "a failing disk call ends the scan as a failed read or write");
+    if (result == file_result::done) require(after == expected, "a scan that ends done has made every rewrite");
+    for (std::size_t i = 0; i < whole; ++i) {
+        const bool as_read = std::memcmp(record_at(after, i), record_at(original, i), employee_record_size) == 0;
+        const bool as_changed =
+            rewritten[i] && std::memcmp(record_at(after, i), record_at(expected, i), employee_record_size) == 0;
+        require(as_read || as_changed, "no record is torn: each is as it was or as rewritten");
+    }
 }

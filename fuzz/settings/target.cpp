@@ -15,8 +15,6 @@ constexpr int number_count = 11;
 constexpr const char* settings_format = "%2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %c";
 // The length of the file the setup screen writes.
 constexpr std::size_t written_length = 34;
-// The most the file reader reads of a file (common/settings.cpp).
-constexpr std::size_t most_read = 4096;
 
 void numbers_of(const printer_settings& s, int (&n)[number_count]) {
     const std::int16_t values[number_count] = {s.printer_hp,   s.printer_epson,    s.printer_disk,
@@ -82,6 +80,6 @@ void fuzz_settings_file(const std::uint8_t* data, std::size_t size) {
     printer_settings from_file = printer_initial_settings;
     require(read_settings_file(file.path(), from_file), "a regular file opens");
     printer_settings from_bytes = printer_initial_settings;
-    parse_settings(bytes.substr(0, most_read), from_bytes);
+    parse_settings(bytes, from_bytes);
     require(same(from_file, from_bytes), "the file reads as its bytes do");
 }
