@@ -148,8 +148,8 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t control = data[0], filler = data[1];
     const scan_locking locking = (control & 1) ? scan_locking::checked_records : scan_locking::whole_scan;
     std::string original;
-    if (control & 2)
-        original.assign((records_per_piece - filler_spread / 2 + filler % filler_spread) * employee_record_size, '\0');
+    const std::size_t filler_records = (control & 2) ? records_per_piece - filler_spread / 2 + filler % filler_spread : 0;
+    original.assign(filler_records * employee_record_size, '\0');
     original.append(input_bytes(data + control_bytes, size - control_bytes));
     const injected_fault planned{static_cast<unsigned>(control >> 2), (filler & 0x80) != 0, 0};
 
@@ -167,7 +167,7 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < whole; ++i) {
         employee_record rec;
         std::memcpy(&rec, record_at(original, i), employee_record_size);
-        check_fields(rec);
+        if (i >= filler_records) check_fields(rec);  // the empty filler has nothing to show
         if (!to_rewrite(rec)) continue;
         change(rec);
         rewritten[i] = true;
