@@ -76,7 +76,8 @@ file_result append_employee_record(const char* path, const employee_record& rec,
 enum class scan_locking {
     // Exclusive for the whole scan (Clear Highlights, Highlight Dept.): no
     // person is asked anything on the way, and a changed run of records is
-    // written at once.
+    // written at once when it ends (at the next record kept or the end of
+    // a piece).
     whole_scan,
     // Shared only while a piece is read, and exclusive only while one record
     // is written back (Edit, Mark/Unmark, where a person may keep a record

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -297,6 +298,69 @@ TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
     add_employees();
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(shows_message(script.waits.back(), "Can Open EMPLIST.DAT File."));
+}
+
+// ---------------------------------------------------------------------------
+// A failing disk and another manager
+
+TEST_F(add_employee_test, AFailedWriteIsSaidAndLeavesNoPartOfTheEntry) {
+    // Two entries; the disk fails part way through the second.
+    type_entry({"ann", "lee", "1", "n", "", "N"});
+    script.key(ENTER);
+    type_entry({"bo", "ray", "2", "n", "", "N"});
+    script.keys({ENTER, 'x', ESC});
+    failing_disk disk(failing_disk::fails::writes, SIZE + 50, ENOSPC);
+    add_employees();
+    EXPECT_EQ(script.pending(), 0u);
+    int messages = 0;
+    for (const wn_frame& f : script.waits)
+        if (row_of(f, 12) == message_row("Can Not Write EMPLIST.DAT File.")) ++messages;
+    EXPECT_EQ(messages, 1);
+    // Only the first entry, whole; Add went on with a fresh form.
+    expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
+}
+
+TEST_F(add_employee_test, ANewFileIsPrivateToItsOwner) {
+    const mode_t old = umask(022);
+    type_entry({"ann", "lee", "1", "n", "", "N"});
+    script.key(ESC);
+    add_employees();
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat("emplist.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
+    // The lock is let go during the wait: saved. Held for the whole wait:
+    // nothing saved, and said.
+    for (const bool let_go : {true, false}) {
+        SCOPED_TRACE(let_go);
+        std::remove("emplist.dat");
+        directory_lock other;
+        ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+        std::vector<std::string> rows;
+        mgr.lock_wait_limit = std::chrono::milliseconds(500);
+        mgr.lock_pause = [&](std::chrono::milliseconds) {
+            rows.push_back(wn_screen_row(12));
+            if (let_go) other.release();
+        };
+        script.waits.clear();
+        type_entry({"ann", "lee", "1", "n", "", "N"});
+        script.key(ESC);
+        if (!let_go) script.key('x');
+        add_employees();
+        EXPECT_EQ(script.pending(), 0u);
+        ASSERT_EQ(rows.size(), let_go ? 1u : 5u);
+        EXPECT_NE(rows[0].find("Another manager is changing the directory; waiting..."), std::string::npos);
+        if (let_go) {
+            expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
+        } else {
+            EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+            EXPECT_EQ(file(), "");
+        }
+        EXPECT_EQ(row(12), std::string(80, ' '));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "manager/ascii_import.h"
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -320,6 +321,29 @@ TEST_F(import_test, AnEmployeeFileThatCannotBeOpenedLosesOnlyThatRecord) {
         if (shows_message(f, "Can Open EMPLIST.DAT File.")) ++messages;
     EXPECT_EQ(messages, 2);
     EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(import_test, AFailedWriteIsSaidOnceAndLeavesNoHalfRecord) {
+    write_file_bytes("emplist.dat", imported_record_bytes("Old", "One", "9"));
+    write_file_bytes("in.txt", "Ann       Lee       1   \nBo        Ray       2   \n");
+    fill_form("10", "10", "4", "in.txt");
+    script.key('x');
+    {
+        failing_disk disk(failing_disk::fails::writes, SIZE + 3, ENOSPC);
+        ascii_import();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_EQ(file(), imported_record_bytes("Old", "One", "9"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(import_test, AnImportThatSavesNothingCreatesNoFile) {
+    write_file_bytes("in.txt", "                        \n");
+    fill_form("10", "10", "4", "in.txt");
+    ascii_import();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/failing_disk.h"
+#include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -246,6 +247,86 @@ TEST_F(delete_marked_test, ALeftoverScratchFileIsReplacedByTheNewCopy) {
     delete_marked();
     EXPECT_EQ(file(), stored('a', 0));
     EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+// ---------------------------------------------------------------------------
+// The replaced file is the same file to its users
+
+TEST_F(delete_marked_test, TheNewFileKeepsTheOldOnesMode) {
+    for (mode_t mode : {0600u, 0660u}) {
+        SCOPED_TRACE(mode);
+        write_file_bytes("emplist.dat", stored('a', '*') + stored('b', 0));
+        ASSERT_EQ(chmod("emplist.dat", mode), 0);
+        script.keys({'Y', 'x'});
+        delete_marked();
+        EXPECT_EQ(file(), stored('b', 0));
+        struct stat st {};
+        ASSERT_EQ(stat("emplist.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+}
+
+TEST_F(delete_marked_test, ALinkedEmployeeFileStaysALinkAndItsTargetIsReplaced) {
+    ASSERT_EQ(mkdir("office", 0700), 0);
+    write_file_bytes("office/staff.dat", stored('a', '*') + stored('b', 0));
+    ASSERT_EQ(symlink("office/staff.dat", "emplist.dat"), 0);
+    script.keys({'Y', 'x'});
+    delete_marked();
+    struct stat st {};
+    ASSERT_EQ(lstat("emplist.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file_bytes("office/staff.dat"), stored('b', 0));
+    EXPECT_FALSE(file_exists("office/emplist.tmp"));
+}
+
+TEST_F(delete_marked_test, AnotherManagersWorkIsWaitedForOrNothingIsDeleted) {
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    directory_lock other;
+    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+    mgr.lock_wait_limit = std::chrono::milliseconds(300);
+    int pauses = 0;
+    mgr.lock_pause = [&](std::chrono::milliseconds) { ++pauses; };
+    ASSERT_NO_FATAL_FAILURE(expect_failure_message("Directory Busy: Nothing Changed."));
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(file(), before);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+// Killed at each step, Delete Marked leaves the old file or the new one,
+// whole; its lock goes with it, and the next run starts cleanly.
+TEST_F(delete_marked_test, AKilledRunLeavesTheOldFileOrTheNewOneWhole) {
+    std::string before, after;
+    for (int n = 0; n < 300; ++n) {
+        const char mark = n % 3 == 0 ? '*' : 0;
+        before += stored(static_cast<char>('a' + n % 26), mark);
+        if (mark == 0) after += stored(static_cast<char>('a' + n % 26), mark);
+    }
+    struct {
+        kill_point at;
+        bool replaced;
+    } cases[] = {
+        {{"before the first write", 0, -1}, false},
+        {{"part way through the copy", SIZE * 50 + 7, -1}, false},
+        {{"at the copy's fsync", static_cast<std::size_t>(-1), 0}, false},
+        {{"at the directory's fsync, after the rename", static_cast<std::size_t>(-1), 1}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at.name);
+        write_file_bytes("emplist.dat", before);
+        script.keys({'Y', 'x'});
+        ASSERT_TRUE(run_killed_at(c.at, [] { delete_marked(); }));
+        EXPECT_TRUE(file() == (c.replaced ? after : before));
+        directory_lock lock;
+        EXPECT_EQ(lock.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        lock.release();
+        // The next run (on the keys the child took in its own copy of the
+        // script) clears what the killed one left.
+        write_file_bytes("emplist.dat", before);
+        delete_marked();
+        EXPECT_TRUE(file() == after);
+        EXPECT_FALSE(file_exists("emplist.tmp"));
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Edit Employee and Mark/Unmark: the name prompt, the lookup by name, the
 // save question, the Marking Record window, the not-found window, and the
 // records written back to their own places in "emplist.dat".
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -471,6 +473,128 @@ TEST_F(find_test, MarkVisitsEveryRecordWithTheNames) {
     ea[offsetof(employee_record, delete_mark)] = '*';
     eb[offsetof(employee_record, delete_mark)] = 0;
     EXPECT_EQ(file(), ea + eb);
+}
+
+// ---------------------------------------------------------------------------
+// Another manager in the same directory
+
+// The record's first byte after the name changed on disk, as another
+// manager's edit of it would.
+void change_on_disk(std::size_t record) {
+    std::FILE* f = std::fopen("emplist.dat", "r+b");
+    std::fseek(f, static_cast<long>(record * SIZE + 100), SEEK_SET);
+    std::fputc('!', f);
+    std::fclose(f);
+}
+
+TEST_F(find_test, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    const std::string b = stored("Ann", "Lee", "2", "", 2, 0);
+    write_file_bytes("emplist.dat", a + b);
+    ask("Ann", "Lee");
+    script.keys({'M', 'x'});
+    bool changed = false;
+    script.on_wait = [&] {
+        if (!changed && frame_has(script.last_frame(), "Marking Record")) {
+            change_on_disk(0);
+            changed = true;
+        }
+    };
+    run_mark();
+    EXPECT_EQ(script.pending(), 0u);
+    const wn_frame& f = script.waits.back();
+    EXPECT_EQ(row_of(f, 12), message_row("Entry Changed By Another User: Not Saved."));
+    EXPECT_FALSE(frame_has(f, "RECORD ACCESS ERROR"));
+    // The other manager's change stands; the second entry was never shown.
+    std::string ea = a;
+    ea[100] = '!';
+    EXPECT_EQ(file(), ea + b);
+    EXPECT_TRUE(main_window_blank());
+    EXPECT_EQ(mgr.record_index, -1);
+    EXPECT_EQ(mgr.found_flag, 0);
+}
+
+TEST_F(find_test, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    write_file_bytes("emplist.dat", a);
+    ask("Ann", "Lee");
+    retype_phone("77");
+    script.keys({'Y', 'x'});
+    script.on_wait = [&] {
+        // Another manager's Delete Marked puts a new file in place while the
+        // save question waits.
+        if (frame_has(script.last_frame(), "SAVE CHANGES TO RECORD") && file() == a) {
+            write_file_bytes("new", a);
+            std::rename("new", "emplist.dat");
+        }
+    };
+    run_edit();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Entry Changed By Another User: Not Saved."));
+    EXPECT_EQ(file(), a);
+}
+
+TEST_F(find_test, AWriteBackWaitsForAnotherManagerWithAMessage) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    write_file_bytes("emplist.dat", a);
+    ask("Ann", "Lee");
+    script.key('M');
+    directory_lock other;
+    std::vector<std::string> seen;
+    script.on_wait = [&] {
+        if (frame_has(script.last_frame(), "Marking Record")) {
+            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        }
+    };
+    mgr.lock_pause = [&](std::chrono::milliseconds) {
+        seen.push_back(wn_screen_row(12));
+        if (seen.size() == 2) other.release();
+    };
+    run_mark();
+    const std::string waiting = "Another manager is changing the directory; waiting...";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].substr((80 - waiting.size()) / 2, waiting.size()), waiting);
+    std::string ea = a;
+    ea[220] = '*';
+    EXPECT_EQ(file(), ea);
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(find_test, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    write_file_bytes("emplist.dat", a);
+    ask("Ann", "Lee");
+    script.keys({'M', 'x'});
+    directory_lock other;
+    script.on_wait = [&] {
+        if (frame_has(script.last_frame(), "Marking Record")) {
+            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        }
+    };
+    int pauses = 0;
+    mgr.lock_wait_limit = std::chrono::milliseconds(300);
+    mgr.lock_pause = [&](std::chrono::milliseconds) { ++pauses; };
+    run_mark();
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_EQ(file(), a);
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(find_test, AFailedWriteBackIsSaidAndLeavesTheRecordAsItWas) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    const std::string b = stored("Ann", "Lee", "2", "", 2, 0);
+    write_file_bytes("emplist.dat", a + b);
+    ask("Ann", "Lee");
+    script.keys({'M', 'x'});
+    {
+        failing_disk disk(failing_disk::fails::writes, 100);
+        run_mark();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_EQ(file(), a + b);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -183,6 +184,38 @@ TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
     EXPECT_EQ(text_at(f, 10, 25, 32), std::string(32, ' '));
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(main_window_blank());
+}
+
+// ---------------------------------------------------------------------------
+// A failing disk and another manager
+
+TEST_F(highlight_test, AFailedRewriteIsSaidAndNoRecordIsMoved) {
+    const std::vector<employee_record> before = {stored('a', "HR", ' '), stored('b', "HR", ' '),
+                                                 stored('c', "X", ' ')};
+    write_file_bytes("emplist.dat", bytes_of(before));
+    script.text("hr").keys({ENTER, 'x'});
+    {
+        failing_disk disk(failing_disk::fails::writes, 0);
+        highlight_dept();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_EQ(file(), bytes_of(before));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(highlight_test, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
+    const std::vector<employee_record> before = {stored('a', "HR", '*')};
+    write_file_bytes("emplist.dat", bytes_of(before));
+    directory_lock other;
+    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+    mgr.lock_wait_limit = std::chrono::milliseconds(200);
+    mgr.lock_pause = [](std::chrono::milliseconds) {};
+    script.keys({'Y', 'x'});
+    clear_highlights();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_EQ(file(), bytes_of(before));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/failing_disk.h"
+#include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -558,6 +559,77 @@ TEST_F(setup_system_test, a_directory_in_the_files_place_is_reported_and_kept) {
     write_file_bytes("printer.cfg/keep", "x");
     expect_unreadable_file_kept(script);
     EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
+}
+
+TEST_F(setup_system_test, the_new_file_keeps_the_old_ones_mode) {
+    for (mode_t mode : {0600u, 0660u}) {
+        SCOPED_TRACE(mode);
+        write_file_bytes("printer.cfg", initial_bytes);
+        ASSERT_EQ(chmod("printer.cfg", mode), 0);
+        script.waits.clear();
+        run_setup({'L', '8'});
+        EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  8  0  0  ");
+        struct stat st {};
+        ASSERT_EQ(stat("printer.cfg", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+}
+
+TEST_F(setup_system_test, a_planted_link_at_the_scratch_name_is_not_written_through) {
+    write_file_bytes("victim", "keep");
+    ASSERT_EQ(symlink("victim", "printer.cfg.new"), 0);
+    run_setup({'L', '8'});
+    EXPECT_EQ(read_file_bytes("victim"), "keep");
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  8  0  0  ");
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+}
+
+TEST_F(setup_system_test, quit_while_another_manager_writes_keeps_the_file_and_says_so) {
+    write_file_bytes("printer.cfg", initial_bytes);
+    directory_lock other;
+    script.on_wait = [&] {
+        // Another manager starts a Delete Marked while this screen is open.
+        if (!other.locked()) {
+            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        }
+    };
+    mgr.lock_wait_limit = std::chrono::milliseconds(200);
+    mgr.lock_pause = [](std::chrono::milliseconds) {};
+    script.keys({'L', '8', 'Q', 'x'});
+    setup_system();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(last_wait(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+    EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
+}
+
+// Killed at each step of QUIT, Setup leaves the old file or the new one,
+// 34 valid bytes, and the next QUIT works.
+TEST_F(setup_system_test, a_quit_killed_at_any_step_leaves_a_whole_file) {
+    const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
+    const std::string changed = " 1  0  0  3 50  0  1  1  8  0  1 *";
+    const kill_point points[] = {
+        {"before the write", 0, -1},
+        {"part way through the write", 10, -1},
+        {"at the new file's fsync", static_cast<std::size_t>(-1), 0},
+        {"at the directory's fsync, after the rename", static_cast<std::size_t>(-1), 1},
+    };
+    for (const kill_point& at : points) {
+        SCOPED_TRACE(at.name);
+        write_file_bytes("printer.cfg", old);
+        script.keys({'L', '8', 'Q'});
+        ASSERT_TRUE(run_killed_at(at, [] { setup_system(); }));
+        const std::string left = read_file_bytes("printer.cfg");
+        EXPECT_TRUE(left == old || left == changed) << left;
+        EXPECT_EQ(left == changed, at.fsync == 1);
+        printer_settings back = printer_initial_settings;
+        EXPECT_TRUE(read_settings_file("printer.cfg", back));
+        EXPECT_EQ(format_settings(back), left);
+        // The next run, on the keys the child took in its own copy.
+        setup_system();
+        EXPECT_EQ(read_file_bytes("printer.cfg"), changed);
+        EXPECT_FALSE(file_exists("printer.cfg.new"));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -173,6 +174,21 @@ TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu)
     EXPECT_TRUE(shows_message(script.waits[0], "Can Not Open PRINTER.CFG File."));
     EXPECT_EQ(screen_name(script.waits[1]), "menu");
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
+}
+
+TEST_F(startup_test, a_settings_file_that_cannot_be_read_is_said_and_kept) {
+    const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
+    write_file_bytes("printer.cfg", old);
+    script.keys({'x', 'Q'});
+    {
+        failing_disk disk(failing_disk::fails::reads, 0);
+        EXPECT_EQ(run(true), 0);
+    }
+    ASSERT_EQ(script.waits.size(), 2u);
+    EXPECT_EQ(row_of(script.waits[0], 12).substr(30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_EQ(screen_name(script.waits[1]), "menu");
+    EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 // The input: 34 bytes of "printer.cfg", one byte that chooses the
 // selection, then the bytes of "emplist.dat".
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@
 #include "common/settings.h"
 #include "fuzz/check.h"
 #include "printer/scrivo.h"
-#include "printer/state.h"
+#include "printer/scrivo_state.h"
+#include "printer/selection.h"
 
 namespace {
 
@@ -123,12 +126,18 @@ bool ends_with(const std::string& s, const std::string& tail) {
 // in file order, each field copied with NUL bytes behind its text.
 void check_file_selection(std::string_view file_bytes, const std::string& selection,
                           const std::vector<entry>& entries) {
-    memory_file file(file_bytes);
-    state.reset();
-    require(select_entries(file.path(), selection), "the employee file opens");
-    require(state.entry_count == static_cast<long>(entries.size()), "every selected record is taken, once");
+    private_dir dir;
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen("emplist.dat", "wb"), std::fclose);
+        require(f && std::fwrite(file_bytes.data(), 1, file_bytes.size(), f.get()) == file_bytes.size(),
+                "the employee file is written");
+    }
+    scrivo.reset();
+    const file_reading read = select_entries("emplist.dat", selection, no_lock_wait);
+    require(read.opened && read.error == 0, "the employee file is read to its end");
+    require(scrivo.entry_count == static_cast<long>(entries.size()), "every selected record is taken, once");
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const print_entry& p = state.entry_table[i];
+        const print_entry& p = scrivo.entry_table[i];
         const entry& e = entries[i];
         const auto field = [](const char* f, std::size_t width, const std::string& text) {
             return std::string(f, width) == text + std::string(width - text.size(), '\0');
@@ -138,7 +147,7 @@ void check_file_selection(std::string_view file_bytes, const std::string& select
                     p.group_mark == e.group,
                 "each entry holds its record's fields, cut to fit, NUL bytes behind");
     }
-    state.reset();
+    scrivo.reset();
 }
 
 }  // namespace
@@ -186,12 +195,12 @@ void fuzz_report(const std::uint8_t* data, std::size_t size) {
     std::string report;
     {
         private_dir dir;
-        report = render_report(s, records, selection, report_date);
+        report = render_report_bytes(in.substr(0, settings_bytes), in.substr(header_bytes), selection, report_date);
         require(dir.names().empty(), "no file is written");
     }
-    require(state.entry_count == 0 && state.entry_table.empty() && state.report_stream.bytes.empty(),
+    require(scrivo.entry_count == 0 && scrivo.entry_table.empty() && scrivo.report_stream.bytes.empty() &&
+                scrivo.report_date.empty(),
             "the printer's state is back at its start");
-    require(!report_date_override, "the report date is put back");
 
     const long count = static_cast<long>(entries.size());
     if (disk && columns == 1) {
