@@ -3,7 +3,9 @@
 // kit's test backend, whose records are checked byte for byte against a
 // plain model of the fixed-width rules.
 //
-// The input: three bytes of widths, then the import file's content.
+// The input: three bytes of widths, one that plans a failing disk call
+// (bits 0 and 1: none, or the number of the employee file's disk call that
+// fails; bit 2: it goes half way first), then the import file's content.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "common/record.h"
 #include "fuzz/check.h"
+#include "fuzz/faulty_disk.h"
 #include "manager/ascii_import.h"
 #include "manager/state.h"
 #include "screen/test_backend.h"
@@ -19,6 +22,7 @@
 namespace {
 
 constexpr std::size_t width_bytes = 3;
+constexpr std::size_t header_bytes = width_bytes + 1;
 // The form's ranges: 0 to 15 for the names, 0 to 9 for the extension.
 constexpr int most_name_width = 15;
 constexpr int most_phone_width = 9;
@@ -131,7 +135,7 @@ std::string file_content(const char* name) {
 
 // The whole import as the user starts it: the form filled with the widths
 // and the file's name, each empty-last-name question answered Y.
-void check_whole_import(const std::uint8_t* w, std::string_view raw) {
+void check_whole_import(const std::uint8_t* w, const injected_fault& fault, std::string_view raw) {
     const int w1 = w[0] % (most_name_width + 1);
     const int w2 = w[1] % (most_name_width + 1);
     const int w3 = w[2] % (most_phone_width + 1);
@@ -157,6 +161,7 @@ void check_whole_import(const std::uint8_t* w, std::string_view raw) {
     open_main_window();
     bool ran_out = false;
     try {
+        const faulty_disk disk(fault);
         ascii_import();
     } catch (const wn_script_exhausted&) {
         ran_out = true;
@@ -170,7 +175,11 @@ void check_whole_import(const std::uint8_t* w, std::string_view raw) {
     require(index == -1, "record_index stays -1");
     const std::string expected = expected_file(w1, w2, w3, raw);
     const std::string got = file_content("emplist.dat");
-    require(got == expected, "one record a line, its columns trimmed, byte for byte");
+    if (fault.failing_call == 0)
+        require(got == expected, "one record a line, its columns trimmed, byte for byte");
+    else
+        require(got.size() % employee_record_size == 0 && expected.compare(0, got.size(), got) == 0,
+                "after a failed write the file holds whole records, those saved before it");
     // The import file, the employee file when something was saved, and the
     // directory's lock file beside it.
     bool saved = false;
@@ -179,16 +188,19 @@ void check_whole_import(const std::uint8_t* w, std::string_view raw) {
         require(name == import_name || name == "emplist.dat" || name == "emplist.lck",
                 "the import writes only the employee file and its lock");
     }
-    require(saved == !expected.empty(), "an import that saves nothing creates no employee file");
+    if (fault.failing_call == 0)
+        require(saved == !expected.empty(), "an import that saves nothing creates no employee file");
 }
 
 }  // namespace
 
 void fuzz_import_columns(const std::uint8_t* data, std::size_t size) {
-    if (size < width_bytes) return;
+    if (size < header_bytes) return;
     std::int8_t widths[width_bytes];
     std::memcpy(widths, data, width_bytes);
-    const std::string_view raw = input_bytes(data + width_bytes, size - width_bytes);
+    const std::uint8_t plan = data[width_bytes];
+    const injected_fault fault{plan & 3u, (plan & 4u) != 0};
+    const std::string_view raw = input_bytes(data + header_bytes, size - header_bytes);
     check_column_reader(widths, raw);
-    check_whole_import(data, raw);
+    check_whole_import(data, fault, raw);
 }

@@ -25,6 +25,7 @@
 #include "common/file_io.h"
 #include "common/record.h"
 #include "fuzz/check.h"
+#include "fuzz/faulty_disk.h"
 
 namespace {
 
@@ -71,64 +72,6 @@ void check_fields(const employee_record& r) {
     check_field_text(r.date_terminated);
 }
 
-// The disk call that fails: calls are counted from 1 while it is in force.
-struct injected_fault {
-    unsigned failing_call = 0;  // 0: none
-    bool short_first = false;
-    unsigned calls = 0;
-};
-injected_fault fault;
-
-// What the numbered call does: 1 to go on, 0 to go half way, -1 to fail.
-int fault_verdict() {
-    ++fault.calls;
-    if (fault.failing_call == 0) return 1;
-    if (fault.calls == fault.failing_call) return fault.short_first ? 0 : -1;
-    if (fault.short_first && fault.calls == fault.failing_call + 1) return -1;
-    return 1;
-}
-
-std::size_t half(std::size_t n) { return n > 1 ? n / 2 : n; }
-
-ssize_t faulty_read(int fd, void* buf, std::size_t n) {
-    const int v = fault_verdict();
-    if (v < 0) return errno = EIO, -1;
-    return system_file_io.read(fd, buf, v == 0 ? half(n) : n);
-}
-ssize_t faulty_write(int fd, const void* buf, std::size_t n) {
-    const int v = fault_verdict();
-    if (v < 0) return errno = EIO, -1;
-    return system_file_io.write(fd, buf, v == 0 ? half(n) : n);
-}
-ssize_t faulty_pread(int fd, void* buf, std::size_t n, off_t at) {
-    const int v = fault_verdict();
-    if (v < 0) return errno = EIO, -1;
-    return system_file_io.pread(fd, buf, v == 0 ? half(n) : n, at);
-}
-ssize_t faulty_pwrite(int fd, const void* buf, std::size_t n, off_t at) {
-    const int v = fault_verdict();
-    if (v < 0) return errno = EIO, -1;
-    return system_file_io.pwrite(fd, buf, v == 0 ? half(n) : n, at);
-}
-int faulty_fsync(int fd) {
-    if (fault_verdict() < 0) return errno = EIO, -1;
-    return system_file_io.fsync(fd);
-}
-
-// The faulty calls in force while the object lives.
-struct faulty_disk {
-    explicit faulty_disk(const injected_fault& f) {
-        fault = f;
-        file_io = {faulty_read, faulty_write, faulty_pread, faulty_pwrite, faulty_fsync};
-    }
-    ~faulty_disk() {
-        file_io = system_file_io;
-        fault = {};
-    }
-    faulty_disk(const faulty_disk&) = delete;
-    faulty_disk& operator=(const faulty_disk&) = delete;
-};
-
 std::string file_content() {
     std::string out;
     const int fd = open(file_name, O_RDONLY | O_CLOEXEC);
@@ -151,7 +94,7 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
     const std::size_t filler_records = (control & 2) ? records_per_piece - filler_spread / 2 + filler % filler_spread : 0;
     original.assign(filler_records * employee_record_size, '\0');
     original.append(input_bytes(data + control_bytes, size - control_bytes));
-    const injected_fault planned{static_cast<unsigned>(control >> 2), (filler & 0x80) != 0, 0};
+    const injected_fault planned{static_cast<unsigned>(control >> 2), (filler & 0x80) != 0};
 
     private_dir dir;
     {
