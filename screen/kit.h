@@ -155,7 +155,7 @@ void wn_frmfree(wn_form* form);
 int wn_gtext(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
              const char* prompt, int field_attr, char fill, int width, char* buffer,
              const char* help, const char* error);
-// As wn_gtext, letters upper-cased as they are typed.
+// As wn_gtext, the letters a to z upper-cased as they are typed.
 int wn_gutext(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
               const char* prompt, int field_attr, char fill, int width, char* buffer,
               const char* help, const char* error);

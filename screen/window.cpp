@@ -456,11 +456,17 @@ int wn_status_message(const char* text) {
 // ---------------------------------------------------------------------------
 // Keys, the mouse, text
 
+// A typed character the screen's code page does not hold is refused here,
+// with the bell, wherever the program waits: it is no key.
 wn_event wn_getevent() {
     wn_backend* b = wn_kit().backend;
     if (b == nullptr) throw std::logic_error("the text-window kit has no backend");
-    b->show(wn_screen());
-    return b->wait_event();
+    for (;;) {
+        b->show(wn_screen());
+        const wn_event e = b->wait_event();
+        if (e.kind != wn_event::refused) return e;
+        b->bell();
+    }
 }
 
 int wn_getkey() {
