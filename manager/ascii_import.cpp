@@ -105,6 +105,16 @@ void ascii_import() {
     w1 = fitting_width(w1, sizeof r.first_name);
     w2 = fitting_width(w2, sizeof r.last_name);
     w3 = fitting_width(w3, sizeof r.phone_ext);
+    // One opening of the employee file for the whole import, and large
+    // writes instead of one per line.
+    employee_appender appender(mgr.emp_path, manager_lock_wait());
+    // A piece that could not be written: said once; an employee file that
+    // cannot be opened loses those records and the import goes on, as for
+    // one record; any other failure ends it.
+    auto reported = [](file_result res) {
+        report_append_result(res);
+        return res == file_result::done || res == file_result::cannot_open;
+    };
     for (;;) {
         char first[sizeof r.first_name];
         char last[sizeof r.last_name];
@@ -121,6 +131,7 @@ void ascii_import() {
         set_field(r.first_name, first);
         set_field(r.last_name, last);
         set_field(r.phone_ext, phone);
-        save_new_entry();
+        if (entry_to_be_saved() && !reported(appender.add(r))) return;
     }
+    reported(appender.flush());
 }

@@ -3,7 +3,9 @@
 // stand-in `lp` first on PATH).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
@@ -12,13 +14,19 @@
 #include <poll.h>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
+#include "common/lock.h"
 #include "printer/scrivo.h"
+#include "tests/support/failing_disk.h"
 #include "tests/printer_bytes.h"
+#include "tests/support/data_files.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
@@ -28,12 +36,6 @@ using namespace printer_bytes;
 
 const std::string start_line = "Printing Directory...\n";
 const std::string file_not_found = "\nFile not found\n";
-
-void write_settings(const printer_settings& s) { write_file_bytes("printer.cfg", format_settings(s)); }
-
-void write_employees(const std::vector<employee_record>& records) {
-    write_file_bytes("emplist.dat", bytes_of(records));
-}
 
 const std::vector<employee_record> staff = {
     employee("Baker", "Tom", "7", "SALES", '*'), employee("Anders", "Eva", "101", "SALES"),
@@ -45,7 +47,8 @@ struct run_result {
 };
 
 // Runs the program with a console that is a plain file (not a terminal).
-run_result run(const std::vector<std::string>& args) {
+run_result run(const std::vector<std::string>& args, const std::string& date = "",
+               const lock_wait& wait = no_lock_wait) {
     std::vector<std::string> words = {"scrivo"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -53,7 +56,11 @@ run_result run(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     std::FILE* console = std::tmpfile();
     run_result r;
-    r.status = scrivo_main(static_cast<int>(words.size()), argv.data(), console);
+    scrivo_context context;
+    context.console = console;
+    context.date = date;
+    context.wait_for_lock = wait;
+    r.status = scrivo_main(static_cast<int>(words.size()), argv.data(), context);
     std::fflush(console);
     std::rewind(console);
     char buf[4096];
@@ -156,17 +163,161 @@ std::vector<employee_record> many_employees(int count) {
     return records;
 }
 
-TEST_F(Program, ADiskFileThatCannotBeWrittenIsAFailure) {
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// The files of the working directory but the data files and the lock file
+// beside them: what a run left behind.
+std::vector<std::string> left_behind() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (const std::string n = entry.path().filename().string(); n != "printer.cfg" && n != "emplist.dat" && n != "emplist.lck")
+            names.push_back(n);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A disk that holds only so many bytes per file: writes beyond the limit
+// fail with EFBIG (SIGXFSZ ignored) for as long as it is in scope.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(Program, AFailedWriteLeavesThePreviousReportWhole) {
     write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
-    std::filesystem::create_symlink("/dev/full", "directry.prn");
-    // The write fails on the last piece, or on the first of many.
-    for (const auto& records : {staff, many_employees(4000)}) {
-        write_employees(records);
+    const std::string previous(3000, 'p');
+    // The write fails on the last piece, or on one of many; at a file size
+    // limit or on a full disk.
+    for (const bool size_limit : {true, false}) {
+        for (const auto& records : {staff, many_employees(4000)}) {
+            SCOPED_TRACE(testing::Message() << (size_limit ? "size limit, " : "full disk, ") << records.size());
+            write_employees(records);
+            write_file_bytes("directry.prn", previous);
+            run_result r;
+            if (size_limit) {
+                const file_size_limit limit(100);
+                r = run({"ALL"});
+            } else {
+                const failing_disk full(failing_disk::fails::writes, 100, ENOSPC);
+                r = run({"ALL"});
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.console, start_line + "Can not write directry.prn: " +
+                                     (size_limit ? "File too large" : "No space left on device") + "\n");
+            EXPECT_EQ(read_file_bytes("directry.prn"), previous);
+            EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});  // no scratch file
+        }
+    }
+}
+
+TEST_F(Program, TheReplacedReportKeepsItsMode) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    write_file_bytes("directry.prn", "old");
+    ASSERT_EQ(chmod("directry.prn", 0640), 0);
+    EXPECT_EQ(run({"ALL"}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat("directry.prn", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(read_file_bytes("directry.prn"), "old");
+}
+
+TEST_F(Program, APlantedLinkIsReplacedAndItsTargetNeverWritten) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    write_file_bytes("someone-elses", "keep");
+    std::filesystem::create_symlink("someone-elses", "directry.prn");
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file_bytes("someone-elses"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink("directry.prn"));
+    EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), disk_line("Anders", "Eva", "101") +
+                                                                disk_line("Baker", "Tom", "7") +
+                                                                disk_line("Carter", "Ann", "44")));
+    EXPECT_EQ(left_behind(), (std::vector<std::string>{"directry.prn", "someone-elses"}));
+}
+
+TEST_F(Program, AFifoOrSocketInTheDiskFilesPlaceIsRefusedWithoutWaiting) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "socket");
+        std::filesystem::remove("directry.prn");
+        if (fifo) {
+            ASSERT_EQ(mkfifo("directry.prn", 0644), 0);
+        } else {
+            const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(sock, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, "directry.prn");
+            ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            close(sock);
+        }
         const run_result r = run({"ALL"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.console, start_line + "Can not write directry.prn: No space left on device\n");
+        EXPECT_EQ(r.console, start_line + "Can not create directry.prn: Not a regular file\n");
+        EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});
     }
+}
+
+TEST_F(Program, AReadErrorOfTheEmployeeFileIsAFailureNotAnEmptyDirectory) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_file_bytes("directry.prn", "previous");
+    // The disk fails past what reading the 34-byte settings file asks for
+    // (two reads of at most 4 KiB): within the first batch of records, or
+    // after a few (the file holds 884,000 bytes).
+    for (const std::size_t good_bytes : {std::size_t{10000}, std::size_t{200000}}) {
+        SCOPED_TRACE(good_bytes);
+        write_employees(many_employees(4000));
+        run_result r;
+        {
+            const failing_disk disk(failing_disk::fails::reads, good_bytes);
+            r = run({"ALL"});
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Input/output error\n");
+        EXPECT_EQ(read_file_bytes("directry.prn"), "previous");
+    }
+}
+
+TEST_F(Program, ReadsUnderTheDirectorysLockAndWaitsForAWriter) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    directory_lock writer;
+    ASSERT_EQ(writer.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+
+    // A writer that keeps the lock for the whole wait: nothing is printed.
+    run_result r = run({"ALL"}, "", no_lock_wait);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Another manager is changing the directory\n");
+    EXPECT_FALSE(file_exists("directry.prn"));
+
+    // One that is done after the first try: the report follows.
+    std::vector<int> asked;
+    r = run({"ALL"}, "", [&](int failed_tries) {
+        asked.push_back(failed_tries);
+        writer.release();
+        return true;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(asked, (std::vector<int>{1, 0}));
+    EXPECT_EQ(read_file_bytes("directry.prn"),
+              disk_line("Anders", "Eva", "101") + disk_line("Baker", "Tom", "7") + disk_line("Carter", "Ann", "44"));
 }
 
 TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
@@ -180,6 +331,20 @@ TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
     const std::string file = read_file_bytes("directry.prn");
     EXPECT_GT(file.size(), 2u * 64 * 1024);  // more than two pieces of the stream
     EXPECT_TRUE(same_bytes(file, render_report(s, records, "ALL", "")));
+}
+
+TEST_F(Program, TheInProcessRendererFromFileBytesGivesTheProgramsFile) {
+    // A settings file with white space before its pad character and an
+    // employee file with a short piece at its end, as the program reads them.
+    write_file_bytes("printer.cfg", " 0  0  1  2  3  0  1  0  6  0  0 \n\n  -");
+    const std::string employees = bytes_of(many_employees(50)) + "Tail";
+    write_file_bytes("emplist.dat", employees);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    const std::string file = read_file_bytes("directry.prn");
+    EXPECT_TRUE(same_bytes(file, render_report_bytes(read_file_bytes("printer.cfg"), employees, "ALL", "")));
+    EXPECT_TRUE(same_bytes(file, render_report(settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, '-'), many_employees(50),
+                                               "ALL", "")));
 }
 
 // --- The print spooler ---------------------------------------------------------
@@ -240,9 +405,7 @@ TEST_F(Spooler, AStreamLargerThanAPipeArrivesWhole) {
     std::vector<employee_record> records;
     for (int i = 0; i < 4000; ++i) records.push_back(employee("N" + std::to_string(i * 7 % 4000), "F", "1"));
     write_employees(records);
-    set_report_date("07/04/26");
-    const run_result r = run({"ALL"});
-    set_report_date("");
+    const run_result r = run({"ALL"}, "07/04/26");
     EXPECT_EQ(r.status, 0);
     const std::string stream = read_file_bytes("lp.stdin");
     EXPECT_GT(stream.size(), 100000u);

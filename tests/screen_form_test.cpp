@@ -196,7 +196,7 @@ TEST_P(edit_keys, StoresAndShows) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(keys, edit_keys, ::testing::ValuesIn(edit_cases),
+INSTANTIATE_TEST_SUITE_P(Keys, edit_keys, ::testing::ValuesIn(edit_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(form_test, UpperCaseFieldUpperCasesLettersAsTyped) {
@@ -257,7 +257,7 @@ TEST_P(leaving_keys, ReturnsTheKeyAndCopiesTheText) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(keys, leaving_keys,
+INSTANTIATE_TEST_SUITE_P(Keys, leaving_keys,
                          ::testing::Values(WN_KEY_ENTER, WN_KEY_TAB, WN_KEY_DOWN, WN_KEY_UP,
                                            WN_KEY_SHIFT_TAB, WN_KEY_ESC));
 
@@ -359,7 +359,7 @@ TEST_P(int_field, ChecksRangeAndStoresValue) {
     EXPECT_EQ(std::string(b.data()), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(values, int_field, ::testing::ValuesIn(int_cases),
+INSTANTIATE_TEST_SUITE_P(Values, int_field, ::testing::ValuesIn(int_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(form_test, RefusedNumberIsEditedAgainAfterTheErrorKey) {
@@ -499,7 +499,7 @@ TEST_P(pattern_field, ChecksAndStores) {
         EXPECT_EQ(attr(field_row, input_col + static_cast<int>(i)), field_attr);
 }
 
-INSTANTIATE_TEST_SUITE_P(fields, pattern_field, ::testing::ValuesIn(pattern_cases),
+INSTANTIATE_TEST_SUITE_P(Fields, pattern_field, ::testing::ValuesIn(pattern_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(form_test, EmptyPatternShowsLiteralsAndFill) {

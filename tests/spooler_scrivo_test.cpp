@@ -73,15 +73,15 @@ protected:
 // extension ending in the pad character and a name text longer than 27.
 std::vector<employee_record> mixed_directory() {
     std::vector<employee_record> r;
-    r.push_back(make_employee("Baker", "Tom", "7", "SALES", true));
-    r.push_back(make_employee("Anders", "Eva", "101", "SALES"));
-    r.push_back(make_employee("M\x81ller", "J\x94rg", "2\xe1", "ENG"));
-    r.push_back(make_employee("anders", "lower", "5", "ENG"));
-    r.push_back(make_employee("", "Nolast", "9", "SALES"));
-    r.push_back(make_employee("Castellanos-Ri", "Maximilianus", "123456789", "ENG", true));
-    r.push_back(make_employee("Adams", "", "", "OPS"));
-    r.push_back(make_employee("Carter", "Ann", "44.", "OPS"));
-    employee_record marked = make_employee("Dunn", "Lee", "33", "OPS");
+    r.push_back(employee("Baker", "Tom", "7", "SALES", '*'));
+    r.push_back(employee("Anders", "Eva", "101", "SALES"));
+    r.push_back(employee("M\x81ller", "J\x94rg", "2\xe1", "ENG"));
+    r.push_back(employee("anders", "lower", "5", "ENG"));
+    r.push_back(employee("", "Nolast", "9", "SALES"));
+    r.push_back(employee("Castellanos-Ri", "Maximilianus", "123456789", "ENG", '*'));
+    r.push_back(employee("Adams", "", "", "OPS"));
+    r.push_back(employee("Carter", "Ann", "44.", "OPS"));
+    employee_record marked = employee("Dunn", "Lee", "33", "OPS");
     marked.delete_mark = '*';
     r.push_back(marked);
     return r;
@@ -94,7 +94,7 @@ std::vector<employee_record> large_directory(int count) {
     for (int i = 0; i < count; ++i) {
         std::string last(1, static_cast<char>('A' + i % 26));
         last += "name" + std::to_string(i * 7919 % 100000);
-        r.push_back(make_employee(last, firsts[i % 5], std::to_string(100 + i), "ENG", i % 9 == 0));
+        r.push_back(employee(last, firsts[i % 5], std::to_string(100 + i), "ENG", i % 9 == 0 ? '*' : ' '));
     }
     return r;
 }
@@ -182,10 +182,10 @@ class ScrivoSelection : public ScrivoProcess,
 
 TEST_P(ScrivoSelection, PrintsExactlyTheChosenEntries) {
     const std::vector<employee_record> records = {
-        make_employee("Anders", "Eva", "101", "SALES"), make_employee("Baker", "Tom", "7", "all"),
-        make_employee("Carter", "Ann", "22", "ALL"),    make_employee("Dunn", "Lee", "33", ""),
-        make_employee("", "Nolast", "44", "SALES"),     make_employee("Evans", "Rob", "55", "SALE"),
-        make_employee("Fox", "Kim", "66", "sales"),
+        employee("Anders", "Eva", "101", "SALES"), employee("Baker", "Tom", "7", "all"),
+        employee("Carter", "Ann", "22", "ALL"),    employee("Dunn", "Lee", "33", ""),
+        employee("", "Nolast", "44", "SALES"),     employee("Evans", "Rob", "55", "SALE"),
+        employee("Fox", "Kim", "66", "sales"),
     };
     // Generic printer, one column: the names stand in the stream as plain text.
     const printer_settings s{0, 0, 0, 1, 50, 0, 1, 0, 6, 0, 0, ' '};
@@ -210,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ScrivoSelection, ::testing::ValuesIn(selecti
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScrivoProcess, OnlyTheFirstArgumentSelects) {
-    const std::vector<employee_record> records = {make_employee("Anders", "Eva", "101", "SALES"),
-                                                  make_employee("Baker", "Tom", "7", "OPS")};
+    const std::vector<employee_record> records = {employee("Anders", "Eva", "101", "SALES"),
+                                                  employee("Baker", "Tom", "7", "OPS")};
     const printer_settings s{0, 0, 0, 1, 50, 0, 1, 0, 6, 0, 0, ' '};
     write_settings(s);
     write_employees(records);
