@@ -48,6 +48,17 @@ protected:
         ASSERT_TRUE(session->started());
         ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
     }
+    // Add Employee's fresh form left with Escape, back at the menu.
+    void leave_the_fresh_form() {
+        session->send_keys("Escape");
+        ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
+    }
+    // The record of a file that should hold one.
+    static employee_record the_one_record() {
+        const std::string file = read_file_bytes("emplist.dat");
+        EXPECT_EQ(file.size(), employee_record_size);
+        return record_at(file, 0);
+    }
     void quit() {
         session->send_text("q");
         ASSERT_TRUE(session->wait_for_exit()) << session->screen_text();
@@ -113,12 +124,9 @@ TEST_P(keys_as_sent, InTheEntryFormTheKeypadTypesAndEntersAndOtherSequencesDoNot
     session->send_hex(kp_enter);
     ASSERT_TRUE(session->wait_for_no_text(accept_prompt)) << session->screen_text();
     ASSERT_TRUE(session->wait_for_text("First Name   _______________")) << session->screen_text();
-    session->send_keys("Escape");
-    ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
+    ASSERT_NO_FATAL_FAILURE(leave_the_fresh_form());
 
-    const std::string file = read_file_bytes("emplist.dat");
-    ASSERT_EQ(file.size(), employee_record_size);
-    const employee_record r = record_at(file, 0);
+    const employee_record r = the_one_record();
     EXPECT_EQ(field_text(r.first_name), "Anne");
     EXPECT_EQ(field_text(r.last_name), "Lee");
     EXPECT_EQ(field_text(r.phone_ext), "9201.-0");
@@ -170,12 +178,10 @@ TEST_P(keys_as_sent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
         << session->screen_text();
     session->send_keys("Enter");
     ASSERT_TRUE(session->wait_for_no_text(accept_prompt)) << session->screen_text();
-    session->send_keys("Escape");
-    ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
+    ASSERT_NO_FATAL_FAILURE(leave_the_fresh_form());
 
     const std::string file = read_file_bytes("emplist.dat");
-    ASSERT_EQ(file.size(), employee_record_size);
-    const employee_record r = record_at(file, 0);
+    const employee_record r = the_one_record();
     EXPECT_EQ(field_text(r.first_name), "Jos\x82");
     EXPECT_EQ(field_text(r.last_name), "M\x81ller-\x80" "a\xA4\x86\xE1");
     EXPECT_EQ(field_text(r.dept_code), "VENT\x90");
