@@ -5,9 +5,10 @@
 // - The cells stand in the terminal's top-left corner; a larger terminal
 //   is blank beyond them. A terminal smaller than 80x25 shows one line,
 //   "<program> needs at least 80x25; this terminal is WxH." (cut to the
-//   terminal's width; the program's name is the caller's), until it is made large enough; keys and clicks typed
-//   meanwhile are dropped, since they could not be seen to act. A resize
-//   shows at once, also during a pause, whose keys stay waiting.
+//   terminal's width; the program's name is the caller's), until it is
+//   made large enough; keys and clicks typed meanwhile are dropped, since
+//   they could not be seen to act. A resize shows at once, also during a
+//   pause, whose keys stay waiting.
 // - Each code page 437 byte shows as its Unicode character. Where the
 //   locale cannot show Unicode, lines and frames are drawn with the
 //   terminal's line characters and the other bytes beyond ASCII as '?'.
