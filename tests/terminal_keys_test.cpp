@@ -134,6 +134,37 @@ TEST_P(keys_as_sent, InTheEntryFormTheKeypadTypesAndEntersAndOtherSequencesDoNot
     quit();
 }
 
+// The number fields of Import ASCII File take the keypad's digits in
+// both modes, and keypad Enter goes on and accepts.
+TEST_P(keys_as_sent, TheImportWidthsTakeTheKeypadsDigits) {
+    write_file_bytes("people.txt", "Ann  Lee  1234\n");
+    ASSERT_NO_FATAL_FAILURE(start());
+    session->send_text("i");
+    ASSERT_TRUE(session->wait_for_text("ENTER FIELD LENGTHS")) << session->screen_text();
+    session->send_hex(kp_0);
+    session->send_hex("1b 4f 75");  // keypad 5
+    session->send_hex(kp_enter);
+    session->send_keys("KP5 KPEnter");
+    session->send_hex("1b 4f 74");  // keypad 4
+    session->send_hex(ctrl_up);
+    session->send_hex(kp_enter);
+    session->send_text("people.txt");
+    session->send_hex(kp_enter);
+    ASSERT_TRUE(session->wait_for_text(accept_prompt)) << session->screen_text();
+    EXPECT_NE(session->screen_text().find("First Name: 05"), std::string::npos)
+        << session->screen_text();
+    EXPECT_NE(session->screen_text().find("Phone     : 4_"), std::string::npos)
+        << session->screen_text();
+    session->send_hex(kp_enter);
+    ASSERT_TRUE(session->wait_for_no_text("ENTER FIELD LENGTHS")) << session->screen_text();
+    ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
+    const employee_record r = the_one_record();
+    EXPECT_EQ(field_text(r.first_name), "Ann");
+    EXPECT_EQ(field_text(r.last_name), "Lee");
+    EXPECT_EQ(field_text(r.phone_ext), "1234");
+    quit();
+}
+
 TEST_P(keys_as_sent, AtTheDeleteQuestionTheKeypadNineIsNoYes) {
     employee_record marked;
     clear_employee_record(marked);
