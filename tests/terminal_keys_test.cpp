@@ -193,7 +193,12 @@ TEST_P(keys_as_sent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
     ASSERT_NO_FATAL_FAILURE(start());
     session->send_text("a");
     ASSERT_TRUE(session->wait_for_text("First Name   _______________")) << session->screen_text();
-    session->send_text("Jos\u20AC\u00E9");
+    session->send_text("Jos");
+    ASSERT_TRUE(session->wait_for_text("First Name   Jos")) << session->screen_text();
+    EXPECT_FALSE(session->bell_rung());
+    session->send_text("\u20AC");  // the euro sign: the bell, and nothing typed
+    EXPECT_TRUE(session->wait_for_bell());
+    session->send_text("\u00E9");
     session->send_keys("Enter");
     session->send_text("M\u00FCller-\u00C7a\u00F1\u00E5\u00DF");
     session->send_keys("Enter");
