@@ -313,7 +313,7 @@ TEST_F(add_employee_test, AFailedWriteIsSaidAndLeavesNoPartOfTheEntry) {
     EXPECT_EQ(script.pending(), 0u);
     int messages = 0;
     for (const wn_frame& f : script.waits)
-        if (row_of(f, 12) == message_row("Can Not Write EMPLIST.DAT File.")) ++messages;
+        if (shows_message(f, "Can Not Write EMPLIST.DAT File.")) ++messages;
     EXPECT_EQ(messages, 1);
     // Only the first entry, whole; Add went on with a fresh form.
     expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
@@ -355,7 +355,7 @@ TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
         if (let_go) {
             expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
         } else {
-            EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+            EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
             EXPECT_EQ(file(), "");
         }
         EXPECT_EQ(row(12), std::string(80, ' '));

@@ -333,7 +333,7 @@ TEST_F(import_test, AFailedWriteIsSaidOnceAndLeavesNoHalfRecord) {
         ascii_import();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Write EMPLIST.DAT File."));
     EXPECT_EQ(file(), imported_record_bytes("Old", "One", "9"));
     EXPECT_TRUE(main_window_blank());
 }

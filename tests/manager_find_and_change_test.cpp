@@ -499,7 +499,7 @@ TEST_F(find_test, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
     run_mark();
     EXPECT_EQ(script.pending(), 0u);
     const wn_frame& f = script.waits.back();
-    EXPECT_EQ(row_of(f, 12), message_row("Entry Changed By Another User: Not Saved."));
+    EXPECT_TRUE(shows_message(f, "Entry Changed By Another User: Not Saved."));
     EXPECT_FALSE(frame_has(f, "RECORD ACCESS ERROR"));
     // The other manager's change stands; the second entry was never shown.
     std::string ea = a;
@@ -526,7 +526,7 @@ TEST_F(find_test, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
     };
     run_edit();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Entry Changed By Another User: Not Saved."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Entry Changed By Another User: Not Saved."));
     EXPECT_EQ(file(), a);
 }
 
@@ -573,7 +573,7 @@ TEST_F(find_test, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
     run_mark();
     EXPECT_EQ(pauses, 3);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
     EXPECT_EQ(file(), a);
     EXPECT_TRUE(main_window_blank());
 }
@@ -589,7 +589,7 @@ TEST_F(find_test, AFailedWriteBackIsSaidAndLeavesTheRecordAsItWas) {
         run_mark();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Write EMPLIST.DAT File."));
     EXPECT_EQ(file(), a + b);
 }
 

@@ -199,7 +199,7 @@ TEST_F(highlight_test, AFailedRewriteIsSaidAndNoRecordIsMoved) {
         highlight_dept();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Write EMPLIST.DAT File."));
     EXPECT_EQ(file(), bytes_of(before));
     EXPECT_TRUE(main_window_blank());
 }
@@ -214,7 +214,7 @@ TEST_F(highlight_test, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
     script.keys({'Y', 'x'});
     clear_highlights();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
     EXPECT_EQ(file(), bytes_of(before));
 }
 

@@ -598,7 +598,7 @@ TEST_F(setup_system_test, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
     script.keys({'L', '8', 'Q', 'x'});
     setup_system();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(last_wait(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_TRUE(shows_message(last_wait(), "Directory Busy: Nothing Changed."));
     EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
     EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
 }
