@@ -156,6 +156,9 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
     if (file.fd < 0) return file_result::cannot_open;
 
     std::vector<char> piece(piece_bytes);
+    // The piece's bytes as read (whole_scan only), so that a run whose
+    // write fails part way can be put back.
+    std::vector<char> as_read(locking == scan_locking::whole_scan ? piece_bytes : 0);
     file_result result = file_result::done;
     for (off_t at = 0; result == file_result::done;) {
         ssize_t got;
@@ -172,16 +175,22 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
             break;
         }
         const std::size_t whole = static_cast<std::size_t>(got) / employee_record_size;
+        if (locking == scan_locking::whole_scan)
+            std::memcpy(as_read.data(), piece.data(), whole * employee_record_size);
         // The run of records to write back (whole_scan only): from the first
         // changed record to the last, written at the end of the piece or
         // when the next change lies too far on.
         std::size_t run_start = 0, run_end = 0;
+        // A run whose write fails part way is undone as far as the disk
+        // lets, as a checked rewrite is: no record is left half written.
         auto write_run = [&] {
-            if (run_end > run_start &&
-                !pwrite_all(file.fd, piece.data() + run_start * employee_record_size,
-                            (run_end - run_start) * employee_record_size,
-                            at + static_cast<off_t>(run_start * employee_record_size)))
+            const std::size_t from = run_start * employee_record_size;
+            const std::size_t length = (run_end - run_start) * employee_record_size;
+            const off_t offset = at + static_cast<off_t>(from);
+            if (length > 0 && !pwrite_all(file.fd, piece.data() + from, length, offset)) {
+                pwrite_all(file.fd, as_read.data() + from, length, offset);
                 result = file_result::write_failed;
+            }
             run_start = run_end = 0;
         };
         for (std::size_t i = 0; i < whole && result == file_result::done; ++i) {

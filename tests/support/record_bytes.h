@@ -2,6 +2,7 @@
 // data file holds them, for tests that check files byte for byte.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ inline employee_record employee(const std::string& last, const std::string& firs
 // A record's 221 bytes.
 inline std::string record_bytes(const employee_record& rec) {
     return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+// The record at an index of a file's bytes; an emptied record when the
+// file is shorter.
+inline employee_record record_at(const std::string& file, std::size_t index) {
+    employee_record r;
+    clear_employee_record(r);
+    if (file.size() >= (index + 1) * sizeof r) std::memcpy(&r, file.data() + index * sizeof r, sizeof r);
+    return r;
 }
 
 // Several records, one after another.
