@@ -391,6 +391,32 @@ TEST_F(KitDemo, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
     EXPECT_EQ(session->exit_status(), 0);
 }
 
+// Stopped with Ctrl-Z from a shell, resized while stopped, continued: the
+// size is looked at again, and the keys work on.
+TEST_F(KitDemo, ContinuedAfterCtrlZItLooksAtTheSizeAgain) {
+    session = std::make_unique<tmux_session>("env PS1='PROMPT$ ' bash --norc --noprofile -i",
+                                             dir.path());
+    ASSERT_TRUE(session->started());
+    ASSERT_TRUE(session->wait_for_text("PROMPT$")) << session->screen_text();
+    session->send_text("'" + built_program("kitdemo") + "'");
+    session->send_keys("Enter");
+    ASSERT_TRUE(session->wait_for_text("Quit")) << session->screen_text();
+    session->send_keys("C-z");
+    ASSERT_TRUE(session->wait_for_text("Stopped")) << session->screen_text();
+    session->resize(60, 20);
+    session->send_text("fg");
+    session->send_keys("Enter");
+    ASSERT_TRUE(session->wait_for_text("Ringwell needs at least 80x25; this terminal is 60x20."))
+        << session->screen_text();
+    session->resize(80, 25);
+    ASSERT_TRUE(session->wait_for_text("Kit Demo")) << session->screen_text();
+    session->send_text("q");
+    ASSERT_TRUE(session->wait_for_no_text("Kit Demo")) << session->screen_text();
+    session->send_text("exit");
+    session->send_keys("Enter");
+    ASSERT_TRUE(session->wait_for_exit()) << session->screen_text();
+}
+
 TEST_F(KitDemo, ResizeInTheMiddleOfAFormKeepsWhatWasTyped) {
     ASSERT_NO_FATAL_FAILURE(start_and_wait());
     session->send_text("F");
