@@ -249,6 +249,25 @@ TEST_F(KitDemo, HotLetterRunsTheFormAndTheResultsShowWhatWasTyped) {
     expect_clean_exit(0);
 }
 
+// The numeric keypad in application mode (ESC O p to y, ESC O M) fills
+// the date's digit places and leaves the field; a modified key between them
+// does nothing.
+TEST_F(KitDemo, KeypadDigitsFillTheDateField) {
+    ASSERT_NO_FATAL_FAILURE(start("xterm-256color"));
+    ASSERT_TRUE(session->wait_for_text("Quit")) << session->screen_text();
+    session->send_text("F");
+    ASSERT_TRUE(session->wait_for_text("Name: ")) << session->screen_text();
+    session->send_keys("Tab Tab");
+    for (const char* hex : {"1b 4f 71", "1b 4f 72", "1b 5b 31 3b 32 43", "1b 4f 72", "1b 4f 75",
+                            "1b 4f 79", "1b 4f 79", "1b 4f 4d"})
+        session->send_hex(hex);
+    ASSERT_TRUE(session->wait_for_text("[Press ENTER or ESCAPE to Accept")) << session->screen_text();
+    session->send_hex("1b 4f 4d");
+    ASSERT_TRUE(session->wait_for_text("Accepted with Enter (1)")) << session->screen_text();
+    EXPECT_NE(session->screen_text().find("Date: 12/25/99"), std::string::npos)
+        << session->screen_text();
+}
+
 TEST_F(KitDemo, CursorAndEditingKeysReachTheForm) {
     ASSERT_NO_FATAL_FAILURE(start_and_wait());
     session->send_text("F");
