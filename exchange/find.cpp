@@ -1,0 +1,166 @@
+#include "exchange/find.h"
+
+#include <algorithm>
+#include <array>
+
+#include "text/cp437.h"
+
+namespace {
+
+// Capitals of code page 437 and their small letters, found through
+// Unicode: a Latin-1 capital (U+00C0 to U+00DE but ×) has its small letter
+// 0x20 above it.
+std::array<unsigned char, 256> make_fold_table() {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        t[b] = static_cast<unsigned char>(b);
+        if (b >= 'A' && b <= 'Z') t[b] = static_cast<unsigned char>(b - 'A' + 'a');
+        if (b < 0x80) continue;
+        const char32_t u = cp437_to_unicode(static_cast<unsigned char>(b));
+        if (u >= 0xC0 && u <= 0xDE && u != 0xD7) {
+            const int small = unicode_to_cp437(u + 0x20);
+            if (small >= 0x80) t[b] = static_cast<unsigned char>(small);
+        }
+    }
+    return t;
+}
+
+const std::array<unsigned char, 256> fold_table = make_fold_table();
+
+// The four searched fields, folded, one after another with a NUL between
+// them, so that a word (which holds no NUL) never matches across two.
+template <std::size_t N>
+void append_folded(std::string& out, const char (&field)[N]) {
+    for (std::size_t i = 0; i < N && field[i] != '\0'; ++i)
+        out += static_cast<char>(fold_table[static_cast<unsigned char>(field[i])]);
+    out += '\0';
+}
+
+const char* const table_heading[] = {"Last name", "First name", "Extension", "Dept."};
+constexpr const char* marked_note = "marked for deletion";
+constexpr std::size_t column_gap = 2;
+
+void pad_to(std::string& line, std::size_t& used, std::size_t width) {
+    while (used < width + column_gap) {
+        line += ' ';
+        ++used;
+    }
+}
+
+}  // namespace
+
+unsigned char fold_case(unsigned char byte) { return fold_table[byte]; }
+
+bool entry_query::set_words(const std::vector<std::string>& texts, std::string& error) {
+    words_.clear();
+    impossible_ = false;
+    for (const std::string& text : texts) {
+        std::size_t pos = 0;
+        char32_t ch = 0;
+        while (pos < text.size())
+            if (!decode_utf8(text, pos, ch)) {
+                error = "the words to find are not UTF-8 text";
+                return false;
+            }
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find_first_of(" \t\n", start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) {
+                std::string word;
+                if (utf8_to_cp437(std::string_view(text).substr(start, end - start), word) !=
+                    text_converted)
+                    impossible_ = true;
+                for (char& c : word) c = static_cast<char>(fold_table[static_cast<unsigned char>(c)]);
+                words_.push_back(word);
+            }
+            start = end + 1;
+        }
+    }
+    if (words_.empty()) {
+        error = "no words to find";
+        return false;
+    }
+    return true;
+}
+
+bool entry_query::matches(const employee_record& rec) const {
+    if (impossible_) return false;
+    // One folded copy of the four fields per record (at most 48 bytes),
+    // searched once per word.
+    thread_local std::string hay;
+    hay.clear();
+    append_folded(hay, rec.last_name);
+    append_folded(hay, rec.first_name);
+    append_folded(hay, rec.phone_ext);
+    append_folded(hay, rec.dept_code);
+    for (const std::string& w : words_)
+        if (hay.find(w) == std::string::npos) return false;
+    return true;
+}
+
+bool find_entries(const char* path, const entry_query& query, const department_filter& dept,
+                  std::vector<found_entry>& found, std::string& error) {
+    found.clear();
+    const bool ok = read_every_record(
+        path,
+        [&](const employee_record& rec) {
+            if (!has_a_name(rec) || !dept.admits(rec) || !query.matches(rec)) return;
+            found.push_back({std::string(field_view(rec.last_name)),
+                             std::string(field_view(rec.first_name)),
+                             std::string(field_view(rec.phone_ext)),
+                             std::string(field_view(rec.dept_code)), rec.delete_mark != 0});
+        },
+        error);
+    if (!ok) return false;
+    auto unsigned_less = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            });
+    };
+    std::stable_sort(found.begin(), found.end(), [&](const found_entry& a, const found_entry& b) {
+        if (a.last_name != b.last_name) return unsigned_less(a.last_name, b.last_name);
+        return unsigned_less(a.first_name, b.first_name);
+    });
+    return true;
+}
+
+std::string format_found_table(const std::vector<found_entry>& found) {
+    // Column widths in characters: each stored byte is one character.
+    std::size_t width[4];
+    for (int c = 0; c < 4; ++c) width[c] = std::char_traits<char>::length(table_heading[c]);
+    for (const found_entry& e : found) {
+        width[0] = std::max(width[0], e.last_name.size());
+        width[1] = std::max(width[1], e.first_name.size());
+        width[2] = std::max(width[2], e.phone_ext.size());
+        width[3] = std::max(width[3], e.dept_code.size());
+    }
+    std::string out;
+    auto add_line = [&](const std::string_view (&cells)[4], bool marked, bool stored) {
+        std::string line;
+        std::size_t used = 0;
+        for (int c = 0; c < 4; ++c) {
+            if (stored) {
+                append_cp437_as_utf8(line, cells[c]);
+            } else {
+                line += cells[c];
+            }
+            used += cells[c].size();
+            if (c < 3 || marked) pad_to(line, used, width[c]);
+            used = 0;
+        }
+        if (marked) line += marked_note;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+        out += '\n';
+    };
+    const std::string_view heading[4] = {table_heading[0], table_heading[1], table_heading[2],
+                                         table_heading[3]};
+    add_line(heading, false, false);
+    for (const found_entry& e : found) {
+        const std::string_view cells[4] = {e.last_name, e.first_name, e.phone_ext, e.dept_code};
+        add_line(cells, e.marked, true);
+    }
+    return out;
+}
