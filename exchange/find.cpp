@@ -7,9 +7,13 @@
 
 namespace {
 
+// A Latin-1 capital (U+00C0 to U+00DE but the sign ×) has its small letter
+// this far above it.
+constexpr char32_t latin1_case_step = 0x20;
+bool is_latin1_capital(char32_t u) { return u >= 0xC0 && u <= 0xDE && u != 0xD7; }
+
 // Capitals of code page 437 and their small letters, found through
-// Unicode: a Latin-1 capital (U+00C0 to U+00DE but ×) has its small letter
-// 0x20 above it.
+// Unicode.
 std::array<unsigned char, 256> make_fold_table() {
     std::array<unsigned char, 256> t{};
     for (int b = 0; b < 256; ++b) {
@@ -17,8 +21,8 @@ std::array<unsigned char, 256> make_fold_table() {
         if (b >= 'A' && b <= 'Z') t[b] = static_cast<unsigned char>(b - 'A' + 'a');
         if (b < 0x80) continue;
         const char32_t u = cp437_to_unicode(static_cast<unsigned char>(b));
-        if (u >= 0xC0 && u <= 0xDE && u != 0xD7) {
-            const int small = unicode_to_cp437(u + 0x20);
+        if (is_latin1_capital(u)) {
+            const int small = unicode_to_cp437(u + latin1_case_step);
             if (small >= 0x80) t[b] = static_cast<unsigned char>(small);
         }
     }
@@ -55,26 +59,32 @@ bool entry_query::set_words(const std::vector<std::string>& texts, std::string& 
     words_.clear();
     impossible_ = false;
     for (const std::string& text : texts) {
+        std::string word;
         std::size_t pos = 0;
-        char32_t ch = 0;
-        while (pos < text.size())
-            if (!decode_utf8(text, pos, ch)) {
+        bool at_end = false;
+        while (!at_end) {
+            char32_t ch = ' ';  // the end closes the last word
+            at_end = pos == text.size();
+            if (!at_end && !decode_utf8(text, pos, ch)) {
                 error = "the words to find are not UTF-8 text";
                 return false;
             }
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find_first_of(" \t\n", start);
-            if (end == std::string::npos) end = text.size();
-            if (end > start) {
-                std::string word;
-                if (utf8_to_cp437(std::string_view(text).substr(start, end - start), word) !=
-                    text_converted)
-                    impossible_ = true;
-                for (char& c : word) c = static_cast<char>(fold_table[static_cast<unsigned char>(c)]);
-                words_.push_back(word);
+            if (ch == ' ' || ch == '\t' || ch == '\n') {
+                if (!word.empty()) words_.push_back(word);
+                word.clear();
+                continue;
             }
-            start = end + 1;
+            // Capitals are taken as their small letters before they are
+            // looked up, so that one the code page lacks (Á) still finds
+            // its small letter (á).
+            if (is_latin1_capital(ch)) ch += latin1_case_step;
+            const int byte = ch < 0x80 ? static_cast<int>(ch) : unicode_to_cp437(ch);
+            if (byte <= 0) {
+                impossible_ = true;  // the word still counts as one
+                word += '?';
+            } else {
+                word += static_cast<char>(fold_table[static_cast<unsigned char>(byte)]);
+            }
         }
     }
     if (words_.empty()) {
