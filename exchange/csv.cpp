@@ -80,10 +80,15 @@ csv_document parse_csv(std::string_view bytes) {
     return doc;
 }
 
+bool csv_cell_is_plain(std::string_view cell) {
+    if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) return false;
+    for (char c : cell)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return false;
+    return true;
+}
+
 void append_csv_cell(std::string& out, std::string_view cell) {
-    const bool quoted = cell.find_first_of(",\"\r\n") != std::string_view::npos ||
-                        (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '));
-    if (!quoted) {
+    if (csv_cell_is_plain(cell)) {
         out += cell;
         return;
     }

@@ -32,5 +32,10 @@ csv_document parse_csv(std::string_view bytes);
 // otherwise.
 void append_csv_cell(std::string& out, std::string_view cell);
 
+// Whether a cell goes out without quotes (append_csv_cell's rule). A code
+// page 437 text can be asked as well as its UTF-8 form: the characters
+// that decide are ASCII in both.
+bool csv_cell_is_plain(std::string_view cell);
+
 // The line end of written rows.
 constexpr const char* csv_line_end = "\r\n";

@@ -3,14 +3,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 #include "text/cp437.h"
 
 namespace {
 
-// Records read at once: 4,096 records (about 0.9 MB) per read keep the
-// number of system calls low without holding the file in memory.
-constexpr std::size_t records_per_read = 4096;
+// Records read at once: 593 records, just under 128 KiB, as much as cat
+// reads at a time. Read straight with read(2): through stdio, a request
+// that is no multiple of its 4 KiB buffer was split into a large read and
+// a 4 KiB one, which doubled the kernel's copying time (--find on
+// 1,000,000 records: 89 ms against 47 ms for reading the file alone).
+constexpr std::size_t records_per_read = 593;
 
 constexpr std::size_t max_dept_code = sizeof(employee_record::dept_code) - 1;
 
@@ -23,25 +27,46 @@ std::string reason_of(int err) {
 
 bool read_every_record(const char* path, const std::function<void(const employee_record&)>& visit,
                        std::string& error) {
+    return read_record_blocks(
+        path,
+        [&](const employee_record* records, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) visit(records[i]);
+        },
+        error);
+}
+
+bool read_record_blocks(const char* path,
+                        const std::function<void(const employee_record*, std::size_t)>& visit,
+                        std::string& error) {
     std::FILE* f = open_for_reading(path);
     if (!f) {
         error = std::string(path) + ": " + reason_of(errno);
         return false;
     }
-    // One read fills many records; glibc reads a request this large
-    // straight into the buffer.
     std::unique_ptr<employee_record[]> block(new employee_record[records_per_read]);
+    // The records' bytes are read straight into them (they are plain
+    // characters); a piece of a record read at the end of one read is moved
+    // to the front and completed by the next.
+    char* bytes = reinterpret_cast<char*>(block.get());
+    const std::size_t capacity = records_per_read * sizeof(employee_record);
+    const int fd = fileno(f);
+    std::size_t have = 0;
     bool ok = true;
     for (;;) {
-        const std::size_t n = std::fread(block.get(), sizeof(employee_record), records_per_read, f);
-        for (std::size_t i = 0; i < n; ++i) visit(block[i]);
-        if (n < records_per_read) {
-            if (std::ferror(f)) {
-                error = std::string(path) + ": " + reason_of(errno);
-                ok = false;
-            }
+        const ssize_t n = read(fd, bytes + have, capacity - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::string(path) + ": " + reason_of(errno);
+            ok = false;
             break;
         }
+        if (n == 0) break;  // what is left is a short piece, no record
+        have += static_cast<std::size_t>(n);
+        const std::size_t whole = have / sizeof(employee_record);
+        visit(block.get(), whole);
+        const std::size_t rest = have - whole * sizeof(employee_record);
+        std::memmove(bytes, bytes + whole * sizeof(employee_record), rest);
+        have = rest;
     }
     std::fclose(f);
     return ok;
@@ -75,12 +100,15 @@ bool make_department_filter(std::string_view utf8_code, department_filter& filte
 }
 
 void append_cp437_as_utf8(std::string& out, std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            append_utf8(out, cp437_to_unicode(byte));
-        }
+    // Runs of ASCII are appended whole; only the bytes 128 to 255 are
+    // converted one by one.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) continue;
+        out.append(text.data() + start, i - start);
+        append_utf8(out, cp437_to_unicode(byte));
+        start = i + 1;
     }
+    out.append(text.data() + start, text.size() - start);
 }

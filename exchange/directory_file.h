@@ -19,6 +19,11 @@ constexpr const char* employee_file_name = "emplist.dat";
 // be opened or a read fails.
 bool read_every_record(const char* path, const std::function<void(const employee_record&)>& visit,
                        std::string& error);
+// The same, handing the records over a block at a time (one call for
+// hundreds of records rather than one for each).
+bool read_record_blocks(const char* path,
+                        const std::function<void(const employee_record*, std::size_t)>& visit,
+                        std::string& error);
 
 // A field's text, read no further than its width, without a copy.
 template <std::size_t N>

@@ -1,10 +1,13 @@
 #include "exchange/export.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "exchange/columns.h"
 #include "exchange/csv.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -113,15 +116,86 @@ void append_csv_header(std::string& out, bool all_fields) {
     out += csv_line_end;
 }
 
-void append_csv_entry(std::string& out, const employee_record& rec, bool all_fields) {
-    std::string utf8;
-    for (std::size_t i = 0; i < columns_written(all_fields); ++i) {
-        if (i > 0) out += ',';
-        utf8.clear();
-        append_cp437_as_utf8(utf8, column_text(rec, exchange_columns[i]));
-        append_csv_cell(out, utf8);
+namespace {
+
+// The UTF-8 form of each code page 437 byte from 128 up, made once with
+// the text layer's conversion, so that a cell is written with one table
+// look-up per such byte.
+struct utf8_form {
+    char bytes[4];
+    unsigned char size;
+};
+std::array<utf8_form, 128> make_utf8_forms() {
+    std::array<utf8_form, 128> forms{};
+    for (int b = 0; b < 128; ++b) {
+        std::string s;
+        append_utf8(s, cp437_to_unicode(static_cast<unsigned char>(b + 128)));
+        std::memcpy(forms[b].bytes, s.data(), s.size());
+        forms[b].size = static_cast<unsigned char>(s.size());
     }
-    out += csv_line_end;
+    return forms;
+}
+const std::array<utf8_form, 128> utf8_forms = make_utf8_forms();
+
+// The most a CSV row of one record can take: every stored byte three
+// UTF-8 bytes, doubled if it is a quote, two quotes and a comma a cell,
+// and the line end.
+constexpr std::size_t longest_csv_row = sizeof(employee_record) * 3 * 2 + 16 * 3 + 2;
+
+// Writes one cell of stored text at p and returns its end: as it is when
+// it is plain, else in quotes with its quotes doubled (append_csv_cell's
+// rule). Written straight into the output, without a converted copy
+// (--export csv of 1,000,000 records: 344 ms with a string for each cell).
+char* put_csv_cell(char* p, std::string_view stored) {
+    char* const start = p;
+    bool plain = stored.empty() || (stored.front() != ' ' && stored.back() != ' ');
+    for (std::size_t i = 0; plain && i < stored.size(); ++i) {
+        const auto b = static_cast<unsigned char>(stored[i]);
+        if (b >= 0x80) {
+            const utf8_form& f = utf8_forms[b - 0x80];
+            std::memcpy(p, f.bytes, sizeof f.bytes);  // size bytes of them count
+            p += f.size;
+        } else if (b == ',' || b == '"' || b == '\r' || b == '\n') {
+            plain = false;
+        } else {
+            *p++ = static_cast<char>(b);
+        }
+    }
+    if (plain) return p;
+    p = start;
+    *p++ = '"';
+    for (char c : stored) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) {
+            const utf8_form& f = utf8_forms[b - 0x80];
+            std::memcpy(p, f.bytes, sizeof f.bytes);
+            p += f.size;
+            continue;
+        }
+        if (c == '"') *p++ = '"';
+        *p++ = c;
+    }
+    *p++ = '"';
+    return p;
+}
+
+char* put_csv_row(char* p, const employee_record& rec, bool all_fields) {
+    for (std::size_t i = 0; i < columns_written(all_fields); ++i) {
+        if (i > 0) *p++ = ',';
+        p = put_csv_cell(p, column_text(rec, exchange_columns[i]));
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
+}  // namespace
+
+void append_csv_entry(std::string& out, const employee_record& rec, bool all_fields) {
+    const std::size_t used = out.size();
+    out.resize(used + longest_csv_row);
+    char* end = put_csv_row(out.data() + used, rec, all_fields);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void append_vcard(std::string& out, const employee_record& rec, bool all_fields,
@@ -194,19 +268,40 @@ void append_vcard(std::string& out, const employee_record& rec, bool all_fields,
 bool export_directory(const char* path, const export_options& options,
                       const std::function<bool(std::string_view)>& write, std::string& error) {
     std::string out;
-    out.reserve(output_piece + output_piece / 4);
     bool written = true;
+    if (options.format == export_format::csv) {
+        append_csv_header(out, options.all_fields);
+        // The rows are written into a buffer kept at its full size, so that
+        // no row has to check for room but one: one record's longest row.
+        std::size_t used = out.size();
+        out.resize(output_piece + longest_csv_row);
+        const bool read = read_record_blocks(
+            path,
+            [&](const employee_record* records, std::size_t n) {
+                for (std::size_t i = 0; i < n && written; ++i) {
+                    const employee_record& rec = records[i];
+                    if (!has_a_name(rec) || !options.dept.admits(rec)) continue;
+                    used = static_cast<std::size_t>(
+                        put_csv_row(out.data() + used, rec, options.all_fields) - out.data());
+                    if (used >= output_piece) {
+                        written = write(std::string_view(out.data(), used));
+                        used = 0;
+                    }
+                }
+            },
+            error);
+        if (!read) return false;
+        if (written && used > 0) written = write(std::string_view(out.data(), used));
+        if (!written) error.clear();
+        return written;
+    }
+
     std::unordered_map<std::string, unsigned long long> seen;  // for the vCard UIDs
-    if (options.format == export_format::csv) append_csv_header(out, options.all_fields);
     const bool read = read_every_record(
         path,
         [&](const employee_record& rec) {
             if (!written || !has_a_name(rec) || !options.dept.admits(rec)) return;
-            if (options.format == export_format::csv) {
-                append_csv_entry(out, rec, options.all_fields);
-            } else {
-                append_vcard(out, rec, options.all_fields, seen[directory_key(rec)]++);
-            }
+            append_vcard(out, rec, options.all_fields, seen[directory_key(rec)]++);
             if (out.size() >= output_piece) {
                 written = write(out);
                 out.clear();
