@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "text/cp437.h"
@@ -32,33 +34,128 @@ std::array<unsigned char, 256> make_fold_table() {
 
 const std::array<unsigned char, 256> fold_table = make_fold_table();
 
-// The four searched fields, folded, one after another with a NUL between
-// them, so that a word (which holds no NUL) never matches across two.
-constexpr std::size_t searched_bytes =
-    sizeof(employee_record::last_name) + sizeof(employee_record::first_name) +
-    sizeof(employee_record::phone_ext) + sizeof(employee_record::dept_code);
+// The four searched fields side by side, each at a fixed place and folded,
+// the bytes behind each text zero: a word (which holds no zero byte) never
+// matches across two fields. 48 bytes, six 8-byte words.
+constexpr std::size_t searched_words = 6;
+constexpr std::size_t searched_bytes = searched_words * 8;
+static_assert(sizeof(employee_record::last_name) + sizeof(employee_record::first_name) +
+                  sizeof(employee_record::phone_ext) + sizeof(employee_record::dept_code) ==
+              searched_bytes);
 
-template <std::size_t N>
-char* append_folded(char* out, const char (&field)[N]) {
-    for (std::size_t i = 0; i < N && field[i] != '\0'; ++i)
-        *out++ = static_cast<char>(fold_table[static_cast<unsigned char>(field[i])]);
-    *out++ = '\0';
-    return out;
+constexpr std::uint64_t every_byte = 0x0101010101010101ull;
+constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+
+// The bytes of x that are zero have their high bit set in the result. A
+// byte above a zero one may show too, never one below the lowest.
+std::uint64_t zero_bytes(std::uint64_t x) { return (x - every_byte) & ~x & high_bits; }
+
+// Folds eight bytes at once. Speed: a million records are folded per
+// look-up, and eight ASCII bytes at a time cost a few instructions where a
+// table look-up a byte cost most of the search (find on 1,000,000 records,
+// matching 37 ms a byte at a time). Where a byte is above 127 the table
+// does all eight.
+std::uint64_t fold_eight(std::uint64_t x) {
+    if (x & high_bits) {
+        unsigned char b[8];
+        std::memcpy(b, &x, 8);
+        for (unsigned char& c : b) c = fold_table[c];
+        std::memcpy(&x, b, 8);
+        return x;
+    }
+    // With every byte below 128 no sum carries into the next byte: the high
+    // bit shows byte >= 'A' and byte > 'Z'.
+    const std::uint64_t at_least_a = x + (0x80 - 'A') * every_byte;
+    const std::uint64_t above_z = x + (0x80 - 'Z' - 1) * every_byte;
+    const std::uint64_t capitals = at_least_a & ~above_z & high_bits;
+    return x | (capitals >> 2);  // 0x80 >> 2 is the case bit 0x20
 }
 
-// Whether [begin, end) holds the word. The haystack is short (at most 51
-// bytes): memchr to each place of the word's first byte and a compare of
-// the rest costs less there than memmem's set-up (find on 1,000,000
-// records: matching 60 ms with memmem, about 25 ms so).
-bool contains(const char* begin, const char* end, const std::string& word) {
-    const char first = word[0];
-    const std::size_t rest = word.size() - 1;
-    const char* p = begin;
-    while (end - p > static_cast<std::ptrdiff_t>(rest)) {
-        p = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(end - p) - rest));
-        if (!p) return false;
-        if (std::memcmp(p + 1, word.data() + 1, rest) == 0) return true;
-        ++p;
+// The bytes of x below its lowest zero byte, the rest zero (all of x
+// when it has none).
+std::uint64_t before_first_zero(std::uint64_t x) {
+    const std::uint64_t z = zero_bytes(x);
+    if (!z) return x;
+    const int at = __builtin_ctzll(z) / 8;  // the lowest one found is exact
+    return x & ((std::uint64_t{1} << (8 * at)) - 1);
+}
+
+// Keeps the bytes of a 16-byte text field (two words) before its first
+// NUL, the rest zero.
+void clear_behind_text(std::uint64_t& a, std::uint64_t& b) {
+    if (zero_bytes(a)) {
+        a = before_first_zero(a);
+        b = 0;
+    } else {
+        b = before_first_zero(b);
+    }
+}
+
+struct searched_fields {
+    // A seventh word of zeros, so that eight bytes can be read from any
+    // place of the six.
+    std::uint64_t words[searched_words + 1];
+};
+
+// Loads the fields into six words and clears what lies behind each text,
+// all in registers. Speed: bytes cleared in memory one by one and then
+// read back as words stalled the processor at every record (find on
+// 1,000,000 records: 137 ms; memchr and memset for each field were slower
+// still).
+searched_fields fields_of(const employee_record& rec) {
+    constexpr std::size_t word = 8;
+    constexpr std::size_t ext_in_word5 = sizeof rec.phone_ext - word;  // 2 bytes
+    searched_fields f;
+    f.words[searched_words] = 0;
+    std::memcpy(f.words, &rec, 5 * word);  // last name, first name, extension's first 8
+    clear_behind_text(f.words[0], f.words[1]);
+    clear_behind_text(f.words[2], f.words[3]);
+
+    // Whole 8-byte loads, masked: a shorter copy into a variable is stored
+    // in pieces and read back whole, the stall this avoids. The record goes
+    // on behind both fields, so each load stays inside it.
+    constexpr std::uint64_t ext_end_mask = (std::uint64_t{1} << (8 * ext_in_word5)) - 1;
+    constexpr std::uint64_t dept_mask = (std::uint64_t{1} << (8 * sizeof rec.dept_code)) - 1;
+    static_assert(offsetof(employee_record, dept_code) + word <= sizeof(employee_record));
+    std::uint64_t ext_end = 0;
+    std::memcpy(&ext_end, rec.phone_ext + word, word);
+    ext_end &= ext_end_mask;
+    if (zero_bytes(f.words[4])) {
+        f.words[4] = before_first_zero(f.words[4]);
+        ext_end = 0;
+    } else if ((ext_end & 0xFF) == 0) {
+        ext_end = 0;
+    } else if ((ext_end >> 8) == 0) {
+        ext_end &= 0xFF;
+    }
+    std::uint64_t dept = 0;
+    std::memcpy(&dept, rec.dept_code, word);
+    dept &= dept_mask;  // its two top bytes zero
+    f.words[5] = ext_end | (before_first_zero(dept) << (8 * ext_in_word5));
+
+    for (std::size_t i = 0; i < searched_words; ++i) f.words[i] = fold_eight(f.words[i]);
+    return f;
+}
+
+// Whether the folded fields hold the folded word: each place of the word's
+// first byte, found eight bytes at a time, is compared with the word's
+// first eight bytes as one number, and a longer word's rest after that.
+bool contains(const searched_fields& f, const entry_query::word& word) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(f.words);
+    const std::size_t size = word.text.size();
+    const std::uint64_t first = static_cast<unsigned char>(word.text[0]) * every_byte;
+    for (std::size_t w = 0; w < searched_words; ++w) {
+        std::uint64_t hits = zero_bytes(f.words[w] ^ first);
+        while (hits) {
+            const std::size_t at = w * 8 + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+            hits &= hits - 1;
+            if (at + size > searched_bytes) return false;  // later places are further on
+            std::uint64_t here;
+            std::memcpy(&here, bytes + at, sizeof here);
+            if ((here & word.head_mask) == word.head &&
+                (size <= 8 || std::memcmp(bytes + at + 8, word.text.data() + 8, size - 8) == 0))
+                return true;
+        }
     }
     return false;
 }
@@ -78,6 +175,19 @@ void pad_to(std::string& line, std::size_t& used, std::size_t width) {
 
 unsigned char fold_case(unsigned char byte) { return fold_table[byte]; }
 
+namespace {
+
+entry_query::word make_word(const std::string& folded) {
+    entry_query::word w;
+    w.text = folded;
+    const std::size_t head = folded.size() < sizeof w.head ? folded.size() : sizeof w.head;
+    std::memcpy(&w.head, folded.data(), head);
+    w.head_mask = head == sizeof w.head ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
+    return w;
+}
+
+}  // namespace
+
 bool entry_query::set_words(const std::vector<std::string>& texts, std::string& error) {
     words_.clear();
     impossible_ = false;
@@ -93,7 +203,7 @@ bool entry_query::set_words(const std::vector<std::string>& texts, std::string& 
                 return false;
             }
             if (ch == ' ' || ch == '\t' || ch == '\n') {
-                if (!word.empty()) words_.push_back(word);
+                if (!word.empty()) words_.push_back(make_word(word));
                 word.clear();
                 continue;
             }
@@ -119,16 +229,9 @@ bool entry_query::set_words(const std::vector<std::string>& texts, std::string& 
 
 bool entry_query::matches(const employee_record& rec) const {
     if (impossible_) return false;
-    // One folded copy of the four fields per record, on the stack (no
-    // allocation in the loop over a million records), searched once per
-    // word.
-    char hay[searched_bytes + 4];
-    char* end = append_folded(hay, rec.last_name);
-    end = append_folded(end, rec.first_name);
-    end = append_folded(end, rec.phone_ext);
-    end = append_folded(end, rec.dept_code);
-    for (const std::string& w : words_)
-        if (!contains(hay, end, w)) return false;
+    const searched_fields fields = fields_of(rec);
+    for (const word& w : words_)
+        if (!contains(fields, w)) return false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // to letter case, in the first name, last name, extension or department.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -28,8 +29,16 @@ public:
     bool set_words(const std::vector<std::string>& texts, std::string& error);
     bool matches(const employee_record& rec) const;
 
+    // A word folded, with its first eight bytes (or fewer) as a number
+    // and the mask of them, for comparing it eight bytes at a time.
+    struct word {
+        std::string text;
+        std::uint64_t head = 0;
+        std::uint64_t head_mask = 0;
+    };
+
 private:
-    std::vector<std::string> words_;  // folded code page 437
+    std::vector<word> words_;
     bool impossible_ = false;         // a word no entry can hold
 };
 

@@ -2,6 +2,7 @@
 // four fields; the table; statuses as grep has them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,31 @@ TEST_F(find_test, the_table_is_aligned_in_utf8_with_marked_entries_said) {
               "Baker      Adam        4110       ENG\n"
               "Baker      Carol       4102       SALES\n"
               "Novák      Éva         4104       ENG\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(exchange_find_fields, words_match_to_the_last_character_of_each_field_and_never_across_two) {
+    temp_work_dir dir;
+    employee_record full = entry("Featherstonehau", "Maximilianopqrs", "123456789", "ABCDE");
+    // Bytes behind each text that are no NUL must not be searched.
+    employee_record stale = entry("Lee", "Al", "12", "QA");
+    std::memcpy(stale.last_name + 4, "zzz", 3);
+    std::memcpy(stale.phone_ext + 3, "999", 3);
+    std::memcpy(stale.dept_code + 3, "yy", 2);
+    write_file_bytes("emplist.dat", bytes_of({full, stale}));
+    const struct {
+        const char* word;
+        int status;
+    } cases[] = {
+        {"HAU", 0},        {"featherstonehau", 0}, {"pqrs", 0},  {"789", 0},
+        {"123456789", 0},  {"cde", 0},             {"abcde", 0}, {"haumax", 1},
+        {"89ab", 1},       {"srs", 1},             {"zzz", 1},   {"999", 1},
+        {"yy", 1},         {"qa", 0},              {"lee", 0},   {"maximilianopqrs12", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_shell({"--find", c.word}).status, c.status) << c.word;
 }
 
 }  // namespace
