@@ -1,5 +1,7 @@
 #include "exchange/columns.h"
 
+#include "exchange/eight_bytes.h"
+
 #include <cctype>
 #include <cstddef>
 #include <cstring>
@@ -68,8 +70,7 @@ std::string_view column_text(const employee_record& rec, const column& c) {
     const char* base = reinterpret_cast<const char*>(&rec);
     if (c.kind == column_kind::highlighted) return base[c.offset] == '*' ? "yes" : "no";
     const char* field = base + c.offset;
-    const void* nul = std::memchr(field, '\0', c.width);
-    return {field, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : c.width};
+    return {field, text_length(field, c.width)};
 }
 
 const column* column_for_header(std::string_view header) {

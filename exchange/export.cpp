@@ -7,6 +7,7 @@
 
 #include "exchange/columns.h"
 #include "exchange/csv.h"
+#include "exchange/eight_bytes.h"
 #include "text/cp437.h"
 
 namespace {
@@ -149,7 +150,18 @@ constexpr std::size_t longest_csv_row = sizeof(employee_record) * 3 * 2 + 16 * 3
 char* put_csv_cell(char* p, std::string_view stored) {
     char* const start = p;
     bool plain = stored.empty() || (stored.front() != ' ' && stored.back() != ' ');
-    for (std::size_t i = 0; plain && i < stored.size(); ++i) {
+    std::size_t i = 0;
+    // Eight plain ASCII bytes at a time, copied whole (--export csv of
+    // 1,000,000 records: the byte loop was most of the time).
+    for (; plain && i + 8 <= stored.size(); i += 8) {
+        const std::uint64_t x = load_eight(stored.data() + i);
+        if ((x & high_bits) || bytes_equal(x, ',') || bytes_equal(x, '"') ||
+            bytes_equal(x, '\r') || bytes_equal(x, '\n'))
+            break;
+        std::memcpy(p, &x, sizeof x);
+        p += sizeof x;
+    }
+    for (; plain && i < stored.size(); ++i) {
         const auto b = static_cast<unsigned char>(stored[i]);
         if (b >= 0x80) {
             const utf8_form& f = utf8_forms[b - 0x80];

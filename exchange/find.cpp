@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "exchange/eight_bytes.h"
 #include "text/cp437.h"
 
 namespace {
@@ -43,13 +44,6 @@ static_assert(sizeof(employee_record::last_name) + sizeof(employee_record::first
                   sizeof(employee_record::phone_ext) + sizeof(employee_record::dept_code) ==
               searched_bytes);
 
-constexpr std::uint64_t every_byte = 0x0101010101010101ull;
-constexpr std::uint64_t high_bits = 0x8080808080808080ull;
-
-// The bytes of x that are zero have their high bit set in the result. A
-// byte above a zero one may show too, never one below the lowest.
-std::uint64_t zero_bytes(std::uint64_t x) { return (x - every_byte) & ~x & high_bits; }
-
 // Folds eight bytes at once. Speed: a million records are folded per
 // look-up, and eight ASCII bytes at a time cost a few instructions where a
 // table look-up a byte cost most of the search (find on 1,000,000 records,
@@ -76,8 +70,7 @@ std::uint64_t fold_eight(std::uint64_t x) {
 std::uint64_t before_first_zero(std::uint64_t x) {
     const std::uint64_t z = zero_bytes(x);
     if (!z) return x;
-    const int at = __builtin_ctzll(z) / 8;  // the lowest one found is exact
-    return x & ((std::uint64_t{1} << (8 * at)) - 1);
+    return x & ((std::uint64_t{1} << (8 * lowest_byte(z))) - 1);
 }
 
 // Keeps the bytes of a 16-byte text field (two words) before its first
@@ -143,15 +136,14 @@ searched_fields fields_of(const employee_record& rec) {
 bool contains(const searched_fields& f, const entry_query::word& word) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(f.words);
     const std::size_t size = word.text.size();
-    const std::uint64_t first = static_cast<unsigned char>(word.text[0]) * every_byte;
+    const auto first = static_cast<unsigned char>(word.text[0]);
     for (std::size_t w = 0; w < searched_words; ++w) {
-        std::uint64_t hits = zero_bytes(f.words[w] ^ first);
+        std::uint64_t hits = bytes_equal(f.words[w], first);
         while (hits) {
-            const std::size_t at = w * 8 + static_cast<std::size_t>(__builtin_ctzll(hits)) / 8;
+            const std::size_t at = w * 8 + lowest_byte(hits);
             hits &= hits - 1;
             if (at + size > searched_bytes) return false;  // later places are further on
-            std::uint64_t here;
-            std::memcpy(&here, bytes + at, sizeof here);
+            const std::uint64_t here = load_eight(bytes + at);
             if ((here & word.head_mask) == word.head &&
                 (size <= 8 || std::memcmp(bytes + at + 8, word.text.data() + 8, size - 8) == 0))
                 return true;
