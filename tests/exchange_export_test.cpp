@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "exchange/csv.h"
 #include "exchange/export.h"
 #include "tests/support/shell_command.h"
 
@@ -198,6 +199,30 @@ TEST(exchange_options, only_arguments_with_two_dashes_are_shell_commands) {
     EXPECT_FALSE(is_shell_command({"-x"}));
     EXPECT_TRUE(is_shell_command({"--find"}));
     EXPECT_TRUE(is_shell_command({"x", "--nope"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(exchange_export, csv_cells_of_every_length_are_quoted_exactly_where_needed) {
+    // Cells longer than eight bytes are looked at eight at a time: the
+    // character that decides is put at each place in turn.
+    for (std::size_t len = 1; len <= 15; ++len) {
+        for (std::size_t at = 0; at < len; ++at) {
+            for (const char special : {',', '"', '\x82'}) {  // 0x82: é
+                std::string stored(len, 'a');
+                stored[at] = special;
+                std::string utf8;
+                for (char c : stored) utf8 += c == '\x82' ? std::string("é") : std::string(1, c);
+                std::string want;
+                append_csv_cell(want, utf8);
+                std::string row;
+                append_csv_entry(row, entry(stored, "x"), false);
+                EXPECT_EQ(row, want + ",x,,,no\r\n") << len << " " << at << " " << special;
+            }
+        }
+    }
 }
 
 }  // namespace
