@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 struct employee_record {
@@ -36,6 +35,10 @@ struct employee_record {
 };
 
 constexpr std::size_t employee_record_size = 221;
+
+// The employee file's name in the current directory; the directory's lock
+// (common/lock.h) is named after it.
+constexpr const char* employee_file_path = "emplist.dat";
 
 static_assert(sizeof(employee_record) == employee_record_size);
 static_assert(offsetof(employee_record, last_name) == 0);
@@ -77,47 +80,17 @@ void set_field(char (&field)[N], const std::string& text) {
     for (std::size_t i = 0; i < N; ++i) field[i] = i < n ? text[i] : '\0';
 }
 
-// Opens a data file for reading ("rb"). Only a regular file opens: a
-// directory, a device or a FIFO of that name counts as a file that cannot be
-// opened, so that reading it can neither fail silently nor run for ever.
+// Opens a data file as open(2) would with flags (and mode, when it creates
+// one), but only a regular file: the open itself never waits (a FIFO in the
+// file's place cannot block), and a directory, device or FIFO counts as a
+// file that cannot be opened (-1, errno EISDIR or EINVAL), so that reading
+// one can neither fail silently nor run for ever, and an append to one
+// cannot vanish.
+int open_regular_file(const char* path, int flags, unsigned mode = 0);
+
+// The same as a stream for reading ("rb").
 std::FILE* open_for_reading(const char* path);
-// The same for rewriting in place ("rb+") and for appending ("ab+", which
-// creates a missing file).
-std::FILE* open_for_update(const char* path);
-std::FILE* open_for_append(const char* path);
 
 // Puts a NUL into the first byte of every field, reserved stretches and the
 // three flag bytes included; the rest of each field is cleared as well.
 void clear_employee_record(employee_record& rec);
-
-// Reads the next whole record. A trailing piece shorter than a record is
-// never returned as one.
-bool read_employee_record(std::FILE* f, employee_record& rec);
-
-// Writes the 221 bytes of a record at the stream's position.
-bool write_employee_record(std::FILE* f, const employee_record& rec);
-
-// Appends one record to the file, creating it when it is missing ("ab+").
-// False when the file cannot be opened or the record cannot be written.
-bool append_employee_record(const char* path, const employee_record& rec);
-
-// What a rewriting scan does with a record it has read.
-enum class scan_action { keep, rewrite };
-
-// The in-place scan: opens the file "rb+", reads every whole record into
-// rec, and lets visit decide; a record to rewrite goes back to its own place
-// (seek to index × 221, write, seek to the next record). index counts the
-// records read, from 0, in a type wide enough for any file; it is -1 before
-// the first read and again after the file is closed. False when the file
-// cannot be opened; as for reading, only a regular file opens.
-bool scan_employee_file(const char* path, employee_record& rec, long long& index,
-                        const std::function<scan_action()>& visit);
-
-// Writes rec back at record position index of an open stream and leaves the
-// stream at the start of the following record.
-bool rewrite_employee_record(std::FILE* f, long long index, const employee_record& rec);
-
-// Reads every whole record in turn ("rb"). False when the file cannot be
-// opened.
-bool for_each_employee_record(const char* path, employee_record& rec,
-                              const std::function<void()>& visit);

@@ -1,49 +1,175 @@
 #include "common/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
+#include <cerrno>
+#include <cstring>
+
+#include "common/file_io.h"
+#include "common/path.h"
 
 namespace {
 
-// The directory part of a path, "." for a bare name.
-std::string directory_of(const char* path) {
-    const std::string p = path;
-    const std::size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return p.substr(0, slash);
-}
+// Tries at a unique scratch name before giving up (each clash means a name
+// another run has just made).
+constexpr int unique_name_tries = 100;
+
+// Pieces at least this large are written as they come, not gathered.
+constexpr std::size_t direct_write_size = replacement_buffer_size / 4;
 
 // Makes a rename in the directory durable. A failure here does not undo the
 // rename, which has already taken effect.
-void sync_directory(const char* path) {
+void sync_directory(const std::string& path) {
     const int fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    fsync(fd);
+    file_io.fsync(fd);
     close(fd);
+}
+
+int create_scratch(const std::string& path, mode_t mode) {
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 }  // namespace
 
-std::FILE* begin_replacement(const char* scratch_path) { return std::fopen(scratch_path, "wb"); }
+bool file_replacement::fail() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
+}
 
-bool finish_replacement(std::FILE* scratch, const char* scratch_path, const char* target_path) {
-    bool ok = std::ferror(scratch) == 0;
-    if (ok && std::fflush(scratch) != 0) ok = false;
-    if (ok && fsync(fileno(scratch)) != 0) ok = false;
-    if (std::fclose(scratch) != 0) ok = false;
-    if (ok && std::rename(scratch_path, target_path) != 0) ok = false;
-    if (!ok) {
-        std::remove(scratch_path);
-        return false;
+bool file_replacement::begin(const std::string& target_path, const replacement_options& options) {
+    abandon();
+    error_ = 0;
+    write_failed_ = false;
+    scratch_.clear();
+    if (options.links == link_rule::replace_target) {
+        if (!final_target(target_path, target_)) return fail();
+    } else {
+        target_ = target_path;
     }
-    sync_directory(target_path);
+
+    struct stat st {};
+    if (lstat(target_.c_str(), &st) == 0) {
+        const bool link = S_ISLNK(st.st_mode);  // only with replace_link: replaced itself
+        if (!link && !S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return fail();
+        }
+    } else if (errno != ENOENT) {
+        return fail();
+    }
+
+    if (options.scratch_name) {
+        scratch_ = sibling_path(target_, options.scratch_name);
+        // Left by a run that was killed (the caller holds the lock, so no
+        // live writer owns it). unlink removes a planted link itself, never
+        // its target.
+        if (unlink(scratch_.c_str()) != 0 && errno != ENOENT) return fail();
+        fd_ = create_scratch(scratch_, options.new_file_mode);
+    } else {
+        for (int n = 0; n < unique_name_tries && fd_ < 0; ++n) {
+            scratch_ = target_ + "." + std::to_string(getpid()) + "-" + std::to_string(n);
+            fd_ = create_scratch(scratch_, options.new_file_mode);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+    }
+    if (fd_ < 0) {
+        scratch_.clear();
+        return fail();
+    }
+    buffer_.reserve(replacement_buffer_size);
     return true;
 }
 
-void abandon_replacement(std::FILE* scratch, const char* scratch_path) {
-    std::fclose(scratch);
-    std::remove(scratch_path);
+bool file_replacement::flush() {
+    if (buffer_.empty()) return true;
+    const bool ok = write_all(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+}
+
+bool file_replacement::write(const void* data, std::size_t n) {
+    if (fd_ < 0 || write_failed_) return false;
+    const char* p = static_cast<const char*>(data);
+    if (buffer_.size() + n > replacement_buffer_size || n >= direct_write_size) {
+        if (!flush()) {
+            write_failed_ = true;
+            return fail();
+        }
+        if (n >= direct_write_size) {
+            // A large piece goes out directly: copying it into the buffer
+            // first would only cost time.
+            if (!write_all(fd_, p, n)) {
+                write_failed_ = true;
+                return fail();
+            }
+            return true;
+        }
+    }
+    buffer_.insert(buffer_.end(), p, p + n);
+    return true;
+}
+
+bool file_replacement::commit() {
+    if (fd_ < 0) return false;
+    bool ok = !write_failed_ && (flush() || fail());
+    struct stat old {};
+    if (ok && stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // The group first: a change of group may clear the set-ID bits
+        // that the mode then puts back. A group the process may not give
+        // is left as the directory made it.
+        if (fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) ok = fail();
+        if (ok && fchmod(fd_, old.st_mode & 07777) != 0) ok = fail();
+    }
+    // The data and the size that reads it back reach the disk; the times
+    // the file was changed need not (fdatasync: as safe for the rename
+    // that follows, and cheaper than fsync).
+    if (ok && file_io.fdatasync(fd_) != 0) ok = fail();
+    if (close(fd_) != 0 && ok) ok = fail();
+    fd_ = -1;
+    if (ok && std::rename(scratch_.c_str(), target_.c_str()) != 0) ok = fail();
+    if (!ok) {
+        unlink(scratch_.c_str());
+        scratch_.clear();
+        return false;
+    }
+    scratch_.clear();
+    sync_directory(target_);
+    return true;
+}
+
+void file_replacement::abandon() {
+    if (fd_ < 0) return;
+    close(fd_);
+    fd_ = -1;
+    unlink(scratch_.c_str());
+    scratch_.clear();
+    buffer_.clear();
+}
+
+bool replace_file_contents(const std::string& target_path, const void* data, std::size_t n,
+                           const replacement_options& options, int* error) {
+    file_replacement r;
+    const bool ok = r.begin(target_path, options) && r.write(data, n) && r.commit();
+    if (error) *error = ok ? 0 : r.error();
+    return ok;
+}
+
+bool replacement_possible(const std::string& target_path, link_rule links, int* error) {
+    std::string target = target_path;
+    bool ok = links == link_rule::replace_link || final_target(target_path, target);
+    const std::string dir = directory_of(target);
+    struct stat st {};
+    if (ok && stat(dir.c_str(), &st) != 0) ok = false;
+    // A directory that was removed while in use has no links left, and
+    // nothing can be created in it.
+    if (ok && (!S_ISDIR(st.st_mode) || st.st_nlink == 0)) {
+        errno = ENOENT;
+        ok = false;
+    }
+    if (ok && access(dir.c_str(), W_OK | X_OK) != 0) ok = false;
+    if (error) *error = ok ? 0 : errno;
+    return ok;
 }

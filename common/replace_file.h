@@ -1,22 +1,118 @@
-// Replacing a data file by a new copy of it.
+// Replacing a file whole by a new copy of it: the one mechanism for
+// "emplist.dat" (Delete Marked), "printer.cfg" (System Setup) and the
+// printer's report "directry.prn".
 //
-// The copy is written under a scratch name in the same directory, flushed
-// to disk in full and then renamed over the file. The file is therefore
-// always either the old one or the new one, whole; when any step fails the
-// old file stays as it was and the scratch file is removed.
+// The copy is written under a scratch name in the same directory as the
+// file it replaces, made durable (fsync) and renamed over the file, and the
+// directory is synced after the rename. The file is therefore always either
+// the old one or the new one, whole; when any step fails, the old file
+// stays as it was and the scratch file is removed.
+//
+// - The scratch file is the program's own: created new (O_CREAT | O_EXCL |
+//   O_NOFOLLOW, mode 0600 unless told otherwise, umask on top), never
+//   opened through a link someone else planted.
+// - The new file is the same file to its users: before the rename it gets
+//   the old file's mode and, where the process may, its group.
+// - A target that is a symbolic link: with link_rule::replace_target (the
+//   data files) the copy is made beside the link's final target and renamed
+//   over that target, so the link stays a link; with link_rule::replace_link
+//   (a report the program writes from scratch) the link's own name is
+//   replaced by a regular file and the link's target is never touched.
+// - A directory, FIFO or device in the target's place is refused (EISDIR or
+//   EINVAL), so nothing is ever written into one.
+//
+// Scratch names. A fixed name ("emplist.tmp", "printer.cfg.new") must be
+// used only while holding the directory lock (common/lock.h) exclusively
+// from begin() to commit(): begin() removes a scratch file a killed run
+// left behind, which would otherwise be another live writer's. Without a
+// fixed name, begin() makes a new unique one ("<name>.<pid>-<n>").
+//
+// How the printer replaces its report:
+//
+//     file_replacement report;
+//     replacement_options o;
+//     o.links = link_rule::replace_link;   // never through a planted link
+//     o.new_file_mode = 0644;              // a printout, not personal data
+//     if (!report.begin("directry.prn", o)) ...   // report.error() is errno
+//     report.write(bytes, n) ...                  // buffered, large pieces
+//     if (!report.commit()) ...                   // the old report stands
+//
+// No lock is needed for that: each run writes its own scratch file and
+// the last rename wins, whole.
 #pragma once
 
-#include <cstdio>
+#include <sys/types.h>
 
-// Creates (or empties) the scratch file for writing ("wb"). nullptr when it
-// cannot be created; nothing is removed then.
-std::FILE* begin_replacement(const char* scratch_path);
+#include <cstddef>
+#include <string>
+#include <vector>
 
-// Flushes the scratch file's stream and the file itself to disk, closes it
-// and renames it over target_path. True only when every write to the
-// stream and every one of these steps succeeded; otherwise the scratch file
-// is removed and target_path is untouched. The stream is closed either way.
-bool finish_replacement(std::FILE* scratch, const char* scratch_path, const char* target_path);
+enum class link_rule { replace_target, replace_link };
 
-// Closes the scratch file and removes it; target_path was never touched.
-void abandon_replacement(std::FILE* scratch, const char* scratch_path);
+// Writes are gathered into pieces of this size: a few system calls for
+// even the largest file instead of one per record.
+constexpr std::size_t replacement_buffer_size = std::size_t{1} << 20;
+
+constexpr mode_t private_file_mode = 0600;
+
+struct replacement_options {
+    // The scratch file's name in the target's directory; nullptr for a new
+    // unique name (see above).
+    const char* scratch_name = nullptr;
+    link_rule links = link_rule::replace_target;
+    // The mode of a file that did not exist before (umask on top). A file
+    // that existed keeps its own mode.
+    mode_t new_file_mode = private_file_mode;
+};
+
+class file_replacement {
+public:
+    file_replacement() = default;
+    file_replacement(const file_replacement&) = delete;
+    file_replacement& operator=(const file_replacement&) = delete;
+    ~file_replacement() { abandon(); }
+
+    // Creates the scratch file for target_path. False, with error(), when
+    // the target cannot be replaced or the scratch file cannot be created;
+    // nothing is changed then.
+    bool begin(const std::string& target_path, const replacement_options& options = {});
+    // Adds bytes to the new file. False once any write has failed (the
+    // replacement can then only be abandoned: commit() fails).
+    bool write(const void* data, std::size_t n);
+    // Writes what is buffered, gives the copy the old file's mode and group,
+    // makes it durable, renames it over the target and syncs the directory.
+    // True only when every write and every step succeeded; otherwise the
+    // scratch file is removed and the target is untouched.
+    bool commit();
+    // Removes the scratch file; the target was never touched.
+    void abandon();
+
+    bool active() const { return fd_ >= 0; }
+    // The errno of the first step that failed.
+    int error() const { return error_; }
+    // The file renamed over (the final target of a followed link).
+    const std::string& target_path() const { return target_; }
+    const std::string& scratch_path() const { return scratch_; }
+
+private:
+    bool fail();
+    bool flush();
+
+    int fd_ = -1;
+    int error_ = 0;
+    bool write_failed_ = false;
+    std::string target_;
+    std::string scratch_;
+    std::vector<char> buffer_;
+};
+
+// Whether a replacement of target_path could be made now: the directory it
+// would be made in exists and the process may create files there. Nothing
+// is created; a caller that asks long before it replaces (a screen the user
+// may keep open) can say at once that it cannot. False with *error set.
+bool replacement_possible(const std::string& target_path, link_rule links = link_rule::replace_target,
+                          int* error = nullptr);
+
+// begin(), one write and commit() in one step, for a small file.
+bool replace_file_contents(const std::string& target_path, const void* data, std::size_t n,
+                           const replacement_options& options = {}, int* error = nullptr);

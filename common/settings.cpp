@@ -3,8 +3,14 @@
 #include "common/record.h"
 #include "common/replace_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+
+#include "common/file_io.h"
 
 namespace {
 
@@ -63,14 +69,38 @@ void parse_settings(const std::string& bytes, printer_settings& s) {
 }
 
 bool read_settings_file(const char* path, printer_settings& s) {
-    std::FILE* f = open_for_reading(path);
-    if (!f) return false;
+    const int fd = open_regular_file(path, O_RDONLY);
+    if (fd < 0) return false;
+    // The reader only ever skips a run of white space as a whole, so each
+    // run is kept as one blank, and it takes at most two characters for
+    // each number and one for the pad character: once that many others are
+    // in, the rest cannot matter. A file of any length is so read to the
+    // end of what counts, in little memory.
+    constexpr std::size_t characters_that_count = 11 * 2 + 1;
+    constexpr std::size_t read_size = 4096;
     std::string bytes;
-    char buf[256];
-    std::size_t n;
-    // The format never reads far: a few hundred bytes hold anything it can use.
-    while (bytes.size() < 4096 && (n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
+    std::size_t others = 0;
+    char buf[read_size];
+    for (;;) {
+        const ssize_t n = read_full(fd, buf, sizeof buf);
+        if (n < 0) {
+            const int err = errno;
+            close(fd);
+            errno = err;
+            return false;
+        }
+        for (ssize_t k = 0; k < n && others < characters_that_count; ++k) {
+            const char c = buf[k];
+            if (!is_space(static_cast<unsigned char>(c))) {
+                bytes += c;
+                ++others;
+            } else if (bytes.empty() || bytes.back() != ' ') {
+                bytes += ' ';
+            }
+        }
+        if (static_cast<std::size_t>(n) < sizeof buf || others >= characters_that_count) break;
+    }
+    close(fd);
     parse_settings(bytes, s);
     return true;
 }
@@ -78,26 +108,17 @@ bool read_settings_file(const char* path, printer_settings& s) {
 settings_writer::~settings_writer() { abandon(); }
 
 bool settings_writer::begin(const char* path) {
-    abandon();
-    path_ = path;
-    tmp_ = path_ + ".new";
-    file_ = begin_replacement(tmp_.c_str());
-    return file_ != nullptr;
+    replacement_options options;
+    options.scratch_name = settings_scratch_name;
+    return replacement_.begin(path, options);
 }
 
-void settings_writer::abandon() {
-    if (!file_) return;
-    abandon_replacement(file_, tmp_.c_str());
-    file_ = nullptr;
-}
+void settings_writer::abandon() { replacement_.abandon(); }
 
 bool settings_writer::commit(const printer_settings& s) {
-    if (!file_) return false;
-    std::FILE* f = file_;
-    file_ = nullptr;
+    if (!replacement_.active()) return false;
     const std::string text = format_settings(s);
-    std::fwrite(text.data(), 1, text.size(), f);
-    return finish_replacement(f, tmp_.c_str(), path_.c_str());
+    return replacement_.write(text.data(), text.size()) && replacement_.commit();
 }
 
 bool write_settings_file(const char* path, const printer_settings& s) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/replace_file.h"
+
 struct printer_settings {
     std::int16_t printer_hp;
     std::int16_t printer_epson;
@@ -38,14 +40,20 @@ std::string format_settings(const printer_settings& s);
 // Values that do not convert, and all after them, keep what s held.
 void parse_settings(const std::string& bytes, printer_settings& s);
 
-// Opens the file "rb" and reads it over s. False when it cannot be opened.
+// Reads the file over s, to the end of what counts whatever its length.
+// False, with errno, when it cannot be opened (ENOENT: there is none) or a
+// read fails; s is then unchanged.
 bool read_settings_file(const char* path, printer_settings& s);
 
-// Replaces the settings file whole, so that it is never left empty or
-// half-written: begin() creates a temporary file beside it ("wb"), commit()
-// writes the values there, flushes them to disk and renames the temporary
-// file over the settings file. A writer dropped without commit() removes its
-// temporary file and leaves the old settings file as it was.
+// The settings file's scratch name while it is replaced.
+constexpr const char* settings_scratch_name = "printer.cfg.new";
+
+// Replaces the settings file whole (common/replace_file.h), so that it is
+// never left empty or half-written: begin() creates the scratch file beside
+// it, commit() writes the values there and renames it over the settings
+// file, which keeps its mode and group. A writer dropped without commit()
+// removes its scratch file and leaves the old settings file as it was.
+// The scratch name is fixed: hold the directory lock from begin() on.
 class settings_writer {
 public:
     settings_writer() = default;
@@ -58,9 +66,7 @@ public:
     void abandon();
 
 private:
-    std::string path_;
-    std::string tmp_;
-    std::FILE* file_ = nullptr;
+    file_replacement replacement_;
 };
 
 // begin() and commit() in one step.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <unordered_set>
 
+#include "common/employee_file.h"
+#include "common/lock.h"
 #include "common/record.h"
 #include "common/replace_file.h"
 #include "exchange/directory_file.h"
@@ -27,7 +29,7 @@ constexpr int status_usage = 2;   // for --find: any error
 
 // An export file holds the directory's people, and with --all-fields their
 // personal data: a new one is readable by its owner alone.
-constexpr mode_t new_export_mode = 0600;
+constexpr mode_t new_export_mode = private_file_mode;
 
 constexpr const char* usage_text =
     "Usage: ringwell [WORD]\n"
@@ -167,43 +169,30 @@ int run_find(const command& cmd, std::FILE* out, std::FILE* err) {
     return status_done;
 }
 
-// Where an export goes: standard output, or a scratch file beside the
-// named one that is renamed over it once it is complete.
+// Where an export goes: standard output, or a new file written beside the
+// named one and renamed over it once it is complete (common/replace_file).
+// The export is written from scratch, so a symbolic link in the file's
+// place is replaced, never written through; a new file is private, since
+// an export can hold personal data, and one replaced keeps its mode.
 class export_target {
 public:
-    export_target(std::FILE* out) : stream_(out) {}
+    explicit export_target(std::FILE* out) : stream_(out) {}
 
     bool open(const std::string& target, std::string& error) {
+        replacement_options o;
+        o.links = link_rule::replace_link;
+        o.new_file_mode = new_export_mode;
+        if (!file_.begin(target, o)) {
+            error = target + ": " + std::strerror(file_.error());
+            return false;
+        }
         target_ = target;
-        const std::size_t slash = target.rfind('/');
-        const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-        scratch_ = dir + "." + base + ".XXXXXX";
-        // mkstemp makes the file new, the program's own (never through a
-        // link) and mode 0600.
-        const int fd = mkstemp(scratch_.data());
-        if (fd < 0) {
-            error = target + ": " + std::strerror(errno);
-            return false;
-        }
-        // A file that is replaced keeps its permissions.
-        struct stat st {};
-        const mode_t mode = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                                ? (st.st_mode & 07777)
-                                : new_export_mode;
-        fchmod(fd, mode);
-        stream_ = fdopen(fd, "wb");
-        if (!stream_) {
-            error = target + ": " + std::strerror(errno);
-            close(fd);
-            unlink(scratch_.c_str());
-            return false;
-        }
         return true;
     }
 
     bool write(std::string_view text) {
-        return std::fwrite(text.data(), 1, text.size(), stream_) == text.size();
+        if (target_.empty()) return std::fwrite(text.data(), 1, text.size(), stream_) == text.size();
+        return file_.write(text.data(), text.size());
     }
 
     // Ends the export: flushed (and, for a file, renamed into place) when
@@ -217,12 +206,11 @@ public:
             return complete;
         }
         if (!complete) {
-            abandon_replacement(stream_, scratch_.c_str());
+            file_.abandon();
             return false;
         }
-        errno = 0;
-        if (!finish_replacement(stream_, scratch_.c_str(), target_.c_str())) {
-            error = target_ + ": " + (errno ? std::strerror(errno) : "cannot be written");
+        if (!file_.commit()) {
+            error = target_ + ": " + std::strerror(file_.error());
             return false;
         }
         return true;
@@ -231,7 +219,7 @@ public:
 private:
     std::FILE* stream_;
     std::string target_;
-    std::string scratch_;
+    file_replacement file_;
 };
 
 int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
@@ -316,14 +304,30 @@ int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
         }
     }
 
+    // Appended under the directory's exclusive lock, a piece of
+    // records_per_piece at a time; a write that fails is cut back, so the
+    // file keeps whole records only, and the pieces before it stay.
     std::size_t appended = 0;
-    for (const employee_record& rec : plan.entries) {
-        if (!append_employee_record(employee_file_name, rec)) {
-            std::fprintf(err, "ringwell: %s: %s; %zu of %zu entries appended\n", employee_file_name,
-                         std::strerror(errno), appended, plan.entries.size());
-            return status_failed;
+    file_result result = file_result::done;
+    {
+        employee_appender appender(employee_file_name, bounded_lock_wait());
+        for (const employee_record& rec : plan.entries) {
+            result = appender.add(rec);
+            if (result != file_result::done) break;
+            ++appended;
         }
-        ++appended;
+        if (result == file_result::done) result = appender.flush();
+    }
+    if (result != file_result::done) {
+        const int reason = errno;
+        // The records of the piece being written when it failed are not in
+        // the file.
+        appended -= appended % records_per_piece;
+        std::fprintf(err, "ringwell: %s: %s; %zu of %zu entries appended\n", employee_file_name,
+                     result == file_result::busy ? "another manager is changing the directory"
+                                                 : std::strerror(reason),
+                     appended, plan.entries.size());
+        return status_failed;
     }
     std::fprintf(out, "%zu %s imported", appended, appended == 1 ? "entry" : "entries");
     if (duplicates > 0) std::fprintf(out, " (%zu already in the directory)", duplicates);

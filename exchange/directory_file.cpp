@@ -2,19 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "common/employee_file.h"
+#include "common/lock.h"
 #include "text/cp437.h"
 
 namespace {
-
-// Records read at once: 593 records, just under 128 KiB, as much as cat
-// reads at a time. Read straight with read(2): through stdio, a request
-// that is no multiple of its 4 KiB buffer was split into a large read and
-// a 4 KiB one, which doubled the kernel's copying time (--find on
-// 1,000,000 records: 89 ms against 47 ms for reading the file alone).
-constexpr std::size_t records_per_read = 593;
 
 constexpr std::size_t max_dept_code = sizeof(employee_record::dept_code) - 1;
 
@@ -38,38 +33,34 @@ bool read_every_record(const char* path, const std::function<void(const employee
 bool read_record_blocks(const char* path,
                         const std::function<void(const employee_record*, std::size_t)>& visit,
                         std::string& error) {
-    std::FILE* f = open_for_reading(path);
-    if (!f) {
+    // Read under the directory's shared lock, so that no writer is half way
+    // through a record meanwhile; a writer holding it is waited for.
+    directory_lock lock;
+    const lock_status locked = lock.acquire(path, lock_mode::shared, bounded_lock_wait());
+    if (locked == lock_status::busy) {
+        error = std::string(path) + ": another manager is changing the directory; try again";
+        return false;
+    }
+    if (locked == lock_status::failed) {
+        error = lock_path_for(path) + ": " + reason_of(lock.error());
+        return false;
+    }
+    const int fd = open_regular_file(path, O_RDONLY);
+    if (fd < 0) {
         error = std::string(path) + ": " + reason_of(errno);
         return false;
     }
-    std::unique_ptr<employee_record[]> block(new employee_record[records_per_read]);
-    // The records' bytes are read straight into them (they are plain
-    // characters); a piece of a record read at the end of one read is moved
-    // to the front and completed by the next.
-    char* bytes = reinterpret_cast<char*>(block.get());
-    const std::size_t capacity = records_per_read * sizeof(employee_record);
-    const int fd = fileno(f);
-    std::size_t have = 0;
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = read(fd, bytes + have, capacity - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::string(path) + ": " + reason_of(errno);
-            ok = false;
-            break;
-        }
-        if (n == 0) break;  // what is left is a short piece, no record
-        have += static_cast<std::size_t>(n);
-        const std::size_t whole = have / sizeof(employee_record);
-        visit(block.get(), whole);
-        const std::size_t rest = have - whole * sizeof(employee_record);
-        std::memmove(bytes, bytes + whole * sizeof(employee_record), rest);
-        have = rest;
+    const file_result read = read_employee_pieces(fd, [&](employee_record* records, std::size_t n) {
+        visit(records, n);
+        return true;
+    });
+    const int read_error = errno;
+    close(fd);
+    if (read != file_result::done) {
+        error = std::string(path) + ": " + reason_of(read_error);
+        return false;
     }
-    std::fclose(f);
-    return ok;
+    return true;
 }
 
 bool make_department_filter(std::string_view utf8_code, department_filter& filter,

@@ -18,11 +18,11 @@ void clear_record() {
     clear_employee_record(mgr.current_record);
 }
 
-void save_new_entry() {
+bool entry_to_be_saved() {
     const employee_record& rec = mgr.current_record;
     const bool no_first = rec.first_name[0] == '\0';
     const bool no_last = rec.last_name[0] == '\0';
-    if (no_first && no_last) return;
+    if (no_first && no_last) return false;
 
     if (no_last) {
         const manager_attributes& a = mgr.attrs;
@@ -32,14 +32,21 @@ void save_new_entry() {
         wn_puts(w, 2, 1, "DO YOU STILL WISH TO SAVE THIS RECORD (Y/N)?");
         const int answer = upper_key_char(wn_getkey());
         wn_close(w);
-        if (answer != 'Y') return;
+        if (answer != 'Y') return false;
     }
+    return true;
+}
 
-    std::FILE* f = open_for_append(mgr.emp_path);
-    if (!f) {
-        main_window_message("Can Open EMPLIST.DAT File.");
-        return;
-    }
-    write_employee_record(f, rec);
-    std::fclose(f);
+void report_append_result(file_result r) {
+    if (r == file_result::cannot_open)
+        main_window_message(cannot_open_for_append);
+    else
+        report_file_result(r);
+}
+
+bool save_new_entry() {
+    if (!entry_to_be_saved()) return false;
+    const file_result r = append_employee_record(mgr.emp_path, mgr.current_record, manager_lock_wait());
+    report_append_result(r);
+    return r == file_result::done;
 }

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "manager/state.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -91,7 +93,9 @@ void ascii_import() {
     // The field's trailing blanks are not part of the name.
     for (std::size_t n = std::strlen(file_name); n > 0 && file_name[n - 1] == ' '; --n)
         file_name[n - 1] = '\0';
-    std::unique_ptr<std::FILE, file_closer> file(open_for_reading(file_name));
+    // Typed as code page 437; the file system names files in UTF-8.
+    const std::string path = cp437_to_utf8(file_name);
+    std::unique_ptr<std::FILE, file_closer> file(open_for_reading(path.c_str()));
     if (!file) {
         main_window_message("Can Not Open Import File.");
         return;
@@ -105,6 +109,16 @@ void ascii_import() {
     w1 = fitting_width(w1, sizeof r.first_name);
     w2 = fitting_width(w2, sizeof r.last_name);
     w3 = fitting_width(w3, sizeof r.phone_ext);
+    // One opening of the employee file for the whole import, and large
+    // writes instead of one per line.
+    employee_appender appender(mgr.emp_path, manager_lock_wait());
+    // A piece that could not be written: said once; an employee file that
+    // cannot be opened loses those records and the import goes on, as for
+    // one record; any other failure ends it.
+    auto reported = [](file_result res) {
+        report_append_result(res);
+        return res == file_result::done || res == file_result::cannot_open;
+    };
     for (;;) {
         char first[sizeof r.first_name];
         char last[sizeof r.last_name];
@@ -121,6 +135,7 @@ void ascii_import() {
         set_field(r.first_name, first);
         set_field(r.last_name, last);
         set_field(r.phone_ext, phone);
-        save_new_entry();
+        if (entry_to_be_saved() && !reported(appender.add(r))) return;
     }
+    reported(appender.flush());
 }

@@ -1,13 +1,18 @@
 // Delete Marked: the employee file copied without its marked records, and
 // the copy put in the file's place.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+
+#include "common/lock.h"
 
 #include "common/replace_file.h"
 #include "manager/state.h"
 
 namespace {
 
-constexpr const char* scratch_path = "emplist.tmp";
+constexpr const char* scratch_name = "emplist.tmp";
 
 // Asks the question until Y or N; other keys, Escape included, are ignored.
 bool delete_confirmed() {
@@ -31,38 +36,53 @@ void delete_marked() {
     }
     wn_clr(w);
 
-    std::FILE* in = open_for_reading(mgr.emp_path);
-    if (!in) {
+    // The lock is held exclusively from the copy to the rename: no record
+    // can be added or changed in the old file after it was copied.
+    directory_lock lock;
+    const lock_status locked = lock.acquire(mgr.emp_path, lock_mode::exclusive, manager_lock_wait());
+    if (locked != lock_status::held) {
+        wn_close(w);
+        main_window_message(locked == lock_status::busy ? directory_busy_message : cannot_lock_message);
+        return;
+    }
+    const int in = open_regular_file(mgr.emp_path, O_RDONLY);
+    if (in < 0) {
         wn_close(w);
         main_window_message(cannot_open_employee_file);
         return;
     }
-    std::FILE* out = begin_replacement(scratch_path);
-    if (!out) {
-        std::fclose(in);
+    file_replacement out;
+    replacement_options options;
+    options.scratch_name = scratch_name;
+    if (!out.begin(mgr.emp_path, options)) {
+        close(in);
         wn_close(w);
         main_window_message("Can Create Temporary Data File.");
         return;
     }
     wn_puts(w, 1, 3, "Deleting Marked Records...");
 
+    // Whole pieces of records are read and the kept ones gathered into the
+    // replacement's large writes.
     int deleted = 0;
-    while (read_employee_record(in, mgr.current_record)) {
-        if (mgr.current_record.delete_mark != 0)
-            ++deleted;
-        else
-            write_employee_record(out, mgr.current_record);
-    }
+    bool written = true;
+    const file_result read = read_employee_pieces(in, [&](employee_record* recs, std::size_t n) {
+        // The kept records closed up in the piece itself, then written at once.
+        if (n > 0) mgr.current_record = recs[n - 1];  // the last record read
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (recs[i].delete_mark != 0)
+                ++deleted;
+            else if (kept++ != i)
+                recs[kept - 1] = recs[i];
+        }
+        written = out.write(recs, kept * sizeof *recs);
+        return written;
+    });
+    close(in);
     // A read that failed before the end leaves the copy short: it must not
     // take the file's place.
-    const bool read_whole = std::ferror(in) == 0;
-    std::fclose(in);
-
-    bool replaced = false;
-    if (read_whole)
-        replaced = finish_replacement(out, scratch_path, mgr.emp_path);
-    else
-        abandon_replacement(out, scratch_path);
+    const bool replaced = read == file_result::done && written && out.commit();
     if (!replaced) {
         wn_close(w);
         main_window_message("Delete Failed: EMPLIST.DAT Unchanged.");

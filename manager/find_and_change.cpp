@@ -72,15 +72,24 @@ void find_and_change() {
     ask_employee_name();
     if (mgr.first_key[0] == '\0' && mgr.last_key[0] == '\0') return;
 
-    const bool opened = scan_employee_file(mgr.emp_path, mgr.current_record, mgr.record_index, [] {
-        if (!is_match()) return scan_action::keep;
-        mgr.found_flag = 1;
-        if (mgr.edit_mode == 1) edit_entry_form();
-        if (mgr.mark_mode == 1) mark_or_unmark();
-        return save_changes() ? scan_action::rewrite : scan_action::keep;
-    });
-    if (!opened) {
-        main_window_message(cannot_open_employee_file);
+    // No lock is held while a person looks at a record: each write-back
+    // checks that the record is still as it was read, and a failure or a
+    // change made meanwhile by someone else ends the look-up with its
+    // message (the entry can be looked up again to see it as it now is).
+    const file_result r = scan_employee_file(
+        mgr.emp_path, mgr.current_record, mgr.record_index,
+        [] {
+            if (!is_match()) return scan_action::keep;
+            mgr.found_flag = 1;
+            if (mgr.edit_mode == 1) edit_entry_form();
+            if (mgr.mark_mode == 1) mark_or_unmark();
+            return save_changes() ? scan_action::rewrite : scan_action::keep;
+        },
+        scan_locking::checked_records, manager_lock_wait());
+    if (r != file_result::done) {
+        report_file_result(r);
+        mgr.found_flag = 0;
+        mgr.record_index = -1;
         return;
     }
 

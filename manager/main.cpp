@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
             return shell_error_status;
         }
     }
-    if (!wn_start_terminal()) {
+    if (!wn_start_terminal("Ringwell")) {
         std::fprintf(stderr, "ringwell: no usable terminal (standard input and output must be a terminal, with TERM set)\n");
         return 1;
     }

@@ -1,9 +1,13 @@
 // The System Setup screen: the printer and display settings, shown in a
 // settings window and changed through an option menu that stays open.
 //
-// "printer.cfg" is never left empty or half-written: the new values go to
-// a temporary file beside it, which replaces the file only on QUIT.
+// "printer.cfg" is never left empty or half-written: it is read afresh when
+// the screen opens, and on QUIT the new values go to a scratch file beside
+// it, made under the directory lock, which then replaces it whole.
+#include <cerrno>
 #include <cstdlib>
+
+#include "common/lock.h"
 
 #include "manager/state.h"
 
@@ -169,12 +173,17 @@ char ask_pad_char(const char* title, int row) {
 }
 
 void setup_system() {
-    settings_writer writer;
-    if (!writer.begin(settings_file_name)) {
+    // The file as it is now, not as it was at start-up: another manager may
+    // have changed it since. One that is there but cannot be read is never
+    // replaced (its values would be lost unseen).
+    if (!read_settings_file(settings_file_name, mgr.settings) && errno != ENOENT) {
+        main_window_message(cannot_read_settings_message);
+        return;
+    }
+    if (!replacement_possible(settings_file_name)) {
         main_window_message(cannot_open_message);
         return;
     }
-
     const manager_attributes& a = mgr.attrs;
     wn_window* w = must_create(WN_STYLE_SHADOW, 6, 47, 28, 12, a.window_attr, a.border_attr, 2);
     wn_center(w, "System Settings", 0);
@@ -208,5 +217,12 @@ void setup_system() {
     }
 
     wn_close(w);
-    if (!writer.commit(mgr.settings)) main_window_message(cannot_open_message);
+    // The new file is made only now, under the directory's lock: the
+    // scratch name is shared by every manager.
+    directory_lock lock;
+    const lock_status locked = lock.acquire(employee_file_path, lock_mode::exclusive, manager_lock_wait());
+    if (locked != lock_status::held)
+        main_window_message(locked == lock_status::busy ? directory_busy_message : cannot_lock_message);
+    else if (!write_settings_file(settings_file_name, mgr.settings))
+        main_window_message(cannot_open_message);
 }

@@ -1,4 +1,5 @@
 // Start-up and the main loop of the manager.
+#include <cerrno>
 #include <cstdio>
 
 #include "manager/state.h"
@@ -13,10 +14,17 @@ int ringwell_main(int argc, char** argv) {
     open_main_window();
 
     // Without a settings file the setup screen runs first and creates it;
-    // the manager then goes on with the values the user left there.
-    if (!read_settings_file(settings_file_name, mgr.settings)) setup_system();
+    // the manager then goes on with the values the user left there. One
+    // that is there but cannot be read is said and left alone: the manager
+    // goes on with its initial values.
+    if (!read_settings_file(settings_file_name, mgr.settings)) {
+        if (errno == ENOENT)
+            setup_system();
+        else
+            main_window_message(cannot_read_settings_message);
+    }
 
-    std::snprintf(mgr.emp_path, sizeof mgr.emp_path, "%s", "emplist.dat");
+    std::snprintf(mgr.emp_path, sizeof mgr.emp_path, "%s", employee_file_path);
     set_hotkey_attr_from_display();
     apply_menu_hotkey_attr();
 

@@ -25,6 +25,38 @@ void main_window_message(const char* text) {
     wn_clr(mgr.main_window);
 }
 
+lock_wait manager_lock_wait() {
+    const auto tries = mgr.lock_wait_limit / lock_retry_interval;
+    return [tries](int failed_tries) {
+        if (failed_tries == 0) {
+            wn_clr(mgr.main_window);
+            return false;
+        }
+        if (failed_tries == 1) {
+            const int col = (WN_COLS - static_cast<int>(std::strlen(lock_waiting_message))) / 2;
+            wn_puts(mgr.main_window, 12, col, lock_waiting_message);
+        }
+        if (failed_tries > tries) return false;
+        if (mgr.lock_pause)
+            mgr.lock_pause(lock_retry_interval);
+        else
+            wn_delay(static_cast<int>(lock_retry_interval.count()));
+        return true;
+    };
+}
+
+void report_file_result(file_result r) {
+    switch (r) {
+    case file_result::done: return;
+    case file_result::cannot_open: main_window_message(cannot_open_employee_file); return;
+    case file_result::busy: main_window_message(directory_busy_message); return;
+    case file_result::cannot_lock: main_window_message(cannot_lock_message); return;
+    case file_result::read_failed: main_window_message(read_failed_message); return;
+    case file_result::write_failed: main_window_message(write_failed_message); return;
+    case file_result::changed_meanwhile: main_window_message(changed_meanwhile_message); return;
+    }
+}
+
 int upper_key_char(int key) { return std::toupper(wn_key_char(key)); }
 
 namespace {

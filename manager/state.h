@@ -3,9 +3,12 @@
 // reset_manager_state() puts everything back as it is at load.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "common/employee_file.h"
 #include "common/record.h"
 #include "common/settings.h"
 #include "screen/kit.h"
@@ -48,6 +51,13 @@ struct manager_state {
     char emp_path[13] = {};
     manager_attributes attrs{};
 
+    // How long a function waits for another manager that holds the
+    // directory lock, and the pause between two tries: nullptr pauses
+    // through the kit (a real sleep on the terminal, none in tests). Tests
+    // give their own pause to let a lock go while the manager waits.
+    std::chrono::milliseconds lock_wait_limit = ::lock_wait_limit;
+    std::function<void(std::chrono::milliseconds)> lock_pause;
+
     // The printer program to start; empty means the "scrivo" that lies in
     // the same directory as the running manager. Tests point it elsewhere.
     std::string printer_program;
@@ -76,6 +86,26 @@ wn_window* must_create(int style, int row, int col, int width, int height, int a
 void main_window_message(const char* text);
 // The message of every function that cannot open the employee file.
 constexpr const char* cannot_open_employee_file = "Can Not Open EMPLIST.DAT File.";
+
+// The message for a "printer.cfg" that is there but cannot be read.
+constexpr const char* cannot_read_settings_message = "Can Not Read PRINTER.CFG File.";
+// The message of an append that cannot open the employee file.
+constexpr const char* cannot_open_for_append = "Can Open EMPLIST.DAT File.";
+// Messages of the shared directory, in the same place.
+// Shown on row 12 while another manager holds the lock (no key asked).
+constexpr const char* lock_waiting_message = "Another manager is changing the directory; waiting...";
+constexpr const char* directory_busy_message = "Directory Busy: Nothing Changed.";
+constexpr const char* cannot_lock_message = "Can Not Lock EMPLIST.DAT File.";
+constexpr const char* read_failed_message = "Can Not Read EMPLIST.DAT File.";
+constexpr const char* write_failed_message = "Can Not Write EMPLIST.DAT File.";
+constexpr const char* changed_meanwhile_message = "Entry Changed By Another User: Not Saved.";
+
+// The wait for the directory lock: the waiting message on main_window
+// while it lasts, a try every lock_retry_interval up to mgr.lock_wait_limit.
+lock_wait manager_lock_wait();
+// The message for a file operation that did not succeed, on main_window
+// as main_window_message shows it; nothing for done.
+void report_file_result(file_result r);
 
 // The key's character upper-cased (0 for keys without one).
 int upper_key_char(int key);
@@ -110,7 +140,14 @@ void set_hotkey_attr_from_display();       // setup_system.cpp
 std::int16_t edit_entry_form();            // entry_form.cpp
 void add_employees();                      // add_employee.cpp
 void clear_record();
-void save_new_entry();
+// The empty-name checks of an entry to append, with the EMPTY RECORD
+// question: whether it is to be saved.
+bool entry_to_be_saved();
+// Appends current_record after those checks; true only when its bytes
+// reached the file (a failure is said on the screen).
+bool save_new_entry();
+// The message for an append's result (cannot_open has its own text).
+void report_append_result(file_result r);
 void ask_employee_name();                  // find_and_change.cpp
 void find_and_change();
 bool save_changes();                       // true when the record is to be written

@@ -1,9 +1,7 @@
-// The printer program's console: its standard output. The screen is cleared
-// and the cursor placed only when that is a terminal; otherwise the console
-// gets the text alone.
-#include <unistd.h>
+#include "printer/console.h"
 
-#include "printer/state.h"
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -31,4 +29,12 @@ void console_message(std::FILE* console, const std::string& text) {
     std::fputs(text.c_str(), console);
     if (text.empty() || text.back() != '\n') std::fputc('\n', console);
     std::fflush(console);
+}
+
+std::string reason_text(int error) { return std::strerror(error); }
+
+void report_failure(std::FILE* console, std::FILE* errors, const run_failure& failure) {
+    console_message(console, failure.line);
+    std::fprintf(errors, "scrivo: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
+    std::fflush(errors);
 }

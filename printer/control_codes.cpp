@@ -1,28 +1,24 @@
-// The printer control sequences: PCL for HP-compatible printers, ESC/P for
-// Epson-compatible ones, none for a Generic printer or the disk file; and the
-// date text of the first page header.
+#include "printer/control_codes.h"
+
 #include <cstdio>
 #include <ctime>
-#include <optional>
 #include <string>
+#include <string_view>
 
-#include "printer/scrivo.h"
-#include "printer/state.h"
-
-std::optional<std::string> report_date_override;
+#include "printer/scrivo_state.h"
 
 namespace {
 
-void put(std::string_view text) { state.report_stream.put(text); }
+void put(std::string_view text) { scrivo.report_stream.put(text); }
 
 // ESC followed by the text, as the formats "%c..." write it.
 void escape(std::string_view text) {
-    state.report_stream.put(esc);
+    scrivo.report_stream.put(esc);
     put(text);
 }
 
 void hp_pitch() {
-    const printer_settings& s = state.settings;
+    const printer_settings& s = scrivo.settings;
     const bool three = s.columns_per_page == 3;
     const bool one_or_two = s.columns_per_page == 1 || s.columns_per_page == 2;
     if (three && s.landscape && !s.condensed) {
@@ -45,7 +41,7 @@ void hp_pitch() {
 }  // namespace
 
 void send_printer_setup() {
-    const printer_settings& s = state.settings;
+    const printer_settings& s = scrivo.settings;
     if (s.printer_hp) {
         if (s.landscape)
             escape("&l1O");
@@ -67,7 +63,7 @@ void send_printer_setup() {
 }
 
 void bold_on() {
-    const printer_settings& s = state.settings;
+    const printer_settings& s = scrivo.settings;
     if (s.printer_disk) return;
     if (s.printer_epson)
         escape(s.condensed ? "G" : "E\x1bG");
@@ -76,7 +72,7 @@ void bold_on() {
 }
 
 void bold_off() {
-    const printer_settings& s = state.settings;
+    const printer_settings& s = scrivo.settings;
     if (s.printer_disk) return;
     if (s.printer_epson)
         escape(s.condensed ? "H" : "F\x1bH");
@@ -85,9 +81,9 @@ void bold_off() {
 }
 
 void send_end_of_job() {
-    const printer_settings& s = state.settings;
-    if (s.printer_epson && s.condensed) state.report_stream.put(dc2);
-    state.report_stream.put(form_feed);
+    const printer_settings& s = scrivo.settings;
+    if (s.printer_epson && s.condensed) scrivo.report_stream.put(dc2);
+    scrivo.report_stream.put(form_feed);
 }
 
 std::string date_text(int year, int month, int day) {
@@ -101,16 +97,8 @@ std::string date_text(const std::tm& date) {
 }
 
 std::string date_text() {
-    if (report_date_override) return *report_date_override;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     return date_text(local);
-}
-
-void set_report_date(const std::string& text) {
-    if (text.empty())
-        report_date_override.reset();
-    else
-        report_date_override = text;
 }

@@ -1,5 +1,6 @@
-// The pages of the report: rows, gutters, rules, bold passages, page ends
-// and page headers, for the printer and the disk layouts.
+// The pages of the report: the entries made ready for the layout, then
+// rows, gutters, rules, bold passages, page ends and page headers, for the
+// printer and the disk layouts.
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -7,19 +8,21 @@
 #include <string>
 #include <string_view>
 
-#include "printer/scrivo.h"
-#include "printer/state.h"
+#include "printer/control_codes.h"
+#include "printer/field_words.h"
+#include "printer/layout.h"
+#include "printer/scrivo_state.h"
 
 namespace {
 
 constexpr const char* row_start = "\n\r";  // LF CR: every printed row begins so
 constexpr long rule_width = 39;
 
-bool to_printer() { return state.settings.printer_disk == 0; }
+bool to_printer() { return scrivo.settings.printer_disk == 0; }
 
-void put(std::string_view text) { state.report_stream.put(text); }
-void put(char c) { state.report_stream.put(c); }
-void blanks(long n) { state.report_stream.put_blanks(n); }
+void put(std::string_view text) { scrivo.report_stream.put(text); }
+void put(char c) { scrivo.report_stream.put(c); }
+void blanks(long n) { scrivo.report_stream.put_blanks(n); }
 void rule() {
     static const std::string underscores(rule_width, '_');
     put(underscores);
@@ -75,7 +78,7 @@ void put_slot_text(const print_entry& e) {
 // The margin M of a printer row: blanks on an Epson or Generic printer, none
 // on an HP printer, whose set-up sequence places the margin.
 void margin() {
-    if (state.settings.printer_hp == 0) print_margin();
+    if (scrivo.settings.printer_hp == 0) print_margin();
 }
 
 bool group_start(const print_entry& e) { return e.group_mark == '*' && e.last_name[0] != '\0'; }
@@ -153,8 +156,8 @@ void gutter_of_three(const print_entry& e, long offset) {
 }
 
 void printer_row(long s) {
-    const long r = state.rows;
-    switch (state.settings.columns_per_page) {
+    const long r = scrivo.rows;
+    switch (scrivo.settings.columns_per_page) {
     case 1:
         gutter_first(slot_entry(s));
         entry_text(slot_entry(s), false);
@@ -189,10 +192,10 @@ std::size_t disk_column(char* out, const print_entry& e) {
 }
 
 void disk_row(long s) {
-    const long r = state.rows;
-    switch (state.settings.columns_per_page) {
+    const long r = scrivo.rows;
+    switch (scrivo.settings.columns_per_page) {
     case 1:
-        if (s < state.entry_count) {
+        if (s < scrivo.entry_count) {
             // "%-15s%-15s%9s\n"
             const print_entry& e = slot_entry(s);
             char line[sizeof e.last_name + sizeof e.first_name + sizeof e.phone_ext + 1];
@@ -206,7 +209,7 @@ void disk_row(long s) {
     case 2:
     case 3: {
         // The columns with two blanks between them, written as one line.
-        const long columns = state.settings.columns_per_page;
+        const long columns = scrivo.settings.columns_per_page;
         char line[disk_row_room];
         std::size_t n = 0;
         for (long c = 0; c < columns; ++c) {
@@ -227,8 +230,8 @@ void disk_row(long s) {
 // After a row of the 2- and 3-column layouts: when the row's last column
 // reaches the end of the page, s moves on to the page's last slot.
 void page_end(long& s) {
-    const long last = s + (state.settings.columns_per_page - 1) * state.rows;
-    if (last < state.page_limit - 1) return;
+    const long last = s + (scrivo.settings.columns_per_page - 1) * scrivo.rows;
+    if (last < scrivo.page_limit - 1) return;
     s = last;
     if (to_printer()) {
         if (holds_entry(s)) {
@@ -240,10 +243,45 @@ void page_end(long& s) {
         put('\n');
         put(carriage_return);
     }
-    state.page_limit += state.entries_per_page;
+    scrivo.page_limit += scrivo.entries_per_page;
 }
 
 }  // namespace
+
+char pad_character() { return scrivo.settings.pad_char == '\0' ? ' ' : scrivo.settings.pad_char; }
+
+void pad_extension(print_entry& entry) {
+    constexpr std::size_t width = 9;
+    char* ext = entry.phone_ext;
+    const char pad = pad_character();
+    const std::size_t n = strnlen(ext, sizeof entry.phone_ext);
+    if (n == 0 || ext[n - 1] == pad) {
+        std::memset(ext, 0, sizeof entry.phone_ext);
+        return;
+    }
+    if (n < width) {
+        std::memmove(ext + width - n, ext, n);
+        std::memset(ext, pad, width - n);
+    }
+    ext[width] = '\0';  // a longer text is cut to the nine characters
+}
+
+void prepare_entries() {
+    const printer_settings& s = scrivo.settings;
+    const bool pad = s.printer_disk == 0 && s.columns_per_page != 1;
+    const long count = scrivo.entry_count;
+    if (count > 0) scrivo.entry_table[0].group_mark = '*';
+    for (long i = 0; i < count; ++i) {
+        // The slot behind the last entry would get the mark too; it is
+        // empty, and an empty slot never starts a group.
+        if (i + 1 < count && scrivo.entry_table[i].last_name[0] != scrivo.entry_table[i + 1].last_name[0])
+            scrivo.entry_table[i + 1].group_mark = '*';
+        if (pad) pad_extension(scrivo.entry_table[i]);
+    }
+    scrivo.rows = s.rows_per_page < 0 ? 1 : s.rows_per_page;
+    scrivo.entries_per_page = scrivo.rows * s.columns_per_page;
+}
+
 
 std::size_t join_name(const print_entry& entry, char* text) {
     // The names are copied with their whole fields, for which text has room;
@@ -276,10 +314,10 @@ std::size_t slot_text(const print_entry& entry, char* text) {
     return n + right_justified(text + n, entry.phone_ext, 9);
 }
 
-void print_margin() { blanks(state.settings.left_margin); }
+void print_margin() { blanks(scrivo.settings.left_margin); }
 
 void print_page_header() {
-    const long columns = state.settings.columns_per_page;
+    const long columns = scrivo.settings.columns_per_page;
     bold_on();
     put(row_start);
     margin();
@@ -287,28 +325,28 @@ void print_page_header() {
     margin();
     if (columns == 2 || columns == 3) {
         const long date_blanks = columns == 2 ? 70 : 111;
-        if (state.page_number <= 1) {
+        if (scrivo.page_number <= 1) {
             // "%10s"
-            const std::string date = date_text();
+            const std::string& date = scrivo.report_date;
             blanks(date_blanks + (date.size() < 10 ? static_cast<long>(10 - date.size()) : 0));
             put(date);
         } else {
             blanks(date_blanks + 2);
             char text[32];
-            std::snprintf(text, sizeof text, "Page: %2ld", state.page_number);
+            std::snprintf(text, sizeof text, "Page: %2ld", scrivo.page_number);
             put(text);
         }
         put(row_start);
     }
     bold_off();
-    ++state.page_number;
+    ++scrivo.page_number;
 }
 
 void print_report() {
-    const long columns = state.settings.columns_per_page;
+    const long columns = scrivo.settings.columns_per_page;
     const bool printer = to_printer();
-    state.page_number = 1;
-    state.page_limit = state.entries_per_page;
+    scrivo.page_number = 1;
+    scrivo.page_limit = scrivo.entries_per_page;
     long s = -1;
     if (printer) {
         send_printer_setup();

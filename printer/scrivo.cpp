@@ -1,51 +1,153 @@
 // The directory printer from start to end.
 #include "printer/scrivo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
-#include "printer/state.h"
+#ifndef RINGWELL_VERSION
+#define RINGWELL_VERSION "unknown"
+#endif
+
+#include "printer/console.h"
+#include "printer/control_codes.h"
+#include "printer/destinations.h"
+#include "printer/layout.h"
+#include "printer/scrivo_state.h"
+#include "printer/selection.h"
+#include "printer/sorting.h"
 
 namespace {
 
 constexpr const char* file_not_found = "\nFile not found\n";
 
+constexpr const char* usage_text =
+    "Usage: scrivo ALL | DEPT\n"
+    "       scrivo --help | --version\n"
+    "\n"
+    "Prints the staff directory of \"emplist.dat\" in the current directory,\n"
+    "sorted by last name, in the layout \"printer.cfg\" chooses: through the print\n"
+    "spooler (lp, the default destination), or to the file \"directry.prn\", which\n"
+    "is replaced whole.\n"
+    "\n"
+    "  ALL        every entry\n"
+    "  DEPT       only the entries whose department code is exactly DEPT (letter\n"
+    "             case counts; codes hold at most five characters)\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n"
+    "\n"
+    "Only the first argument is used. Exit status: 0 when the report was\n"
+    "written, 1 when it was not (the reason on standard error, as\n"
+    "\"scrivo: FILE: REASON\"), 2 for a usage error.\n";
+
+constexpr const char* help_option = "--help";
+constexpr const char* version_option = "--version";
+// The most characters a department code holds: a longer argument can select
+// nothing, so one that starts with "--" is taken for a mistyped option.
+constexpr std::size_t dept_code_room = sizeof(employee_record::dept_code) - 1;
+
+bool is_mistyped_option(const std::string& argument) {
+    return argument.size() > dept_code_room && argument.rfind("--", 0) == 0;
+}
+
+constexpr const char* directory_busy = "Another manager is changing the directory";
+
+// A data file that cannot be opened: the console says "File not found"
+// whatever the reason, which the error stream gives. Only a regular file
+// opens; another kind in its place fails with EINVAL.
+run_failure not_opened(const char* file, int error) {
+    return {file_not_found, file, error == EINVAL ? not_a_regular_file : reason_text(error)};
+}
+
 void build_report() {
     sort_entries();
     prepare_entries();
-    state.report_stream.text_mode = state.settings.printer_disk != 0;
+    scrivo.report_stream.text_mode = scrivo.settings.printer_disk != 0;
     print_report();
+}
+
+// Renders with the entries already taken into the table, and leaves the
+// state as it was at start.
+std::string rendered(const std::string& date) {
+    scrivo.report_date = date;
+    build_report();
+    std::string bytes = std::move(scrivo.report_stream.bytes);
+    scrivo.reset();
+    return bytes;
 }
 
 }  // namespace
 
-int scrivo_main(int argc, char** argv) { return scrivo_main(argc, argv, stdout); }
+int scrivo_main(int argc, char** argv) { return scrivo_main(argc, argv, scrivo_context{}); }
 
 int scrivo_main(int argc, char** argv, std::FILE* console) {
-    state.reset();
-    console_clear(console);
-    if (argc < 2 || !argv[1]) return scrivo_exit_ok;
+    scrivo_context context;
+    context.console = console;
+    return scrivo_main(argc, argv, context);
+}
+
+int scrivo_main(int argc, char** argv, const scrivo_context& context) {
+    std::FILE* console = context.console;
+    const auto failed = [&context](const run_failure& failure) {
+        report_failure(context.console, context.errors, failure);
+        return scrivo_exit_failure;
+    };
+    // The options and usage errors touch neither the screen nor a file.
+    if (argc < 2 || !argv[1]) {
+        std::fputs(usage_text, context.errors);
+        return scrivo_exit_usage;
+    }
     const std::string selection = argv[1];
+    if (selection == help_option) {
+        std::fputs(usage_text, context.out);
+        return std::fflush(context.out) == 0 ? scrivo_exit_ok : scrivo_exit_failure;
+    }
+    if (selection == version_option) {
+        std::fprintf(context.out, "scrivo %s\n", RINGWELL_VERSION);
+        return std::fflush(context.out) == 0 ? scrivo_exit_ok : scrivo_exit_failure;
+    }
+    if (is_mistyped_option(selection)) {
+        std::fprintf(context.errors, "scrivo: unknown option %s\nTry 'scrivo --help' for more information.\n",
+                     selection.c_str());
+        return scrivo_exit_usage;
+    }
+
+    scrivo.reset();
+    scrivo.report_date = context.date.empty() ? date_text() : context.date;
+    console_clear(console);
     console_start_line(console);
 
-    if (!read_settings_file(settings_file_name, state.settings) || !select_entries(employee_file_name, selection)) {
-        std::fputs(file_not_found, console);
-        std::fflush(console);
-        return scrivo_exit_failure;
+    if (!read_settings_file(settings_file_name, scrivo.settings)) return failed(not_opened(settings_file_name, errno));
+    const file_reading employees = select_entries(employee_file_name, selection, context.wait_for_lock);
+    if (!employees.opened) return failed(not_opened(employee_file_name, employees.error));
+    if (employees.lock_refused == lock_status::busy)
+        return failed({std::string("Can not read ") + employee_file_name + ": " + directory_busy, employee_file_name,
+                       directory_busy});
+    if (employees.lock_refused == lock_status::failed) {
+        const std::string reason = reason_text(employees.error);
+        return failed({std::string("Can not read ") + employee_file_name + ": " + reason,
+                       lock_path_for(employee_file_name), reason});
+    }
+    if (employees.error != 0) {
+        const std::string reason = reason_text(employees.error);
+        return failed({std::string("Can not read ") + employee_file_name + ": " + reason, employee_file_name, reason});
     }
 
     report_destination destination;
-    const bool opened = state.settings.printer_disk != 0 ? open_disk_file(destination, console)
-                                                         : start_spooler(destination, console);
-    if (!opened) return scrivo_exit_failure;
+    const bool opened =
+        scrivo.settings.printer_disk != 0 ? open_disk_file(destination) : start_spooler(destination);
+    if (!opened) return failed(destination.failure);
     // The report goes out in pieces while it is written.
-    state.report_stream.bytes.reserve(2 * report_output::piece_size);
-    state.report_stream.sink = [&destination](std::string_view piece) { send_piece(destination, piece); };
+    scrivo.report_stream.bytes.reserve(2 * report_output::piece_size);
+    scrivo.report_stream.sink = [&destination](std::string_view piece) { send_piece(destination, piece); };
     build_report();
-    state.report_stream.hand_on();
-    state.report_stream.sink = nullptr;
-    if (!finish_report(destination, console)) return scrivo_exit_failure;
+    scrivo.report_stream.hand_on();
+    scrivo.report_stream.sink = nullptr;
+    const bool finished = finish_report(destination);
+    // What the spooler said on its error output goes on to ours.
+    std::fputs(destination.spooler_words.c_str(), context.errors);
+    if (!finished) return failed(destination.failure);
 
     console_clear(console);
     return scrivo_exit_ok;
@@ -53,14 +155,16 @@ int scrivo_main(int argc, char** argv, std::FILE* console) {
 
 std::string render_report(const printer_settings& s, const std::vector<employee_record>& records,
                           const std::string& selection, const std::string& date) {
-    const auto saved_date = report_date_override;
-    report_date_override = date;
-    state.reset();
-    state.settings = s;
+    scrivo.reset();
+    scrivo.settings = s;
     for (const employee_record& rec : records) take_record(rec, selection);
-    build_report();
-    std::string bytes = std::move(state.report_stream.bytes);
-    report_date_override = saved_date;
-    state.reset();
-    return bytes;
+    return rendered(date);
+}
+
+std::string render_report_bytes(std::string_view settings_file, std::string_view employee_file,
+                                const std::string& selection, const std::string& date) {
+    scrivo.reset();
+    parse_settings(std::string(settings_file), scrivo.settings);
+    take_records(employee_file, selection);
+    return rendered(date);
 }

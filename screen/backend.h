@@ -22,9 +22,11 @@ struct wn_frame {
     bool cursor_visible = false;
 };
 
-// A key or a mouse click. Clicks carry screen row and column (0-based).
+// A key, a mouse click, or a typed character the screen's code page does
+// not hold (which the kit refuses with the bell). Clicks carry screen row
+// and column (0-based).
 struct wn_event {
-    enum kind_t { key, click } kind = key;
+    enum kind_t { key, click, refused } kind = key;
     int code = 0;  // PC key code for a key
     int row = 0;
     int col = 0;
@@ -41,6 +43,8 @@ public:
     virtual void pause(int milliseconds) = 0;
     // Whether a mouse can be used.
     virtual bool mouse_available() = 0;
+    // Rings the terminal's bell.
+    virtual void bell() {}
     // Hands the terminal to a child program, and takes it back afterwards.
     virtual void suspend() {}
     virtual void resume() {}

@@ -8,7 +8,9 @@
 //   a full field it is shown on the last place. Typing there overwrites the
 //   last character.
 // - Text fields hold a text of up to `width` characters, kept as typed; the
-//   places after it show the fill character. A printable character
+//   places after it show the fill character. A printable character (ASCII,
+//   or a letter or sign of code page 437 beyond it; upper-case fields
+//   upper-case only a to z)
 //   overwrites the one under the cursor, or is appended at the end, and the
 //   cursor moves on. Backspace deletes the character before the cursor and
 //   Delete the one under it, closing up. Left and Right move within the
@@ -201,7 +203,8 @@ bool accepts(const field& f, int ch) {
     switch (f.kind) {
     case field_kind::text:
     case field_kind::upper_text:
-        return ch >= 32 && ch <= 126;
+        // Printable ASCII and the code page's letters and signs.
+        return (ch >= 32 && ch <= 126) || ch >= 128;
     case field_kind::integer:
         return ch == ' ' || ch == '+' || ch == '-' || (ch >= '0' && ch <= '9');
     default:

@@ -17,6 +17,15 @@ constexpr int WN_KEY_HOME = 0x4700;
 constexpr int WN_KEY_END = 0x4F00;
 constexpr int WN_KEY_INSERT = 0x5200;
 constexpr int WN_KEY_DELETE = 0x5300;
+constexpr int WN_KEY_PAGE_UP = 0x4900;
+constexpr int WN_KEY_PAGE_DOWN = 0x5100;
+constexpr int WN_KEY_F11 = 0x8500;
+constexpr int WN_KEY_F12 = 0x8600;
+
+// F1 to F10: scan codes 0x3B to 0x44; F11 and F12 stand apart.
+constexpr int wn_key_function(int n) {
+    return n == 11 ? WN_KEY_F11 : n == 12 ? WN_KEY_F12 : ((WN_KEY_F1 >> 8) + n - 1) << 8;
+}
 
 // The character part of a key code (0 for function and cursor keys).
 constexpr int wn_key_char(int key) { return key & 0xFF; }

@@ -4,9 +4,11 @@
 // How the screen is shown:
 // - The cells stand in the terminal's top-left corner; a larger terminal
 //   is blank beyond them. A terminal smaller than 80x25 shows one line,
-//   "Ringwell needs at least 80x25; this terminal is WxH." (cut to the
-//   terminal's width), until it is made large enough; keys and clicks typed
-//   meanwhile are dropped, since they could not be seen to act.
+//   "<program> needs at least 80x25; this terminal is WxH." (cut to the
+//   terminal's width; the program's name is the caller's), until it is
+//   made large enough; keys and clicks typed meanwhile are dropped, since
+//   they could not be seen to act. A resize shows at once, also during a
+//   pause, whose keys stay waiting.
 // - Each code page 437 byte shows as its Unicode character. Where the
 //   locale cannot show Unicode, lines and frames are drawn with the
 //   terminal's line characters and the other bytes beyond ASCII as '?'.
@@ -22,12 +24,19 @@
 //
 // Keys: cbreak mode, so Ctrl-C sends SIGINT (which restores the terminal
 // and ends the program, as SIGTERM, SIGHUP and SIGQUIT do) and Ctrl-Z
-// suspends it as usual. Enter, Escape,
-// Tab, Shift-Tab, Backspace, F1, the arrows, Home, End, Insert and Delete
-// give their PC codes, printable characters their code page 437 byte with
-// scan code 0; characters outside the code page and other keys are dropped.
+// suspends it as usual. Curses draws the screen and switches the mouse
+// reporting on and off, but the input bytes are read here and decoded by
+// the kit's own decoder (screen/key_decoder.h) rather than by curses: that
+// way every sequence a terminal sends is taken whole, whether the terminal
+// description lists it or not (curses would hand back the ones it does not
+// know as Escape and letters), the mouse reports included, and the same
+// decoder is what the tests and the fuzzer drive. The terminal's keypad is
+// left in its numeric mode, so that its keys mostly send their characters;
+// the sequences of application mode are understood all the same.
 #include "screen/terminal.h"
 
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -36,16 +45,21 @@
 #include <cwchar>
 #include <string>
 
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <curses.h>
 #include <term.h>
-// term.h names every capability by a macro; this one clashes.
+// term.h names every capability by a macro; these clash.
 #undef cursor_visible
+#undef bell
 
 #include "text/cp437.h"
+#include "screen/key_decoder.h"
 #include "screen/kit.h"
 #include "screen/keys.h"
 
@@ -121,6 +135,45 @@ void restore_from_signal(int sig) {
     _exit(128 + sig);
 }
 
+// ---------------------------------------------------------------------------
+// Resizes
+//
+// SIGWINCH writes a byte into a pipe, so that a wait for keys and a pause
+// alike wake at once when the terminal's size changes. The handler is in
+// place before curses starts, so curses keeps it and puts none of its own.
+
+int g_resize_pipe[2] = {-1, -1};
+
+void note_resize(int) {
+    const int saved = errno;
+    const char byte = 0;
+    // A full pipe already says that the size changed.
+    [[maybe_unused]] ssize_t n = write(g_resize_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool install_resize_handler() {
+    if (g_resize_pipe[0] >= 0) return true;
+    if (pipe(g_resize_pipe) != 0) return false;
+    for (int fd : g_resize_pipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);  // not for a child program
+    }
+    struct sigaction sa {};
+    sa.sa_handler = note_resize;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGWINCH, &sa, nullptr) == 0;
+}
+
+// Empties the pipe; returns whether a resize was noted.
+bool take_resizes() {
+    bool any = false;
+    char bytes[64];
+    while (read(g_resize_pipe[0], bytes, sizeof bytes) > 0) any = true;
+    return any;
+}
+
 void install_signal_handlers() {
     for (int sig : k_signals) {
         struct sigaction old {};
@@ -147,14 +200,23 @@ const short k_pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN,   COLOR_C
 
 enum class colour_mode { none, eight, sixteen };
 
+// The colour pair of a foreground and a background among `count` colours.
+// Pair 0 is light grey on black, the blank screen's 0x07; the other pairs
+// follow the attribute's order, those before 0x07 moved up one into the
+// room it leaves.
+short pair_number(int fg, int bg, int count) {
+    const int index = bg * count + fg;
+    return static_cast<short>(index == 7 ? 0 : index < 7 ? index + 1 : index);
+}
+
 // The look of one attribute byte on this terminal.
 struct cell_style {
     attr_t attrs = A_NORMAL;
     short pair = 0;
 };
 
-std::string small_terminal_message(int width, int height) {
-    return "Ringwell needs at least 80x25; this terminal is " + std::to_string(width) + "x" +
+std::string small_terminal_message(const std::string& program, int width, int height) {
+    return program + " needs at least 80x25; this terminal is " + std::to_string(width) + "x" +
            std::to_string(height) + ".";
 }
 
@@ -197,9 +259,13 @@ chtype ascii_fallback(unsigned char ch) {
 // ---------------------------------------------------------------------------
 // The backend
 
+// The terminal is gone (its input ended or failed): restores what can be
+// restored and ends as a hangup would.
+[[noreturn]] void lost_terminal();
+
 class terminal_backend : public wn_backend {
 public:
-    bool start();
+    bool start(const char* program_name);
     void stop();
     bool running() const { return running_; }
 
@@ -207,6 +273,7 @@ public:
     wn_event wait_event() override;
     void pause(int milliseconds) override;
     bool mouse_available() override { return mouse_; }
+    void bell() override;
     void suspend() override;
     void resume() override;
 
@@ -217,16 +284,26 @@ private:
     void draw(bool everything);
     bool fits() const;
     void show_small_message();
-    bool translate_key(int result, wint_t ch, wn_event& event);
+    void take_size();
+    bool next_decoded(bool quiet, wn_event& event);
+    bool repeated_click(const wn_event& event);
+    bool read_input();
 
     SCREEN* screen_ = nullptr;
     bool running_ = false;
     bool suspended_ = false;
+    std::string program_name_;  // for the small-terminal message
     bool unicode_ = true;
     bool mouse_ = false;
     colour_mode colours_ = colour_mode::none;
     int width_ = 0;   // the terminal's size as last seen
     int height_ = 0;
+    wn_input_charset charset_ = wn_input_charset::utf8;
+    std::string input_;  // bytes read and not yet decoded
+    // The last click, for telling a double click (which curses would
+    // report as one click) from a second click.
+    wn_event last_click_{};
+    std::chrono::steady_clock::time_point last_click_time_{};
     wn_frame frame_{};    // the screen to show
     wn_frame drawn_{};    // what the terminal shows now
     bool drawn_valid_ = false;
@@ -235,35 +312,46 @@ private:
 terminal_backend g_backend;
 bool g_atexit_registered = false;
 
-bool terminal_backend::start() {
+bool terminal_backend::start(const char* program_name) {
     if (running_) return true;
+    program_name_ = program_name != nullptr ? program_name : "";
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
     // Only the character set is taken from the locale: it decides whether
     // Unicode can be shown. Numbers and sorting stay as in the C locale.
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     unicode_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    charset_ = unicode_ ? wn_input_charset::utf8 : wn_input_charset::latin1;
 
     if (!screen_) {
         g_have_termios = tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
         // The handlers go in first, so that curses keeps them and does not
         // put its own in their place.
         install_signal_handlers();
+        if (!install_resize_handler()) return false;
         // An unknown terminal type is found out first: newterm would say
-        // so too, but would keep memory it never gives back.
+        // so too, but would keep memory it never gives back. A terminal
+        // that cannot place the cursor (a dumb or printing terminal)
+        // cannot show the screen either.
         int probe_error = 0;
         if (setupterm(nullptr, STDOUT_FILENO, &probe_error) != OK) return false;
+        const char* cup = tigetstr("cup");
+        const bool can_place = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
         del_curterm(cur_term);
+        if (!can_place) return false;
         screen_ = newterm(nullptr, stdout, stdin);
         if (!screen_) return false;
         set_term(screen_);
-        set_escdelay(25);
         cbreak();
         noecho();
         nonl();
         intrflush(stdscr, FALSE);
-        keypad(stdscr, TRUE);
+        // The input is decoded here, not by curses (see the top).
+        keypad(stdscr, FALSE);
         meta(stdscr, TRUE);
+        // Curses would put off drawing while keys wait to be read; a pause
+        // must show its screen all the same.
+        typeahead(-1);
         setup_colours();
 
         mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED |
@@ -278,7 +366,8 @@ bool terminal_backend::start() {
     running_ = true;
     suspended_ = false;
     drawn_valid_ = false;
-    getmaxyx(stdscr, height_, width_);
+    take_resizes();
+    take_size();
     erase();
     clearok(curscr, TRUE);
     draw(true);
@@ -315,9 +404,8 @@ void terminal_backend::setup_colours() {
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     for (int bg = 0; bg < count; ++bg) {
         for (int fg = 0; fg < count; ++fg) {
-            int index = bg * count + fg;
-            if (index == 7) continue;
-            short pair = static_cast<short>(index < 7 ? index + 1 : index);
+            const short pair = pair_number(fg, bg, count);
+            if (pair == 0) continue;
             short cfg = static_cast<short>(k_pc_to_curses[fg & 7] + (fg & 8));
             short cbg = static_cast<short>(k_pc_to_curses[bg & 7] + (bg & 8));
             init_pair(pair, cfg, cbg);
@@ -330,17 +418,13 @@ cell_style terminal_backend::style_of(unsigned char attr) const {
     int bg = (attr >> 4) & 0x0F;
     cell_style s;
     switch (colours_) {
-    case colour_mode::sixteen: {
-        int index = bg * 16 + fg;
-        s.pair = static_cast<short>(index == 7 ? 0 : index < 7 ? index + 1 : index);
+    case colour_mode::sixteen:
+        s.pair = pair_number(fg, bg, 16);
         break;
-    }
-    case colour_mode::eight: {
-        int index = (bg & 7) * 8 + (fg & 7);
-        s.pair = static_cast<short>(index == 7 ? 0 : index < 7 ? index + 1 : index);
+    case colour_mode::eight:
+        s.pair = pair_number(fg & 7, bg & 7, 8);
         if (fg & 8) s.attrs |= A_BOLD;
         break;
-    }
     case colour_mode::none: {
         int b = bg & 7;
         if (b == 2 || b == 3 || b == 6 || b == 7) s.attrs |= A_REVERSE;
@@ -370,7 +454,7 @@ bool terminal_backend::fits() const { return width_ >= WN_COLS && height_ >= WN_
 
 void terminal_backend::show_small_message() {
     erase();
-    std::string text = small_terminal_message(width_, height_);
+    std::string text = small_terminal_message(program_name_, width_, height_);
     if (width_ > 0 && height_ > 0) {
         attr_set(A_NORMAL, 0, nullptr);
         // The last cell of a one-line terminal cannot take a character.
@@ -420,105 +504,118 @@ void terminal_backend::show(const wn_frame& frame) {
     draw(false);
 }
 
-bool terminal_backend::translate_key(int result, wint_t ch, wn_event& event) {
-    event = wn_event{};
-    if (result == KEY_CODE_YES) {
-        switch (ch) {
-        case KEY_ENTER: event.code = WN_KEY_ENTER; return true;
-        case KEY_BTAB: event.code = WN_KEY_SHIFT_TAB; return true;
-        case KEY_BACKSPACE: event.code = WN_KEY_BACKSPACE; return true;
-        case KEY_F(1): event.code = WN_KEY_F1; return true;
-        case KEY_UP: event.code = WN_KEY_UP; return true;
-        case KEY_DOWN: event.code = WN_KEY_DOWN; return true;
-        case KEY_LEFT: event.code = WN_KEY_LEFT; return true;
-        case KEY_RIGHT: event.code = WN_KEY_RIGHT; return true;
-        case KEY_HOME: case KEY_A1: case KEY_FIND: event.code = WN_KEY_HOME; return true;
-        case KEY_END: case KEY_C1: case KEY_SELECT: event.code = WN_KEY_END; return true;
-        case KEY_IC: event.code = WN_KEY_INSERT; return true;
-        case KEY_DC: event.code = WN_KEY_DELETE; return true;
-        case KEY_PPAGE: event.code = 0x4900; return true;
-        case KEY_NPAGE: event.code = 0x5100; return true;
-        case KEY_F(11): event.code = 0x8500; return true;
-        case KEY_F(12): event.code = 0x8600; return true;
-        case KEY_MOUSE: {
-            MEVENT m;
-            if (getmouse(&m) != OK) return false;
-            const mmask_t clicks = BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED |
-                                   BUTTON1_TRIPLE_CLICKED;
-            if (!(m.bstate & clicks)) return false;
-            if (m.y < 0 || m.y >= WN_ROWS || m.x < 0 || m.x >= WN_COLS) return false;
-            event.kind = wn_event::click;
-            event.row = m.y;
-            event.col = m.x;
-            return true;
-        }
-        default:
-            // F2 to F10 carry their PC scan codes; every other key without
-            // a character still counts as a key, with neither character nor
-            // a known scan code, so that "any key" prompts take it.
-            if (ch >= KEY_F(2) && ch <= KEY_F(10)) {
-                event.code = (0x3C + static_cast<int>(ch - KEY_F(2))) << 8;
-                return true;
-            }
-            if (ch == KEY_RESIZE) return false;
-            event.code = 0;
-            return true;
-        }
-    }
-    switch (ch) {
-    case 10: case 13: event.code = WN_KEY_ENTER; return true;
-    case 27: event.code = WN_KEY_ESC; return true;
-    case 9: event.code = WN_KEY_TAB; return true;
-    case 8: case 127: event.code = WN_KEY_BACKSPACE; return true;
-    default: break;
-    }
-    if (ch >= 0x01 && ch < 0x7F) {
-        // Printable characters, and control characters as their codes.
-        event.code = static_cast<int>(ch);
+// Takes the terminal's size as it is now, and tells curses.
+void terminal_backend::take_size() {
+    struct winsize ws {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != LINES || ws.ws_col != COLS))
+        resize_term(ws.ws_row, ws.ws_col);
+    getmaxyx(stdscr, height_, width_);
+}
+
+// A press at the cell of the click before, within curses's double-click
+// interval, is the second half of a double click, which curses reported
+// as one click.
+bool terminal_backend::repeated_click(const wn_event& event) {
+    constexpr std::chrono::milliseconds double_click_interval{166};
+    if (event.kind != wn_event::click) return false;
+    const auto now = std::chrono::steady_clock::now();
+    const bool repeated = last_click_.kind == wn_event::click && last_click_.row == event.row &&
+                          last_click_.col == event.col &&
+                          now - last_click_time_ < double_click_interval;
+    last_click_ = event;
+    last_click_time_ = now;
+    return repeated;
+}
+
+// Decodes the bytes read so far, dropping what is ignored, until an event
+// or the start of an incomplete sequence. `quiet`: the input has stayed
+// quiet, so an incomplete start is settled.
+bool terminal_backend::next_decoded(bool quiet, wn_event& event) {
+    while (!input_.empty()) {
+        const wn_decoded d = wn_decode_key(input_, quiet, charset_);
+        if (d.status == wn_decode_status::need_more) return false;
+        input_.erase(0, d.length);
+        if (d.status == wn_decode_status::ignored) continue;
+        // Keys and clicks on a screen too small to show them are dropped.
+        if (!fits() || repeated_click(d.event)) continue;
+        event = d.event;
         return true;
-    }
-    if (ch >= 0x80) {
-        // Beyond ASCII: the code page's letters and signs, nothing else.
-        int byte = unicode_to_cp437(static_cast<char32_t>(ch));
-        if (byte >= 0x80) {
-            event.code = byte;
-            return true;
-        }
     }
     return false;
 }
 
-wn_event terminal_backend::wait_event() {
-    int failures = 0;
+// Reads what the terminal has sent. False when the terminal is gone.
+bool terminal_backend::read_input() {
+    char bytes[256];
     for (;;) {
-        wint_t ch = 0;
-        int result = get_wch(&ch);
-        if (result == ERR) {
-            // A blocking read fails only when interrupted or when the
-            // terminal is gone; many failures in a row mean the latter.
-            if (++failures >= 100) {
-                wn_stop_terminal();
-                _exit(128 + SIGHUP);
-            }
-            napms(1);
-            continue;
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n > 0) {
+            input_.append(bytes, static_cast<std::size_t>(n));
+            return true;
         }
-        failures = 0;
-        if (result == KEY_CODE_YES && ch == KEY_RESIZE) {
-            getmaxyx(stdscr, height_, width_);
-            clearok(curscr, TRUE);
-            draw(true);
-            continue;
-        }
-        if (!fits()) continue;
-        wn_event event;
-        if (translate_key(result, ch, event)) return event;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        return false;
     }
 }
 
+wn_event terminal_backend::wait_event() {
+    bool quiet = false;
+    for (;;) {
+        wn_event event;
+        if (next_decoded(quiet, event)) return event;
+        quiet = false;
+        // With a sequence under way, wait only a short while for its rest.
+        const int wait = input_.empty()                         ? -1
+                         : input_.size() == 1 && input_[0] == 27 ? WN_ESCAPE_WAIT_MS
+                                                                 : WN_SEQUENCE_WAIT_MS;
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, wait);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            lost_terminal();
+        }
+        if (fds[1].revents & POLLIN) {
+            take_resizes();
+            take_size();
+            clearok(curscr, TRUE);
+            draw(true);
+        }
+        if (ready == 0) {
+            quiet = true;
+            continue;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!read_input()) lost_terminal();
+        } else if (fds[0].revents & POLLNVAL) {
+            lost_terminal();
+        }
+    }
+}
+
+// A pause that shows a resize at once and leaves the keys typed meanwhile
+// waiting.
 void terminal_backend::pause(int milliseconds) {
     if (running_ && !suspended_) refresh();
-    if (milliseconds > 0) napms(milliseconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return;
+        struct pollfd fd = {g_resize_pipe[0], POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) > 0 && take_resizes() && running_ &&
+            !suspended_) {
+            take_size();
+            clearok(curscr, TRUE);
+            draw(true);
+        }
+    }
+}
+
+void terminal_backend::bell() {
+    if (running_ && !suspended_) beep();
 }
 
 void terminal_backend::suspend() {
@@ -537,17 +634,23 @@ void terminal_backend::resume() {
     suspended_ = false;
     g_curses_active = 1;
     refresh();
-    getmaxyx(stdscr, height_, width_);
+    take_resizes();
+    take_size();
     clearok(curscr, TRUE);
     draw(true);
 }
 
 void restore_at_exit() { wn_stop_terminal(); }
 
+void lost_terminal() {
+    wn_stop_terminal();
+    _exit(128 + SIGHUP);
+}
+
 }  // namespace
 
-bool wn_start_terminal() {
-    if (!g_backend.start()) return false;
+bool wn_start_terminal(const char* program_name) {
+    if (!g_backend.start(program_name)) return false;
     if (!g_atexit_registered) {
         g_atexit_registered = true;
         std::atexit(restore_at_exit);

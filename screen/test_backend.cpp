@@ -1,6 +1,8 @@
 // The test backend: scripted keys and clicks in, the cells out.
 #include "screen/test_backend.h"
 
+#include "screen/key_decoder.h"
+
 wn_test_backend& wn_test_backend::key(int code) {
     wn_event e;
     e.kind = wn_event::key;
@@ -18,6 +20,15 @@ wn_test_backend& wn_test_backend::keys(std::initializer_list<int> codes) {
 // turned into Enter (scripts use WN_KEY_ENTER for that).
 wn_test_backend& wn_test_backend::text(std::string_view chars) {
     for (char ch : chars) key(static_cast<unsigned char>(ch));
+    return *this;
+}
+
+wn_test_backend& wn_test_backend::bytes(std::string_view raw) {
+    while (!raw.empty()) {
+        const wn_decoded d = wn_decode_key(raw, true);
+        if (d.status == wn_decode_status::event) events_.push_back(d.event);
+        raw.remove_prefix(d.length);
+    }
     return *this;
 }
 

@@ -1,4 +1,5 @@
-// A backend for tests: scripted keys and clicks in, the cells out. Running
+// A backend for tests: scripted keys and clicks in, the cells out, the
+// bells counted. Running
 // out of scripted events throws wn_script_exhausted at once instead of
 // waiting, and pauses do not sleep.
 #pragma once
@@ -22,6 +23,10 @@ public:
     wn_test_backend& keys(std::initializer_list<int> codes);
     wn_test_backend& text(std::string_view chars);
     wn_test_backend& click(int row, int col);
+    // Scripts what a terminal would send: raw bytes (escape sequences,
+    // UTF-8 text, mouse reports) read by the terminal's key decoder, as if
+    // the input went quiet after them.
+    wn_test_backend& bytes(std::string_view raw);
 
     std::size_t pending() const { return events_.size(); }
     int paused_ms() const { return paused_ms_; }
@@ -32,11 +37,13 @@ public:
     bool mouse = true;  // whether mo_detect finds a mouse
     int suspends = 0;   // suspend() calls
     int resumes = 0;    // resume() calls
+    int bells = 0;      // bell() calls
 
     void show(const wn_frame& frame) override;
     wn_event wait_event() override;
     void pause(int milliseconds) override;
     bool mouse_available() override { return mouse; }
+    void bell() override { ++bells; }
     void suspend() override { ++suspends; }
     void resume() override { ++resumes; }
 

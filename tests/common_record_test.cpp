@@ -11,26 +11,17 @@
 
 #include "common/record.h"
 #include "common/settings.h"
+#include "tests/support/employee_files.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
 namespace {
 
-employee_record make_record(const std::string& last, const std::string& first) {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.last_name, last);
-    set_field(r.first_name, first);
-    return r;
-}
-
-std::string bytes_of(const employee_record& r) { return record_bytes(r); }
-
 TEST(EmployeeRecord, ClearedRecordIsAllZeroBytes) {
     employee_record r;
     std::memset(&r, 'x', sizeof r);
     clear_employee_record(r);
-    EXPECT_EQ(bytes_of(r), std::string(221, '\0'));
+    EXPECT_EQ(record_bytes(r), std::string(221, '\0'));
 }
 
 TEST(EmployeeRecord, FieldTextNeverReadsPastTheField) {
@@ -53,15 +44,15 @@ TEST(EmployeeRecord, SetFieldCutsToLeaveRoomForTheNul) {
 
 TEST(EmployeeFile, AppendCreatesTheFileAndAddsRecordsInOrder) {
     temp_work_dir dir;
-    ASSERT_TRUE(append_employee_record("emplist.dat", make_record("Smith", "Ann")));
-    ASSERT_TRUE(append_employee_record("emplist.dat", make_record("Jones", "Bob")));
+    ASSERT_TRUE(append_employee_record("emplist.dat", employee("Smith", "Ann")));
+    ASSERT_TRUE(append_employee_record("emplist.dat", employee("Jones", "Bob")));
     EXPECT_EQ(read_file_bytes("emplist.dat"),
-              bytes_of(make_record("Smith", "Ann")) + bytes_of(make_record("Jones", "Bob")));
+              record_bytes(employee("Smith", "Ann")) + record_bytes(employee("Jones", "Bob")));
 }
 
 TEST(EmployeeFile, TrailingPieceShorterThanARecordIsNeverRead) {
     temp_work_dir dir;
-    write_file_bytes("emplist.dat", bytes_of(make_record("Smith", "Ann")) + std::string(220, 'Z'));
+    write_file_bytes("emplist.dat", record_bytes(employee("Smith", "Ann")) + std::string(220, 'Z'));
     std::vector<std::string> names;
     employee_record r;
     ASSERT_TRUE(for_each_employee_record("emplist.dat", r,
@@ -81,7 +72,7 @@ TEST(EmployeeFile, MissingFileIsReportedByReadersAndScans) {
 TEST(EmployeeFile, ScanRewritesExactlyTheRecordsItChanges) {
     temp_work_dir dir;
     const std::vector<std::string> names{"Adams", "Brown", "Brown", "Clark"};
-    for (const auto& n : names) append_employee_record("emplist.dat", make_record(n, "X"));
+    for (const auto& n : names) append_employee_record("emplist.dat", employee(n, "X"));
     const std::string tail = "tail";  // a damaged trailing piece stays as it is
     write_file_bytes("emplist.dat", read_file_bytes("emplist.dat") + tail);
 
@@ -99,9 +90,9 @@ TEST(EmployeeFile, ScanRewritesExactlyTheRecordsItChanges) {
 
     std::string expected;
     for (const auto& n : names) {
-        employee_record e = make_record(n, "X");
+        employee_record e = employee(n, "X");
         if (n == "Brown") e.highlight_flag = '*';
-        expected += bytes_of(e);
+        expected += record_bytes(e);
     }
     EXPECT_EQ(read_file_bytes("emplist.dat"), expected + tail);
 }
@@ -187,7 +178,6 @@ TEST(DataFiles, AnAppendGoesOnlyToARegularFile) {
     set_field(r.last_name, "Roe");
     ASSERT_EQ(mkfifo("emplist.dat", 0600), 0);
     EXPECT_FALSE(append_employee_record("emplist.dat", r));  // never blocks, never lost silently
-    EXPECT_EQ(open_for_append("/dev/null"), nullptr);
     std::filesystem::remove("emplist.dat");
     ASSERT_TRUE(append_employee_record("emplist.dat", r));  // a missing file is created
     ASSERT_TRUE(append_employee_record("emplist.dat", r));

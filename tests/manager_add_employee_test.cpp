@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -20,16 +21,19 @@ struct entry {
 // NUL carries no meaning), the highlight flag '*' or a blank, and every
 // other byte is as the emptied record had it, zero.
 void expect_new_record(const std::string& b, const entry& e) {
+    using rec = employee_record;
     ASSERT_EQ(b.size(), SIZE);
-    EXPECT_EQ(b.substr(0, e.last.size() + 1), with_nul(e.last));
-    EXPECT_EQ(b.substr(16, e.first.size() + 1), with_nul(e.first));
-    EXPECT_EQ(b.substr(32, e.phone.size() + 1), with_nul(e.phone));
-    EXPECT_EQ(b.substr(42, 11), std::string(11, '\0'));  // employee_number
-    EXPECT_EQ(b.substr(53, e.dept.size() + 1), with_nul(e.dept));
-    EXPECT_EQ(b.substr(59, 159), std::string(159, '\0'));  // ssn to reserved_3
-    EXPECT_EQ(b[218], e.highlight);
-    EXPECT_EQ(b[219], '\0');  // group_mark
-    EXPECT_EQ(b[220], '\0');  // delete_mark
+    EXPECT_EQ(b.substr(offsetof(rec, last_name), e.last.size() + 1), with_nul(e.last));
+    EXPECT_EQ(b.substr(offsetof(rec, first_name), e.first.size() + 1), with_nul(e.first));
+    EXPECT_EQ(b.substr(offsetof(rec, phone_ext), e.phone.size() + 1), with_nul(e.phone));
+    EXPECT_EQ(b.substr(offsetof(rec, employee_number), 11), std::string(11, '\0'));
+    EXPECT_EQ(b.substr(offsetof(rec, dept_code), e.dept.size() + 1), with_nul(e.dept));
+    // ssn to reserved_3
+    const std::size_t ssn = offsetof(rec, ssn), flag = offsetof(rec, highlight_flag);
+    EXPECT_EQ(b.substr(ssn, flag - ssn), std::string(flag - ssn, '\0'));
+    EXPECT_EQ(b[flag], e.highlight);
+    EXPECT_EQ(b[offsetof(rec, group_mark)], '\0');
+    EXPECT_EQ(b[offsetof(rec, delete_mark)], '\0');
 }
 
 class add_employee_test : public manager_test {
@@ -52,10 +56,15 @@ TEST_F(add_employee_test, EnterSavesTheEntryAndOpensAFreshForm) {
 
     // The fresh form shows empty fields.
     const wn_frame& fresh = script.waits.back();
-    EXPECT_EQ(text_at(fresh, 8, 25, 28), "First Name   _______________");
-    EXPECT_EQ(text_at(fresh, 9, 25, 28), "Last Name    _______________");
-    EXPECT_EQ(text_at(fresh, 11, 38, 1), "_");
-    EXPECT_EQ(text_at(fresh, 14, 49, 1), "N");
+    EXPECT_TRUE(shows(fresh, 8, 19, R"(
+        |║     First Name   _______________       ║|
+        |║     Last Name    _______________       ║|
+        |║     Phone Ext.   _________             ║|
+        |║     Highlight    _                     ║|
+        |║     Dept. Code   _____                 ║|
+        |║                                        ║|
+        |║     Edit Other Information: N          ║|
+    )"));
     // Back at the menu: no window left on the main window.
     EXPECT_EQ(row(8), std::string(80, ' '));
 }
@@ -113,10 +122,11 @@ TEST_F(add_employee_test, AdditionalInformationIsSavedWithTheEntry) {
     add_employees();
     const std::string b = file();
     ASSERT_EQ(b.size(), SIZE);
-    EXPECT_EQ(b.substr(42, 11), with_nul("E9        "));
-    EXPECT_EQ(b.substr(182, 13), with_nul("07/04/01") + std::string(4, '\0'));
-    EXPECT_EQ(b.substr(195, 13), std::string(13, '\0'));  // never reached
-    EXPECT_EQ(b.substr(59, 12), std::string(12, '\0'));
+    using rec = employee_record;
+    EXPECT_EQ(b.substr(offsetof(rec, employee_number), 11), with_nul("E9        "));
+    EXPECT_EQ(b.substr(offsetof(rec, date_hired), 13), with_nul("07/04/01") + std::string(4, '\0'));
+    EXPECT_EQ(b.substr(offsetof(rec, date_terminated), 13), std::string(13, '\0'));  // never reached
+    EXPECT_EQ(b.substr(offsetof(rec, ssn), 12), std::string(12, '\0'));
 }
 
 TEST_F(add_employee_test, MissingFileIsCreatedAndAnExistingOneAppendedTo) {
@@ -124,15 +134,17 @@ TEST_F(add_employee_test, MissingFileIsCreatedAndAnExistingOneAppendedTo) {
     add_employees();
     ASSERT_EQ(file().size(), SIZE);
 
-    // An existing file keeps every byte, a piece shorter than a record too.
-    const std::string before = file() + std::string("partial");
-    write_file_bytes("emplist.dat", before);
+    // An existing file keeps every whole record; a piece shorter than a
+    // record at its end (what an append killed part way leaves) is cut off,
+    // so that the new record starts in step with the others.
+    const std::string whole = file();
+    write_file_bytes("emplist.dat", whole + std::string("partial"));
     script.key(ENTER).text("Ray").key(ESC);
     add_employees();
     const std::string after = file();
-    ASSERT_EQ(after.size(), before.size() + SIZE);
-    EXPECT_EQ(after.substr(0, before.size()), before);
-    expect_new_record(after.substr(before.size()), {"", "Ray", "", "", ' '});
+    ASSERT_EQ(after.size(), whole.size() + SIZE);
+    EXPECT_EQ(after.substr(0, whole.size()), whole);
+    expect_new_record(after.substr(whole.size()), {"", "Ray", "", "", ' '});
 }
 
 // ---------------------------------------------------------------------------
@@ -168,14 +180,29 @@ TEST_F(add_employee_test, EmptyRecordQuestionWindow) {
     script.text("Ann").key(ESC).key('N');
     add_employees();
     const wn_frame& q = script.waits.back();
-    // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12 to 68.
-    EXPECT_TRUE(double_frame_at(q, 10, 12, 15, 68, 0x4F));
-    EXPECT_EQ(text_at(q, 10, 33, 16), "[ EMPTY RECORD ]");
-    EXPECT_EQ(text_at(q, 12, 14, 28), "THE LAST NAME FIELD IS EMPTY");
-    EXPECT_EQ(text_at(q, 13, 14, 44), "DO YOU STILL WISH TO SAVE THIS RECORD (Y/N)?");
-    EXPECT_EQ(q.cells[12][14].attr, 0x1F);
-    // The entry form is closed before the question opens.
-    EXPECT_EQ(text_at(q, 5, 32, 17), std::string(17, ' '));
+    // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12
+    // to 68. The entry form (from row 5) is closed before the question opens.
+    EXPECT_TRUE(shows(q, 5, 12, R"(
+        |                                                         |
+        |                                                         |
+        |                                                         |
+        |                                                         |
+        |                                                         |
+        |╔════════════════════[ EMPTY RECORD ]═══════════════════╗|
+        |║                                                       ║|
+        |║ THE LAST NAME FIELD IS EMPTY                          ║|
+        |║ DO YOU STILL WISH TO SAVE THIS RECORD (Y/N)?          ║|
+        |║                                                       ║|
+        |╚═══════════════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(q, 10, 12, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+    )"));
 }
 
 TEST_F(add_employee_test, AfterAnEnterTheQuestionIsFollowedByAFreshForm) {
@@ -226,8 +253,15 @@ TEST_F(add_employee_test, ClearRecordPutsANulInEveryField) {
     clear_record();
     EXPECT_EQ(mgr.record_index, -1);
     const std::string b = record_bytes(mgr.current_record);
-    for (std::size_t offset : {0, 16, 32, 42, 53, 59, 71, 97, 118, 121, 133, 151, 153, 169, 182,
-                               195, 208, 215, 218, 219, 220})
+    using rec = employee_record;
+    for (std::size_t offset :
+         {offsetof(rec, last_name), offsetof(rec, first_name), offsetof(rec, phone_ext),
+          offsetof(rec, employee_number), offsetof(rec, dept_code), offsetof(rec, ssn),
+          offsetof(rec, home_address), offsetof(rec, city), offsetof(rec, state), offsetof(rec, zip_code),
+          offsetof(rec, home_phone), offsetof(rec, marital_status), offsetof(rec, spouse_name),
+          offsetof(rec, reserved_1), offsetof(rec, date_hired), offsetof(rec, date_terminated),
+          offsetof(rec, reserved_2), offsetof(rec, reserved_3), offsetof(rec, highlight_flag),
+          offsetof(rec, group_mark), offsetof(rec, delete_mark)})
         EXPECT_EQ(b[offset], '\0') << "offset " << offset;
 }
 
@@ -246,9 +280,8 @@ TEST_F(add_employee_test, AppendThatCannotOpenShowsTheMessageAndGoesOn) {
     // The message stood on the main window at row 12, column 30 ...
     const wn_frame* shown = nullptr;
     for (const wn_frame& f : script.waits)
-        if (text_at(f, 12, 30, 26) == "Can Open EMPLIST.DAT File.") shown = &f;
+        if (shows_message(f, "Can Open EMPLIST.DAT File.")) shown = &f;
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->cells[12][30].attr, 0x31);
     // ... and the main window was cleared after the key.
     EXPECT_EQ(row(12), std::string(80, ' '));
 }
@@ -258,7 +291,7 @@ TEST_F(add_employee_test, AFifoInTheFilesPlaceIsReportedNotFedTheEntry) {
     script.key(ENTER).text("Roe").key(ESC).key('k');
     add_employees();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(text_at(script.waits.back(), 12, 30, 26), "Can Open EMPLIST.DAT File.");
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Open EMPLIST.DAT File."));
 }
 
 TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
@@ -266,7 +299,70 @@ TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
     script.key(ENTER).text("Lee").key(ESC).key('k');
     add_employees();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(text_at(script.waits.back(), 12, 30, 26), "Can Open EMPLIST.DAT File.");
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Open EMPLIST.DAT File."));
+}
+
+// ---------------------------------------------------------------------------
+// A failing disk and another manager
+
+TEST_F(add_employee_test, AFailedWriteIsSaidAndLeavesNoPartOfTheEntry) {
+    // Two entries; the disk fails part way through the second.
+    type_entry({"ann", "lee", "1", "n", "", "N"});
+    script.key(ENTER);
+    type_entry({"bo", "ray", "2", "n", "", "N"});
+    script.keys({ENTER, 'x', ESC});
+    failing_disk disk(failing_disk::fails::writes, SIZE + 50, ENOSPC);
+    add_employees();
+    EXPECT_EQ(script.pending(), 0u);
+    int messages = 0;
+    for (const wn_frame& f : script.waits)
+        if (row_of(f, 12) == message_row("Can Not Write EMPLIST.DAT File.")) ++messages;
+    EXPECT_EQ(messages, 1);
+    // Only the first entry, whole; Add went on with a fresh form.
+    expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
+}
+
+TEST_F(add_employee_test, ANewFileIsPrivateToItsOwner) {
+    const mode_t old = umask(022);
+    type_entry({"ann", "lee", "1", "n", "", "N"});
+    script.key(ESC);
+    add_employees();
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat("emplist.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
+    // The lock is let go during the wait: saved. Held for the whole wait:
+    // nothing saved, and said.
+    for (const bool let_go : {true, false}) {
+        SCOPED_TRACE(let_go);
+        std::remove("emplist.dat");
+        directory_lock other;
+        ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+        std::vector<std::string> rows;
+        mgr.lock_wait_limit = std::chrono::milliseconds(500);
+        mgr.lock_pause = [&](std::chrono::milliseconds) {
+            rows.push_back(wn_screen_row(12));
+            if (let_go) other.release();
+        };
+        script.waits.clear();
+        type_entry({"ann", "lee", "1", "n", "", "N"});
+        script.key(ESC);
+        if (!let_go) script.key('x');
+        add_employees();
+        EXPECT_EQ(script.pending(), 0u);
+        ASSERT_EQ(rows.size(), let_go ? 1u : 5u);
+        EXPECT_NE(rows[0].find("Another manager is changing the directory; waiting..."), std::string::npos);
+        if (let_go) {
+            expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
+        } else {
+            EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+            EXPECT_EQ(file(), "");
+        }
+        EXPECT_EQ(row(12), std::string(80, ' '));
+    }
 }
 
 }  // namespace

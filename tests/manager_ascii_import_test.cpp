@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "manager/ascii_import.h"
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -36,16 +37,26 @@ TEST_F(import_test, TheFormAsksForThreeLengthsAndAFileName) {
     ASSERT_EQ(script.waits.size(), 3u);
     const wn_frame& f = script.waits[0];
     // Frame at row 2, column 14, interior 45 x 6, alert frame.
-    EXPECT_EQ(text_at(f, 2, 14 + 1 + (45 - 19 + 1) / 2, 19), "ENTER FIELD LENGTHS");
-    EXPECT_EQ(f.cells[2][14].attr, 0x4F);
-    EXPECT_EQ(f.cells[9][60].attr, 0x4F);
-    EXPECT_EQ(text_at(f, 4, 16, 14), "First Name: __");
-    EXPECT_EQ(text_at(f, 5, 16, 14), "Last Name : __");
-    EXPECT_EQ(text_at(f, 6, 16, 14), "Phone     : __");
-    EXPECT_EQ(text_at(f, 7, 16, 42), "Enter File Name: " + std::string(25, '_'));
-    EXPECT_EQ(f.cells[4][16].attr, 0x1F);
-    EXPECT_EQ(f.cells[4][28].attr, 0x1E);
-    EXPECT_EQ(f.cells[7][33].attr, 0x1E);
+    EXPECT_TRUE(shows(f, 2, 14, R"(
+        |╔═════════════ENTER FIELD LENGTHS═════════════╗|
+        |║                                             ║|
+        |║ First Name: __                              ║|
+        |║ Last Name : __                              ║|
+        |║ Phone     : __                              ║|
+        |║ Enter File Name: _________________________  ║|
+        |║                                             ║|
+        |╚═════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 2, 14, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+    )"));
     EXPECT_TRUE(status_line_shows(script.waits[1], "Enter The Length Of Selected Field"));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
@@ -241,7 +252,7 @@ TEST_F(import_test, ADirectoryIsNoFileToImport) {
     script.key('x');
     ascii_import();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(text_at(script.waits.back(), 12, 0, 80), message_row("Can Not Open Import File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Open Import File."));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
 }
@@ -254,7 +265,7 @@ TEST_F(import_test, MissingFileIsReported) {
     EXPECT_EQ(script.pending(), 0u);
     const wn_frame& f = script.waits.back();
     const std::string text = "Can Not Open Import File.";
-    EXPECT_EQ(text_at(f, 12, 0, 80), std::string(30, ' ') + text + std::string(50 - text.size(), ' '));
+    EXPECT_TRUE(shows_message(f, text));
     EXPECT_EQ(text_at(f, 4, 16, 12), std::string(12, ' '));  // the form is closed
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
@@ -307,9 +318,32 @@ TEST_F(import_test, AnEmployeeFileThatCannotBeOpenedLosesOnlyThatRecord) {
     EXPECT_EQ(script.pending(), 0u);
     int messages = 0;
     for (const wn_frame& f : script.waits)
-        if (text_at(f, 12, 30, 26) == "Can Open EMPLIST.DAT File.") ++messages;
+        if (shows_message(f, "Can Open EMPLIST.DAT File.")) ++messages;
     EXPECT_EQ(messages, 2);
     EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(import_test, AFailedWriteIsSaidOnceAndLeavesNoHalfRecord) {
+    write_file_bytes("emplist.dat", imported_record_bytes("Old", "One", "9"));
+    write_file_bytes("in.txt", "Ann       Lee       1   \nBo        Ray       2   \n");
+    fill_form("10", "10", "4", "in.txt");
+    script.key('x');
+    {
+        failing_disk disk(failing_disk::fails::writes, SIZE + 3, ENOSPC);
+        ascii_import();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_EQ(file(), imported_record_bytes("Old", "One", "9"));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(import_test, AnImportThatSavesNothingCreatesNoFile) {
+    write_file_bytes("in.txt", "                        \n");
+    fill_form("10", "10", "4", "in.txt");
+    ascii_import();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(file_exists("emplist.dat"));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
+#include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -34,8 +36,7 @@ protected:
         delete_marked();
         ASSERT_EQ(script.waits.size(), 2u);
         const wn_frame& f = script.waits.back();
-        EXPECT_EQ(row_of(f, 12), message_row(text));
-        EXPECT_EQ(f.cells[12][30].attr, 0x31);
+        EXPECT_TRUE(shows_message(f, text));
         EXPECT_EQ(row_of(f, 2).find("DELETE RECORDS"), std::string::npos);
     }
 };
@@ -50,14 +51,22 @@ TEST_F(delete_marked_test, TheQuestionWindowAsksInItsPlace) {
 
     ASSERT_EQ(script.waits.size(), 1u);
     const wn_frame& f = script.waits[0];
-    // Frame at row 2, column 8, interior 50 x 3: the title on the top frame,
-    // the question on interior row 1.
-    // Titles stand centred on the frame: (50 - 14 + 1) / 2 cells past the corner.
-    EXPECT_EQ(text_at(f, 2, 8 + 1 + 18, 14), "DELETE RECORDS") << row_of(f, 2);
-    EXPECT_EQ(text_at(f, 4, 9, static_cast<int>(question.size())), question);
-    EXPECT_EQ(f.cells[4][9].attr, 0x1F);
-    EXPECT_EQ(f.cells[2][8].attr, 0x4F);  // alert frame
-    EXPECT_EQ(f.cells[6][8].attr, 0x4F);
+    // Frame at row 2, column 8, interior 50 x 3, in the alert attribute: the
+    // title centred on the top frame, the question on interior row 1.
+    EXPECT_TRUE(shows(f, 2, 8, R"(
+        |╔══════════════════DELETE RECORDS══════════════════╗|
+        |║                                                  ║|
+        |║ Permanantly Delete Marked Records (Y,N)? _       ║|
+        |║                                                  ║|
+        |╚══════════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 2, 8, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+    )"));
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -122,10 +131,14 @@ TEST_F(delete_marked_test, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
     // row 1, and the prompt centred on the bottom frame.
     ASSERT_EQ(script.waits.size(), 2u);
     const wn_frame& f = script.waits[1];
-    EXPECT_EQ(text_at(f, 4, 12, 46), "Deleting Marked Records...4 Records Deleted.  ");
-    EXPECT_EQ(text_at(f, 3, 9, 50), std::string(50, ' '));  // the question is gone
-    EXPECT_EQ(text_at(f, 6, 21, 27), "\xCD HIT ANY KEY TO CONTINUE \xCD");
-    EXPECT_EQ(f.cells[6][22].attr, 0x4F);
+    EXPECT_TRUE(shows(f, 2, 8, R"(
+        |╔══════════════════DELETE RECORDS══════════════════╗|
+        |║                                                  ║|
+        |║   Deleting Marked Records...4 Records Deleted.   ║|
+        |║                                                  ║|
+        |╚═════════════ HIT ANY KEY TO CONTINUE ════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 6, 8, "|AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|"));
     // The last record read stays in the buffer.
     EXPECT_EQ(record_bytes(mgr.current_record),
               before.substr(7 * SIZE));
@@ -183,22 +196,36 @@ TEST_F(delete_marked_test, ScratchFileThatCannotBeCreatedLeavesTheFileAlone) {
 }
 
 TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
-    // The scratch name leads to a device that refuses every write: the copy
-    // fails when it is flushed, before anything is renamed.
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // The disk fails part way through the copy: nothing is renamed.
     const std::string before = stored('a', '*') + stored('b', 0) + stored('c', 0);
     write_file_bytes("emplist.dat", before);
-    ASSERT_EQ(symlink("/dev/full", "emplist.tmp"), 0);
-    ASSERT_NO_FATAL_FAILURE(expect_failure_message("Delete Failed: EMPLIST.DAT Unchanged."));
+    {
+        failing_disk disk(failing_disk::fails::writes, SIZE + 7);
+        ASSERT_NO_FATAL_FAILURE(expect_failure_message("Delete Failed: EMPLIST.DAT Unchanged."));
+    }
     EXPECT_EQ(file(), before);
-    // The scratch name is gone (the link, not the device).
-    struct stat st {};
-    EXPECT_NE(lstat("emplist.tmp", &st), 0);
-    EXPECT_TRUE(file_exists("/dev/full"));
+    EXPECT_FALSE(file_exists("emplist.tmp"));
     // No count was claimed.
     for (const wn_frame& f : script.waits)
         EXPECT_EQ(row_of(f, 4).find("Records Deleted"), std::string::npos);
     EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(delete_marked_test, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
+    // Someone's file behind a link named like the scratch file: the link
+    // goes, the file it points to keeps its bytes, and the copy is made.
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    write_file_bytes("victim", "not yours");
+    ASSERT_EQ(symlink("victim", "emplist.tmp"), 0);
+    script.keys({'Y', 'x'});
+    delete_marked();
+    EXPECT_EQ(file(), stored('b', 0));
+    EXPECT_EQ(read_file_bytes("victim"), "not yours");
+    struct stat st {};
+    EXPECT_NE(lstat("emplist.tmp", &st), 0);
+    ASSERT_EQ(lstat("emplist.dat", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST_F(delete_marked_test, EmployeeFileThatCannotBeReadIsNotReplaced) {
@@ -220,6 +247,86 @@ TEST_F(delete_marked_test, ALeftoverScratchFileIsReplacedByTheNewCopy) {
     delete_marked();
     EXPECT_EQ(file(), stored('a', 0));
     EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+// ---------------------------------------------------------------------------
+// The replaced file is the same file to its users
+
+TEST_F(delete_marked_test, TheNewFileKeepsTheOldOnesMode) {
+    for (mode_t mode : {0600u, 0660u}) {
+        SCOPED_TRACE(mode);
+        write_file_bytes("emplist.dat", stored('a', '*') + stored('b', 0));
+        ASSERT_EQ(chmod("emplist.dat", mode), 0);
+        script.keys({'Y', 'x'});
+        delete_marked();
+        EXPECT_EQ(file(), stored('b', 0));
+        struct stat st {};
+        ASSERT_EQ(stat("emplist.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+}
+
+TEST_F(delete_marked_test, ALinkedEmployeeFileStaysALinkAndItsTargetIsReplaced) {
+    ASSERT_EQ(mkdir("office", 0700), 0);
+    write_file_bytes("office/staff.dat", stored('a', '*') + stored('b', 0));
+    ASSERT_EQ(symlink("office/staff.dat", "emplist.dat"), 0);
+    script.keys({'Y', 'x'});
+    delete_marked();
+    struct stat st {};
+    ASSERT_EQ(lstat("emplist.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file_bytes("office/staff.dat"), stored('b', 0));
+    EXPECT_FALSE(file_exists("office/emplist.tmp"));
+}
+
+TEST_F(delete_marked_test, AnotherManagersWorkIsWaitedForOrNothingIsDeleted) {
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    directory_lock other;
+    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+    mgr.lock_wait_limit = std::chrono::milliseconds(300);
+    int pauses = 0;
+    mgr.lock_pause = [&](std::chrono::milliseconds) { ++pauses; };
+    ASSERT_NO_FATAL_FAILURE(expect_failure_message("Directory Busy: Nothing Changed."));
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(file(), before);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+// Killed at each step, Delete Marked leaves the old file or the new one,
+// whole; its lock goes with it, and the next run starts cleanly.
+TEST_F(delete_marked_test, AKilledRunLeavesTheOldFileOrTheNewOneWhole) {
+    std::string before, after;
+    for (int n = 0; n < 300; ++n) {
+        const char mark = n % 3 == 0 ? '*' : 0;
+        before += stored(static_cast<char>('a' + n % 26), mark);
+        if (mark == 0) after += stored(static_cast<char>('a' + n % 26), mark);
+    }
+    struct {
+        kill_point at;
+        bool replaced;
+    } cases[] = {
+        {{"before the first write", 0, -1}, false},
+        {{"part way through the copy", SIZE * 50 + 7, -1}, false},
+        {{"at the copy's fsync", static_cast<std::size_t>(-1), 0}, false},
+        {{"at the directory's fsync, after the rename", static_cast<std::size_t>(-1), 1}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at.name);
+        write_file_bytes("emplist.dat", before);
+        script.keys({'Y', 'x'});
+        ASSERT_TRUE(run_killed_at(c.at, [] { delete_marked(); }));
+        EXPECT_TRUE(file() == (c.replaced ? after : before));
+        directory_lock lock;
+        EXPECT_EQ(lock.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        lock.release();
+        // The next run (on the keys the child took in its own copy of the
+        // script) clears what the killed one left.
+        write_file_bytes("emplist.dat", before);
+        delete_marked();
+        EXPECT_TRUE(file() == after);
+        EXPECT_FALSE(file_exists("emplist.tmp"));
+    }
 }
 
 }  // namespace

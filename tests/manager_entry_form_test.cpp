@@ -52,36 +52,37 @@ TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas
     ASSERT_FALSE(script.waits.empty());
     const wn_frame& s = script.waits.front();
 
-    // Frame at row 5, column 19, interior 40 x 10: rows 5 to 16, columns 19 to 60.
-    EXPECT_TRUE(double_frame_at(s, 5, 19, 16, 60, 0x70));
-    EXPECT_EQ(text_at(s, 5, 32, 17), " DIRECTORY ENTRY ");
-    EXPECT_EQ(text_at(s, 16, 32, 16), " ESCAPE To Exit ");
-    EXPECT_EQ(attr_at(s, 16, 32), 0x70);
-
-    EXPECT_EQ(text_at(s, 7, 25, 21), "Directory Information");
-    EXPECT_EQ(attr_at(s, 7, 25), 0x1B);
-
-    struct line { int row; const char* prompt; int width; const char* shown; };
-    const line lines[] = {
-        {8, "First Name   ", 15, "Ann____________"},
-        {9, "Last Name    ", 15, "_______________"},
-        {10, "Phone Ext.   ", 9, "_________"},
-        {11, "Highlight    ", 1, "_"},
-        {12, "Dept. Code   ", 5, "_____"},
-        {14, "Edit Other Information: ", 1, "N"},
-    };
-    for (const line& l : lines) {
-        SCOPED_TRACE(l.prompt);
-        const int n = static_cast<int>(std::strlen(l.prompt));
-        EXPECT_EQ(text_at(s, l.row, 25, n), l.prompt);
-        EXPECT_EQ(attr_at(s, l.row, 25), 0x1F);
-        EXPECT_EQ(text_at(s, l.row, 25 + n, l.width), l.shown);
-        for (int c = 0; c < l.width; ++c) EXPECT_EQ(attr_at(s, l.row, 25 + n + c), 0x1E);
-        EXPECT_EQ(attr_at(s, l.row, 25 + n + l.width), 0x1F);
-    }
-    // The input areas of the first five fields all start at interior column 18.
-    EXPECT_EQ(text_at(s, 8, 38, 3), "Ann");
-    EXPECT_EQ(text_at(s, 15, 20, 40), std::string(40, ' '));
+    // The frame at row 5, column 19, interior 40 x 10, the prompts from
+    // interior column 5, and the input areas of the first five fields all
+    // from interior column 18.
+    EXPECT_TRUE(shows(s, 5, 19, R"(
+        |╔════════════ DIRECTORY ENTRY ═══════════╗|
+        |║                                        ║|
+        |║     Directory Information              ║|
+        |║     First Name   Ann____________       ║|
+        |║     Last Name    _______________       ║|
+        |║     Phone Ext.   _________             ║|
+        |║     Highlight    _                     ║|
+        |║     Dept. Code   _____                 ║|
+        |║                                        ║|
+        |║     Edit Other Information: N          ║|
+        |║                                        ║|
+        |╚════════════ ESCAPE To Exit ════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(s, 5, 19, R"(
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWHHHHHHHHHHHHHHHHHHHHHWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWYYYYYYYYYWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWYWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWYYYYYWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+    )"));
 
     // Closed again: the main window lies bare.
     EXPECT_EQ(row(5), std::string(80, ' '));
@@ -138,16 +139,16 @@ TEST_F(entry_form_test, MarkedForDeletionShowsOnTheBottomRowAndStays) {
     script.key(ESC);
     edit_entry_form();
     const wn_frame& s = script.waits.front();
-    // Interior row 9 is screen row 15; centred in 40 columns from column 20.
-    EXPECT_EQ(text_at(s, 15, 31, 19), "Marked For Deletion");
-    for (int c = 31; c < 50; ++c) EXPECT_EQ(attr_at(s, 15, c), 0x4E);
+    // Interior row 9, centred in the 40 interior columns.
+    EXPECT_TRUE(shows(s, 15, 20, "|           Marked For Deletion          |"));
+    EXPECT_TRUE(coloured(s, 15, 20, "|WWWWWWWWWWWMMMMMMMMMMMMMMMMMMMWWWWWWWWWW|"));
     EXPECT_EQ(mgr.current_record.delete_mark, '*');
 }
 
 TEST_F(entry_form_test, UnmarkedRecordShowsNoMark) {
     script.key(ESC);
     edit_entry_form();
-    EXPECT_EQ(text_at(script.waits.front(), 15, 20, 40), std::string(40, ' '));
+    EXPECT_TRUE(shows(script.waits.front(), 15, 20, "|                                        |"));
 }
 
 // ---------------------------------------------------------------------------
@@ -245,13 +246,16 @@ TEST_F(entry_form_test, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
     EXPECT_EQ(whole(r.last_name), whole(before.last_name));
     EXPECT_EQ(whole(r.phone_ext), whole(before.phone_ext));
     EXPECT_EQ(whole(r.dept_code), whole(before.dept_code));
-    EXPECT_EQ(record_bytes(r).substr(42), record_bytes(before).substr(42));
+    const std::size_t unreached = offsetof(employee_record, employee_number);
+    EXPECT_EQ(record_bytes(r).substr(unreached), record_bytes(before).substr(unreached));
 }
 
 TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
     employee_record& r = mgr.current_record;
     std::memset(&r, 0x5A, sizeof r);
-    for (std::size_t i = 42; i < 218; ++i) reinterpret_cast<char*>(&r)[i] = static_cast<char>(i);
+    using rec = employee_record;
+    for (std::size_t i = offsetof(rec, employee_number); i < offsetof(rec, highlight_flag); ++i)
+        reinterpret_cast<char*>(&r)[i] = static_cast<char>(i);
     r.employee_number[3] = '\0';
     set_field(r.first_name, "Ann");
     set_field(r.last_name, "Lee");
@@ -263,9 +267,11 @@ TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
     script.key(ENTER);
     EXPECT_EQ(edit_entry_form(), 1);
     const std::string after = record_bytes(r);
-    EXPECT_EQ(after.substr(42, 11), before.substr(42, 11));   // employee_number
-    EXPECT_EQ(after.substr(59, 159), before.substr(59, 159)); // ssn to reserved_3
-    EXPECT_EQ(after.substr(219), before.substr(219));         // group_mark, delete_mark
+    const std::size_t number = offsetof(rec, employee_number), ssn = offsetof(rec, ssn),
+                      flag = offsetof(rec, highlight_flag), group = offsetof(rec, group_mark);
+    EXPECT_EQ(after.substr(number, 11), before.substr(number, 11));
+    EXPECT_EQ(after.substr(ssn, flag - ssn), before.substr(ssn, flag - ssn));  // ssn to reserved_3
+    EXPECT_EQ(after.substr(group), before.substr(group));                      // group_mark, delete_mark
 }
 
 // ---------------------------------------------------------------------------
@@ -286,12 +292,14 @@ TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
 
     // Before the refusal the bottom frame reads " ESCAPE To Exit "; after
     // it, the message stands there in its place, until the window closes.
-    const wn_frame& first = script.waits.front();
-    EXPECT_EQ(text_at(first, 16, 32, 16), " ESCAPE To Exit ");
+    EXPECT_TRUE(shows(script.waits.front(), 16, 19, "|╚════════════ ESCAPE To Exit ════════════╝|"));
     const wn_frame& last = script.waits.back();
-    EXPECT_EQ(text_at(last, 16, 22, 37), "NAMES MUST BE LESS THAN 26 CHARACTERS");
-    EXPECT_EQ(attr_at(last, 16, 22), 0x70);
-    EXPECT_EQ(text_at(last, 8, 38, 15), "Christopher____");
+    EXPECT_TRUE(shows(last, 8, 19, R"(
+        |║     First Name   Christopher____       ║|
+        |║     Last Name    Vanderbilt-Kay_       ║|
+    )"));
+    EXPECT_TRUE(shows(last, 16, 19, "|╚══NAMES MUST BE LESS THAN 26 CHARACTERS═╝|"));
+    EXPECT_TRUE(coloured(last, 16, 19, "|BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|"));
 }
 
 TEST_F(entry_form_test, TwentyFiveCharactersPassAtOnce) {
@@ -299,7 +307,7 @@ TEST_F(entry_form_test, TwentyFiveCharactersPassAtOnce) {
     script.key(ENTER);
     EXPECT_EQ(edit_entry_form(), 1);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(text_at(script.waits.back(), 16, 32, 16), " ESCAPE To Exit ");
+    EXPECT_TRUE(shows(script.waits.back(), 16, 19, "|╚════════════ ESCAPE To Exit ════════════╝|"));
 }
 
 TEST_F(entry_form_test, LengthIsCountedAfterTrimming) {
@@ -341,42 +349,55 @@ TEST_F(entry_form_test, AdditionalInformationWindowAndFields) {
         if (text_at(f, 5, 34, 24) == " Additional Information ") s = &f;
     ASSERT_NE(s, nullptr);
 
-    // The DIRECTORY ENTRY window now stands at the top-left corner.
-    EXPECT_EQ(s->cells[0][0].ch, 0xC9);
-    EXPECT_EQ(text_at(*s, 0, 13, 17), " DIRECTORY ENTRY ");
-    EXPECT_EQ(text_at(*s, 3, 19, 3), "Ann");
-
-    // Frame at row 5, column 20, interior 50 x 16: rows 5 to 22, columns 20 to 71.
-    EXPECT_TRUE(double_frame_at(*s, 5, 20, 22, 71, 0x70));
-    EXPECT_EQ(text_at(*s, 7, 26, 22), "Employment Information");
-    EXPECT_EQ(attr_at(*s, 7, 26), 0x1B);
-    EXPECT_EQ(text_at(*s, 12, 26, 20), "Personal Information");
-    EXPECT_EQ(attr_at(*s, 12, 26), 0x1B);
-
-    struct line { int row; const char* prompt; const char* shown; };
-    const line lines[] = {
-        {8, "Employee Number   ", "__________"},
-        {9, "Date Hired        ", "__/__/__"},
-        {10, "Date Terminated   ", "__/__/__"},
-        {13, "SSN            ", "___-__-____"},
-        {14, "Home Address   ", "_________________________"},
-        {15, "City           ", "___________________"},
-        {16, "State          ", "__"},
-        {17, "Zip Code       ", "___________"},
-        {18, "Home Phone     ", "(___) ___-____"},
-        {19, "Marital Status ", "_"},
-        {20, "Spouse's Name  ", "_______________"},
-    };
-    for (const line& l : lines) {
-        SCOPED_TRACE(l.prompt);
-        const int n = static_cast<int>(std::strlen(l.prompt));
-        const int w = static_cast<int>(std::strlen(l.shown));
-        EXPECT_EQ(text_at(*s, l.row, 26, n), l.prompt);
-        EXPECT_EQ(attr_at(*s, l.row, 26), 0x1F);
-        EXPECT_EQ(text_at(*s, l.row, 26 + n, w), l.shown);
-        EXPECT_EQ(attr_at(*s, l.row, 26 + n), 0x1E);
-        EXPECT_EQ(attr_at(*s, l.row, 26 + n + w - 1), 0x1E);
-    }
+    // The DIRECTORY ENTRY window now stands at the top-left corner, and the
+    // second frame at row 5, column 20, interior 50 x 16: rows 5 to 22,
+    // columns 20 to 71.
+    EXPECT_TRUE(shows(*s, 0, 0, R"(
+        |╔════════════ DIRECTORY ENTRY ═══════════╗|
+        |║                                        ║|
+        |║     Directory Information              ║|
+        |║     First Name   Ann____________       ║|
+    )"));
+    EXPECT_TRUE(shows(*s, 5, 20, R"(
+        |╔═════════════ Additional Information ═════════════╗|
+        |║                                                  ║|
+        |║     Employment Information                       ║|
+        |║     Employee Number   __________                 ║|
+        |║     Date Hired        __/__/__                   ║|
+        |║     Date Terminated   __/__/__                   ║|
+        |║                                                  ║|
+        |║     Personal Information                         ║|
+        |║     SSN            ___-__-____                   ║|
+        |║     Home Address   _________________________     ║|
+        |║     City           ___________________           ║|
+        |║     State          __                            ║|
+        |║     Zip Code       ___________                   ║|
+        |║     Home Phone     (___) ___-____                ║|
+        |║     Marital Status _                             ║|
+        |║     Spouse's Name  _______________               ║|
+        |║                                                  ║|
+        |╚══════════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(*s, 5, 20, R"(
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWHHHHHHHHHHHHHHHHHHHHHHWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWHHHHHHHHHHHHHHHHHHHHWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+    )"));
 
     // Both windows are closed.
     EXPECT_EQ(row(0), std::string(80, ' '));

@@ -1,10 +1,12 @@
 // Edit Employee and Mark/Unmark: the name prompt, the lookup by name, the
 // save question, the Marking Record window, the not-found window, and the
 // records written back to their own places in "emplist.dat".
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -58,13 +60,15 @@ protected:
 // every byte from the employee number on is kept.
 void expect_edited(const std::string& after, const std::string& before, const std::string& first,
                    const std::string& last, const std::string& phone, const std::string& dept) {
+    using rec = employee_record;
     ASSERT_EQ(after.size(), SIZE);
-    EXPECT_EQ(after.substr(0, last.size() + 1), with_nul(last));
-    EXPECT_EQ(after.substr(16, first.size() + 1), with_nul(first));
-    EXPECT_EQ(after.substr(32, phone.size() + 1), with_nul(phone));
-    EXPECT_EQ(after.substr(42, 11), before.substr(42, 11));
-    EXPECT_EQ(after.substr(53, dept.size() + 1), with_nul(dept));
-    EXPECT_EQ(after.substr(59), before.substr(59));
+    EXPECT_EQ(after.substr(offsetof(rec, last_name), last.size() + 1), with_nul(last));
+    EXPECT_EQ(after.substr(offsetof(rec, first_name), first.size() + 1), with_nul(first));
+    EXPECT_EQ(after.substr(offsetof(rec, phone_ext), phone.size() + 1), with_nul(phone));
+    const std::size_t number = offsetof(rec, employee_number), ssn = offsetof(rec, ssn);
+    EXPECT_EQ(after.substr(number, 11), before.substr(number, 11));
+    EXPECT_EQ(after.substr(offsetof(rec, dept_code), dept.size() + 1), with_nul(dept));
+    EXPECT_EQ(after.substr(ssn), before.substr(ssn));
 }
 
 // ---------------------------------------------------------------------------
@@ -77,15 +81,22 @@ TEST_F(find_test, NamePromptWindowAndFields) {
     ASSERT_FALSE(script.waits.empty());
     const wn_frame& s = script.waits.front();
     // Frame at row 2, column 15, interior 40 x 4: rows 2 to 7, columns 15 to 56.
-    EXPECT_TRUE(double_frame_at(s, 2, 15, 7, 56, 0x70));
-    EXPECT_EQ(text_at(s, 2, 27, 19), "ENTER EMPLOYEE NAME");
-    EXPECT_EQ(text_at(s, 4, 17, 27), "First Name: _______________");
-    EXPECT_EQ(text_at(s, 5, 17, 27), "Last Name : _______________");
-    EXPECT_EQ(s.cells[4][17].attr, 0x1F);
-    for (int c = 29; c < 44; ++c) {
-        EXPECT_EQ(s.cells[4][c].attr, 0x1E);
-        EXPECT_EQ(s.cells[5][c].attr, 0x1E);
-    }
+    EXPECT_TRUE(shows(s, 2, 15, R"(
+        |╔═══════════ENTER EMPLOYEE NAME══════════╗|
+        |║                                        ║|
+        |║ First Name: _______________            ║|
+        |║ Last Name : _______________            ║|
+        |║                                        ║|
+        |╚════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(s, 2, 15, R"(
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWYYYYYYYYYYYYYYYWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWYYYYYYYYYYYYYYYWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+    )"));
     EXPECT_EQ(row(2), std::string(80, ' '));  // closed again
 }
 
@@ -155,7 +166,7 @@ TEST_P(lookup_test, MarkFindsTheNameWithoutRegardToCase) {
     run_mark();
     EXPECT_EQ(script.pending(), 0u);
     std::string expected = smith;
-    expected[220] = '*';
+    expected[offsetof(employee_record, delete_mark)] = '*';
     EXPECT_EQ(file(), expected);
 }
 
@@ -170,7 +181,7 @@ TEST_F(find_test, StoredNamesInAnyCaseAreFound) {
     ask("JOHN", "SMITH");
     script.key('M');
     run_mark();
-    EXPECT_EQ(static_cast<unsigned char>(file()[220]), '*');
+    EXPECT_EQ(static_cast<unsigned char>(file()[offsetof(employee_record, delete_mark)]), '*');
 }
 
 TEST_F(find_test, WholeNamesAreCompared) {
@@ -193,7 +204,7 @@ TEST_F(find_test, AnEmptyKeyMatchesOnlyAnEmptyField) {
     run_mark();
     EXPECT_EQ(script.pending(), 0u);
     std::string expected = first_only;
-    expected[220] = '*';
+    expected[offsetof(employee_record, delete_mark)] = '*';
     EXPECT_EQ(file(), named + expected + named);
 }
 
@@ -203,7 +214,7 @@ TEST_F(find_test, EscapeAtTheNamePromptStillLooksUpTheKeysAsTyped) {
     script.text("ann").key(ENTER).text("lee").key(ESC);
     script.key('M');
     run_mark();
-    EXPECT_EQ(static_cast<unsigned char>(file()[220]), '*');
+    EXPECT_EQ(static_cast<unsigned char>(file()[offsetof(employee_record, delete_mark)]), '*');
 }
 
 // ---------------------------------------------------------------------------
@@ -295,12 +306,27 @@ TEST_F(find_test, SaveQuestionWindow) {
     script.key('N');
     run_edit();
     const wn_frame& q = script.waits.back();
-    // Frame at row 10, column 12, interior 55 x 3: rows 10 to 14.
-    EXPECT_TRUE(double_frame_at(q, 10, 12, 14, 68, 0x4F));
-    EXPECT_EQ(text_at(q, 10, 28, 26), "[ SAVE CHANGES TO RECORD ]");
-    EXPECT_EQ(text_at(q, 12, 14, 50), "DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):");
-    // The entry form is closed before the question opens.
-    EXPECT_EQ(text_at(q, 5, 32, 17), std::string(17, ' '));
+    // Frame at row 10, column 12, interior 55 x 3: rows 10 to 14. The entry
+    // form (from row 5) is closed before the question opens.
+    EXPECT_TRUE(shows(q, 5, 12, R"(
+        |                                                         |
+        |                                                         |
+        |                                                         |
+        |                                                         |
+        |                                                         |
+        |╔═══════════════[ SAVE CHANGES TO RECORD ]══════════════╗|
+        |║                                                       ║|
+        |║ DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):    ║|
+        |║                                                       ║|
+        |╚═══════════════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(q, 10, 12, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+    )"));
     EXPECT_EQ(row(12), std::string(80, ' '));
 }
 
@@ -312,8 +338,9 @@ TEST_F(find_test, EscapeInTheEntryFormStillAsksAndSavesWhatWasTyped) {
     script.key('Y');
     run_edit();
     const std::string b = file();
-    EXPECT_EQ(b.substr(32, 4), with_nul("123"));
-    EXPECT_EQ(b.substr(53), before.substr(53));  // never reached: kept byte for byte
+    const std::size_t dept = offsetof(employee_record, dept_code);
+    EXPECT_EQ(b.substr(offsetof(employee_record, phone_ext), 4), with_nul("123"));
+    EXPECT_EQ(b.substr(dept), before.substr(dept));  // never reached: kept byte for byte
 }
 
 TEST_F(find_test, EditingTheAdditionalInformationOfAStoredRecord) {
@@ -326,11 +353,14 @@ TEST_F(find_test, EditingTheAdditionalInformationOfAStoredRecord) {
     run_edit();
     const std::string b = file();
     // Typing goes over the stored text from its first place.
-    EXPECT_EQ(b.substr(42, 11), with_nul("E-7" + before.substr(45, 7)));
-    EXPECT_EQ(b.substr(182, 9), with_nul("12/31/99"));
-    EXPECT_EQ(b.substr(191, 4), before.substr(191, 4));
-    EXPECT_EQ(b.substr(195), before.substr(195));
-    EXPECT_EQ(b.substr(59, 123), before.substr(59, 123));
+    using rec = employee_record;
+    const std::size_t number = offsetof(rec, employee_number), hired = offsetof(rec, date_hired),
+                      terminated = offsetof(rec, date_terminated), ssn = offsetof(rec, ssn);
+    EXPECT_EQ(b.substr(number, 11), with_nul("E-7" + before.substr(number + 3, 7)));
+    EXPECT_EQ(b.substr(hired, 9), with_nul("12/31/99"));
+    EXPECT_EQ(b.substr(hired + 9, 4), before.substr(hired + 9, 4));
+    EXPECT_EQ(b.substr(terminated), before.substr(terminated));
+    EXPECT_EQ(b.substr(ssn, hired - ssn), before.substr(ssn, hired - ssn));
 }
 
 TEST_F(find_test, AFileWithATrailingPieceKeepsItWhenARecordIsRewritten) {
@@ -369,7 +399,7 @@ TEST_P(mark_test, TheAnswerSetsTheMarkAndTheRecordIsWrittenAtOnce) {
     run_mark();
     EXPECT_EQ(script.pending(), 0u);  // no save question
     std::string expected = rec;
-    expected[220] = c.after;
+    expected[offsetof(employee_record, delete_mark)] = c.after;
     EXPECT_EQ(file(), other + expected + other);
 }
 
@@ -393,18 +423,32 @@ TEST_F(find_test, MarkingRecordWindow) {
     const wn_frame* s = screen_with(7, 29, "Marking Record");
     ASSERT_NE(s, nullptr);
     // Frame at row 7, column 7, interior 55 x 8: rows 7 to 16, columns 7 to 63.
-    EXPECT_TRUE(double_frame_at(*s, 7, 7, 16, 63, 0x70));
-    // No shadow.
-    EXPECT_EQ(s->cells[17][10].attr, 0x31);
-    EXPECT_EQ(s->cells[10][64].attr, 0x31);
-    EXPECT_EQ(text_at(*s, 16, 21, 29), "Record is Marked for deletion");
-    EXPECT_EQ(s->cells[16][21].attr, 0x4F);
-    EXPECT_EQ(text_at(*s, 9, 8, 18), "First Name:  Ann  ");
-    EXPECT_EQ(text_at(*s, 10, 8, 15), "Last Name: Lee ");
-    EXPECT_EQ(text_at(*s, 11, 8, 17), "Phone Ext.: 4242 ");
-    EXPECT_EQ(text_at(*s, 12, 8, 18), "Dept. Code: SALES ");
-    EXPECT_EQ(text_at(*s, 14, 8, 45), "Mark/Unmark this record for deletion? (M/U): ");
-    EXPECT_EQ(s->cells[9][8].attr, 0x1F);
+    // No shadow: the main window shows to the right and below.
+    EXPECT_TRUE(shows(*s, 7, 7, R"(
+        |╔═════════════════════Marking Record════════════════════╗|
+        |║                                                       ║|
+        |║First Name:  Ann                                       ║|
+        |║Last Name: Lee                                         ║|
+        |║Phone Ext.: 4242                                       ║|
+        |║Dept. Code: SALES                                      ║|
+        |║                                                       ║|
+        |║Mark/Unmark this record for deletion? (M/U):           ║|
+        |║                                                       ║|
+        |╚═════════════Record is Marked for deletion═════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(*s, 7, 7, R"(
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBC|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWBC|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWBC|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWBC|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWBC|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWBC|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWBC|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWBC|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWBC|
+        |BBBBBBBBBBBBBBAAAAAAAAAAAAAAAAAAAAAAAAAAAAABBBBBBBBBBBBBBC|
+        |CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|
+    )"));
     EXPECT_EQ(row(7), std::string(80, ' '));  // closed again
 }
 
@@ -415,7 +459,7 @@ TEST_F(find_test, UnmarkedRecordShowsNoBottomTitle) {
     run_mark();
     const wn_frame* s = screen_with(7, 29, "Marking Record");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(text_at(*s, 16, 8, 55), std::string(55, static_cast<char>(0xCD)));
+    EXPECT_TRUE(shows(*s, 16, 7, "|╚═══════════════════════════════════════════════════════╝|"));
 }
 
 TEST_F(find_test, MarkVisitsEveryRecordWithTheNames) {
@@ -426,9 +470,131 @@ TEST_F(find_test, MarkVisitsEveryRecordWithTheNames) {
     script.key('M').key('U');
     run_mark();
     std::string ea = a, eb = b;
-    ea[220] = '*';
-    eb[220] = 0;
+    ea[offsetof(employee_record, delete_mark)] = '*';
+    eb[offsetof(employee_record, delete_mark)] = 0;
     EXPECT_EQ(file(), ea + eb);
+}
+
+// ---------------------------------------------------------------------------
+// Another manager in the same directory
+
+// The record's first byte after the name changed on disk, as another
+// manager's edit of it would.
+void change_on_disk(std::size_t record) {
+    std::FILE* f = std::fopen("emplist.dat", "r+b");
+    std::fseek(f, static_cast<long>(record * SIZE + 100), SEEK_SET);
+    std::fputc('!', f);
+    std::fclose(f);
+}
+
+TEST_F(find_test, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    const std::string b = stored("Ann", "Lee", "2", "", 2, 0);
+    write_file_bytes("emplist.dat", a + b);
+    ask("Ann", "Lee");
+    script.keys({'M', 'x'});
+    bool changed = false;
+    script.on_wait = [&] {
+        if (!changed && frame_has(script.last_frame(), "Marking Record")) {
+            change_on_disk(0);
+            changed = true;
+        }
+    };
+    run_mark();
+    EXPECT_EQ(script.pending(), 0u);
+    const wn_frame& f = script.waits.back();
+    EXPECT_EQ(row_of(f, 12), message_row("Entry Changed By Another User: Not Saved."));
+    EXPECT_FALSE(frame_has(f, "RECORD ACCESS ERROR"));
+    // The other manager's change stands; the second entry was never shown.
+    std::string ea = a;
+    ea[100] = '!';
+    EXPECT_EQ(file(), ea + b);
+    EXPECT_TRUE(main_window_blank());
+    EXPECT_EQ(mgr.record_index, -1);
+    EXPECT_EQ(mgr.found_flag, 0);
+}
+
+TEST_F(find_test, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    write_file_bytes("emplist.dat", a);
+    ask("Ann", "Lee");
+    retype_phone("77");
+    script.keys({'Y', 'x'});
+    script.on_wait = [&] {
+        // Another manager's Delete Marked puts a new file in place while the
+        // save question waits.
+        if (frame_has(script.last_frame(), "SAVE CHANGES TO RECORD") && file() == a) {
+            write_file_bytes("new", a);
+            std::rename("new", "emplist.dat");
+        }
+    };
+    run_edit();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Entry Changed By Another User: Not Saved."));
+    EXPECT_EQ(file(), a);
+}
+
+TEST_F(find_test, AWriteBackWaitsForAnotherManagerWithAMessage) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    write_file_bytes("emplist.dat", a);
+    ask("Ann", "Lee");
+    script.key('M');
+    directory_lock other;
+    std::vector<std::string> seen;
+    script.on_wait = [&] {
+        if (frame_has(script.last_frame(), "Marking Record")) {
+            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        }
+    };
+    mgr.lock_pause = [&](std::chrono::milliseconds) {
+        seen.push_back(wn_screen_row(12));
+        if (seen.size() == 2) other.release();
+    };
+    run_mark();
+    const std::string waiting = "Another manager is changing the directory; waiting...";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].substr((80 - waiting.size()) / 2, waiting.size()), waiting);
+    std::string ea = a;
+    ea[220] = '*';
+    EXPECT_EQ(file(), ea);
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(find_test, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    write_file_bytes("emplist.dat", a);
+    ask("Ann", "Lee");
+    script.keys({'M', 'x'});
+    directory_lock other;
+    script.on_wait = [&] {
+        if (frame_has(script.last_frame(), "Marking Record")) {
+            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        }
+    };
+    int pauses = 0;
+    mgr.lock_wait_limit = std::chrono::milliseconds(300);
+    mgr.lock_pause = [&](std::chrono::milliseconds) { ++pauses; };
+    run_mark();
+    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_EQ(file(), a);
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(find_test, AFailedWriteBackIsSaidAndLeavesTheRecordAsItWas) {
+    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+    const std::string b = stored("Ann", "Lee", "2", "", 2, 0);
+    write_file_bytes("emplist.dat", a + b);
+    ask("Ann", "Lee");
+    script.keys({'M', 'x'});
+    {
+        failing_disk disk(failing_disk::fails::writes, 100);
+        run_mark();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_EQ(file(), a + b);
 }
 
 // ---------------------------------------------------------------------------
@@ -445,12 +611,20 @@ TEST_F(find_test, NotFoundWindowNamesTheKeysAsTrimmed) {
 
     const wn_frame& s = script.waits.back();
     // Frame at row 10, column 12, interior 60 x 3: rows 10 to 14, columns 12 to 73.
-    EXPECT_TRUE(double_frame_at(s, 10, 12, 14, 73, 0x4F));
-    EXPECT_EQ(s.cells[11][12].attr, 0x4F);
-    EXPECT_EQ(text_at(s, 10, 32, 23), "[ RECORD ACCESS ERROR ]");
-    EXPECT_EQ(s.cells[10][32].attr, 0x4E);
-    EXPECT_EQ(text_at(s, 11, 13, 60), std::string(60, ' '));
-    EXPECT_EQ(text_at(s, 12, 13, 46), "  John Doe DOES NOT EXIST, PLEASE TRY AGAIN.  ");
+    EXPECT_TRUE(shows(s, 10, 12, R"(
+        |╔═══════════════════[ RECORD ACCESS ERROR ]══════════════════╗|
+        |║                                                            ║|
+        |║  John Doe DOES NOT EXIST, PLEASE TRY AGAIN.                ║|
+        |║                                                            ║|
+        |╚════════════════════════════════════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(s, 10, 12, R"(
+        |AAAAAAAAAAAAAAAAAAAAMMMMMMMMMMMMMMMMMMMMMMMAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|
+    )"));
     EXPECT_EQ(row(12), std::string(80, ' '));  // closed again
 }
 
@@ -460,9 +634,7 @@ TEST_F(find_test, NotFoundMessageIsCutAtTheWindowEdge) {
     script.key('k');
     run_mark();
     const wn_frame& s = script.waits.back();
-    const std::string line = "  Bartholomew-Jon Fitzgerald-Kean DOES NOT EXIST, PLEASE TRY AGAIN.";
-    EXPECT_EQ(text_at(s, 12, 13, 60), line.substr(0, 60));
-    EXPECT_EQ(s.cells[12][73].ch, 0xBA);
+    EXPECT_TRUE(shows(s, 12, 12, "|║  Bartholomew-Jon Fitzgerald-Kean DOES NOT EXIST, PLEASE TRY║|"));
 }
 
 TEST_F(find_test, EmptyFileFindsNothing) {
@@ -491,8 +663,7 @@ TEST_F(find_test, MissingFileIsReportedOnTheMainWindow) {
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(file_exists("emplist.dat"));
     const wn_frame& s = script.waits.back();
-    EXPECT_EQ(text_at(s, 12, 30, 30), "Can Not Open EMPLIST.DAT File.");
-    EXPECT_EQ(s.cells[12][30].attr, 0x31);
+    EXPECT_TRUE(shows_message(s, "Can Not Open EMPLIST.DAT File."));
     EXPECT_EQ(row(12), std::string(80, ' '));  // cleared after the key
     EXPECT_EQ(mgr.record_index, -1);
 }
@@ -528,10 +699,12 @@ TEST_F(find_test, FieldsWithoutANulAreReadNoFurtherThanTheirWidth) {
     EXPECT_EQ(script.pending(), 0u);
     const wn_frame* s = screen_with(7, 29, "Marking Record");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(text_at(*s, 11, 8, 23), "Phone Ext.: 0123456789 ");
-    EXPECT_EQ(text_at(*s, 12, 8, 19), "Dept. Code: ABCDEF ");
+    EXPECT_TRUE(shows(*s, 11, 7, R"(
+        |║Phone Ext.: 0123456789 |
+        |║Dept. Code: ABCDEF |
+    )"));
     std::string expected = before;
-    expected[2 * SIZE - 1] = '*';
+    expected[SIZE + offsetof(employee_record, delete_mark)] = '*';
     EXPECT_EQ(file(), expected);
 }
 

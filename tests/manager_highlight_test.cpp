@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -29,14 +30,20 @@ TEST_F(highlight_test, ClearHighlightsShowsTheYesNoList) {
 
     ASSERT_EQ(script.waits.size(), 1u);
     const wn_frame& f = script.waits[0];
-    // Frame at row 10, column 30, interior 5 x 2.
-    EXPECT_EQ(text_at(f, 11, 31, 5), " Yes ");
-    EXPECT_EQ(text_at(f, 12, 31, 5), " No  ");
-    EXPECT_EQ(f.cells[11][32].attr, 0x1E);  // hot letter Y in hotkey_attr
-    EXPECT_EQ(f.cells[12][32].attr, 0x1E);
-    EXPECT_EQ(f.cells[11][33].attr, 0x17);  // item text in list_item_attr
-    EXPECT_EQ(f.cells[10][30].attr, 0x4F);  // list frame
-    EXPECT_EQ(f.cells[13][36].attr, 0x4F);
+    // Frame at row 10, column 30, interior 5 x 2, in list_border_attr; the
+    // hot letters in hotkey_attr, the item text in list_item_attr.
+    EXPECT_TRUE(shows(f, 10, 30, R"(
+        |╔═════╗|
+        |║ Yes ║|
+        |║ No  ║|
+        |╚═════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 10, 30, R"(
+        |AAAAAAA|
+        |ALYLLLA|
+        |ALYLLLA|
+        |AAAAAAA|
+    )"));
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -73,8 +80,7 @@ TEST_F(highlight_test, ClearHighlightsWithoutAFileSaysSo) {
     script.keys({'Y', 'x'});
     clear_highlights();
     ASSERT_EQ(script.waits.size(), 2u);
-    EXPECT_EQ(text_at(script.waits[1], 12, 0, 80),
-              message_row("Can Not Open EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits[1], "Can Not Open EMPLIST.DAT File."));
     EXPECT_EQ(text_at(script.waits[1], 11, 31, 5), std::string(5, ' '));  // list closed
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(file_exists("emplist.dat"));
@@ -91,13 +97,21 @@ TEST_F(highlight_test, HighlightDeptPromptStandsInItsPlace) {
 
     ASSERT_EQ(script.waits.size(), 3u);
     const wn_frame& f = script.waits[0];
-    // Frame at row 10, column 25, interior 30 x 3.
-    EXPECT_EQ(text_at(f, 10, 25 + 1 + (30 - 20 + 1) / 2, 20), "HIGHLIGHT DEPARTMENT");
-    EXPECT_EQ(f.cells[10][25].attr, 0x70);
-    EXPECT_EQ(text_at(f, 12, 27, 23), "Enter Dept. Code: _____");
-    EXPECT_EQ(f.cells[12][27].attr, 0x1F);
-    EXPECT_EQ(f.cells[12][45].attr, 0x1E);
-    EXPECT_EQ(f.cells[12][50].attr, 0x1F);  // the field is five wide
+    // Frame at row 10, column 25, interior 30 x 3; the field is five wide.
+    EXPECT_TRUE(shows(f, 10, 25, R"(
+        |╔═════HIGHLIGHT DEPARTMENT═════╗|
+        |║                              ║|
+        |║ Enter Dept. Code: _____      ║|
+        |║                              ║|
+        |╚══════════════════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 10, 25, R"(
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWYYYYYWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+    )"));
     // F1: the help line.
     EXPECT_NE(text_at(script.waits[1], 24, 0, 80).find("Enter Code To Highlight."),
               std::string::npos);
@@ -166,10 +180,42 @@ TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
     highlight_dept();
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
-    EXPECT_EQ(text_at(f, 12, 0, 80), message_row("Can Not Open EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(f, "Can Not Open EMPLIST.DAT File."));
     EXPECT_EQ(text_at(f, 10, 25, 32), std::string(32, ' '));
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(main_window_blank());
+}
+
+// ---------------------------------------------------------------------------
+// A failing disk and another manager
+
+TEST_F(highlight_test, AFailedRewriteIsSaidAndNoRecordIsMoved) {
+    const std::vector<employee_record> before = {stored('a', "HR", ' '), stored('b', "HR", ' '),
+                                                 stored('c', "X", ' ')};
+    write_file_bytes("emplist.dat", bytes_of(before));
+    script.text("hr").keys({ENTER, 'x'});
+    {
+        failing_disk disk(failing_disk::fails::writes, 0);
+        highlight_dept();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_EQ(file(), bytes_of(before));
+    EXPECT_TRUE(main_window_blank());
+}
+
+TEST_F(highlight_test, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
+    const std::vector<employee_record> before = {stored('a', "HR", '*')};
+    write_file_bytes("emplist.dat", bytes_of(before));
+    directory_lock other;
+    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+    mgr.lock_wait_limit = std::chrono::milliseconds(200);
+    mgr.lock_pause = [](std::chrono::milliseconds) {};
+    script.keys({'Y', 'x'});
+    clear_highlights();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_EQ(file(), bytes_of(before));
 }
 
 }  // namespace

@@ -54,41 +54,70 @@ protected:
     }
 };
 
-TEST_F(main_menu_test, window_and_every_item_stand_in_their_places) {
+TEST_F(main_menu_test, WindowAndEveryItemStandInTheirPlaces) {
     use_display(0);
     script.key('q');
     EXPECT_EQ(run_main_menu(), 'Q');
     ASSERT_EQ(script.waits.size(), 1u);
     const wn_frame& f = script.waits[0];
 
-    // Frame over rows 2 to 21 and columns 12 to 68, in 0x1E.
-    EXPECT_TRUE(double_frame_at(f, 2, 12, 21, 68, 0x1E));
-    EXPECT_EQ(f.cells[2][40].ch, 0xCD);
-    EXPECT_EQ(f.cells[12][12].ch, 0xBA);
-    EXPECT_EQ(f.cells[12][68].ch, 0xBA);
-    for (auto [r, c] : {std::pair{2, 12}, {21, 68}, {2, 40}, {12, 12}}) EXPECT_EQ(f.cells[r][c].attr, 0x1E);
-    // The interior in 0x1F; main_window around it.
-    EXPECT_EQ(f.cells[top][left].ch, ' ');
-    EXPECT_EQ(f.cells[top][left].attr, 0x1F);
-    EXPECT_EQ(f.cells[top + 17][left + 54].attr, 0x1F);
-    EXPECT_EQ(f.cells[1][12].attr, 0x31);
-    EXPECT_EQ(f.cells[10][11].attr, 0x31);
-
-    for (const menu_entry& e : entries) {
-        SCOPED_TRACE(e.text);
-        const std::string text = e.text;
-        EXPECT_EQ(text_at(f, top + e.row, left + e.col, static_cast<int>(text.size())), text);
-        for (int i = 0; i < static_cast<int>(text.size()); ++i) {
-            const int want = i == e.hot ? 0x71 : e.attr;
-            EXPECT_EQ(f.cells[top + e.row][left + e.col + i].attr, want) << "at " << i;
-        }
-    }
+    // Frame over rows 2 to 21 and columns 12 to 68, in 0x1E, with its
+    // shadow; the interior in 0x1F, titles and headings in 0x4E, items in
+    // 0x17 with their hot letters in 0x71; main_window around it.
+    EXPECT_TRUE(shows(f, 1, 11, R"(
+        |                                                            |
+        | ╔═══════════════════════════════════════════════════════╗  |
+        | ║                                                       ║  |
+        | ║                        Ringwell                       ║  |
+        | ║                                                       ║  |
+        | ║  Employee Data Functions     Highlighting Functions   ║  |
+        | ║                                                       ║  |
+        | ║    Add Employee                Clear Highlights       ║  |
+        | ║    Edit Employee               Highlight Dept.        ║  |
+        | ║    Mark/Unmark                                        ║  |
+        | ║    Delete Marked                                      ║  |
+        | ║    Import ASCII File                                  ║  |
+        | ║                                                       ║  |
+        | ║  System Functions            Output Directories       ║  |
+        | ║                                                       ║  |
+        | ║    Setup System                Print Directory        ║  |
+        | ║                                Print Group            ║  |
+        | ║                                                       ║  |
+        | ║                         QUIT                          ║  |
+        | ║                                                       ║  |
+        | ╚═══════════════════════════════════════════════════════╝  |
+        |                                                            |
+    )"));
+    EXPECT_TRUE(coloured(f, 1, 11, R"(
+        |CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|
+        |CYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYCC|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWMMMMMMMMWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWMMMMMMMMMMMMMMMMMMMMMMMWWWWWMMMMMMMMMMMMMMMMMMMMMMWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWMMMMMMMMMMMMMMMMWWWWWWWWWWWWMMMMMMMMMMMMMMMMMMWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWLLLLLLLLKLLLLLLLLLLLLWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYSS|
+        |CCCSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+    )"));
     // The window is closed after the choice.
     EXPECT_EQ(wn_screen_attr(2, 12), 0x31);
     EXPECT_EQ(wn_screen_char(2, 12), ' ');
 }
 
-TEST_F(main_menu_test, hot_letters_follow_the_display_setting) {
+TEST_F(main_menu_test, HotLettersFollowTheDisplaySetting) {
     for (auto [color, want] : {std::pair{0, 0x71}, {1, 0x1E}, {0, 0x71}}) {
         SCOPED_TRACE(color);
         use_display(color);
@@ -114,7 +143,7 @@ TEST_F(main_menu_test, hot_letters_follow_the_display_setting) {
     }
 }
 
-TEST_F(main_menu_test, a_reset_puts_the_table_back_as_at_load) {
+TEST_F(main_menu_test, AResetPutsTheTableBackAsAtLoad) {
     use_display(1);
     reset_manager_state();
     EXPECT_EQ(mgr.attrs.hotkey_attr, 0x71);
@@ -131,7 +160,7 @@ TEST_F(main_menu_test, a_reset_puts_the_table_back_as_at_load) {
     EXPECT_EQ(main_menu.exit_index, 9);
 }
 
-TEST_F(main_menu_test, every_hot_letter_chooses_in_either_case) {
+TEST_F(main_menu_test, EveryHotLetterChoosesInEitherCase) {
     const std::string letters = "AEMDICHSPGQ";
     for (char upper : letters) {
         for (int ch : {static_cast<int>(upper), upper + 0x20}) {
@@ -144,14 +173,14 @@ TEST_F(main_menu_test, every_hot_letter_chooses_in_either_case) {
     }
 }
 
-TEST_F(main_menu_test, escape_and_other_keys_choose_nothing) {
+TEST_F(main_menu_test, EscapeAndOtherKeysChooseNothing) {
     script.keys({WN_KEY_ESC, 'x', 'Z', '1', WN_KEY_ENTER, WN_KEY_F1, WN_KEY_DOWN, ' ', 'e'});
     EXPECT_EQ(run_main_menu(), 'E');
     EXPECT_EQ(script.waits.size(), 9u);
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(main_menu_test, a_click_on_an_item_chooses_it_and_headings_do_not) {
+TEST_F(main_menu_test, AClickOnAnItemChoosesItAndHeadingsDoNot) {
     ASSERT_NE(mgr.mouse, nullptr);
     // Title, a heading, a blank interior cell, the frame, outside the window.
     script.click(top + 1, left + 26)
@@ -170,7 +199,7 @@ TEST_F(main_menu_test, a_click_on_an_item_chooses_it_and_headings_do_not) {
     EXPECT_EQ(run_main_menu(), 'Q');
 }
 
-TEST_F(main_menu_test, quit_closes_main_window) {
+TEST_F(main_menu_test, QuitClosesMainWindow) {
     dispatch_menu_choice('Q');
     EXPECT_EQ(mgr.main_window, nullptr);
     for (int r = 0; r < WN_ROWS; ++r) {
@@ -179,7 +208,7 @@ TEST_F(main_menu_test, quit_closes_main_window) {
     }
 }
 
-TEST_F(main_menu_test, other_values_do_nothing) {
+TEST_F(main_menu_test, OtherValuesDoNothing) {
     wn_puts(mgr.main_window, 3, 3, "mark");
     const wn_frame before = wn_screen();
     for (int letter : {99, 0, int{'Z'}, int{'q'}, int{'a'}, int{'1'}}) {
@@ -193,7 +222,7 @@ TEST_F(main_menu_test, other_values_do_nothing) {
     EXPECT_EQ(mgr.mark_mode, 0);
 }
 
-TEST_F(main_menu_test, setup_system_then_the_new_hot_attribute) {
+TEST_F(main_menu_test, SetupSystemThenTheNewHotAttribute) {
     use_display(0);
     script.keys({'D', 'C', 'Q'});  // Display Type: Color, QUIT
     dispatch_menu_choice('S');
@@ -219,7 +248,7 @@ struct reach_case {
     int mark_mode;
 };
 
-TEST_F(main_menu_test, each_letter_reaches_its_function) {
+TEST_F(main_menu_test, EachLetterReachesItsFunction) {
     const reach_case cases[] = {
         {'A', "DIRECTORY ENTRY", 0, 0},
         {'E', "ENTER EMPLOYEE NAME", 1, 0},
@@ -261,7 +290,7 @@ TEST_F(main_menu_test, each_letter_reaches_its_function) {
     }
 }
 
-TEST_F(main_menu_test, print_directory_runs_the_printer_program_with_all) {
+TEST_F(main_menu_test, PrintDirectoryRunsThePrinterProgramWithAll) {
     write_file_bytes("printer-stub", "#!/bin/sh\nprintf '%s' \"$*\" > printed-with\n");
     ASSERT_EQ(chmod("printer-stub", 0755), 0);
     mgr.printer_program = dir.path() + "/printer-stub";

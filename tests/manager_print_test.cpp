@@ -126,10 +126,7 @@ TEST_P(print_failure_test, IsReportedOnTheReopenedMainWindow) {
 
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 1u);
-    const std::string text = c.message;
-    EXPECT_EQ(text_at(script.waits[0], 12, 0, 80),
-              std::string(30, ' ') + text + std::string(50 - text.size(), ' '));
-    EXPECT_EQ(script.waits[0].cells[12][30].attr, 0x31);
+    EXPECT_TRUE(shows_message(script.waits[0], c.message));
     EXPECT_EQ(script.suspends, 1);
     EXPECT_EQ(script.resumes, 1);
     expect_main_window_back();  // cleared after the key
@@ -179,7 +176,7 @@ TEST_F(print_test, ADefaultPrinterThatIsNotThereIsReported) {
     ASSERT_FALSE(file_exists(program_beside_self("scrivo")));
     script.key('x');
     print_directory();
-    EXPECT_EQ(text_at(script.waits.at(0), 12, 30, 32), "Can Not Run The Printer Program.");
+    EXPECT_TRUE(shows_message(script.waits.at(0), "Can Not Run The Printer Program."));
 }
 
 TEST_F(print_test, AnInterruptWhilePrintingReachesThePrinterAlone) {
@@ -191,7 +188,7 @@ TEST_F(print_test, AnInterruptWhilePrintingReachesThePrinterAlone) {
     script.key('x');
     print_directory();
 
-    EXPECT_EQ(text_at(script.waits.at(0), 12, 30, 27), "The Printer Program Failed.");
+    EXPECT_TRUE(shows_message(script.waits.at(0), "The Printer Program Failed."));
     struct sigaction after {};
     sigaction(SIGINT, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
@@ -207,14 +204,21 @@ TEST_F(print_test, PrintGroupAsksInTheDirectoryTypeWindow) {
 
     ASSERT_EQ(script.waits.size(), 3u);
     const wn_frame& f = script.waits[0];
-    // Frame at row 10, column 25, interior 35 x 3.
-    EXPECT_EQ(text_at(f, 10, 25 + 1 + (35 - 14 + 1) / 2, 14), "DIRECTORY TYPE");
-    EXPECT_EQ(text_at(f, 14, 35, 17), "\xCD" "ESCAPE To Abort" "\xCD");
-    EXPECT_EQ(f.cells[10][25].attr, 0x70);
-    EXPECT_EQ(text_at(f, 12, 27, 23), "Enter Dept. Code: _____");
-    EXPECT_EQ(f.cells[12][27].attr, 0x1F);
-    EXPECT_EQ(f.cells[12][45].attr, 0x70);  // the field in border_attr
-    EXPECT_EQ(f.cells[12][50].attr, 0x1F);
+    // Frame at row 10, column 25, interior 35 x 3; the field in border_attr.
+    EXPECT_TRUE(shows(f, 10, 25, R"(
+        |╔═══════════DIRECTORY TYPE══════════╗|
+        |║                                   ║|
+        |║ Enter Dept. Code: _____           ║|
+        |║                                   ║|
+        |╚══════════ESCAPE To Abort══════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 10, 25, R"(
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWBBBBBWWWWWWWWWWWB|
+        |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
+        |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
+    )"));
     const std::string help =
         "Enter ALL For Entire Directory Or 5 Character Code For Department Only.";
     EXPECT_NE(text_at(script.waits[1], 24, 0, 80).find(help), std::string::npos);
@@ -327,7 +331,7 @@ TEST_F(print_test, PrintGroupReportsAFailingPrinterToo) {
     script.keys({'H', 'R', ENTER, 'x'});
     print_group();
     EXPECT_EQ(logged(), started_with("HR"));
-    EXPECT_EQ(text_at(script.waits.back(), 12, 30, 27), "The Printer Program Failed.");
+    EXPECT_TRUE(shows_message(script.waits.back(), "The Printer Program Failed."));
     EXPECT_EQ(script.pending(), 0u);
     expect_main_window_back();
 }

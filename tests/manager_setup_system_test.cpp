@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
+#include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -41,62 +43,56 @@ protected:
     const wn_frame& last_wait() const { return script.waits.back(); }
 };
 
-TEST_F(setup_system_test, the_screen_with_the_initial_values) {
+TEST_F(setup_system_test, TheScreenWithTheInitialValues) {
     run_setup({});
     ASSERT_EQ(script.waits.size(), 1u);
     const wn_frame& f = script.waits[0];
 
-    // Settings window: frame at row 6, column 47, interior 28 x 12, in 0x70.
-    EXPECT_TRUE(double_frame_at(f, 6, 47, 19, 76, 0x70));
-    EXPECT_EQ(f.cells[19][76].attr, 0x70);
-    EXPECT_EQ(text_at(f, 7, 55, 15), "System Settings");
-    EXPECT_EQ(text_at(f, 7, 48, 7), std::string(7, ' '));
-    // The divider across interior row 1.
-    for (int c = 48; c < 76; ++c) EXPECT_EQ(f.cells[8][c].ch, 0xCD) << c;
-
-    const char* lines[] = {
-        " Printer: EPSON Comp.",        " Columns Per Page:  2",      " Rows Per Page:    50",
-        " Lines Per Inch:    6",        " Left Margin:       0",      " Orientation is Portrait. ",
-        " Condensed Printing Is OFF.", " Padding Character Is: ' '", " Display Type: Monochrome",
-    };
-    for (int i = 0; i < 9; ++i) {
-        const std::string want = lines[i];
-        EXPECT_EQ(summary(f, 2 + i, static_cast<int>(want.size())), want);
-        for (int c = 0; c < 28; ++c) EXPECT_EQ(f.cells[set_top + 2 + i][set_left + c].attr, 0x1F);
-    }
-    EXPECT_EQ(summary(f, 11, 28), std::string(28, ' '));
-
-    // Option menu: frame at row 4, column 20, interior 19 x 16, in 0x1E.
-    EXPECT_TRUE(double_frame_at(f, 4, 20, 21, 40, 0x1E));
-    struct item {
-        int row, col;
-        const char* text;
-        int hot;
-    };
-    const item items[] = {
-        {1, 6, "System", -1},
-        {2, 6, "Set Up", -1},
-        {4, 0, "  Printer Type     ", 10},
-        {5, 0, "  Columns Per Page ", 2},
-        {6, 0, "  Rows Per Page    ", 2},
-        {7, 0, "  Lines Per Inch   ", 2},
-        {8, 0, "  Left Margin      ", 7},
-        {9, 0, "  Orientation      ", 2},
-        {10, 0, "  CoNdensed Print  ", 4},
-        {11, 0, "  Pad Character    ", 2},
-        {12, 0, "  Display Type     ", 2},
-        {13, 0, "  QUIT             ", 2},
-        {15, 2, "Select An Option", -1},
-    };
-    for (const item& it : items) {
-        SCOPED_TRACE(it.text);
-        const std::string text = it.text;
-        EXPECT_EQ(text_at(f, menu_top + it.row, menu_left + it.col, static_cast<int>(text.size())), text);
-        for (int i = 0; i < static_cast<int>(text.size()); ++i) {
-            const int want = it.hot < 0 ? 0x1F : i == it.hot ? 0x71 : 0x17;
-            EXPECT_EQ(f.cells[menu_top + it.row][menu_left + it.col + i].attr, want) << i;
-        }
-    }
+    // Option menu: frame at row 4, column 20, interior 19 x 16, in 0x1E,
+    // with its shadow; headings in 0x1F, items in 0x17, hot letters in 0x71.
+    // Settings window: frame at row 6, column 47, interior 28 x 12, in 0x70,
+    // with a divider across interior row 1 and its shadow.
+    EXPECT_TRUE(shows(f, 4, 20, R"(
+        |╔═══════════════════╗                                     |
+        |║                   ║                                     |
+        |║      System       ║      ╔════════════════════════════╗ |
+        |║      Set Up       ║      ║       System Settings      ║ |
+        |║                   ║      ╠════════════════════════════╣ |
+        |║  Printer Type     ║      ║ Printer: EPSON Comp.       ║ |
+        |║  Columns Per Page ║      ║ Columns Per Page:  2       ║ |
+        |║  Rows Per Page    ║      ║ Rows Per Page:    50       ║ |
+        |║  Lines Per Inch   ║      ║ Lines Per Inch:    6       ║ |
+        |║  Left Margin      ║      ║ Left Margin:       0       ║ |
+        |║  Orientation      ║      ║ Orientation is Portrait.   ║ |
+        |║  CoNdensed Print  ║      ║ Condensed Printing Is OFF. ║ |
+        |║  Pad Character    ║      ║ Padding Character Is: ' '  ║ |
+        |║  Display Type     ║      ║ Display Type: Monochrome   ║ |
+        |║  QUIT             ║      ║                            ║ |
+        |║                   ║      ╚════════════════════════════╝ |
+        |║  Select An Option ║                                     |
+        |╚═══════════════════╝                                     |
+    )"));
+    EXPECT_TRUE(coloured(f, 4, 20, R"(
+        |YYYYYYYYYYYYYYYYYYYYYCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|
+        |YWWWWWWWWWWWWWWWWWWWYSSCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|
+        |YWWWWWWWWWWWWWWWWWWWYSSCCCCBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBC|
+        |YWWWWWWWWWWWWWWWWWWWYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YWWWWWWWWWWWWWWWWWWWYSSCCCCBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBS|
+        |YLLLLLLLLLLKLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YLLKLLLLLLLLLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YLLKLLLLLLLLLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YLLKLLLLLLLLLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YLLLLLLLKLLLLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YLLKLLLLLLLLLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YLLLLKLLLLLLLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YLLKLLLLLLLLLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YLLKLLLLLLLLLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YLLKLLLLLLLLLLLLLLLLYSSCCCCBWWWWWWWWWWWWWWWWWWWWWWWWWWWWBS|
+        |YWWWWWWWWWWWWWWWWWWWYSSCCCCBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBS|
+        |YWWWWWWWWWWWWWWWWWWWYSSCCCCCCSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+        |YYYYYYYYYYYYYYYYYYYYYSSCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|
+        |CCSSSSSSSSSSSSSSSSSSSSSCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|
+    )"));
 
     // QUIT closes both windows and writes the initial values.
     EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
@@ -112,7 +108,7 @@ struct flow_case {
     std::string bytes;
 };
 
-TEST_F(setup_system_test, flows_change_the_summary_and_the_file) {
+TEST_F(setup_system_test, FlowsChangeTheSummaryAndTheFile) {
     const flow_case cases[] = {
         {"HP landscape, then Generic", {'T', 'H', 'O', 'L', 'T', 'G'},
          {{2, " Printer: Generic    "}, {7, " Orientation is Portrait. "}},
@@ -182,6 +178,9 @@ TEST_F(setup_system_test, flows_change_the_summary_and_the_file) {
     };
     for (const flow_case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case starts from the initial values: the screen reads the
+        // file the case before left.
+        std::filesystem::remove("printer.cfg");
         wn_clear_screen();
         reset_manager_state();
         open_main_window();
@@ -198,7 +197,7 @@ TEST_F(setup_system_test, flows_change_the_summary_and_the_file) {
     }
 }
 
-TEST_F(setup_system_test, orientation_shows_the_hp_only_message_without_hp) {
+TEST_F(setup_system_test, OrientationShowsTheHpOnlyMessageWithoutHp) {
     for (int type : {'E', 'G', 'D'}) {
         SCOPED_TRACE(static_cast<char>(type));
         script.waits.clear();
@@ -206,32 +205,103 @@ TEST_F(setup_system_test, orientation_shows_the_hp_only_message_without_hp) {
         // Waits: menu, type list, menu, message, menu.
         ASSERT_EQ(script.waits.size(), 5u);
         const wn_frame& f = script.waits[3];
-        EXPECT_TRUE(double_frame_at(f, 14, 40, 18, 61, 0x4F));
-        EXPECT_EQ(text_at(f, 15, 41, 20), "Selection Can       ");
-        EXPECT_EQ(text_at(f, 16, 41, 20), "Only Be Used With   ");
-        EXPECT_EQ(text_at(f, 17, 41, 20), "HP Compatible Mode. ");
-        EXPECT_EQ(f.cells[15][41].attr, 0x1F);
+        EXPECT_TRUE(shows(f, 14, 40, R"(
+            |╔════════════════════╗|
+            |║Selection Can       ║|
+            |║Only Be Used With   ║|
+            |║HP Compatible Mode. ║|
+            |╚════════════════════╝|
+        )"));
+        EXPECT_TRUE(coloured(f, 14, 40, R"(
+            |AAAAAAAAAAAAAAAAAAAAAA|
+            |AWWWWWWWWWWWWWWWWWWWWA|
+            |AWWWWWWWWWWWWWWWWWWWWA|
+            |AWWWWWWWWWWWWWWWWWWWWA|
+            |AAAAAAAAAAAAAAAAAAAAAA|
+        )"));
         // While it shows, Orientation stays chosen in 0x70.
-        EXPECT_EQ(f.cells[menu_top + 9][menu_left + 3].attr, 0x70);
+        EXPECT_TRUE(shows(f, 14, 21, "|  Orientation      |"));
+        EXPECT_TRUE(coloured(f, 14, 21, "|BBBBBBBBBBBBBBBBBBB|"));
         // Gone again, nothing changed.
         EXPECT_EQ(text_at(script.waits[4], 15, 41, 5), "     ");
         EXPECT_EQ(summary(script.waits[4], 7, 26), " Orientation is Portrait. ");
     }
 }
 
-TEST_F(setup_system_test, the_pop_up_lists_in_their_places) {
+TEST_F(setup_system_test, ThePopUpListsInTheirPlaces) {
+    // Each list from column 40, its frame in list_border_attr, its items in
+    // list_item_attr with the hot letters in 0x71.
     struct list_case {
         int option;
-        int row, width, height;
-        std::vector<std::string> entries;
+        int row;
+        const char* picture;
+        const char* colours;
         int choice;
     };
     const list_case lists[] = {
-        {'T', 9, 19, 4, {"  HP Compatible   ", "  Epson Compatible", "  Generic         ", "  Disk File       "}, 'E'},
-        {'C', 10, 5, 3, {"  1  ", "  2  ", "  3  "}, '2'},
-        {'L', 12, 5, 3, {"  4  ", "  6  ", "  8  "}, '6'},
-        {'N', 15, 5, 2, {" Yes ", " No  "}, 'N'},
-        {'D', 16, 14, 2, {"  Color      ", "  Monochrome "}, 'M'},
+        {'T', 9, R"(
+            |╔═══════════════════╗|
+            |║  HP Compatible    ║|
+            |║  Epson Compatible ║|
+            |║  Generic          ║|
+            |║  Disk File        ║|
+            |╚═══════════════════╝|
+        )", R"(
+            |AAAAAAAAAAAAAAAAAAAAA|
+            |ALLKLLLLLLLLLLLLLLLLA|
+            |ALLKLLLLLLLLLLLLLLLLA|
+            |ALLKLLLLLLLLLLLLLLLLA|
+            |ALLKLLLLLLLLLLLLLLLLA|
+            |AAAAAAAAAAAAAAAAAAAAA|
+        )", 'E'},
+        {'C', 10, R"(
+            |╔═════╗|
+            |║  1  ║|
+            |║  2  ║|
+            |║  3  ║|
+            |╚═════╝|
+        )", R"(
+            |AAAAAAA|
+            |ALLKLLA|
+            |ALLKLLA|
+            |ALLKLLA|
+            |AAAAAAA|
+        )", '2'},
+        {'L', 12, R"(
+            |╔═════╗|
+            |║  4  ║|
+            |║  6  ║|
+            |║  8  ║|
+            |╚═════╝|
+        )", R"(
+            |AAAAAAA|
+            |ALLKLLA|
+            |ALLKLLA|
+            |ALLKLLA|
+            |AAAAAAA|
+        )", '6'},
+        {'N', 15, R"(
+            |╔═════╗|
+            |║ Yes ║|
+            |║ No  ║|
+            |╚═════╝|
+        )", R"(
+            |AAAAAAA|
+            |ALKLLLA|
+            |ALKLLLA|
+            |AAAAAAA|
+        )", 'N'},
+        {'D', 16, R"(
+            |╔══════════════╗|
+            |║  Color       ║|
+            |║  Monochrome  ║|
+            |╚══════════════╝|
+        )", R"(
+            |AAAAAAAAAAAAAAAA|
+            |ALLKLLLLLLLLLLLA|
+            |ALLKLLLLLLLLLLLA|
+            |AAAAAAAAAAAAAAAA|
+        )", 'M'},
     };
     for (const list_case& l : lists) {
         SCOPED_TRACE(static_cast<char>(l.option));
@@ -239,14 +309,8 @@ TEST_F(setup_system_test, the_pop_up_lists_in_their_places) {
         run_setup({l.option, l.choice});
         ASSERT_EQ(script.waits.size(), 3u);
         const wn_frame& f = script.waits[1];
-        EXPECT_TRUE(double_frame_at(f, l.row, 40, l.row + l.height + 1, 40 + l.width + 1, 0x4F));
-        for (int i = 0; i < l.height; ++i) {
-            const std::string& e = l.entries[i];
-            EXPECT_EQ(text_at(f, l.row + 1 + i, 41, l.width), e + std::string(l.width - e.size(), ' '));
-            const int hot = l.option == 'N' ? 1 : 2;
-            for (int c = 0; c < static_cast<int>(e.size()); ++c)
-                EXPECT_EQ(f.cells[l.row + 1 + i][41 + c].attr, c == hot ? 0x71 : 0x17) << e << " " << c;
-        }
+        EXPECT_TRUE(shows(f, l.row, 40, l.picture));
+        EXPECT_TRUE(coloured(f, l.row, 40, l.colours));
         EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
     }
     // Orientation, with HP.
@@ -254,27 +318,37 @@ TEST_F(setup_system_test, the_pop_up_lists_in_their_places) {
     run_setup({'T', 'H', 'O', 'P'});
     ASSERT_EQ(script.waits.size(), 5u);
     const wn_frame& f = script.waits[3];
-    EXPECT_TRUE(double_frame_at(f, 14, 40, 17, 54, 0x4F));
-    EXPECT_EQ(text_at(f, 15, 41, 13), "  Landscape  ");
-    EXPECT_EQ(text_at(f, 16, 41, 13), "  Portrait   ");
+    EXPECT_TRUE(shows(f, 14, 40, R"(
+        |╔═════════════╗|
+        |║  Landscape  ║|
+        |║  Portrait   ║|
+        |╚═════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 14, 40, R"(
+        |AAAAAAAAAAAAAAA|
+        |ALLKLLLLLLLLLLA|
+        |ALLKLLLLLLLLLLA|
+        |AAAAAAAAAAAAAAA|
+    )"));
 }
 
-TEST_F(setup_system_test, display_type_changes_the_hot_letters_at_once) {
+TEST_F(setup_system_test, DisplayTypeChangesTheHotLettersAtOnce) {
     run_setup({'D', 'C', 'T', 'E'});
     // Waits: menu, display list, menu, type list, menu.
     ASSERT_EQ(script.waits.size(), 5u);
-    const int t_row = menu_top + 4, t_col = menu_left + 10;
-    EXPECT_EQ(script.waits[0].cells[t_row][t_col].ch, 'T');
-    EXPECT_EQ(script.waits[0].cells[t_row][t_col].attr, 0x71);
-    EXPECT_EQ(script.waits[2].cells[t_row][t_col].attr, 0x1E);
-    EXPECT_EQ(script.waits[2].cells[menu_top + 13][menu_left + 2].attr, 0x1E);  // QUIT
-    EXPECT_EQ(script.waits[3].cells[10][43].ch, 'H');
-    EXPECT_EQ(script.waits[3].cells[10][43].attr, 0x1E);  // the next list too
+    // The hot letters of Printer Type and QUIT, and of the next list too.
+    EXPECT_TRUE(shows(script.waits[0], 9, 21, "|  Printer Type     |"));
+    EXPECT_TRUE(coloured(script.waits[0], 9, 21, "|LLLLLLLLLLKLLLLLLLL|"));
+    EXPECT_TRUE(coloured(script.waits[2], 9, 21, "|LLLLLLLLLLYLLLLLLLL|"));
+    EXPECT_TRUE(shows(script.waits[2], 18, 21, "|  QUIT             |"));
+    EXPECT_TRUE(coloured(script.waits[2], 18, 21, "|LLYLLLLLLLLLLLLLLLL|"));
+    EXPECT_TRUE(shows(script.waits[3], 10, 41, "|  HP Compatible    |"));
+    EXPECT_TRUE(coloured(script.waits[3], 10, 41, "|LLYLLLLLLLLLLLLLLLL|"));
     EXPECT_EQ(mgr.attrs.hotkey_attr, 0x1E);
     EXPECT_EQ(mgr.settings.display_color, 1);
 }
 
-TEST_F(setup_system_test, a_blank_answer_brings_the_field_back) {
+TEST_F(setup_system_test, ABlankAnswerBringsTheFieldBack) {
     // Empty, then one starting with a blank, then a number over it.
     run_setup({'R', WN_KEY_ENTER, ' ', '5', WN_KEY_ENTER, '4', WN_KEY_ENTER});
     // Waits: menu, the field three times with their keys, menu.
@@ -290,7 +364,7 @@ struct value_case {
     int value;
 };
 
-TEST_F(setup_system_test, ask_value_returns_the_number_at_the_start) {
+TEST_F(setup_system_test, AskValueReturnsTheNumberAtTheStart) {
     const value_case cases[] = {
         {{'7', WN_KEY_ENTER}, 7},       {{'-', '5', WN_KEY_ENTER}, -5},
         {{'a', '1', WN_KEY_ENTER}, 0},  {{'1', '2', WN_KEY_ENTER}, 12},
@@ -311,25 +385,32 @@ TEST_F(setup_system_test, ask_value_returns_the_number_at_the_start) {
     }
 }
 
-TEST_F(setup_system_test, ask_value_window) {
+TEST_F(setup_system_test, AskValueWindow) {
     script.keys({'1', '2', WN_KEY_ENTER});
     ask_value("LEFT MARGIN", 13);
     ASSERT_EQ(script.waits.size(), 3u);
     const wn_frame& f = script.waits[0];
     // Frame at row 13, column 40, interior 18 x 3, title centred on it.
-    EXPECT_TRUE(double_frame_at(f, 13, 40, 17, 59, 0x4F));
-    EXPECT_EQ(text_at(f, 13, 45, 11), "LEFT MARGIN");
-    EXPECT_EQ(f.cells[13][45].attr, 0x4F);
-    EXPECT_EQ(text_at(f, 15, 41, 16), " Enter Value: __");
-    EXPECT_EQ(f.cells[15][42].attr, 0x1F);
-    EXPECT_EQ(f.cells[15][55].attr, 0x1E);
-    EXPECT_EQ(f.cells[15][56].attr, 0x1E);
+    EXPECT_TRUE(shows(f, 13, 40, R"(
+        |╔════LEFT MARGIN═══╗|
+        |║                  ║|
+        |║ Enter Value: __  ║|
+        |║                  ║|
+        |╚══════════════════╝|
+    )"));
+    EXPECT_TRUE(coloured(f, 13, 40, R"(
+        |AAAAAAAAAAAAAAAAAAAA|
+        |AWWWWWWWWWWWWWWWWWWA|
+        |AWWWWWWWWWWWWWWYYWWA|
+        |AWWWWWWWWWWWWWWWWWWA|
+        |AAAAAAAAAAAAAAAAAAAA|
+    )"));
     EXPECT_EQ(text_at(script.waits[2], 15, 55, 2), "12");
     // Closed again.
     EXPECT_EQ(wn_screen_attr(15, 55), 0x31);
 }
 
-TEST_F(setup_system_test, ask_pad_char_takes_any_key) {
+TEST_F(setup_system_test, AskPadCharTakesAnyKey) {
     const std::pair<int, char> cases[] = {
         {'.', '.'}, {'*', '*'}, {' ', ' '}, {WN_KEY_ENTER, 13}, {WN_KEY_ESC, 27}, {WN_KEY_F1, 0}, {WN_KEY_DOWN, 0},
     };
@@ -339,15 +420,25 @@ TEST_F(setup_system_test, ask_pad_char_takes_any_key) {
         EXPECT_EQ(ask_pad_char("PAD CHARACTER", 16), want) << key;
         ASSERT_EQ(script.waits.size(), 1u);
         const wn_frame& f = script.waits[0];
-        EXPECT_TRUE(double_frame_at(f, 16, 40, 20, 66, 0x4F));
-        EXPECT_EQ(text_at(f, 16, 47, 13), "PAD CHARACTER");
-        EXPECT_EQ(text_at(f, 18, 42, 22), "Enter Pad Character: _");
-        EXPECT_EQ(f.cells[18][42].attr, 0x1F);
+        EXPECT_TRUE(shows(f, 16, 40, R"(
+            |╔══════PAD CHARACTER══════╗|
+            |║                         ║|
+            |║ Enter Pad Character: _  ║|
+            |║                         ║|
+            |╚═════════════════════════╝|
+        )"));
+        EXPECT_TRUE(coloured(f, 16, 40, R"(
+            |AAAAAAAAAAAAAAAAAAAAAAAAAAA|
+            |AWWWWWWWWWWWWWWWWWWWWWWWWWA|
+            |AWWWWWWWWWWWWWWWWWWWWWWWWWA|
+            |AWWWWWWWWWWWWWWWWWWWWWWWWWA|
+            |AAAAAAAAAAAAAAAAAAAAAAAAAAA|
+        )"));
         EXPECT_EQ(wn_screen_attr(18, 42), 0x31);
     }
 }
 
-TEST_F(setup_system_test, options_and_list_entries_can_be_clicked) {
+TEST_F(setup_system_test, OptionsAndListEntriesCanBeClicked) {
     ASSERT_NE(mgr.mouse, nullptr);
     // Columns Per Page, then "3"; Printer Type, then HP; QUIT. While a list
     // is open, clicks on the option menu behind it, on the list's frame and
@@ -365,7 +456,7 @@ TEST_F(setup_system_test, options_and_list_entries_can_be_clicked) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  3 50  0  1  1  6  0  0  ");
 }
 
-TEST_F(setup_system_test, the_old_file_stays_whole_until_quit) {
+TEST_F(setup_system_test, TheOldFileStaysWholeUntilQuit) {
     const std::string old = " 1  0  0  1 20  1  0  0  8  3  1 *";
     write_file_bytes("printer.cfg", old);
     std::vector<std::string> seen;
@@ -373,17 +464,19 @@ TEST_F(setup_system_test, the_old_file_stays_whole_until_quit) {
     run_setup({'C', '2', 'P', '#'});
     ASSERT_FALSE(seen.empty());
     for (const std::string& s : seen) EXPECT_EQ(s, old);
-    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  0 #");
-    // Nothing else is left beside it.
+    // The screen started from the file as it was when it opened.
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  2 20  1  0  0  8  3  1 #");
+    // Nothing else is left beside it but the directory's lock file.
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         ++files;
-        EXPECT_EQ(e.path().filename(), "printer.cfg");
+        EXPECT_TRUE(e.path().filename() == "printer.cfg" || e.path().filename() == "emplist.lck")
+            << e.path();
     }
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(files, 2);
 }
 
-TEST_F(setup_system_test, leaving_the_screen_abnormally_keeps_the_old_file) {
+TEST_F(setup_system_test, LeavingTheScreenAbnormallyKeepsTheOldFile) {
     const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
     write_file_bytes("printer.cfg", old);
     script.keys({'T', 'H', 'R', '9'});  // the keys run out inside the prompt
@@ -397,7 +490,7 @@ TEST_F(setup_system_test, leaving_the_screen_abnormally_keeps_the_old_file) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(setup_system_test, a_file_that_cannot_be_created_is_reported_and_nothing_shows) {
+TEST_F(setup_system_test, AFileThatCannotBeCreatedIsReportedAndNothingShows) {
     // The working directory has gone: nothing can be created in it.
     temp_work_dir doomed;
     ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
@@ -410,34 +503,133 @@ TEST_F(setup_system_test, a_file_that_cannot_be_created_is_reported_and_nothing_
     ASSERT_EQ(script.waits.size(), 1u);
     EXPECT_EQ(script.pending(), 1u);
     const wn_frame& f = script.waits[0];
-    EXPECT_EQ(text_at(f, 12, 30, 30), "Can Not Open PRINTER.CFG File.");
-    EXPECT_EQ(f.cells[12][30].attr, 0x31);
+    EXPECT_TRUE(shows_message(f, "Can Not Open PRINTER.CFG File."));
     EXPECT_FALSE(frame_has(f, "System Settings"));
     // main_window cleared afterwards; settings as they were.
     for (int r = 0; r < WN_ROWS; ++r) EXPECT_EQ(row(r), std::string(WN_COLS, ' ')) << r;
     EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
 }
 
-TEST_F(setup_system_test, a_file_that_cannot_be_replaced_is_reported_after_the_screen) {
-    // A directory in the file's place: the new values cannot take it.
-    ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
-    write_file_bytes("printer.cfg/keep", "x");
+TEST_F(setup_system_test, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
+    // The disk fails as the new values are written: the old file stays.
+    const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
+    write_file_bytes("printer.cfg", old);
     script.keys({'L', '8', 'Q', 'x'});
-    setup_system();
+    {
+        failing_disk disk(failing_disk::fails::writes, 0);
+        setup_system();
+    }
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
-    EXPECT_EQ(text_at(f, 12, 30, 30), "Can Not Open PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(f, "Can Not Open PRINTER.CFG File."));
     EXPECT_FALSE(frame_has(f, "System Settings"));
     EXPECT_EQ(row(12), std::string(WN_COLS, ' '));
-    EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
-    int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-        (void)e;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);  // no temporary file left
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
     EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
+}
+
+// Setup on a "printer.cfg" that is there but cannot be read: the message,
+// no screen, the settings in memory and the file left as they were.
+void expect_unreadable_file_kept(recording_backend& script) {
+    const printer_settings before = mgr.settings;
+    script.keys({'x'});
+    {
+        failing_disk disk(failing_disk::fails::reads, 0);
+        setup_system();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.waits.size(), 1u);
+    EXPECT_EQ(text_at(script.waits[0], 12, 30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_FALSE(frame_has(script.waits[0], "System Settings"));
+    EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+}
+
+TEST_F(setup_system_test, a_file_whose_reads_fail_is_reported_and_kept) {
+    const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
+    write_file_bytes("printer.cfg", old);
+    expect_unreadable_file_kept(script);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
+}
+
+TEST_F(setup_system_test, a_directory_in_the_files_place_is_reported_and_kept) {
+    ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
+    write_file_bytes("printer.cfg/keep", "x");
+    expect_unreadable_file_kept(script);
+    EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
+}
+
+TEST_F(setup_system_test, the_new_file_keeps_the_old_ones_mode) {
+    for (mode_t mode : {0600u, 0660u}) {
+        SCOPED_TRACE(mode);
+        write_file_bytes("printer.cfg", initial_bytes);
+        ASSERT_EQ(chmod("printer.cfg", mode), 0);
+        script.waits.clear();
+        run_setup({'L', '8'});
+        EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  8  0  0  ");
+        struct stat st {};
+        ASSERT_EQ(stat("printer.cfg", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+}
+
+TEST_F(setup_system_test, a_planted_link_at_the_scratch_name_is_not_written_through) {
+    write_file_bytes("victim", "keep");
+    ASSERT_EQ(symlink("victim", "printer.cfg.new"), 0);
+    run_setup({'L', '8'});
+    EXPECT_EQ(read_file_bytes("victim"), "keep");
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  8  0  0  ");
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+}
+
+TEST_F(setup_system_test, quit_while_another_manager_writes_keeps_the_file_and_says_so) {
+    write_file_bytes("printer.cfg", initial_bytes);
+    directory_lock other;
+    script.on_wait = [&] {
+        // Another manager starts a Delete Marked while this screen is open.
+        if (!other.locked()) {
+            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        }
+    };
+    mgr.lock_wait_limit = std::chrono::milliseconds(200);
+    mgr.lock_pause = [](std::chrono::milliseconds) {};
+    script.keys({'L', '8', 'Q', 'x'});
+    setup_system();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(last_wait(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+    EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
+}
+
+// Killed at each step of QUIT, Setup leaves the old file or the new one,
+// 34 valid bytes, and the next QUIT works.
+TEST_F(setup_system_test, a_quit_killed_at_any_step_leaves_a_whole_file) {
+    const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
+    const std::string changed = " 1  0  0  3 50  0  1  1  8  0  1 *";
+    const kill_point points[] = {
+        {"before the write", 0, -1},
+        {"part way through the write", 10, -1},
+        {"at the new file's fsync", static_cast<std::size_t>(-1), 0},
+        {"at the directory's fsync, after the rename", static_cast<std::size_t>(-1), 1},
+    };
+    for (const kill_point& at : points) {
+        SCOPED_TRACE(at.name);
+        write_file_bytes("printer.cfg", old);
+        script.keys({'L', '8', 'Q'});
+        ASSERT_TRUE(run_killed_at(at, [] { setup_system(); }));
+        const std::string left = read_file_bytes("printer.cfg");
+        EXPECT_TRUE(left == old || left == changed) << left;
+        EXPECT_EQ(left == changed, at.fsync == 1);
+        printer_settings back = printer_initial_settings;
+        EXPECT_TRUE(read_settings_file("printer.cfg", back));
+        EXPECT_EQ(format_settings(back), left);
+        // The next run, on the keys the child took in its own copy.
+        setup_system();
+        EXPECT_EQ(read_file_bytes("printer.cfg"), changed);
+        EXPECT_FALSE(file_exists("printer.cfg.new"));
+    }
 }
 
 }  // namespace

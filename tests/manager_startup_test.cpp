@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -49,7 +50,7 @@ struct order_case {
     std::vector<std::string> screens;
 };
 
-TEST_F(startup_test, screens_come_in_start_up_order) {
+TEST_F(startup_test, ScreensComeInStartUpOrder) {
     const order_case cases[] = {
         {false, false, {"title", "setup", "menu"}},
         {false, true, {"setup", "menu"}},
@@ -86,7 +87,7 @@ TEST_F(startup_test, screens_come_in_start_up_order) {
     }
 }
 
-TEST_F(startup_test, the_setup_screen_at_first_start_shows_the_initial_values) {
+TEST_F(startup_test, TheSetupScreenAtFirstStartShowsTheInitialValues) {
     script.keys({'Q', 'Q'});
     EXPECT_EQ(run(true), 0);
     ASSERT_EQ(script.waits.size(), 2u);
@@ -101,12 +102,12 @@ TEST_F(startup_test, the_setup_screen_at_first_start_shows_the_initial_values) {
     EXPECT_EQ(f.cells[1][1].attr, 0x31);
 }
 
-TEST_F(startup_test, hot_letters_come_from_the_settings_file) {
-    // (row, column) of the "A" of Add Employee on the screen.
-    constexpr int r = 3 + 5, c = 13 + 4;
-    for (auto [file, want] : {std::pair<std::string, int>{" 0  1  0  2 50  0  1  0  6  0  1  ", 0x1E},
-                              {" 0  1  0  2 50  0  1  0  6  0  0  ", 0x71},
-                              {"", 0x71}}) {
+TEST_F(startup_test, HotLettersComeFromTheSettingsFile) {
+    // The hot letter of Add Employee: yellow on a colour display, blue on
+    // grey on a monochrome one.
+    for (auto [file, want] : {std::pair<std::string, const char*>{" 0  1  0  2 50  0  1  0  6  0  1  ", "|LLY|"},
+                              {" 0  1  0  2 50  0  1  0  6  0  0  ", "|LLK|"},
+                              {"", "|LLK|"}}) {
         SCOPED_TRACE(file);
         temp_work_dir here;
         wn_clear_screen();
@@ -116,12 +117,12 @@ TEST_F(startup_test, hot_letters_come_from_the_settings_file) {
         script.key('Q');
         EXPECT_EQ(run(true), 0);
         ASSERT_EQ(screens(), std::vector<std::string>{"menu"});
-        EXPECT_EQ(script.waits[0].cells[r][c].ch, 'A');
-        EXPECT_EQ(script.waits[0].cells[r][c].attr, want);
+        EXPECT_TRUE(shows(script.waits[0], 8, 15, "|  Add Employee|"));
+        EXPECT_TRUE(coloured(script.waits[0], 8, 15, want));
     }
 }
 
-TEST_F(startup_test, an_empty_settings_file_starts_with_the_initial_values) {
+TEST_F(startup_test, AnEmptySettingsFileStartsWithTheInitialValues) {
     write_file_bytes("printer.cfg", "");
     script.key('q');
     EXPECT_EQ(run(true), 0);
@@ -131,21 +132,21 @@ TEST_F(startup_test, an_empty_settings_file_starts_with_the_initial_values) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), "");
 }
 
-TEST_F(startup_test, display_type_changed_in_setup_shows_on_the_next_menu) {
+TEST_F(startup_test, DisplayTypeChangedInSetupShowsOnTheNextMenu) {
     write_file_bytes("printer.cfg", initial_bytes);
     // Menu: S; setup: Display Type, Color, QUIT; menu: Q.
     script.keys({'s', 'D', 'C', 'Q', 'Q'});
     EXPECT_EQ(run(true), 0);
     ASSERT_EQ(script.waits.size(), 5u);
-    constexpr int r = 3 + 5, c = 13 + 4;
+    // The hot letter of Add Employee.
     EXPECT_EQ(screen_name(script.waits[0]), "menu");
-    EXPECT_EQ(script.waits[0].cells[r][c].attr, 0x71);
+    EXPECT_TRUE(coloured(script.waits[0], 8, 15, "|LLK|"));
     EXPECT_EQ(screen_name(script.waits[4]), "menu");
-    EXPECT_EQ(script.waits[4].cells[r][c].attr, 0x1E);
+    EXPECT_TRUE(coloured(script.waits[4], 8, 15, "|LLY|"));
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
 }
 
-TEST_F(startup_test, the_menu_comes_back_until_quit_and_quit_leaves_the_cleared_screen) {
+TEST_F(startup_test, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
     write_file_bytes("printer.cfg", initial_bytes);
     // Something on the screen before start-up, cleared by it.
     wn_window* before = wn_create(WN_STYLE_FRAME, 3, 3, 10, 2, 0x4F, 0x4F);
@@ -163,16 +164,31 @@ TEST_F(startup_test, the_menu_comes_back_until_quit_and_quit_leaves_the_cleared_
     }
 }
 
-TEST_F(startup_test, a_missing_settings_file_that_cannot_be_created_still_reaches_the_menu) {
+TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu) {
     // The working directory has gone: nothing can be created in it.
     temp_work_dir doomed;
     ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
     script.keys({'x', 'Q'});
     EXPECT_EQ(run(true), 0);
     ASSERT_EQ(script.waits.size(), 2u);
-    EXPECT_EQ(row_of(script.waits[0], 12).substr(30, 30), "Can Not Open PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(script.waits[0], "Can Not Open PRINTER.CFG File."));
     EXPECT_EQ(screen_name(script.waits[1]), "menu");
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
+}
+
+TEST_F(startup_test, a_settings_file_that_cannot_be_read_is_said_and_kept) {
+    const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
+    write_file_bytes("printer.cfg", old);
+    script.keys({'x', 'Q'});
+    {
+        failing_disk disk(failing_disk::fails::reads, 0);
+        EXPECT_EQ(run(true), 0);
+    }
+    ASSERT_EQ(script.waits.size(), 2u);
+    EXPECT_EQ(row_of(script.waits[0], 12).substr(30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_EQ(screen_name(script.waits[1]), "menu");
+    EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
 }
 
 }  // namespace

@@ -67,14 +67,14 @@ void expect_cells(const wn_frame& got, const wn_frame& want) {
         }
 }
 
-TEST_F(title_screen_test, every_cell_of_the_waiting_screen) {
+TEST_F(title_screen_test, EveryCellOfTheWaitingScreen) {
     script.key('x');
     title_screen();
     ASSERT_EQ(script.waits.size(), 1u);
     expect_cells(script.waits[0], expected_title());
 }
 
-TEST_F(title_screen_test, four_keys_light_one_after_another_for_a_second_each) {
+TEST_F(title_screen_test, FourKeysLightOneAfterAnotherForASecondEach) {
     struct lit {
         int row, col;
         char label;
@@ -100,7 +100,7 @@ TEST_F(title_screen_test, four_keys_light_one_after_another_for_a_second_each) {
     }
 }
 
-TEST_F(title_screen_test, a_key_typed_early_waits_until_the_fourth_key_has_gone_out) {
+TEST_F(title_screen_test, AKeyTypedEarlyWaitsUntilTheFourthKeyHasGoneOut) {
     script.keys({'a', 'b'});
     title_screen();
     ASSERT_EQ(script.pauses_before_wait.size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(title_screen_test, a_key_typed_early_waits_until_the_fourth_key_has_gone_
     EXPECT_EQ(script.pending(), 1u);  // one key ends the screen, the next stays
 }
 
-TEST_F(title_screen_test, closing_leaves_the_screen_as_it_was) {
+TEST_F(title_screen_test, ClosingLeavesTheScreenAsItWas) {
     script.key(WN_KEY_ESC);
     title_screen();
     for (int r = 0; r < WN_ROWS; ++r)
@@ -118,7 +118,7 @@ TEST_F(title_screen_test, closing_leaves_the_screen_as_it_was) {
         }
 }
 
-TEST_F(title_screen_test, light_key_alone_restores_the_box) {
+TEST_F(title_screen_test, LightKeyAloneRestoresTheBox) {
     wn_window* w = wn_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x17, 0x17);
     ASSERT_NE(w, nullptr);
     wn_puts(w, 17, 34, "\xDA\xC4\xBF");

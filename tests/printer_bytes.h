@@ -1,17 +1,17 @@
-// Helpers for the printer tests: records and settings in a line, the pieces
-// of the expected byte streams written from their format strings, and a
-// comparison that points at the first differing byte.
+// Helpers for the printer tests: records and settings in a line, and the
+// pieces of the expected byte streams written from their format strings.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/record.h"
 #include "common/settings.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/record_bytes.h"
 
 namespace printer_bytes {
 
@@ -46,19 +46,6 @@ inline std::string disk_line(const std::string& last, const std::string& first,
 
 inline const std::string disk_page_end = "\x0c\x0d\x0a\x0d";
 
-inline employee_record employee(const std::string& last, const std::string& first,
-                                const std::string& ext, const std::string& dept = "",
-                                char highlight = ' ') {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.last_name, last);
-    set_field(r.first_name, first);
-    set_field(r.phone_ext, ext);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlight;
-    return r;
-}
-
 // The settings in the order of the file; display_color is 0.
 inline printer_settings settings(int hp, int epson, int disk, int columns, int rows, int landscape,
                                  int portrait, int condensed, int lpi, int margin, char pad) {
@@ -66,27 +53,6 @@ inline printer_settings settings(int hp, int epson, int disk, int columns, int r
     return printer_settings{v(hp),       v(epson),    v(disk),      v(columns),
                             v(rows),     v(landscape), v(portrait), v(condensed),
                             v(lpi),      v(margin),   0,            pad};
-}
-
-inline std::string hex_around(const std::string& s, std::size_t at) {
-    std::ostringstream o;
-    const std::size_t from = at < 24 ? 0 : at - 24;
-    for (std::size_t i = from; i < s.size() && i < at + 24; ++i) {
-        char b[8];
-        std::snprintf(b, sizeof b, i == at ? "[%02x] " : "%02x ", static_cast<unsigned char>(s[i]));
-        o << b;
-    }
-    return o.str();
-}
-
-inline ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    return ::testing::AssertionFailure()
-           << "differ at byte " << at << " (actual " << actual.size() << " bytes, expected "
-           << expected.size() << ")\n  actual:   " << hex_around(actual, at)
-           << "\n  expected: " << hex_around(expected, at);
 }
 
 }  // namespace printer_bytes

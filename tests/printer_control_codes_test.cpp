@@ -6,8 +6,10 @@
 #include <ostream>
 #include <string>
 
+#include "printer/control_codes.h"
+#include "printer/layout.h"
 #include "printer/scrivo.h"
-#include "printer/state.h"
+#include "printer/scrivo_state.h"
 #include "tests/printer_bytes.h"
 
 namespace {
@@ -15,11 +17,11 @@ namespace {
 using namespace printer_bytes;
 
 std::string setup_bytes(const printer_settings& s) {
-    state.reset();
-    state.settings = s;
+    scrivo.reset();
+    scrivo.settings = s;
     send_printer_setup();
-    std::string bytes = state.report_stream.bytes;
-    state.reset();
+    std::string bytes = scrivo.report_stream.bytes;
+    scrivo.reset();
     return bytes;
 }
 
@@ -113,19 +115,19 @@ class BoldAndEnd : public ::testing::TestWithParam<bold_case> {};
 
 TEST_P(BoldAndEnd, UseTheSelectedPrintersSequences) {
     const bold_case& c = GetParam();
-    state.reset();
-    state.settings = c.settings;
+    scrivo.reset();
+    scrivo.settings = c.settings;
     bold_on();
-    EXPECT_TRUE(same_bytes(state.report_stream.bytes, c.on));
-    state.report_stream.bytes.clear();
+    EXPECT_TRUE(same_bytes(scrivo.report_stream.bytes, c.on));
+    scrivo.report_stream.bytes.clear();
     bold_off();
-    EXPECT_TRUE(same_bytes(state.report_stream.bytes, c.off));
+    EXPECT_TRUE(same_bytes(scrivo.report_stream.bytes, c.off));
     if (!c.settings.printer_disk) {
-        state.report_stream.bytes.clear();
+        scrivo.report_stream.bytes.clear();
         send_end_of_job();
-        EXPECT_TRUE(same_bytes(state.report_stream.bytes, c.end));
+        EXPECT_TRUE(same_bytes(scrivo.report_stream.bytes, c.end));
     }
-    state.reset();
+    scrivo.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, BoldAndEnd, ::testing::ValuesIn(bold_cases),
@@ -171,8 +173,7 @@ TEST(DateText, IsMonthDayAndTwoDigitYear) {
     }
 }
 
-TEST(DateText, ComesFromTheClockUnlessOverridden) {
-    set_report_date("");
+TEST(DateText, ComesFromTheClockAndTheHeaderShowsTheReportDate) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -183,19 +184,17 @@ TEST(DateText, ComesFromTheClockUnlessOverridden) {
     EXPECT_TRUE(today == before || today == date_text(local)) << today;
     ASSERT_EQ(today.size(), 8u);
 
-    set_report_date("03/05/91");
-    EXPECT_EQ(date_text(), "03/05/91");
-    // The first page header of a 2-column report shows it, right-justified
-    // in ten characters.
+    // The first page header of a 2-column report shows the report's date,
+    // right-justified in ten characters.
     const printer_settings s = settings(0, 0, 0, 2, 50, 0, 1, 0, 6, 0, ' ');
-    state.reset();
-    state.settings = s;
+    scrivo.reset();
+    scrivo.settings = s;
+    scrivo.report_date = "03/05/91";
     prepare_entries();
     print_page_header();
-    EXPECT_TRUE(same_bytes(state.report_stream.bytes, "\n\r\r" + blanks(70) + "  03/05/91\n\r"));
-    EXPECT_EQ(state.page_number, 2);
-    set_report_date("");
-    state.reset();
+    EXPECT_TRUE(same_bytes(scrivo.report_stream.bytes, "\n\r\r" + blanks(70) + "  03/05/91\n\r"));
+    EXPECT_EQ(scrivo.page_number, 2);
+    scrivo.reset();
 }
 
 }  // namespace

@@ -3,22 +3,31 @@
 // stand-in `lp` first on PATH).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <regex>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
+#include "common/lock.h"
 #include "printer/scrivo.h"
+#include "tests/support/failing_disk.h"
 #include "tests/printer_bytes.h"
+#include "tests/support/data_files.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
@@ -29,12 +38,6 @@ using namespace printer_bytes;
 const std::string start_line = "Printing Directory...\n";
 const std::string file_not_found = "\nFile not found\n";
 
-void write_settings(const printer_settings& s) { write_file_bytes("printer.cfg", format_settings(s)); }
-
-void write_employees(const std::vector<employee_record>& records) {
-    write_file_bytes("emplist.dat", bytes_of(records));
-}
-
 const std::vector<employee_record> staff = {
     employee("Baker", "Tom", "7", "SALES", '*'), employee("Anders", "Eva", "101", "SALES"),
     employee("", "Nolast", "9", "SALES"), employee("Carter", "Ann", "44", "OPS")};
@@ -42,24 +45,41 @@ const std::vector<employee_record> staff = {
 struct run_result {
     int status;
     std::string console;
+    std::string errors;  // standard error
+    std::string out;     // standard output apart from the console
 };
 
+// What was written to a temporary stream; closes it.
+std::string contents(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
 // Runs the program with a console that is a plain file (not a terminal).
-run_result run(const std::vector<std::string>& args) {
+run_result run(const std::vector<std::string>& args, const std::string& date = "",
+               const lock_wait& wait = no_lock_wait) {
     std::vector<std::string> words = {"scrivo"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::FILE* console = std::tmpfile();
+    scrivo_context context;
+    context.console = std::tmpfile();
+    context.errors = std::tmpfile();
+    context.out = std::tmpfile();
+    context.date = date;
+    context.wait_for_lock = wait;
     run_result r;
-    r.status = scrivo_main(static_cast<int>(words.size()), argv.data(), console);
-    std::fflush(console);
-    std::rewind(console);
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, console)) > 0) r.console.append(buf, n);
-    std::fclose(console);
+    r.status = scrivo_main(static_cast<int>(words.size()), argv.data(), context);
+    r.console = contents(context.console);
+    r.errors = contents(context.errors);
+    r.out = contents(context.out);
     return r;
 }
 
@@ -70,23 +90,59 @@ protected:
 
 // --- Arguments and missing files ---------------------------------------------
 
-TEST_F(Program, WithoutAnArgumentDoesNothing) {
+TEST_F(Program, WithoutAnArgumentShowsTheUsageOnStandardError) {
     write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
     write_employees(staff);
     const run_result r = run({});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, scrivo_exit_usage);
     EXPECT_EQ(r.console, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.errors.rfind("Usage: scrivo ALL | DEPT\n", 0), 0u) << r.errors;
     EXPECT_FALSE(file_exists("directry.prn"));
+}
+
+TEST_F(Program, OptionsTouchNeitherTheScreenNorAFile) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    const run_result help = run({"--help", "ALL"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: scrivo ALL | DEPT\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.errors, "");
+    EXPECT_EQ(help.console, "");
+
+    const run_result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("scrivo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_EQ(version.errors, "");
+    EXPECT_EQ(version.console, "");
+
+    // Longer than any department code: a mistyped option.
+    const run_result mistyped = run({"--versio"});
+    EXPECT_EQ(mistyped.status, 2);
+    EXPECT_EQ(mistyped.errors,
+              "scrivo: unknown option --versio\nTry 'scrivo --help' for more information.\n");
+    EXPECT_EQ(mistyped.console, "");
+    EXPECT_FALSE(file_exists("directry.prn"));
+
+    // Short enough for a department code, so it is one.
+    const run_result dept = run({"--he"});
+    EXPECT_EQ(dept.status, 0);
+    EXPECT_EQ(dept.console, start_line);
+    EXPECT_EQ(read_file_bytes("directry.prn"), "");
 }
 
 TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
     struct missing_case {
         const char* name;
         bool settings, employees;
+        const char* errors;
     };
-    for (const missing_case c : {missing_case{"no printer.cfg", false, true},
-                                 missing_case{"no emplist.dat", true, false},
-                                 missing_case{"neither file", false, false}}) {
+    for (const missing_case c :
+         {missing_case{"no printer.cfg", false, true, "scrivo: printer.cfg: No such file or directory\n"},
+          missing_case{"no emplist.dat", true, false, "scrivo: emplist.dat: No such file or directory\n"},
+          missing_case{"neither file", false, false, "scrivo: printer.cfg: No such file or directory\n"}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("printer.cfg");
         std::filesystem::remove("emplist.dat");
@@ -96,8 +152,16 @@ TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
         EXPECT_EQ(r.status, scrivo_exit_failure);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.console, start_line + file_not_found);
+        EXPECT_EQ(r.errors, c.errors);
         EXPECT_FALSE(file_exists("directry.prn"));
     }
+    // A FIFO in the employee file's place is no file to read.
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    ASSERT_EQ(mkfifo("emplist.dat", 0644), 0);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + file_not_found);
+    EXPECT_EQ(r.errors, "scrivo: emplist.dat: Not a regular file\n");
 }
 
 // --- The disk file ----------------------------------------------------------
@@ -143,6 +207,7 @@ TEST_F(Program, ADiskFileThatCannotBeCreatedIsAFailure) {
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, start_line + "Can not create directry.prn: Is a directory\n");
+    EXPECT_EQ(r.errors, "scrivo: directry.prn: Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory("directry.prn"));
 }
 
@@ -156,17 +221,165 @@ std::vector<employee_record> many_employees(int count) {
     return records;
 }
 
-TEST_F(Program, ADiskFileThatCannotBeWrittenIsAFailure) {
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// The files of the working directory but the data files and the lock file
+// beside them: what a run left behind.
+std::vector<std::string> left_behind() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (const std::string n = entry.path().filename().string(); n != "printer.cfg" && n != "emplist.dat" && n != "emplist.lck")
+            names.push_back(n);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A disk that holds only so many bytes per file: writes beyond the limit
+// fail with EFBIG (SIGXFSZ ignored) for as long as it is in scope.
+class file_size_limit {
+public:
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(Program, AFailedWriteLeavesThePreviousReportWhole) {
     write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
-    std::filesystem::create_symlink("/dev/full", "directry.prn");
-    // The write fails on the last piece, or on the first of many.
-    for (const auto& records : {staff, many_employees(4000)}) {
-        write_employees(records);
+    const std::string previous(3000, 'p');
+    // The write fails on the last piece, or on one of many; at a file size
+    // limit or on a full disk.
+    for (const bool size_limit : {true, false}) {
+        for (const auto& records : {staff, many_employees(4000)}) {
+            SCOPED_TRACE(testing::Message() << (size_limit ? "size limit, " : "full disk, ") << records.size());
+            write_employees(records);
+            write_file_bytes("directry.prn", previous);
+            run_result r;
+            if (size_limit) {
+                const file_size_limit limit(100);
+                r = run({"ALL"});
+            } else {
+                const failing_disk full(failing_disk::fails::writes, 100, ENOSPC);
+                r = run({"ALL"});
+            }
+            EXPECT_EQ(r.status, 1);
+            const std::string reason = size_limit ? "File too large" : "No space left on device";
+            EXPECT_EQ(r.console, start_line + "Can not write directry.prn: " + reason + "\n");
+            EXPECT_EQ(r.errors, "scrivo: directry.prn: " + reason + "\n");
+            EXPECT_EQ(read_file_bytes("directry.prn"), previous);
+            EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});  // no scratch file
+        }
+    }
+}
+
+TEST_F(Program, TheReplacedReportKeepsItsMode) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    write_file_bytes("directry.prn", "old");
+    ASSERT_EQ(chmod("directry.prn", 0640), 0);
+    EXPECT_EQ(run({"ALL"}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat("directry.prn", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(read_file_bytes("directry.prn"), "old");
+}
+
+TEST_F(Program, APlantedLinkIsReplacedAndItsTargetNeverWritten) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    write_file_bytes("someone-elses", "keep");
+    std::filesystem::create_symlink("someone-elses", "directry.prn");
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file_bytes("someone-elses"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink("directry.prn"));
+    EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), disk_line("Anders", "Eva", "101") +
+                                                                disk_line("Baker", "Tom", "7") +
+                                                                disk_line("Carter", "Ann", "44")));
+    EXPECT_EQ(left_behind(), (std::vector<std::string>{"directry.prn", "someone-elses"}));
+}
+
+TEST_F(Program, AFifoOrSocketInTheDiskFilesPlaceIsRefusedWithoutWaiting) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "socket");
+        std::filesystem::remove("directry.prn");
+        if (fifo) {
+            ASSERT_EQ(mkfifo("directry.prn", 0644), 0);
+        } else {
+            const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(sock, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, "directry.prn");
+            ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            close(sock);
+        }
         const run_result r = run({"ALL"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.console, start_line + "Can not write directry.prn: No space left on device\n");
+        EXPECT_EQ(r.console, start_line + "Can not create directry.prn: Not a regular file\n");
+        EXPECT_EQ(r.errors, "scrivo: directry.prn: Not a regular file\n");
+        EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});
     }
+}
+
+TEST_F(Program, AReadErrorOfTheEmployeeFileIsAFailureNotAnEmptyDirectory) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_file_bytes("directry.prn", "previous");
+    // The disk fails past what reading the 34-byte settings file asks for
+    // (two reads of at most 4 KiB): within the first batch of records, or
+    // after a few (the file holds 884,000 bytes).
+    for (const std::size_t good_bytes : {std::size_t{10000}, std::size_t{200000}}) {
+        SCOPED_TRACE(good_bytes);
+        write_employees(many_employees(4000));
+        run_result r;
+        {
+            const failing_disk disk(failing_disk::fails::reads, good_bytes);
+            r = run({"ALL"});
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Input/output error\n");
+        EXPECT_EQ(r.errors, "scrivo: emplist.dat: Input/output error\n");
+        EXPECT_EQ(read_file_bytes("directry.prn"), "previous");
+    }
+}
+
+TEST_F(Program, ReadsUnderTheDirectorysLockAndWaitsForAWriter) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    directory_lock writer;
+    ASSERT_EQ(writer.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+
+    // A writer that keeps the lock for the whole wait: nothing is printed.
+    run_result r = run({"ALL"}, "", no_lock_wait);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Another manager is changing the directory\n");
+    EXPECT_EQ(r.errors, "scrivo: emplist.dat: Another manager is changing the directory\n");
+    EXPECT_FALSE(file_exists("directry.prn"));
+
+    // One that is done after the first try: the report follows.
+    std::vector<int> asked;
+    r = run({"ALL"}, "", [&](int failed_tries) {
+        asked.push_back(failed_tries);
+        writer.release();
+        return true;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(asked, (std::vector<int>{1, 0}));
+    EXPECT_EQ(read_file_bytes("directry.prn"),
+              disk_line("Anders", "Eva", "101") + disk_line("Baker", "Tom", "7") + disk_line("Carter", "Ann", "44"));
 }
 
 TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
@@ -180,6 +393,20 @@ TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
     const std::string file = read_file_bytes("directry.prn");
     EXPECT_GT(file.size(), 2u * 64 * 1024);  // more than two pieces of the stream
     EXPECT_TRUE(same_bytes(file, render_report(s, records, "ALL", "")));
+}
+
+TEST_F(Program, TheInProcessRendererFromFileBytesGivesTheProgramsFile) {
+    // A settings file with white space before its pad character and an
+    // employee file with a short piece at its end, as the program reads them.
+    write_file_bytes("printer.cfg", " 0  0  1  2  3  0  1  0  6  0  0 \n\n  -");
+    const std::string employees = bytes_of(many_employees(50)) + "Tail";
+    write_file_bytes("emplist.dat", employees);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    const std::string file = read_file_bytes("directry.prn");
+    EXPECT_TRUE(same_bytes(file, render_report_bytes(read_file_bytes("printer.cfg"), employees, "ALL", "")));
+    EXPECT_TRUE(same_bytes(file, render_report(settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, '-'), many_employees(50),
+                                               "ALL", "")));
 }
 
 // --- The print spooler ---------------------------------------------------------
@@ -240,9 +467,7 @@ TEST_F(Spooler, AStreamLargerThanAPipeArrivesWhole) {
     std::vector<employee_record> records;
     for (int i = 0; i < 4000; ++i) records.push_back(employee("N" + std::to_string(i * 7 % 4000), "F", "1"));
     write_employees(records);
-    set_report_date("07/04/26");
-    const run_result r = run({"ALL"});
-    set_report_date("");
+    const run_result r = run({"ALL"}, "07/04/26");
     EXPECT_EQ(r.status, 0);
     const std::string stream = read_file_bytes("lp.stdin");
     EXPECT_GT(stream.size(), 100000u);
@@ -254,6 +479,7 @@ struct refusal_case {
     std::string tail;
     bool reads;
     std::string message;
+    std::string errors;  // standard error
 };
 
 // Cases show by their names in test output.
@@ -272,19 +498,40 @@ TEST_P(SpoolerRefusal, IsReportedAsAFailure) {
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, start_line + GetParam().message + "\n");
+    EXPECT_EQ(r.errors, GetParam().errors);
 }
 
 const refusal_case refusal_cases[] = {
-    {"NonZeroStatus", "exit 3\n", true, "The print spooler did not accept the job (lp exit status 3)."},
+    {"NonZeroStatus", "exit 3\n", true, "The print spooler did not accept the job (lp exit status 3).",
+     "scrivo: lp: exit status 3\n"},
     {"NonZeroStatusWithoutReading", "exit 2\n", false,
-     "The print spooler did not accept the job (lp exit status 2)."},
-    {"KilledBySignal", "kill -9 $$\n", true, "The print spooler did not accept the job (lp ended by signal 9)."},
+     "The print spooler did not accept the job (lp exit status 2).", "scrivo: lp: exit status 2\n"},
+    {"KilledBySignal", "kill -9 $$\n", true, "The print spooler did not accept the job (lp ended by signal 9).",
+     "scrivo: lp: ended by signal 9\n"},
     {"StopsReadingButSaysYes", "exit 0\n", false,
-     "Can not send the report to the print spooler (lp): Broken pipe"},
+     "Can not send the report to the print spooler (lp): Broken pipe", "scrivo: lp: Broken pipe\n"},
+    // The spooler's own last line is the reason; what it said before is
+    // passed on as it was.
+    {"SaysWhy", "echo 'lp: Error - No default destination.' >&2; exit 1\n", true,
+     "The print spooler did not accept the job (lp exit status 1).",
+     "scrivo: lp: Error - No default destination.\n"},
+    {"SaysMoreThanOneLine", "printf 'lp: warning\\nlp: Error - The printer is gone.\\n\\n' >&2; exit 1\n", true,
+     "The print spooler did not accept the job (lp exit status 1).",
+     "lp: warning\nscrivo: lp: Error - The printer is gone.\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Spoolers, SpoolerRefusal, ::testing::ValuesIn(refusal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Spooler, WhatAnAcceptingSpoolerSaysIsPassedOn) {
+    stand_in("echo 'lp: warning: a note' >&2\nexit 0\n");
+    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, start_line);
+    EXPECT_EQ(r.errors, "lp: warning: a note\n");
+}
 
 TEST_F(Spooler, NoLpOnPathIsAFailure) {
     write_settings(settings(1, 0, 0, 3, 50, 1, 0, 0, 6, 0, ' '));
@@ -292,6 +539,7 @@ TEST_F(Spooler, NoLpOnPathIsAFailure) {
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, start_line + "Can not start the print spooler (lp): No such file or directory\n");
+    EXPECT_EQ(r.errors, "scrivo: lp: No such file or directory\n");
 }
 
 // --- A console that is a terminal ---------------------------------------------------
@@ -326,7 +574,11 @@ protected:
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        status = scrivo_main(static_cast<int>(words.size()), argv.data(), console);
+        scrivo_context context;
+        context.console = console;
+        context.errors = std::tmpfile();
+        status = scrivo_main(static_cast<int>(words.size()), argv.data(), context);
+        std::fclose(context.errors);
         std::fflush(console);
         std::string seen;
         pollfd p{master, POLLIN, 0};
@@ -351,10 +603,10 @@ TEST_F(TerminalConsole, IsClearedAndTheLinePlaced) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(TerminalConsole, WithoutAnArgumentIsOnlyCleared) {
+TEST_F(TerminalConsole, WithoutAnArgumentIsLeftAsItIs) {
     int status = -1;
-    EXPECT_EQ(run_on_terminal({}, status), clear_screen);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_on_terminal({}, status), "");
+    EXPECT_EQ(status, 2);
 }
 
 TEST_F(TerminalConsole, KeepsAFailureMessageOnTheScreen) {

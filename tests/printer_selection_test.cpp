@@ -11,8 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "printer/layout.h"
 #include "printer/scrivo.h"
-#include "printer/state.h"
+#include "printer/scrivo_state.h"
+#include "printer/selection.h"
+#include "printer/sorting.h"
 #include "tests/printer_bytes.h"
 
 namespace {
@@ -80,20 +83,20 @@ TEST(Selection, RecordsWithAnEmptyLastNameAreNeverTaken) {
 }
 
 TEST(CollectEntry, CopiesTheDirectoryFieldsOfTheRecord) {
-    state.reset();
+    scrivo.reset();
     employee_record r = employee("Baker", "Tom", "7", "SALES", '*');
     r.group_mark = ' ';
     std::memset(r.employee_number, 'N', sizeof r.employee_number);
     collect_entry(r, 0);
-    ASSERT_EQ(state.entry_table.size(), 1u);
-    const print_entry& e = state.entry_table[0];
+    ASSERT_EQ(scrivo.entry_table.size(), 1u);
+    const print_entry& e = scrivo.entry_table[0];
     EXPECT_STREQ(e.last_name, "Baker");
     EXPECT_STREQ(e.first_name, "Tom");
     EXPECT_STREQ(e.phone_ext, "7");
     EXPECT_STREQ(e.dept_code, "SALES");
     EXPECT_EQ(e.highlight_flag, '*');
     EXPECT_EQ(e.group_mark, ' ');
-    state.reset();
+    scrivo.reset();
 }
 
 // Every text field of the slot: the record's text up to its NUL, cut to the
@@ -109,9 +112,9 @@ TEST(CollectEntry, CopiesEachTextToItsNulAndClearsTheRest) {
         std::memcpy(r.first_name, text.c_str(), std::min(text.size() + 1, sizeof r.first_name));
         std::memcpy(r.phone_ext, text.c_str(), std::min(text.size() + 1, sizeof r.phone_ext));
         std::memcpy(r.dept_code, text.c_str(), std::min(text.size() + 1, sizeof r.dept_code));
-        state.reset();
+        scrivo.reset();
         collect_entry(r, 0);
-        const print_entry& e = state.entry_table[0];
+        const print_entry& e = scrivo.entry_table[0];
         const auto expect_field = [&text](const char* field, std::size_t width, const char* name) {
             const std::size_t n = std::min(text.size(), width - 1);
             std::string expected = text.substr(0, n) + std::string(width - n, '\0');
@@ -122,7 +125,7 @@ TEST(CollectEntry, CopiesEachTextToItsNulAndClearsTheRest) {
         expect_field(e.phone_ext, sizeof e.phone_ext, "phone_ext");
         expect_field(e.dept_code, sizeof e.dept_code, "dept_code");
     }
-    state.reset();
+    scrivo.reset();
 }
 
 // --- Sort and group marks --------------------------------------------------------
@@ -172,7 +175,7 @@ TEST_P(SortAgainstComparison, GivesTheSameOrder) {
     std::mt19937 random(static_cast<unsigned>(c.count));
     const std::string alphabet = c.alphabet;
     std::vector<std::pair<std::string, int>> names;
-    state.reset();
+    scrivo.reset();
     for (int i = 0; i < c.count; ++i) {
         std::string last;
         const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(c.longest));
@@ -183,14 +186,14 @@ TEST_P(SortAgainstComparison, GivesTheSameOrder) {
     std::stable_sort(names.begin(), names.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     sort_entries();
-    ASSERT_EQ(state.entry_count, c.count);
+    ASSERT_EQ(scrivo.entry_count, c.count);
     for (int i = 0; i < c.count; ++i) {
-        const print_entry& e = state.entry_table[static_cast<std::size_t>(i)];
+        const print_entry& e = scrivo.entry_table[static_cast<std::size_t>(i)];
         ASSERT_EQ(std::string(e.last_name), names[static_cast<std::size_t>(i)].first) << "slot " << i;
         ASSERT_EQ(std::string(e.first_name), std::to_string(names[static_cast<std::size_t>(i)].second))
             << "slot " << i;
     }
-    state.reset();
+    scrivo.reset();
 }
 
 const random_names_case random_names_cases[] = {
@@ -215,19 +218,19 @@ TEST(GroupMarks, MarkTheFirstEntryOfEachInitialByteCaseSensitively) {
     imported.group_mark = ' ';
     const std::vector<employee_record> records = {employee("adams", "", "4"), zoe, employee("Baker", "", "1"),
                                                   imported, employee("Zed", "", "2"), employee("Bell", "", "6")};
-    state.reset();
-    state.settings = settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, ' ');
+    scrivo.reset();
+    scrivo.settings = settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, ' ');
     for (const auto& r : records) take_record(r, "ALL");
     sort_entries();
     prepare_entries();
-    ASSERT_EQ(state.entry_count, 6);
+    ASSERT_EQ(scrivo.entry_count, 6);
     const char* order[] = {"Baker", "Bell", "Zed", "Zoe", "adams", "anders"};
     const char marks[] = {'*', '\0', '*', '*', '*', ' '};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_STREQ(state.entry_table[i].last_name, order[i]);
-        EXPECT_EQ(state.entry_table[i].group_mark, marks[i]) << order[i];
+        EXPECT_STREQ(scrivo.entry_table[i].last_name, order[i]);
+        EXPECT_EQ(scrivo.entry_table[i].group_mark, marks[i]) << order[i];
     }
-    state.reset();
+    scrivo.reset();
 
     // The 2-column disk file shows the group letters in the gutters.
     const std::string report = render_report(settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, ' '), records, "ALL", "");
@@ -258,14 +261,14 @@ const extension_case extension_cases[] = {
 
 TEST(PadExtension, RightJustifiesInNineWithThePadCharacter) {
     for (const auto& c : extension_cases) {
-        state.reset();
-        state.settings.pad_char = c.pad;
+        scrivo.reset();
+        scrivo.settings.pad_char = c.pad;
         print_entry e{};
         std::strcpy(e.phone_ext, c.ext);
         pad_extension(e);
         EXPECT_STREQ(e.phone_ext, c.expected) << "'" << c.ext << "' pad '" << c.pad << "'";
     }
-    state.reset();
+    scrivo.reset();
 }
 
 TEST(PadExtension, AppliesOnlyToTheTwoAndThreeColumnPrinterLayouts) {
@@ -306,14 +309,14 @@ const name_case name_cases[] = {
 
 TEST(JoinName, LastCommaFirstFilledToTwentySeven) {
     for (const auto& c : name_cases) {
-        state.reset();
-        state.settings.pad_char = c.pad;
+        scrivo.reset();
+        scrivo.settings.pad_char = c.pad;
         print_entry e{};
         std::strcpy(e.last_name, c.last);
         std::strcpy(e.first_name, c.first);
         EXPECT_EQ(join_name(e), c.expected) << c.last << "/" << c.first;
     }
-    state.reset();
+    scrivo.reset();
 }
 
 // --- Damaged records and large files -------------------------------------------------

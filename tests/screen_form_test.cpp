@@ -170,8 +170,11 @@ const edit_case edit_cases[] = {
     {"RightStopsAtTheLastPlace", "abcde", {R, R, R, R, R, R, 'X'}, "abcdX", "abcdX"},
     {"HomeGoesToTheStart", "abc", {END, HOME, 'X'}, "Xbc  ", "Xbc__"},
     {"EndGoesAfterTheLastCharacter", "a c", {END, 'X'}, "a cX ", "a cX_"},
-    {"OtherKeysAreIgnored", "abc", {WN_KEY_INSERT, 0x3C00, 0x4900, 1, 31, 127 + 1, 0xE0}, "abc  ",
-     "abc__"},
+    {"OtherKeysAreIgnored", "abc", {WN_KEY_INSERT, 0x3C00, 0x4900, 1, 31}, "abc  ", "abc__"},
+    // The code page's letters and signs beyond ASCII are typed as their
+    // bytes: here Ç, à, ß and the block ▓.
+    {"CodePageLettersAreTyped", "", {0x80, 0x85, 0xE1, 0xB2}, "\x80\x85\xE1\xB2 ",
+     "\x80\x85\xE1\xB2_"},
     {"ClearingAFieldWithDelete", "Y", {DEL}, "     ", "_____"},
     // Only the empty places come back as blanks: an underscore typed, or one
     // the buffer held, is a character like any other and stays.
@@ -193,7 +196,7 @@ TEST_P(edit_keys, StoresAndShows) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(keys, edit_keys, ::testing::ValuesIn(edit_cases),
+INSTANTIATE_TEST_SUITE_P(Keys, edit_keys, ::testing::ValuesIn(edit_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(form_test, UpperCaseFieldUpperCasesLettersAsTyped) {
@@ -202,6 +205,28 @@ TEST_F(form_test, UpperCaseFieldUpperCasesLettersAsTyped) {
     wn_gutext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 8, b.data(), "", "");
     EXPECT_EQ(std::string(b.data()), "ABZ1-Y  ");
     EXPECT_EQ(at(field_row, input_col, 8), "ABZ1-Y__");
+}
+
+// Beyond a to z nothing is upper-cased: é stays é (0x82), not É (0x90).
+TEST_F(form_test, UpperCaseFieldLeavesLettersBeyondAToZAsTyped) {
+    auto b = buffer("");
+    keys.bytes("\u00E9a\u00F1").key(WN_KEY_ENTER);
+    wn_gutext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 4, b.data(), "", "");
+    EXPECT_EQ(std::string(b.data()), "\x82" "A\xA4 ");
+}
+
+// A character the code page does not hold rings the bell, once, and the
+// field goes on as it was; so does it at any other wait.
+TEST_F(form_test, RefusedCharacterRingsTheBellAndLeavesTheFieldUnchanged) {
+    auto b = buffer("ab");
+    keys.key(WN_KEY_END).bytes("\u20AC").text("c").bytes("\u4E2D\U0001F600").key(WN_KEY_ENTER);
+    wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 5, b.data(), "", "");
+    EXPECT_EQ(std::string(b.data()), "abc  ");
+    EXPECT_EQ(keys.bells, 3);
+
+    keys.bytes("\u20ACx");
+    EXPECT_EQ(wn_getkey(), 'x');
+    EXPECT_EQ(keys.bells, 4);
 }
 
 TEST_F(form_test, EmptyPlacesShowTheFillAndComeBackAsBlanksWhateverTheFill) {
@@ -232,7 +257,7 @@ TEST_P(leaving_keys, ReturnsTheKeyAndCopiesTheText) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(keys, leaving_keys,
+INSTANTIATE_TEST_SUITE_P(Keys, leaving_keys,
                          ::testing::Values(WN_KEY_ENTER, WN_KEY_TAB, WN_KEY_DOWN, WN_KEY_UP,
                                            WN_KEY_SHIFT_TAB, WN_KEY_ESC));
 
@@ -334,7 +359,7 @@ TEST_P(int_field, ChecksRangeAndStoresValue) {
     EXPECT_EQ(std::string(b.data()), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(values, int_field, ::testing::ValuesIn(int_cases),
+INSTANTIATE_TEST_SUITE_P(Values, int_field, ::testing::ValuesIn(int_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(form_test, RefusedNumberIsEditedAgainAfterTheErrorKey) {
@@ -474,7 +499,7 @@ TEST_P(pattern_field, ChecksAndStores) {
         EXPECT_EQ(attr(field_row, input_col + static_cast<int>(i)), field_attr);
 }
 
-INSTANTIATE_TEST_SUITE_P(fields, pattern_field, ::testing::ValuesIn(pattern_cases),
+INSTANTIATE_TEST_SUITE_P(Fields, pattern_field, ::testing::ValuesIn(pattern_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(form_test, EmptyPatternShowsLiteralsAndFill) {

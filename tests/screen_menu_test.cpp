@@ -148,7 +148,7 @@ TEST_P(menu_keys, HotLetterInEitherCaseChooses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    letters, menu_keys,
+    Letters, menu_keys,
     ::testing::Values(key_case{"upper_A", {'A'}, 'A', 1, 0},
                       key_case{"lower_a", {'a'}, 'A', 1, 0},
                       key_case{"lower_letter_in_text", {'E'}, 'E', 2, 0},
@@ -198,7 +198,7 @@ TEST_P(menu_clicks, ClickOnAHotEntryChooses) {
 
 // "  edit Employee " stands at interior (3, 2): screen row 6, columns 15 to 30.
 INSTANTIATE_TEST_SUITE_P(
-    cells, menu_clicks,
+    Cells, menu_clicks,
     ::testing::Values(click_case{"first_cell", 6, 15, true},
                       click_case{"hot_letter", 6, 17, true},
                       click_case{"last_cell", 6, 30, true},

@@ -75,7 +75,7 @@ TEST_P(refused_window, GivesNoneAndLeavesTheScreen) {
     EXPECT_TRUE(same_cells(wn_screen(), blank));
 }
 
-INSTANTIATE_TEST_SUITE_P(sizes, refused_window, ::testing::ValuesIn(refused_windows),
+INSTANTIATE_TEST_SUITE_P(Sizes, refused_window, ::testing::ValuesIn(refused_windows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(robustness, MoveFarOffTheScreenLeavesTheWindowWhereItStands) {

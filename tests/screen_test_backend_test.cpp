@@ -27,6 +27,22 @@ TEST(test_backend, ScriptsKeysTextAndClicksInOrder) {
     EXPECT_THROW(b.wait_event(), wn_script_exhausted);
 }
 
+// Raw terminal bytes go through the terminal's key decoder: a keypad
+// digit, a refused character, an ignored sequence, a click, a lone Escape.
+TEST(test_backend, ScriptsRawTerminalBytesAsTheTerminalWouldReadThem) {
+    wn_test_backend b;
+    b.bytes("\eOq\u20AC\e[1;5A\e[<0;5;3M\e");
+    const wn_event digit = b.wait_event();
+    EXPECT_EQ(digit.code, '1');
+    EXPECT_EQ(b.wait_event().kind, wn_event::refused);
+    const wn_event click = b.wait_event();
+    EXPECT_EQ(click.kind, wn_event::click);
+    EXPECT_EQ(click.row, 2);
+    EXPECT_EQ(click.col, 4);
+    EXPECT_EQ(b.wait_event().code, WN_KEY_ESC);
+    EXPECT_EQ(b.pending(), 0u);
+}
+
 TEST(test_backend, CountsShowsAndPausesWithoutSleeping) {
     wn_test_backend b;
     wn_frame f{};

@@ -121,7 +121,7 @@ TEST_P(frame_style, DrawsFrameInteriorAndShadow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    styles, frame_style,
+    Styles, frame_style,
     ::testing::Values(style_case{"frame", WN_STYLE_FRAME, true, false},
                       style_case{"shadow", WN_STYLE_SHADOW, true, true},
                       style_case{"noframe", WN_STYLE_NOFRAME, false, false}),
@@ -183,7 +183,7 @@ TEST_P(window_fit, OpensOnlyWhenTheFrameFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    sizes, window_fit,
+    Sizes, window_fit,
     ::testing::Values(fit_case{"full_frameless", WN_STYLE_NOFRAME, 0, 0, 80, 25, true},
                       fit_case{"frameless_too_wide", WN_STYLE_NOFRAME, 0, 1, 80, 25, false},
                       fit_case{"frameless_too_tall", WN_STYLE_NOFRAME, 1, 0, 80, 25, false},
@@ -249,7 +249,7 @@ TEST_P(title_place, StandsAtItsPlaceInTheFrameAttribute) {
 }
 
 // Centred: frame column 1 + (20 - 5 + 1) / 2 = 9, screen column 19.
-INSTANTIATE_TEST_SUITE_P(places, title_place,
+INSTANTIATE_TEST_SUITE_P(Places, title_place,
                          ::testing::Values(title_case{"top_left", 1, 0, 11},
                                            title_case{"top_right", 2, 0, 26},
                                            title_case{"top_centre", 3, 0, 19},
@@ -487,7 +487,7 @@ TEST_P(close_order, ClosingGivesTheScreenOfTheWindowsLeft) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(orders, close_order,
+INSTANTIATE_TEST_SUITE_P(Orders, close_order,
                          ::testing::Values(close_case{"newest_first", {4, 3, 2, 1, 0}},
                                            close_case{"oldest_first", {0, 1, 2, 3, 4}},
                                            close_case{"middle_first", {2, 1, 3, 0, 4}},
@@ -715,7 +715,7 @@ TEST_P(trim, StripsBlanksAndUnderscores) {
     EXPECT_STREQ(buffer, c.trimmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(texts, trim,
+INSTANTIATE_TEST_SUITE_P(Texts, trim,
                          ::testing::Values(trim_case{"SALES", 3, "SALES"},
                                            trim_case{"  SALES__", 3, "SALES"},
                                            trim_case{"_ _Ann Lee_ _", 3, "Ann Lee"},

@@ -269,10 +269,10 @@ TEST(ScrivoThroughCups, ReportsArriveByteForByteOnTheDefaultAndAChosenQueue) {
     // and a short directory, so that the last row is blank slots with their
     // NUL highlight bytes.
     const std::vector<employee_record> records = {
-        make_employee("M\x81ller", "J\x94rg", "101", "ENG"),
-        make_employee("\x8f" "berg", "\x8e" "sa", "7", "ENG", true),
-        make_employee("Anders", "Eva", "22", "ENG"),
-        make_employee("Baker", "Tom", "3", "OPS"),
+        employee("M\x81ller", "J\x94rg", "101", "ENG"),
+        employee("\x8f" "berg", "\x8e" "sa", "7", "ENG", '*'),
+        employee("Anders", "Eva", "22", "ENG"),
+        employee("Baker", "Tom", "3", "OPS"),
     };
     write_employees(records);
 

@@ -29,18 +29,25 @@ constexpr const char* file_not_found = "\nFile not found\n";
 constexpr const char* lp_arguments = "-s\n-o\nraw\n--\n";  // one call of lp -s -o raw
 constexpr std::size_t pipe_buffer = 65536;                    // Linux's default
 
-// The non-empty console lines of a run other than the start-up line and the
-// stand-in spooler's own error line: what the printer program said itself.
+// The non-empty console lines of a run other than the start-up line: what
+// the printer program said on its console.
 std::vector<std::string> own_messages(const run_result& r) {
     std::vector<std::string> lines;
-    std::istringstream in(r.out + "\n" + r.err);
+    std::istringstream in(r.out);
     std::string line;
     while (std::getline(in, line)) {
         if (line.find_first_not_of(" \r") == std::string::npos) continue;
         if (line.find("Printing Directory...") != std::string::npos) continue;
-        if (line == "stand-in lp: job refused") continue;
         lines.push_back(line);
     }
+    return lines;
+}
+
+// The lines of a run's standard error.
+std::vector<std::string> error_lines(const run_result& r) {
+    std::vector<std::string> lines;
+    std::istringstream in(r.err);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
@@ -73,15 +80,15 @@ protected:
 // extension ending in the pad character and a name text longer than 27.
 std::vector<employee_record> mixed_directory() {
     std::vector<employee_record> r;
-    r.push_back(make_employee("Baker", "Tom", "7", "SALES", true));
-    r.push_back(make_employee("Anders", "Eva", "101", "SALES"));
-    r.push_back(make_employee("M\x81ller", "J\x94rg", "2\xe1", "ENG"));
-    r.push_back(make_employee("anders", "lower", "5", "ENG"));
-    r.push_back(make_employee("", "Nolast", "9", "SALES"));
-    r.push_back(make_employee("Castellanos-Ri", "Maximilianus", "123456789", "ENG", true));
-    r.push_back(make_employee("Adams", "", "", "OPS"));
-    r.push_back(make_employee("Carter", "Ann", "44.", "OPS"));
-    employee_record marked = make_employee("Dunn", "Lee", "33", "OPS");
+    r.push_back(employee("Baker", "Tom", "7", "SALES", '*'));
+    r.push_back(employee("Anders", "Eva", "101", "SALES"));
+    r.push_back(employee("M\x81ller", "J\x94rg", "2\xe1", "ENG"));
+    r.push_back(employee("anders", "lower", "5", "ENG"));
+    r.push_back(employee("", "Nolast", "9", "SALES"));
+    r.push_back(employee("Castellanos-Ri", "Maximilianus", "123456789", "ENG", '*'));
+    r.push_back(employee("Adams", "", "", "OPS"));
+    r.push_back(employee("Carter", "Ann", "44.", "OPS"));
+    employee_record marked = employee("Dunn", "Lee", "33", "OPS");
     marked.delete_mark = '*';
     r.push_back(marked);
     return r;
@@ -94,7 +101,7 @@ std::vector<employee_record> large_directory(int count) {
     for (int i = 0; i < count; ++i) {
         std::string last(1, static_cast<char>('A' + i % 26));
         last += "name" + std::to_string(i * 7919 % 100000);
-        r.push_back(make_employee(last, firsts[i % 5], std::to_string(100 + i), "ENG", i % 9 == 0));
+        r.push_back(employee(last, firsts[i % 5], std::to_string(100 + i), "ENG", i % 9 == 0 ? '*' : ' '));
     }
     return r;
 }
@@ -182,10 +189,10 @@ class ScrivoSelection : public ScrivoProcess,
 
 TEST_P(ScrivoSelection, PrintsExactlyTheChosenEntries) {
     const std::vector<employee_record> records = {
-        make_employee("Anders", "Eva", "101", "SALES"), make_employee("Baker", "Tom", "7", "all"),
-        make_employee("Carter", "Ann", "22", "ALL"),    make_employee("Dunn", "Lee", "33", ""),
-        make_employee("", "Nolast", "44", "SALES"),     make_employee("Evans", "Rob", "55", "SALE"),
-        make_employee("Fox", "Kim", "66", "sales"),
+        employee("Anders", "Eva", "101", "SALES"), employee("Baker", "Tom", "7", "all"),
+        employee("Carter", "Ann", "22", "ALL"),    employee("Dunn", "Lee", "33", ""),
+        employee("", "Nolast", "44", "SALES"),     employee("Evans", "Rob", "55", "SALE"),
+        employee("Fox", "Kim", "66", "sales"),
     };
     // Generic printer, one column: the names stand in the stream as plain text.
     const printer_settings s{0, 0, 0, 1, 50, 0, 1, 0, 6, 0, 0, ' '};
@@ -210,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ScrivoSelection, ::testing::ValuesIn(selecti
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScrivoProcess, OnlyTheFirstArgumentSelects) {
-    const std::vector<employee_record> records = {make_employee("Anders", "Eva", "101", "SALES"),
-                                                  make_employee("Baker", "Tom", "7", "OPS")};
+    const std::vector<employee_record> records = {employee("Anders", "Eva", "101", "SALES"),
+                                                  employee("Baker", "Tom", "7", "OPS")};
     const printer_settings s{0, 0, 0, 1, 50, 0, 1, 0, 6, 0, 0, ' '};
     write_settings(s);
     write_employees(records);
@@ -221,12 +228,14 @@ TEST_F(ScrivoProcess, OnlyTheFirstArgumentSelects) {
     EXPECT_TRUE(is_report(lp.input(), s, records, "SALES", "", ""));
 }
 
-TEST_F(ScrivoProcess, WithoutAnArgumentPrintsNothing) {
+TEST_F(ScrivoProcess, WithoutAnArgumentPrintsNothingAndShowsTheUsage) {
     write_settings({0, 1, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '});
     write_employees(mixed_directory());
     const run_result r = run({});
     ASSERT_TRUE(r.exited) << describe(r);
-    EXPECT_EQ(r.exit_code, 0) << describe(r);
+    EXPECT_EQ(r.exit_code, 2) << describe(r);
+    EXPECT_EQ(r.out, "") << describe(r);
+    EXPECT_EQ(r.err.rfind("Usage: scrivo ALL | DEPT\n", 0), 0u) << describe(r);
     EXPECT_FALSE(lp.called());
     EXPECT_FALSE(file_exists("directry.prn"));
 }
@@ -304,6 +313,7 @@ TEST_F(ScrivoProcess, AnUncreatableDiskFileIsReportedAsAFailure) {
     ASSERT_TRUE(r.exited) << describe(r);
     EXPECT_NE(r.exit_code, 0) << describe(r);
     EXPECT_EQ(own_messages(r).size(), 1u) << describe(r);
+    EXPECT_EQ(r.err, "scrivo: directry.prn: Is a directory\n") << describe(r);
     EXPECT_FALSE(lp.called());
     EXPECT_TRUE(std::filesystem::is_directory("directry.prn"));
 }
@@ -334,10 +344,12 @@ TEST_P(ScrivoRefused, ASpoolerThatRefusesTheJobIsAFailure) {
     write_employees(records);
 
     const run_result r = run({"ALL"}, refusing.bin);
-    // It ends by itself with a message, not by a broken pipe.
+    // It ends by itself with a message, not by a broken pipe; the spooler's
+    // last words are the reason.
     ASSERT_TRUE(r.exited) << describe(r);
     EXPECT_NE(r.exit_code, 0) << describe(r);
     EXPECT_EQ(own_messages(r).size(), 1u) << describe(r);
+    EXPECT_EQ(r.err, "scrivo: lp: stand-in lp: job refused\n") << describe(r);
     EXPECT_EQ(refusing.args(), lp_arguments);
 }
 
@@ -355,6 +367,7 @@ TEST_F(ScrivoProcess, AMachineWithoutLpGetsAClearMessage) {
     EXPECT_NE(r.exit_code, 0) << describe(r);
     const auto messages = own_messages(r);
     ASSERT_EQ(messages.size(), 1u) << describe(r);
+    EXPECT_EQ(error_lines(r), std::vector<std::string>{"scrivo: lp: No such file or directory"}) << describe(r);
     std::string lower = messages[0];
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_TRUE(lower.find("lp") != std::string::npos || lower.find("spooler") != std::string::npos)

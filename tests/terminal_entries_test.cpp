@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::size_t SIZE = 221;
 
-std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
 
 // The screen column where text starts on a line of the captured screen
 // (UTF-8: frame characters take several bytes), or -1.
@@ -26,7 +26,7 @@ int column_of(const std::string& line, const std::string& text) {
 
 const char* const accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
-TEST(terminal_entries, add_edit_and_mark_reach_the_employee_file) {
+TEST(terminal_entries, AddEditAndMarkReachTheEmployeeFile) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  0  ");
     tmux_session s(built_program("ringwell") + " now", dir.path());
@@ -111,7 +111,7 @@ TEST(terminal_entries, add_edit_and_mark_reach_the_employee_file) {
     ASSERT_EQ(b.size(), 2 * SIZE);
     const std::string john = b.substr(0, SIZE);
     EXPECT_EQ(john.substr(0, 6), with_nul("Smith"));
-    EXPECT_EQ(john.substr(16, 5), with_nul("John"));
+    EXPECT_EQ(john.substr(offsetof(employee_record, first_name), 5), with_nul("John"));
     EXPECT_EQ(john.substr(32, 5), with_nul("9876"));
     EXPECT_EQ(john.substr(42, 11), std::string(11, '\0'));
     EXPECT_EQ(john.substr(53, 6), with_nul("SALES"));

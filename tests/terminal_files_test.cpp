@@ -29,13 +29,7 @@ const char* const menu_heading = "Employee Data Functions";
 
 std::string record(const std::string& first, const std::string& last, const std::string& phone,
                    const std::string& dept, char highlight = ' ', char mark = 0) {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.first_name, first);
-    set_field(r.last_name, last);
-    set_field(r.phone_ext, phone);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlight;
+    employee_record r = employee(last, first, phone, dept, highlight);
     r.delete_mark = mark;
     return record_bytes(r);
 }
@@ -126,7 +120,7 @@ const std::string sample_employees = record("John", "Smith", "4321", "SALES", '*
                                      record("Mary", "Jones", "200", "HR") +
                                      record("Ann", "Adams", "100", "SALES");
 
-TEST(terminal_files, print_directory_and_print_group_reach_the_spooler) {
+TEST(terminal_files, PrintDirectoryAndPrintGroupReachTheSpooler) {
     files_session env(sample_employees);
     tmux_session s(env.command(), env.dir.path());
     ASSERT_TRUE(s.started());
@@ -186,7 +180,7 @@ TEST(terminal_files, print_directory_and_print_group_reach_the_spooler) {
     EXPECT_EQ(read_file_bytes("emplist.dat"), sample_employees);  // the printer only reads it
 }
 
-TEST(terminal_files, a_printer_that_fails_is_reported) {
+TEST(terminal_files, APrinterThatFailsIsReported) {
     files_session env(sample_employees, 1);
     tmux_session s(env.command(), env.dir.path());
     ASSERT_TRUE(s.started());
@@ -210,7 +204,7 @@ TEST(terminal_files, a_printer_that_fails_is_reported) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
-TEST(terminal_files, delete_marked_and_highlight_dept_rewrite_the_employee_file) {
+TEST(terminal_files, DeleteMarkedAndHighlightDeptRewriteTheEmployeeFile) {
     const std::string kept_1 = record("John", "Smith", "4321", "SALES");
     const std::string marked_1 = record("Mary", "Jones", "200", "HR", ' ', '*');
     const std::string kept_2 = record("Ann", "Adams", "100", "sales");
@@ -249,7 +243,7 @@ TEST(terminal_files, delete_marked_and_highlight_dept_rewrite_the_employee_file)
     EXPECT_EQ(read_file_bytes("emplist.dat"), expected);
 }
 
-TEST(terminal_files, import_appends_one_record_for_each_line) {
+TEST(terminal_files, ImportAppendsOneRecordForEachLine) {
     const std::string existing = record("John", "Smith", "4321", "SALES");
     files_session env(existing);
     write_file_bytes("staff.txt",

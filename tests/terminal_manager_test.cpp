@@ -45,7 +45,7 @@ void expect_terminal_restored() {
     EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
 }
 
-TEST(terminal_manager, first_start_title_setup_then_menu_and_quit) {
+TEST(terminal_manager, FirstStartTitleSetupThenMenuAndQuit) {
     temp_work_dir dir;
     tmux_session s(manager_command(""), dir.path());
     ASSERT_TRUE(s.started());
@@ -81,7 +81,7 @@ TEST(terminal_manager, first_start_title_setup_then_menu_and_quit) {
     EXPECT_EQ(s.screen_text().find("Employee Data Functions"), std::string::npos) << s.screen_text();
 }
 
-TEST(terminal_manager, an_argument_goes_straight_to_the_main_menu) {
+TEST(terminal_manager, AnArgumentGoesStraightToTheMainMenu) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  1  ");
     tmux_session s(manager_command("now"), dir.path());
@@ -109,7 +109,7 @@ TEST(terminal_manager, an_argument_goes_straight_to_the_main_menu) {
     expect_terminal_restored();
 }
 
-TEST(terminal_manager, the_pad_character_prompt_takes_any_key) {
+TEST(terminal_manager, ThePadCharacterPromptTakesAnyKey) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", initial_bytes);
     tmux_session s(manager_command("now"), dir.path());
@@ -135,7 +135,7 @@ TEST(terminal_manager, the_pad_character_prompt_takes_any_key) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
-TEST(terminal_manager, a_small_terminal_gets_a_message_until_it_is_large_enough) {
+TEST(terminal_manager, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", initial_bytes);
     tmux_session s(manager_command("now"), dir.path(), "tmux-256color", 60, 20);
@@ -151,7 +151,7 @@ TEST(terminal_manager, a_small_terminal_gets_a_message_until_it_is_large_enough)
     expect_terminal_restored();
 }
 
-TEST(terminal_manager, without_a_terminal_it_says_so_and_ends_with_status_1) {
+TEST(terminal_manager, WithoutATerminalItSaysSoAndEndsWithStatus1) {
     temp_work_dir dir;
     const std::string command =
         built_program("ringwell") + " now < /dev/null > out.txt 2> err.txt";

@@ -15,6 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$source/tests/packaging/sample_directory.sh"
 
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 
@@ -25,6 +26,7 @@ mandir="$tmp/prefix/share/man/man1"
 [ -f "$mandir/ringwell.1" ] || fail "ringwell(1) not installed"
 [ -f "$mandir/scrivo.1" ] || fail "scrivo(1) not installed"
 [ -f "$tmp/prefix/share/doc/ringwell/README.md" ] || fail "README not installed"
+cmp -s "$tmp/prefix/share/doc/ringwell/LICENSE" "$source/LICENSE" || fail "LICENSE not installed"
 
 for page in ringwell scrivo; do
     out=$(groff -ww -man -z "$mandir/$page.1" 2>&1) || fail "groff failed on $page.1"
@@ -35,16 +37,7 @@ done
 # The installed printer, Disk File layout, one column.
 work="$tmp/work"
 mkdir -p "$work"
-printf ' 0  0  1  1 50  0  1  0  6  0  0  ' > "$work/printer.cfg"
-# One record: last name Smith, first name Ann, extension 1234.
-{
-    printf 'Smith'; head -c 11 /dev/zero
-    printf 'Ann'; head -c 13 /dev/zero
-    printf '1234'; head -c 6 /dev/zero
-    head -c 176 /dev/zero
-    printf '  '; head -c 1 /dev/zero
-} > "$work/emplist.dat"
-[ "$(wc -c < "$work/emplist.dat")" -eq 221 ] || fail "test record is not 221 bytes"
+write_sample_directory "$work"
 (cd "$work" && "$bindir/scrivo" ALL >/dev/null) || fail "installed scrivo failed"
 [ -s "$work/directry.prn" ] || fail "installed scrivo wrote no directry.prn"
 grep -q Smith "$work/directry.prn" || fail "directry.prn lacks the entry"

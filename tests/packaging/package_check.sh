@@ -1,37 +1,97 @@
 #!/bin/sh
-# Builds the Debian package from a release build, checks what it holds and
-# declares, and installs and removes it. Needs root (dpkg -i).
-#   package_check.sh SOURCE_DIR BUILD_DIR
+# Checks the Debian package that `./dev package` built: what it holds and
+# declares, then installs it, runs both programs from it and removes it.
+# Needs root (dpkg -i) and a machine where ringwell is not installed.
+#   package_check.sh SOURCE_DIR DEB
 set -eu
 source=$1
-build=$2
+deb=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
-
-cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRINGWELL_TESTS=OFF \
-      -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ringwell scrivo
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/ringwell_*.deb | head -n 1)
-[ -f "$deb" ] || fail "no package built"
+. "$source/tests/packaging/sample_directory.sh"
+[ -f "$deb" ] || fail "no package at $deb"
+if dpkg-query -W -f='${Status}' ringwell 2>/dev/null | grep -q "install ok installed"; then
+    fail "ringwell is installed on this machine already; the check would replace it"
+fi
+tmp=$(mktemp -d /tmp/rwdeb-XXXXXX)
+trap 'rm -rf "$tmp"' EXIT INT TERM
 
 info=$(dpkg-deb --info "$deb")
 contents=$(dpkg-deb --contents "$deb")
 echo "$info"
 echo "$contents"
-echo "$info" | grep -q "^ Package: ringwell" || fail "package name"
-echo "$info" | grep -q "^ Version: " || fail "version"
-echo "$info" | grep -q "^ Maintainer: " || fail "maintainer"
-echo "$info" | grep -q "^ Depends: .*libncursesw6" || fail "ncursesw dependency not derived"
-echo "$info" | grep -q "^ Depends: .*libc6" || fail "libc dependency not derived"
-echo "$info" | grep -q "^ Recommends: cups-client" || fail "spooler client not recommended"
-for f in ./usr/bin/ringwell ./usr/bin/scrivo ./usr/share/man/man1/ringwell.1 \
-         ./usr/share/man/man1/scrivo.1 ./usr/share/doc/ringwell/README.md; do
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = ringwell ] || fail "package name"
+version=$(field Version)
+upstream=${version%-*}
+[ "$upstream" != "$version" ] || fail "version $version has no Debian revision"
+field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "maintainer line"
+field Section | grep -q . || fail "section"
+field Priority | grep -q . || fail "priority"
+field Depends | grep -q "libncursesw6" || fail "ncursesw dependency not derived"
+field Depends | grep -q "libc6" || fail "libc dependency not derived"
+field Recommends | grep -q "^cups-client" || fail "spooler client not recommended"
+# A synopsis on the first line of Description, a body of at least one line.
+[ "$(field Description | head -n 1)" = "staff telephone directory for the terminal" ] ||
+    fail "description synopsis"
+[ "$(field Description | sed 1d | grep -c .)" -ge 1 ] || fail "description has no body"
+
+doc=./usr/share/doc/ringwell
+for f in ./usr/bin/ringwell ./usr/bin/scrivo \
+         ./usr/share/man/man1/ringwell.1.gz ./usr/share/man/man1/scrivo.1.gz \
+         $doc/README.md $doc/copyright $doc/changelog.Debian.gz \
+         ./usr/share/lintian/overrides/ringwell; do
     echo "$contents" | grep -q " $f\$" || fail "package lacks $f"
 done
+echo "$contents" | grep -q '\.1$' && fail "package holds an uncompressed manual page"
+echo "$contents" | grep -q "/LICENSE$" && fail "package holds LICENSE beside the copyright file"
+
+# The copyright file in the machine-readable format, with the licence.
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$tmp" "$doc/copyright" "$doc/changelog.Debian.gz"
+copyright="$tmp/$doc/copyright"
+[ "$(head -n 1 "$copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "copyright file is not in the machine-readable format 1.0"
+grep -q "^Copyright: 2026 The Ringwell developers$" "$copyright" || fail "copyright holder"
+grep -q "^ Permission is hereby granted, free of charge" "$copyright" || fail "licence text"
+# The changelog's newest entry is this version, with a maintainer and date
+# dpkg can read.
+gzip -dc "$tmp/$doc/changelog.Debian.gz" > "$tmp/changelog"
+[ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version)" = "$version" ] ||
+    fail "changelog's newest entry is not $version"
+dpkg-parsechangelog -l "$tmp/changelog" -S Maintainer | grep -q '<.*@.*>' ||
+    fail "changelog maintainer"
+dpkg-parsechangelog -l "$tmp/changelog" -S Timestamp | grep -Eq '^[0-9]+$' ||
+    fail "changelog date"
 
 dpkg -i "$deb" >/dev/null || fail "dpkg -i"
 [ -x /usr/bin/ringwell ] && [ -x /usr/bin/scrivo ] || fail "programs not installed"
 dpkg -s ringwell >/dev/null 2>&1 || fail "package not registered"
+man -l /usr/share/man/man1/ringwell.1.gz >/dev/null 2>&1 || fail "installed ringwell(1) does not render"
+
+# The installed manager names its version; a build that does not know the
+# option yet answers as it does to any start without a terminal.
+status=0
+out=$(timeout 10 /usr/bin/ringwell --version </dev/null 2>&1) || status=$?
+if [ $status -eq 0 ]; then
+    echo "$out" | grep -qF "$upstream" || fail "ringwell --version does not name $upstream: $out"
+else
+    case $out in
+    *"no usable terminal"*) echo "skipped: this ringwell has no --version" ;;
+    *) fail "ringwell --version ended with status $status: $out" ;;
+    esac
+fi
+
+# The installed printer writes the directory file.
+mkdir "$tmp/work"
+write_sample_directory "$tmp/work"
+(cd "$tmp/work" && /usr/bin/scrivo ALL >/dev/null) || fail "installed scrivo failed"
+grep -q Smith "$tmp/work/directry.prn" || fail "installed scrivo wrote no directry.prn with the entry"
+
 dpkg -r ringwell >/dev/null || fail "dpkg -r"
-[ ! -e /usr/bin/ringwell ] && [ ! -e /usr/bin/scrivo ] || fail "programs left after removal"
+dpkg-query -W -f='${Status}' ringwell 2>/dev/null | grep -q "install ok installed" &&
+    fail "package still registered after removal"
+for f in $(echo "$contents" | awk '$1 !~ /^d/ { print $NF }'); do
+    [ ! -e "/${f#./}" ] || fail "/${f#./} left after removal"
+done
+[ ! -e /usr/share/doc/ringwell ] || fail "doc directory left after removal"
 echo "package: ok"

@@ -14,15 +14,12 @@
 #include "screen/test_backend.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/test_dir.h"
 
 inline constexpr int ENTER = WN_KEY_ENTER;
 inline constexpr int ESC = WN_KEY_ESC;
 inline constexpr std::size_t SIZE = employee_record_size;
-
-
-// The text and the NUL that ends it.
-inline std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
 
 // A record whose every byte follows a pattern of its own (seed), so that a
 // record out of place or a byte changed where it should have been kept
@@ -38,6 +35,14 @@ inline employee_record patterned_record(char seed) {
 // main_window: the text from column 30, blanks elsewhere.
 inline std::string message_row(const std::string& text) {
     return std::string(30, ' ') + text + std::string(50 - text.size(), ' ');
+}
+
+// Whether the frame shows that message: row 12 as message_row gives it, the
+// whole row in main_window's attribute.
+inline ::testing::AssertionResult shows_message(const wn_frame& f, const std::string& text) {
+    const ::testing::AssertionResult picture = shows(f, 12, 0, "|" + cp437_to_utf8(message_row(text)) + "|");
+    if (!picture) return picture;
+    return coloured(f, 12, 0, "|" + std::string(WN_COLS, 'C') + "|");
 }
 
 // The fixture on a backend of the test's own kind, a recording_backend or

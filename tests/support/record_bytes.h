@@ -1,15 +1,43 @@
-// Employee records as the data file holds them, for tests that check files
-// byte for byte.
+// Employee records for tests: built from their directory fields, and as the
+// data file holds them, for tests that check files byte for byte.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/record.h"
 
+// The text and the NUL that ends it, as a field's bytes begin.
+inline std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
+
+// A record as the entry form leaves it: the four directory fields and the
+// highlight flag ('*' or a blank), every other byte zero.
+inline employee_record employee(const std::string& last, const std::string& first,
+                                const std::string& ext = "", const std::string& dept = "",
+                                char highlight = ' ') {
+    employee_record r;
+    clear_employee_record(r);
+    set_field(r.last_name, last);
+    set_field(r.first_name, first);
+    set_field(r.phone_ext, ext);
+    set_field(r.dept_code, dept);
+    r.highlight_flag = highlight;
+    return r;
+}
+
 // A record's 221 bytes.
 inline std::string record_bytes(const employee_record& rec) {
     return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+// The record at an index of a file's bytes; an emptied record when the
+// file is shorter.
+inline employee_record record_at(const std::string& file, std::size_t index) {
+    employee_record r;
+    clear_employee_record(r);
+    if (file.size() >= (index + 1) * sizeof r) std::memcpy(&r, file.data() + index * sizeof r, sizeof r);
+    return r;
 }
 
 // Several records, one after another.

@@ -27,6 +27,9 @@
 #include "common/record.h"
 #include "common/settings.h"
 #include "printer/scrivo.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/data_files.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
 extern char** environ;
@@ -194,34 +197,6 @@ inline void write_executable(const std::string& path, const std::string& text) {
     chmod(path.c_str(), 0755);
 }
 
-// The "printer.cfg" of a set of values.
-inline void write_settings(const printer_settings& s) {
-    write_file_bytes(settings_file_name, format_settings(s));
-}
-
-// The "emplist.dat" of a list of records.
-inline void write_employees(const std::vector<employee_record>& records) {
-    std::string bytes;
-    for (const auto& r : records)
-        bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-    write_file_bytes("emplist.dat", bytes);
-}
-
-// A record as the entry form leaves it: the four directory fields and the
-// highlight flag, everything else empty.
-inline employee_record make_employee(const std::string& last, const std::string& first,
-                                     const std::string& ext, const std::string& dept,
-                                     bool highlighted = false) {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.last_name, last);
-    set_field(r.first_name, first);
-    set_field(r.phone_ext, ext);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlighted ? '*' : ' ';
-    return r;
-}
-
 // The local date as the report's header writes it, MM/DD/YY.
 inline std::string local_date_text() {
     const std::time_t now = std::time(nullptr);
@@ -277,28 +252,6 @@ struct stand_in_lp {
     std::string input() const { return read_file_bytes(dir + "/lp.stdin"); }
     std::string env() const { return read_file_bytes(dir + "/lp.env"); }
 };
-
-// Where two byte strings first differ, shown with a little hex context, so
-// that a failure points at the byte instead of dumping both streams.
-inline ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    auto hex = [&](const std::string& s) {
-        std::ostringstream o;
-        const std::size_t from = at < 16 ? 0 : at - 16;
-        for (std::size_t i = from; i < s.size() && i < at + 16; ++i) {
-            char b[4];
-            std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(s[i]));
-            o << (i == at ? "[" : "") << b << (i == at ? "]" : "") << ' ';
-        }
-        return o.str();
-    };
-    return ::testing::AssertionFailure()
-           << "the streams differ at byte " << at << " (actual " << actual.size()
-           << " bytes, expected " << expected.size() << ")\n  actual:   " << hex(actual)
-           << "\n  expected: " << hex(expected);
-}
 
 // Checks a stream against the report for the same settings, records and
 // selection. The 2- and 3-column printer layouts put today's date into the

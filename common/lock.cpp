@@ -1,0 +1,130 @@
+#include "common/lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "common/path.h"
+
+namespace {
+
+constexpr mode_t lock_file_mode = 0600;
+constexpr const char* lock_extension = ".lck";
+
+// Opens (creating where it may) the lock file as a regular file of its own,
+// never through a link. -1 with errno when it cannot.
+int open_lock_file(const std::string& path, lock_mode mode) {
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, lock_file_mode);
+    if (fd < 0 && mode == lock_mode::shared && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = open(path.c_str(), O_RDONLY | flags);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// One try at the lock on the whole file. 0 when taken, else the errno
+// (EAGAIN or EACCES while another holds it).
+int try_lock(int fd, lock_mode mode) {
+    struct flock fl {};
+    fl.l_type = mode == lock_mode::exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;  // the whole file, however long
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno == EINVAL) {
+        // No open-file-description locks here: a plain fcntl lock, which
+        // also ends with the process.
+        fl.l_pid = 0;
+        if (fcntl(fd, F_SETLK, &fl) == 0) return 0;
+    }
+    return errno;
+}
+
+}  // namespace
+
+bool no_lock_wait(int) { return false; }
+
+lock_wait bounded_lock_wait(std::chrono::milliseconds limit, std::chrono::milliseconds retry_interval,
+                            std::function<void(std::chrono::milliseconds)> pause) {
+    if (!pause) pause = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+    const long long tries = retry_interval.count() > 0 ? limit.count() / retry_interval.count() : 0;
+    return [tries, retry_interval, pause](int failed_tries) {
+        if (failed_tries == 0) return false;  // the waiting is over
+        if (failed_tries > tries) return false;
+        pause(retry_interval);
+        return true;
+    };
+}
+
+std::string lock_path_for(const std::string& data_path) {
+    std::string target;
+    if (!final_target(data_path, target)) target = data_path;
+    std::string name = base_name(target);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return sibling_path(target, name + lock_extension);
+}
+
+directory_lock::directory_lock(directory_lock&& other) noexcept : fd_(other.fd_), error_(other.error_) {
+    other.fd_ = -1;
+}
+
+directory_lock& directory_lock::operator=(directory_lock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        error_ = other.error_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+lock_status directory_lock::acquire(const std::string& data_path, lock_mode mode, const lock_wait& wait) {
+    release();
+    error_ = 0;
+    const int fd = open_lock_file(lock_path_for(data_path), mode);
+    if (fd < 0) {
+        if (mode == lock_mode::shared && errno == ENOENT) return lock_status::held;
+        error_ = errno;
+        return lock_status::failed;
+    }
+    lock_status status = lock_status::held;
+    int failed_tries = 0;
+    for (;;) {
+        const int err = try_lock(fd, mode);
+        if (err == 0) break;
+        error_ = err;
+        if (err != EAGAIN && err != EACCES) {
+            status = lock_status::failed;
+            break;
+        }
+        ++failed_tries;
+        if (!wait || !wait(failed_tries)) {
+            status = lock_status::busy;
+            break;
+        }
+    }
+    if (failed_tries > 0 && wait) wait(0);
+    if (status == lock_status::held) {
+        error_ = 0;
+        fd_ = fd;
+    } else {
+        close(fd);
+    }
+    return status;
+}
+
+void directory_lock::release() {
+    if (fd_ < 0) return;
+    close(fd_);
+    fd_ = -1;
+}

@@ -1,0 +1,59 @@
+#include "common/path.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace {
+
+// Links followed before giving up, as the kernel does (ELOOP).
+constexpr int max_link_hops = 40;
+
+}  // namespace
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string sibling_path(const std::string& path, const std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return name;
+    return path.substr(0, slash + 1) + name;
+}
+
+bool final_target(const std::string& path, std::string& target) {
+    std::string p = path;
+    for (int hop = 0; hop < max_link_hops; ++hop) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            target = p;  // not there yet: the name itself is the file
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = p;
+            return true;
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = readlink(p.c_str(), buf, sizeof buf);
+        if (n < 0) return false;
+        if (static_cast<std::size_t>(n) == sizeof buf) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string link(buf, static_cast<std::size_t>(n));
+        p = link.front() == '/' ? link : sibling_path(p, link);
+    }
+    errno = ELOOP;
+    return false;
+}

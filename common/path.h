@@ -1,0 +1,18 @@
+// Names of files beside a data file.
+#pragma once
+
+#include <string>
+
+// The directory part of a path, "." for a bare name and "/" for the root.
+std::string directory_of(const std::string& path);
+// The last part of a path.
+std::string base_name(const std::string& path);
+// A name in the directory of path: sibling_path("a/b.dat", "b.tmp") is
+// "a/b.tmp", sibling_path("b.dat", "b.tmp") is "b.tmp".
+std::string sibling_path(const std::string& path, const std::string& name);
+
+// The file a path finally names: symbolic links are followed one by one
+// (a relative link from the link's own directory) until a name that is
+// not a link, which may not exist yet. False, with errno, when a link
+// cannot be read or links run in a circle.
+bool final_target(const std::string& path, std::string& target);

@@ -1,0 +1,84 @@
+// The kit's key decoder on any terminal input: escape sequences, the
+// keypad, mouse reports and text in UTF-8 or Latin-1. What it must do for
+// any bytes:
+// - it always moves on: a key, a click, a refused character or an ignored
+//   sequence takes at least one byte and no more than there are, and once
+//   the input is quiet nothing is left waiting;
+// - what it reads does not depend on how the bytes arrive: every shorter
+//   start of a key's bytes waits for more, and the key's bytes alone read
+//   as the same key as with the input that follows them, at once or once
+//   the input is quiet (a sequence cut off for being longer than any
+//   terminal sends is the one exception);
+// - a click lies on the screen.
+//
+// The input: one byte whose lowest bit chooses Latin-1 over UTF-8, then the
+// terminal's bytes.
+#include <string_view>
+
+#include "fuzz/check.h"
+#include "screen/key_decoder.h"
+
+namespace {
+
+// The longest sequence the decoder waits for (screen/key_decoder.cpp);
+// a longer one is dropped as far as it has come.
+constexpr std::size_t longest_sequence = 64;
+constexpr int most_key_code = 0xFFFF;
+
+bool same(const wn_decoded& a, const wn_decoded& b) {
+    if (a.status != b.status || a.length != b.length) return false;
+    if (a.status != wn_decode_status::event) return true;
+    if (a.event.kind != b.event.kind) return false;
+    switch (a.event.kind) {
+    case wn_event::key: return a.event.code == b.event.code;
+    case wn_event::click: return a.event.row == b.event.row && a.event.col == b.event.col;
+    case wn_event::refused: return true;
+    }
+    return false;
+}
+
+void check_settled(const wn_decoded& d, std::size_t available) {
+    require(d.status != wn_decode_status::need_more, "quiet input is settled");
+    require(d.length > 0 && d.length <= available, "a settled decoding takes at least one byte, no more than there are");
+    if (d.status != wn_decode_status::event) return;
+    if (d.event.kind == wn_event::key)
+        require(d.event.code >= 0 && d.event.code <= most_key_code, "a key code is a PC key code");
+    if (d.event.kind == wn_event::click)
+        require(d.event.row >= 0 && d.event.row < WN_ROWS && d.event.col >= 0 && d.event.col < WN_COLS,
+                "a click lies on the screen");
+}
+
+}  // namespace
+
+void fuzz_key_decoder(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return;
+    const wn_input_charset charset = (data[0] & 1) ? wn_input_charset::latin1 : wn_input_charset::utf8;
+    std::string_view rest = input_bytes(data + 1, size - 1);
+    while (!rest.empty()) {
+        wn_decoded d = wn_decode_key(rest, false, charset);
+        if (d.status == wn_decode_status::need_more) {
+            require(d.length == 0, "waiting takes no bytes");
+            d = wn_decode_key(rest, true, charset);
+            check_settled(d, rest.size());
+            rest.remove_prefix(d.length);
+            continue;
+        }
+        check_settled(d, rest.size());
+        if (d.length <= longest_sequence) {
+            for (std::size_t k = 1; k < d.length; ++k) {
+                const std::string_view start = rest.substr(0, k);
+                require(wn_decode_key(start, false, charset).status == wn_decode_status::need_more,
+                        "a shorter start of a key's bytes waits for more");
+                check_settled(wn_decode_key(start, true, charset), k);
+            }
+            // Alone, the bytes read the same at once, or once the input is
+            // quiet where only the byte after them ended them (Escape and a
+            // key, a cut-off character).
+            const std::string_view alone = rest.substr(0, d.length);
+            wn_decoded again = wn_decode_key(alone, false, charset);
+            if (again.status == wn_decode_status::need_more) again = wn_decode_key(alone, true, charset);
+            require(same(again, d), "a key's bytes read the same without what follows them");
+        }
+        rest.remove_prefix(d.length);
+    }
+}

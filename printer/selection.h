@@ -1,0 +1,41 @@
+// Reading the employee file and selecting the entries to print: the
+// program's argument decides which records go into the entry table.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/lock.h"
+#include "common/record.h"
+
+constexpr const char* employee_file_name = "emplist.dat";
+
+// The argument that selects every entry.
+constexpr const char* select_all = "ALL";
+
+// Whether the record is to be printed for the argument.
+bool record_selected(const employee_record& rec, const std::string& selection);
+// Copies the directory fields of the record into the slot (the table grows
+// to hold it). Damaged fields with no NUL are cut to fit with their NUL.
+void collect_entry(const employee_record& rec, long slot);
+// Takes the record into the next slot when it is selected.
+void take_record(const employee_record& rec, const std::string& selection);
+// Takes the selected ones of the whole records in the bytes of an employee
+// file, in file order; a short piece at the end is ignored.
+void take_records(std::string_view file_bytes, const std::string& selection);
+// How reading the employee file went: opened, and read to its end unless
+// error is set (the errno of the open, the lock or the read that failed).
+struct file_reading {
+    bool opened = false;
+    // busy or failed when the directory's lock was not had (error says why
+    // it failed); nothing was read then.
+    lock_status lock_refused = lock_status::held;
+    int error = 0;
+};
+
+// Reads every whole record of the employee file, in file order, under the
+// directory's shared lock (asking wait while a writer holds it), and takes
+// the selected ones; a short piece at the end is ignored. Only a regular
+// file is read (EISDIR or EINVAL for another kind).
+file_reading select_entries(const char* path, const std::string& selection, const lock_wait& wait);

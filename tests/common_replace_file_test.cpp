@@ -1,0 +1,206 @@
+// Replacing a file whole: the new bytes in place or the old ones untouched,
+// modes and group kept, links neither written through nor turned into
+// copies, scratch files that are the program's own.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/replace_file.h"
+#include "tests/support/failing_disk.h"
+#include "tests/support/test_dir.h"
+
+namespace {
+
+struct stat stat_of(const char* path) {
+    struct stat st {};
+    lstat(path, &st);
+    return st;
+}
+
+mode_t mode_of(const char* path) { return stat_of(path).st_mode & 07777; }
+
+int entries_in(const char* dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+replacement_options fixed_scratch(const char* name) {
+    replacement_options o;
+    o.scratch_name = name;
+    return o;
+}
+
+TEST(FileReplacement, BytesLargerThanTheBufferArriveWholeAndInOrder) {
+    temp_work_dir dir;
+    write_file_bytes("emplist.dat", "old");
+    std::string bytes;
+    for (std::size_t i = 0; i < 3 * replacement_buffer_size + 17; ++i) bytes += static_cast<char>(i * 7 % 251);
+    file_replacement r;
+    ASSERT_TRUE(r.begin("emplist.dat", fixed_scratch("emplist.tmp")));
+    // Pieces of several sizes: small ones gathered, one larger than the buffer.
+    std::size_t at = 0;
+    for (std::size_t piece : {std::size_t{221}, replacement_buffer_size + 5, std::size_t{1}, std::size_t{4096}}) {
+        ASSERT_TRUE(r.write(bytes.data() + at, piece));
+        at += piece;
+    }
+    ASSERT_TRUE(r.write(bytes.data() + at, bytes.size() - at));
+    EXPECT_TRUE(file_exists("emplist.tmp"));
+    EXPECT_EQ(read_file_bytes("emplist.dat"), "old");
+    ASSERT_TRUE(r.commit());
+    EXPECT_TRUE(read_file_bytes("emplist.dat") == bytes);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+TEST(FileReplacement, TheNewFileKeepsTheOldOnesMode) {
+    for (mode_t mode : {0600u, 0660u, 0640u, 0604u}) {
+        temp_work_dir dir;
+        write_file_bytes("printer.cfg", "old");
+        ASSERT_EQ(chmod("printer.cfg", mode), 0);
+        ASSERT_TRUE(replace_file_contents("printer.cfg", "new", 3, fixed_scratch("printer.cfg.new")));
+        EXPECT_EQ(read_file_bytes("printer.cfg"), "new");
+        EXPECT_EQ(mode_of("printer.cfg"), mode) << std::oct << mode;
+    }
+}
+
+TEST(FileReplacement, ANewFileIsPrivateUnderAnyUmask) {
+    for (mode_t mask : {000u, 022u, 077u}) {
+        temp_work_dir dir;
+        const mode_t old = umask(mask);
+        const bool ok = replace_file_contents("emplist.dat", "x", 1, fixed_scratch("emplist.tmp"));
+        umask(old);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(mode_of("emplist.dat"), 0600u & ~mask);
+    }
+}
+
+TEST(FileReplacement, TheNewFileKeepsTheOldOnesGroupWhereItMay) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file another group needs a group to give";
+    temp_work_dir dir;
+    const gid_t other = 4242;
+    write_file_bytes("emplist.dat", "old");
+    ASSERT_EQ(chown("emplist.dat", static_cast<uid_t>(-1), other), 0);
+    ASSERT_EQ(chmod("emplist.dat", 02660), 0);
+    ASSERT_TRUE(replace_file_contents("emplist.dat", "new", 3, fixed_scratch("emplist.tmp")));
+    EXPECT_EQ(stat_of("emplist.dat").st_gid, other);
+    EXPECT_EQ(mode_of("emplist.dat"), 02660u);
+}
+
+TEST(FileReplacement, ALinkedDataFileStaysALinkAndItsTargetGetsTheBytes) {
+    temp_work_dir dir;
+    ASSERT_EQ(mkdir("shared", 0700), 0);
+    write_file_bytes("shared/staff.dat", "old");
+    ASSERT_EQ(chmod("shared/staff.dat", 0660), 0);
+    ASSERT_EQ(symlink("shared/staff.dat", "emplist.dat"), 0);
+    file_replacement r;
+    ASSERT_TRUE(r.begin("emplist.dat", fixed_scratch("emplist.tmp")));
+    EXPECT_EQ(r.scratch_path(), "shared/emplist.tmp");  // beside the target: one disk, one rename
+    ASSERT_TRUE(r.write("new", 3));
+    ASSERT_TRUE(r.commit());
+    EXPECT_TRUE(S_ISLNK(stat_of("emplist.dat").st_mode));
+    EXPECT_EQ(read_file_bytes("shared/staff.dat"), "new");
+    EXPECT_EQ(mode_of("shared/staff.dat"), 0660u);
+    EXPECT_EQ(entries_in("shared"), 1);
+}
+
+TEST(FileReplacement, AReportReplacesAPlantedLinkAndNeverWritesThroughIt) {
+    temp_work_dir dir;
+    write_file_bytes("victim", "someone else's");
+    ASSERT_EQ(symlink("victim", "directry.prn"), 0);
+    replacement_options o;
+    o.links = link_rule::replace_link;
+    ASSERT_TRUE(replace_file_contents("directry.prn", "report", 6, o));
+    EXPECT_TRUE(S_ISREG(stat_of("directry.prn").st_mode));
+    EXPECT_EQ(read_file_bytes("directry.prn"), "report");
+    EXPECT_EQ(read_file_bytes("victim"), "someone else's");
+    EXPECT_EQ(entries_in("."), 2);  // no scratch file left
+}
+
+TEST(FileReplacement, APlantedLinkAtAFixedScratchNameIsRemovedNotFollowed) {
+    temp_work_dir dir;
+    write_file_bytes("victim", "keep");
+    ASSERT_EQ(symlink("victim", "emplist.tmp"), 0);
+    ASSERT_TRUE(replace_file_contents("emplist.dat", "new", 3, fixed_scratch("emplist.tmp")));
+    EXPECT_EQ(read_file_bytes("victim"), "keep");
+    EXPECT_EQ(read_file_bytes("emplist.dat"), "new");
+    EXPECT_TRUE(S_ISREG(stat_of("emplist.dat").st_mode));
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+TEST(FileReplacement, UniqueScratchNamesLetTwoRunsReplaceAtOnce) {
+    temp_work_dir dir;
+    replacement_options o;
+    o.links = link_rule::replace_link;
+    file_replacement a, b;
+    ASSERT_TRUE(a.begin("directry.prn", o));
+    ASSERT_TRUE(b.begin("directry.prn", o));
+    EXPECT_NE(a.scratch_path(), b.scratch_path());
+    ASSERT_TRUE(a.write("first", 5));
+    ASSERT_TRUE(b.write("second", 6));
+    ASSERT_TRUE(a.commit());
+    ASSERT_TRUE(b.commit());
+    EXPECT_EQ(read_file_bytes("directry.prn"), "second");
+    EXPECT_EQ(entries_in("."), 1);
+}
+
+TEST(FileReplacement, AFailedWriteLeavesTheOldFileAndNoScratch) {
+    temp_work_dir dir;
+    write_file_bytes("emplist.dat", "old");
+    const std::string bytes(2 * replacement_buffer_size, 'n');
+    file_replacement r;
+    ASSERT_TRUE(r.begin("emplist.dat", fixed_scratch("emplist.tmp")));
+    {
+        failing_disk disk(failing_disk::fails::writes, 1000, ENOSPC);
+        r.write(bytes.data(), bytes.size());
+        EXPECT_FALSE(r.commit());
+    }
+    EXPECT_EQ(r.error(), ENOSPC);
+    EXPECT_EQ(read_file_bytes("emplist.dat"), "old");
+    EXPECT_EQ(entries_in("."), 1);
+}
+
+TEST(FileReplacement, ADirectoryOrFifoInTheTargetsPlaceIsRefused) {
+    temp_work_dir dir;
+    ASSERT_EQ(mkdir("emplist.dat", 0700), 0);
+    ASSERT_EQ(mkfifo("directry.prn", 0600), 0);
+    file_replacement r;
+    EXPECT_FALSE(r.begin("emplist.dat", fixed_scratch("emplist.tmp")));
+    EXPECT_EQ(r.error(), EISDIR);
+    replacement_options o;
+    o.links = link_rule::replace_link;
+    EXPECT_FALSE(r.begin("directry.prn", o));
+    EXPECT_EQ(r.error(), EINVAL);
+    EXPECT_EQ(entries_in("."), 2);
+}
+
+TEST(FileReplacement, AnAbandonedReplacementChangesNothing) {
+    temp_work_dir dir;
+    write_file_bytes("printer.cfg", "old");
+    {
+        file_replacement r;
+        ASSERT_TRUE(r.begin("printer.cfg", fixed_scratch("printer.cfg.new")));
+        ASSERT_TRUE(r.write("new", 3));
+    }
+    EXPECT_EQ(read_file_bytes("printer.cfg"), "old");
+    EXPECT_EQ(entries_in("."), 1);
+}
+
+TEST(FileReplacement, PossibleOnlyWhereFilesCanBeCreated) {
+    temp_work_dir dir;
+    EXPECT_TRUE(replacement_possible("printer.cfg"));
+    EXPECT_FALSE(replacement_possible("no-such-dir/printer.cfg"));
+    temp_work_dir doomed;
+    ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
+    int error = 0;
+    EXPECT_FALSE(replacement_possible("printer.cfg", link_rule::replace_target, &error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+}  // namespace

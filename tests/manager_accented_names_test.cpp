@@ -1,0 +1,147 @@
+// Accented names as people type them: UTF-8 from the terminal, read by the
+// terminal's key decoder, stored in "emplist.dat" as code page 437 bytes
+// and shown as typed, in the entry form, the name prompt, Highlight Dept.
+// and Print Group; characters the code page lacks ring the bell and store
+// nothing; names compare exactly, with case folded on a to z only.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/manager_fixture.h"
+
+namespace {
+
+// The DIRECTORY ENTRY form's input areas: interior row 2 is screen row 8,
+// and the inputs start at interior column 18, screen column 38.
+constexpr int first_name_row = 8;
+constexpr int input_col = 38;
+
+employee_record named(const std::string& first, const std::string& last, const std::string& dept,
+                      char seed) {
+    employee_record r = patterned_record(seed);
+    set_field(r.first_name, first);
+    set_field(r.last_name, last);
+    set_field(r.phone_ext, "100");
+    set_field(r.dept_code, dept);
+    r.highlight_flag = ' ';
+    r.delete_mark = 0;
+    return r;
+}
+
+class accented_test : public manager_test {
+protected:
+    // Whether some screen the program waited on showed the text there.
+    bool shown(int r, int c, const std::string& text) const {
+        for (const wn_frame& f : script.waits)
+            if (text_at(f, r, c, static_cast<int>(text.size())) == text) return true;
+        return false;
+    }
+};
+
+TEST_F(accented_test, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
+    // First and last name, extension, highlight, department, other
+    // information; accepted; then the next, empty form left with Escape.
+    script.bytes("jos\u00E9\rm\u00FCller\r4321\r\rVENT\u00C9\r\r\r").bytes("\e");
+    add_employees();
+
+    ASSERT_EQ(file().size(), SIZE);
+    const employee_record r = record_at(file(), 0);
+    // Only a to z are upper-cased: the first letters here.
+    EXPECT_EQ(field_text(r.first_name), "Jos\x82");
+    EXPECT_EQ(field_text(r.last_name), "M\x81ller");
+    EXPECT_EQ(field_text(r.dept_code), "VENT\x90");
+    EXPECT_TRUE(shown(first_name_row, input_col, "jos\x82_"));
+    EXPECT_TRUE(shown(first_name_row + 1, input_col, "m\x81ller_"));
+    EXPECT_EQ(script.bells, 0);
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(accented_test, ACharacterOutsideTheCodePageRingsTheBellAndStoresNothing) {
+    // The euro sign and an emoji in the first name, the oe ligature in the
+    // last; each rings once and leaves the field as it was.
+    script.bytes("Ren\u20ACe\U0001F600\rC\u0153ur\r\r\r\r\r\r").bytes("\e");
+    add_employees();
+
+    const employee_record r = record_at(file(), 0);
+    EXPECT_EQ(field_text(r.first_name), "Rene");
+    EXPECT_EQ(field_text(r.last_name), "Cur");
+    EXPECT_EQ(script.bells, 3);
+    EXPECT_TRUE(shown(first_name_row, input_col, "Ren_"));  // before the bell, and after it
+}
+
+TEST_F(accented_test, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUnchanged) {
+    employee_record before = named("Jos\x82", "M\x81ller", "VENT\x90", 'a');
+    set_field(before.home_address, "Stra\xE1" "e 5");
+    set_field(before.city, "Z\x81rich");
+    const std::string others = record_bytes(named("Jose", "Muller", "X", 'b'));
+    write_file_bytes("emplist.dat", record_bytes(before) + others);
+
+    // The name prompt typed in lower case; the form accepted as it stands;
+    // the changes saved.
+    script.bytes("jos\u00E9\rm\u00FCller\r\r");
+    script.bytes("\r\r\r\r\r\r\r").bytes("y");
+    mgr.edit_mode = 1;
+    find_and_change();
+    mgr.edit_mode = 0;
+
+    EXPECT_EQ(file(), record_bytes(before) + others);
+    EXPECT_TRUE(shown(first_name_row, input_col, "Jos\x82_"));
+    EXPECT_TRUE(shown(first_name_row + 1, input_col, "M\x81ller_"));
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(accented_test, NamesCompareExactlyBeyondAToZ) {
+    const std::string stored = record_bytes(named("Jos\x82", "M\x81ller", "X", 'a'));
+    write_file_bytes("emplist.dat", stored);
+    // É is not é: the name is not found, and the record is left alone.
+    script.bytes("JOS\u00C9\rM\u00DCLLER\r\r").key('x');
+    mgr.mark_mode = 1;
+    find_and_change();
+    mgr.mark_mode = 0;
+
+    EXPECT_EQ(file(), stored);
+    bool not_found = false;
+    for (const wn_frame& f : script.waits)
+        not_found = not_found || frame_has(f, "JOS\x90 M\x9ALLER DOES NOT EXIST");
+    EXPECT_TRUE(not_found);
+}
+
+TEST_F(accented_test, HighlightDeptTakesTheAccentedCodeExactly) {
+    const std::vector<employee_record> before = {named("A", "A", "VENT\x90", 'a'),
+                                                 named("B", "B", "VENTE", 'b'),
+                                                 named("C", "C", "vent\x82", 'c')};
+    write_file_bytes("emplist.dat", bytes_of(before));
+    script.bytes("VENT\u00C9\r");
+    highlight_dept();
+
+    std::vector<employee_record> expected = before;
+    expected[0].highlight_flag = '*';
+    EXPECT_EQ(file(), bytes_of(expected));
+}
+
+// The import file's name is typed in code page 437 like any text, and
+// opened by its UTF-8 name.
+TEST_F(accented_test, ImportOpensAFileWhoseNameHasAccents) {
+    write_file_bytes("M\u00FCller \u00E9quipe.txt", "Ann  Lee  12\n");
+    script.bytes("5\r5\r2\rM\u00FCller \u00E9quipe.txt\r\r");
+    ascii_import();
+
+    const employee_record r = record_at(file(), 0);
+    EXPECT_EQ(field_text(r.first_name), "Ann");
+    EXPECT_EQ(field_text(r.phone_ext), "12");
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(accented_test, PrintGroupHandsTheAccentedCodeToThePrinterProgram) {
+    const std::string program = dir.path() + "/printer";
+    write_file_bytes(program, "#!/bin/sh\nprintf '%s' \"$1\" > argument\n");
+    chmod(program.c_str(), 0755);
+    mgr.printer_program = program;
+    script.bytes("Z\u00DCR\r");
+    print_group();
+
+    EXPECT_EQ(read_file_bytes("argument"), "Z\x9AR");
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+// The printer's whole pipeline on every input its fuzzer keeps: the seeds
+// and the inputs that once broke something.
+#include "tests/support/regress_inputs.h"
+
+TEST(printer_regress, ReportInputs) { check_regress_inputs("report", fuzz_report); }
