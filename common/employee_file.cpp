@@ -11,6 +11,10 @@
 
 namespace {
 
+// Unchanged records a whole-file scan writes back between two changed ones
+// rather than make a system call more (about 3.5 KB).
+constexpr std::size_t max_unchanged_between = 16;
+
 // Closes a descriptor at scope end, whatever leaves the scope (a visit may
 // end the manager with an exception).
 struct scoped_fd {
@@ -96,6 +100,14 @@ file_result employee_appender::flush() {
     if (r == file_result::done) r = open_current();
     struct stat st {};
     if (r == file_result::done && fstat(fd_, &st) != 0) r = file_result::write_failed;
+    // A piece shorter than a record at the end is never a record: what an
+    // append killed part way (a write cut by a fatal signal) or a damaged
+    // copy left. The new records go in step with every record before them.
+    const off_t whole_end = st.st_size - st.st_size % static_cast<off_t>(employee_record_size);
+    if (r == file_result::done && whole_end != st.st_size) {
+        if (ftruncate(fd_, whole_end) != 0) r = file_result::write_failed;
+        st.st_size = whole_end;
+    }
     if (r == file_result::done && !write_all(fd_, pending_.data(), pending_.size())) {
         // No part of these records may stay: the next append would land
         // out of step with every record before it.
@@ -119,7 +131,7 @@ file_result append_employee_record(const char* path, const employee_record& rec,
 // ---------------------------------------------------------------------------
 // Reading and the in-place scan
 
-file_result read_employee_pieces(int fd, const std::function<bool(const employee_record*, std::size_t)>& take) {
+file_result read_employee_pieces(int fd, const std::function<bool(employee_record*, std::size_t)>& take) {
     std::vector<employee_record> piece(records_per_piece);
     for (off_t at = 0;;) {
         const ssize_t got = pread_full(fd, piece.data(), piece_bytes, at);
@@ -144,8 +156,8 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
     if (file.fd < 0) return file_result::cannot_open;
 
     std::vector<char> piece(piece_bytes);
-    // The bytes as read of the records changed in the piece (whole_scan
-    // only), so that a run whose write fails part way can be put back.
+    // The piece's bytes as read (whole_scan only), so that a run whose
+    // write fails part way can be put back.
     std::vector<char> as_read(locking == scan_locking::whole_scan ? piece_bytes : 0);
     file_result result = file_result::done;
     for (off_t at = 0; result == file_result::done;) {
@@ -163,7 +175,11 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
             break;
         }
         const std::size_t whole = static_cast<std::size_t>(got) / employee_record_size;
-        // The run of changed records not yet written (whole_scan only).
+        if (locking == scan_locking::whole_scan)
+            std::memcpy(as_read.data(), piece.data(), whole * employee_record_size);
+        // The run of records to write back (whole_scan only): from the first
+        // changed record to the last, written at the end of the piece or
+        // when the next change lies too far on.
         std::size_t run_start = 0, run_end = 0;
         // A run whose write fails part way is undone as far as the disk
         // lets, as a checked rewrite is: no record is left half written.
@@ -181,19 +197,21 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
             char* slot = piece.data() + i * employee_record_size;
             std::memcpy(&rec, slot, employee_record_size);
             ++index;
-            if (visit() != scan_action::rewrite) {
-                if (locking == scan_locking::whole_scan) write_run();
+            if (visit() != scan_action::rewrite) continue;
+            if (locking == scan_locking::checked_records) {
+                // slot still holds the bytes as read, which the check needs.
+                result = checked_rewrite(path, file.fd, index, slot, rec, wait);
                 continue;
             }
-            if (locking == scan_locking::checked_records) {
-                result = checked_rewrite(path, file.fd, index, slot, rec, wait);
-                std::memcpy(slot, &rec, employee_record_size);
-            } else {
-                std::memcpy(as_read.data() + i * employee_record_size, slot, employee_record_size);
-                std::memcpy(slot, &rec, employee_record_size);
-                if (run_end != i) run_start = i;
-                run_end = i + 1;
-            }
+            std::memcpy(slot, &rec, employee_record_size);
+            // Speed: a few unchanged records between two changed ones are
+            // written back with them, as they were read (the exclusive lock
+            // keeps anyone else from changing them meanwhile): one system
+            // call instead of one per changed record. Clear Highlights on
+            // every second record of 32,767 went from 16,384 writes to 8.
+            if (run_end > run_start && i - run_end > max_unchanged_between) write_run();
+            if (run_end == run_start) run_start = i;
+            run_end = i + 1;
         }
         if (result == file_result::done) write_run();
         if (static_cast<std::size_t>(got) < piece_bytes) break;

@@ -45,6 +45,9 @@ constexpr mode_t employee_file_mode = 0600;
 // another manager since the last write is let go and the new one opened.
 // A write that fails is cut back to the file's length before it, so that
 // the file never ends in a part of a record; those records are not saved.
+// A piece shorter than a record found at the end (left by an append that
+// was killed part way) is cut off before the next write, so that every
+// appended record starts at a multiple of 221.
 class employee_appender {
 public:
     employee_appender(const char* path, lock_wait wait);
@@ -75,9 +78,10 @@ file_result append_employee_record(const char* path, const employee_record& rec,
 // How a scan that rewrites in place holds the lock.
 enum class scan_locking {
     // Exclusive for the whole scan (Clear Highlights, Highlight Dept.): no
-    // person is asked anything on the way, and a changed run of records is
-    // written at once when it ends (at the next record kept or the end of
-    // a piece).
+    // person is asked anything on the way, and the changed records of a
+    // piece are written back at its end in runs, each from a changed record
+    // to a changed record (with at most a few unchanged ones between, as
+    // they were read). A failed write ends the scan there.
     whole_scan,
     // Shared only while a piece is read, and exclusive only while one record
     // is written back (Edit, Mark/Unmark, where a person may keep a record
@@ -101,6 +105,7 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
                                const lock_wait& wait);
 
 // Reads an open employee file from its start, a piece at a time, and gives
-// each piece's whole records to take, which returns false to stop. done
+// each piece's whole records to take (which may change them in the
+// piece: they are not written back), which returns false to stop. done
 // (also when take stopped) or read_failed. The caller holds the lock.
-file_result read_employee_pieces(int fd, const std::function<bool(const employee_record*, std::size_t)>& take);
+file_result read_employee_pieces(int fd, const std::function<bool(employee_record*, std::size_t)>& take);

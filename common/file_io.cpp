@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-const file_io_calls system_file_io{::read, ::write, ::pread, ::pwrite, ::fsync};
+const file_io_calls system_file_io{::read, ::write, ::pread, ::pwrite, ::fsync, ::fdatasync};
 file_io_calls file_io = system_file_io;
 
 namespace {

@@ -16,6 +16,7 @@ struct file_io_calls {
     ssize_t (*pread)(int fd, void* buf, std::size_t n, off_t offset);
     ssize_t (*pwrite)(int fd, const void* buf, std::size_t n, off_t offset);
     int (*fsync)(int fd);
+    int (*fdatasync)(int fd);
 };
 
 // The calls in force; system_file_io holds the real ones.

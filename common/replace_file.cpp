@@ -16,6 +16,9 @@ namespace {
 // another run has just made).
 constexpr int unique_name_tries = 100;
 
+// Pieces at least this large are written as they come, not gathered.
+constexpr std::size_t direct_write_size = replacement_buffer_size / 4;
+
 // Makes a rename in the directory durable. A failure here does not undo the
 // rename, which has already taken effect.
 void sync_directory(const std::string& path) {
@@ -90,13 +93,14 @@ bool file_replacement::flush() {
 bool file_replacement::write(const void* data, std::size_t n) {
     if (fd_ < 0 || write_failed_) return false;
     const char* p = static_cast<const char*>(data);
-    if (buffer_.size() + n > replacement_buffer_size) {
+    if (buffer_.size() + n > replacement_buffer_size || n >= direct_write_size) {
         if (!flush()) {
             write_failed_ = true;
             return fail();
         }
-        if (n >= replacement_buffer_size) {
-            // A piece as large as the buffer goes out directly.
+        if (n >= direct_write_size) {
+            // A large piece goes out directly: copying it into the buffer
+            // first would only cost time.
             if (!write_all(fd_, p, n)) {
                 write_failed_ = true;
                 return fail();
@@ -119,7 +123,10 @@ bool file_replacement::commit() {
         if (fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) ok = fail();
         if (ok && fchmod(fd_, old.st_mode & 07777) != 0) ok = fail();
     }
-    if (ok && file_io.fsync(fd_) != 0) ok = fail();
+    // The data and the size that reads it back reach the disk; the times
+    // the file was changed need not (fdatasync: as safe for the rename
+    // that follows, and cheaper than fsync).
+    if (ok && file_io.fdatasync(fd_) != 0) ok = fail();
     if (close(fd_) != 0 && ok) ok = fail();
     fd_ = -1;
     if (ok && std::rename(scratch_.c_str(), target_.c_str()) != 0) ok = fail();

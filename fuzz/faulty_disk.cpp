@@ -45,13 +45,17 @@ int faulty_fsync(int fd) {
     if (verdict() < 0) return errno = EIO, -1;
     return system_file_io.fsync(fd);
 }
+int faulty_fdatasync(int fd) {
+    if (verdict() < 0) return errno = EIO, -1;
+    return system_file_io.fdatasync(fd);
+}
 
 }  // namespace
 
 faulty_disk::faulty_disk(const injected_fault& fault) {
     planned = fault;
     calls = 0;
-    file_io = {faulty_read, faulty_write, faulty_pread, faulty_pwrite, faulty_fsync};
+    file_io = {faulty_read, faulty_write, faulty_pread, faulty_pwrite, faulty_fsync, faulty_fdatasync};
 }
 
 faulty_disk::~faulty_disk() {

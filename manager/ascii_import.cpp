@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "manager/state.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -91,7 +93,9 @@ void ascii_import() {
     // The field's trailing blanks are not part of the name.
     for (std::size_t n = std::strlen(file_name); n > 0 && file_name[n - 1] == ' '; --n)
         file_name[n - 1] = '\0';
-    std::unique_ptr<std::FILE, file_closer> file(open_for_reading(file_name));
+    // Typed as code page 437; the file system names files in UTF-8.
+    const std::string path = cp437_to_utf8(file_name);
+    std::unique_ptr<std::FILE, file_closer> file(open_for_reading(path.c_str()));
     if (!file) {
         main_window_message("Can Not Open Import File.");
         return;

@@ -66,14 +66,17 @@ void delete_marked() {
     // replacement's large writes.
     int deleted = 0;
     bool written = true;
-    const file_result read = read_employee_pieces(in, [&](const employee_record* recs, std::size_t n) {
-        for (std::size_t i = 0; i < n && written; ++i) {
+    const file_result read = read_employee_pieces(in, [&](employee_record* recs, std::size_t n) {
+        // The kept records closed up in the piece itself, then written at once.
+        if (n > 0) mgr.current_record = recs[n - 1];  // the last record read
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
             if (recs[i].delete_mark != 0)
                 ++deleted;
-            else
-                written = out.write(&recs[i], sizeof recs[i]);
+            else if (kept++ != i)
+                recs[kept - 1] = recs[i];
         }
-        if (n > 0) mgr.current_record = recs[n - 1];
+        written = out.write(recs, kept * sizeof *recs);
         return written;
     });
     close(in);

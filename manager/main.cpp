@@ -7,7 +7,7 @@
 #include "screen/terminal.h"
 
 int main(int argc, char** argv) {
-    if (!wn_start_terminal()) {
+    if (!wn_start_terminal("Ringwell")) {
         std::fprintf(stderr, "ringwell: no usable terminal (standard input and output must be a terminal, with TERM set)\n");
         return 1;
     }

@@ -33,6 +33,8 @@ void console_message(std::FILE* console, const std::string& text) {
 
 std::string reason_text(int error) { return std::strerror(error); }
 
-void report_failure(std::FILE* console, std::FILE* /*errors*/, const run_failure& failure) {
+void report_failure(std::FILE* console, std::FILE* errors, const run_failure& failure) {
     console_message(console, failure.line);
+    std::fprintf(errors, "scrivo: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
+    std::fflush(errors);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -34,6 +35,43 @@ bool cannot_send(report_destination& d, int error) {
     return fail(d, "Can not send the report to the print spooler (lp): " + reason_text(error), reason_text(error));
 }
 constexpr const char* not_accepted = "The print spooler did not accept the job (lp ";
+
+void close_spooler_errors(report_destination& d) {
+    if (d.spooler_errors >= 0) close(d.spooler_errors);
+    d.spooler_errors = -1;
+}
+
+// Reads the spooler's error output into spooler_words, once the spooler has
+// ended; returns its last line.
+std::string take_spooler_words(report_destination& d) {
+    std::string words;
+    if (d.spooler_errors >= 0) {
+        char buf[4096];
+        ssize_t n;
+        off_t at = 0;
+        while ((n = pread(d.spooler_errors, buf, sizeof buf, at)) > 0) {
+            words.append(buf, static_cast<std::size_t>(n));
+            at += n;
+        }
+        close_spooler_errors(d);
+    }
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+        words.pop_back();
+    if (words.empty()) return {};
+    const std::size_t last_line = words.rfind('\n') == std::string::npos ? 0 : words.rfind('\n') + 1;
+    d.spooler_words = words + "\n";
+    return words.substr(last_line);
+}
+
+// The reason for a refused job: the spooler's last line without the "lp: "
+// it begins with, taken off the words passed on; how it ended when it said
+// nothing.
+std::string refusal_reason(report_destination& d, const std::string& last_line, const std::string& how) {
+    if (last_line.empty()) return how;
+    d.spooler_words.resize(d.spooler_words.size() - last_line.size() - 1);
+    const std::string own_prefix = std::string(spooler) + ": ";
+    return last_line.rfind(own_prefix, 0) == 0 ? last_line.substr(own_prefix.size()) : last_line;
+}
 
 void ignore_sigpipe(report_destination& d) {
     struct sigaction ignore{};
@@ -73,8 +111,12 @@ bool start_spooler(report_destination& d) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     // -s and a standard output that goes nowhere: the spooler puts nothing
-    // on the console. Its error output is left as it is.
+    // on the console. Its error output is kept, so that its reason for
+    // refusing a job can be given; a file in memory cannot fill up and stop
+    // the spooler as a pipe could.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    d.spooler_errors = memfd_create("lp-errors", MFD_CLOEXEC);
+    if (d.spooler_errors >= 0) posix_spawn_file_actions_adddup2(&actions, d.spooler_errors, 2);
 
     // The spooler itself starts with SIGPIPE at its default.
     posix_spawnattr_t attr;
@@ -105,6 +147,7 @@ bool start_spooler(report_destination& d) {
     close(fds[0]);
     if (rc != 0) {
         close(fds[1]);
+        close_spooler_errors(d);
         restore_sigpipe(d);
         return cannot_start(d, rc);
     }
@@ -153,19 +196,18 @@ bool finish_report(report_destination& d) {
         waited = waitpid(static_cast<pid_t>(d.spooler_pid), &status, 0);
     } while (waited < 0 && errno == EINTR);
     d.spooler_pid = -1;
+    const std::string last_line = take_spooler_words(d);
     if (waited < 0) {
         return cannot_send(d, errno);
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         const std::string how = "exit status " + std::to_string(WEXITSTATUS(status));
-        return fail(d, std::string(not_accepted) + how + ").", how);
+        return fail(d, std::string(not_accepted) + how + ").", refusal_reason(d, last_line, how));
     }
     if (WIFSIGNALED(status)) {
         const std::string how = "ended by signal " + std::to_string(WTERMSIG(status));
-        return fail(d, std::string(not_accepted) + how + ").", how);
+        return fail(d, std::string(not_accepted) + how + ").", refusal_reason(d, last_line, how));
     }
-    if (d.write_error != 0) {
-        return cannot_send(d, d.write_error);
-    }
+    if (d.write_error != 0) return cannot_send(d, d.write_error);
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "common/replace_file.h"
@@ -26,6 +27,10 @@ struct report_destination {
     file_replacement disk_file;
     int fd = -1;  // the spooler's standard input
     long spooler_pid = -1;
+    // The spooler's error output, kept in memory while it runs (-1 where
+    // the system cannot), and what it held once the spooler ended.
+    int spooler_errors = -1;
+    std::string spooler_words;
     int write_error = 0;  // the error that stopped the writes, 0 while none has
     // While the spooler runs, SIGPIPE is ignored, so that a spooler that
     // stops reading makes the writes fail instead of ending this program;
@@ -46,7 +51,9 @@ bool start_spooler(report_destination& d);
 // follow are not written; finish_report tells.
 void send_piece(report_destination& d, std::string_view piece);
 // Closes the destination once the last piece is sent: renames the disk file
-// into place, or waits for the spooler. False, with the failure, when the
+// into place, or waits for the spooler and keeps what it wrote on its error
+// output in spooler_words, all but the last line where that line is the
+// reason of a refused job (for whoever started this program to see). False, with the failure, when the
 // bytes did not all arrive or the spooler did not accept the job; the
 // previous disk file then stays as it was.
 bool finish_report(report_destination& d);

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#ifndef RINGWELL_VERSION
+#define RINGWELL_VERSION "unknown"
+#endif
+
 #include "printer/console.h"
 #include "printer/control_codes.h"
 #include "printer/destinations.h"
@@ -17,6 +21,35 @@
 namespace {
 
 constexpr const char* file_not_found = "\nFile not found\n";
+
+constexpr const char* usage_text =
+    "Usage: scrivo ALL | DEPT\n"
+    "       scrivo --help | --version\n"
+    "\n"
+    "Prints the staff directory of \"emplist.dat\" in the current directory,\n"
+    "sorted by last name, in the layout \"printer.cfg\" chooses: through the print\n"
+    "spooler (lp, the default destination), or to the file \"directry.prn\", which\n"
+    "is replaced whole.\n"
+    "\n"
+    "  ALL        every entry\n"
+    "  DEPT       only the entries whose department code is exactly DEPT (letter\n"
+    "             case counts; codes hold at most five characters)\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n"
+    "\n"
+    "Only the first argument is used. Exit status: 0 when the report was\n"
+    "written, 1 when it was not (the reason on standard error, as\n"
+    "\"scrivo: FILE: REASON\"), 2 for a usage error.\n";
+
+constexpr const char* help_option = "--help";
+constexpr const char* version_option = "--version";
+// The most characters a department code holds: a longer argument can select
+// nothing, so one that starts with "--" is taken for a mistyped option.
+constexpr std::size_t dept_code_room = sizeof(employee_record::dept_code) - 1;
+
+bool is_mistyped_option(const std::string& argument) {
+    return argument.size() > dept_code_room && argument.rfind("--", 0) == 0;
+}
 
 constexpr const char* directory_busy = "Another manager is changing the directory";
 
@@ -60,11 +93,29 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
         report_failure(context.console, context.errors, failure);
         return scrivo_exit_failure;
     };
+    // The options and usage errors touch neither the screen nor a file.
+    if (argc < 2 || !argv[1]) {
+        std::fputs(usage_text, context.errors);
+        return scrivo_exit_usage;
+    }
+    const std::string selection = argv[1];
+    if (selection == help_option) {
+        std::fputs(usage_text, context.out);
+        return std::fflush(context.out) == 0 ? scrivo_exit_ok : scrivo_exit_failure;
+    }
+    if (selection == version_option) {
+        std::fprintf(context.out, "scrivo %s\n", RINGWELL_VERSION);
+        return std::fflush(context.out) == 0 ? scrivo_exit_ok : scrivo_exit_failure;
+    }
+    if (is_mistyped_option(selection)) {
+        std::fprintf(context.errors, "scrivo: unknown option %s\nTry 'scrivo --help' for more information.\n",
+                     selection.c_str());
+        return scrivo_exit_usage;
+    }
+
     scrivo.reset();
     scrivo.report_date = context.date.empty() ? date_text() : context.date;
     console_clear(console);
-    if (argc < 2 || !argv[1]) return scrivo_exit_ok;
-    const std::string selection = argv[1];
     console_start_line(console);
 
     if (!read_settings_file(settings_file_name, scrivo.settings)) return failed(not_opened(settings_file_name, errno));
@@ -93,7 +144,10 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
     build_report();
     scrivo.report_stream.hand_on();
     scrivo.report_stream.sink = nullptr;
-    if (!finish_report(destination)) return failed(destination.failure);
+    const bool finished = finish_report(destination);
+    // What the spooler said on its error output goes on to ours.
+    std::fputs(destination.spooler_words.c_str(), context.errors);
+    if (!finished) return failed(destination.failure);
 
     console_clear(console);
     return scrivo_exit_ok;

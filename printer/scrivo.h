@@ -10,10 +10,17 @@
 //   renamed into place, so a failed run leaves the previous report as it
 //   was; a link in its place is replaced, never written through.
 //
+// scrivo --help | --version
+//   The usage or the version on standard output. Without an argument the
+//   usage goes to standard error (status 2), as it does, with a line of its
+//   own, for an argument that starts with "--" and is longer than any
+//   department code.
+//
 // Exit status:
-//   0  the report was written (also when nothing was selected), or there was
-//      no argument at all;
-//   1  it was not: the console shows one of
+//   0  the report was written (also when nothing was selected), or the help
+//      or version was shown;
+//   2  no argument, or a mistyped option;
+//   1  the report was not written: the console shows one of
 //        "\nFile not found\n"                   (printer.cfg or emplist.dat)
 //        "Can not read emplist.dat: <reason>"      (read under the directory's
 //                                                 shared lock; "Another manager is
@@ -25,6 +32,9 @@
 //        "The print spooler did not accept the job (lp exit status N)."
 //        "The print spooler did not accept the job (lp ended by signal N)."
 //        "Can not send the report to the print spooler (lp): <reason>"
+//      and standard error "scrivo: FILE: REASON", FILE the data file or lp,
+//      REASON as strerror gives it ("scrivo: directry.prn: No space left on
+//      device") or the spooler's own last words.
 #pragma once
 
 #include <cstdio>
@@ -38,11 +48,13 @@
 
 constexpr int scrivo_exit_ok = 0;
 constexpr int scrivo_exit_failure = 1;
+constexpr int scrivo_exit_usage = 2;
 
 // Where the program talks, and the date it prints.
 struct scrivo_context {
     std::FILE* console = stdout;  // the screen is cleared and the cursor
                                   // placed only when it is a terminal
+    std::FILE* out = stdout;      // --help and --version
     std::FILE* errors = stderr;   // usage and the reason of a failure
     // Asked while a writer holds the directory's lock; the usual wait
     // tries for a few seconds.

@@ -71,8 +71,9 @@ bool is_parameter(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
 bool is_intermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
 bool is_final(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
-// The keys of SS3 sequences (ESC O and one final byte, no parameters).
-int ss3_key(unsigned char final) {
+// The cursor and function keys both SS3 (ESC O) and CSI (ESC [) sequences
+// give by their final byte alone.
+int cursor_or_function_key(unsigned char final) {
     switch (final) {
     case 'A': return WN_KEY_UP;
     case 'B': return WN_KEY_DOWN;
@@ -84,6 +85,13 @@ int ss3_key(unsigned char final) {
     case 'Q': return wn_key_function(2);
     case 'R': return wn_key_function(3);
     case 'S': return wn_key_function(4);
+    default: return 0;
+    }
+}
+
+// The keys of SS3 sequences (ESC O and one final byte, no parameters).
+int ss3_key(unsigned char final) {
+    switch (final) {
     case 'I': return WN_KEY_TAB;
     // The numeric keypad in application mode: each key as its face shows.
     case 'M': return WN_KEY_ENTER;
@@ -97,7 +105,7 @@ int ss3_key(unsigned char final) {
     default: break;
     }
     if (final >= 'p' && final <= 'y') return '0' + (final - 'p');
-    return 0;
+    return cursor_or_function_key(final);
 }
 
 // The keys of VT220-style sequences, ESC [ number ~.
@@ -119,20 +127,7 @@ int tilde_key(int number) {
 // The keys of CSI sequences with no parameter (or the parameter 1, which
 // some terminals send for the unmodified key), by final byte.
 int csi_key(unsigned char final) {
-    switch (final) {
-    case 'A': return WN_KEY_UP;
-    case 'B': return WN_KEY_DOWN;
-    case 'C': return WN_KEY_RIGHT;
-    case 'D': return WN_KEY_LEFT;
-    case 'H': return WN_KEY_HOME;
-    case 'F': return WN_KEY_END;
-    case 'Z': return WN_KEY_SHIFT_TAB;
-    case 'P': return WN_KEY_F1;
-    case 'Q': return wn_key_function(2);
-    case 'R': return wn_key_function(3);
-    case 'S': return wn_key_function(4);
-    default: return 0;
-    }
+    return final == 'Z' ? WN_KEY_SHIFT_TAB : cursor_or_function_key(final);
 }
 
 // A parameter string of plain digits as its number; -1 when it is empty,

@@ -62,7 +62,8 @@ wn_window* wn_create(int style, int row, int col, int width, int height, int att
 void wn_close(wn_window* w);
 // Moves the window's frame corner to (row, col).
 void wn_move(wn_window* w, int row, int col);
-// Blanks the interior in the window's attribute; the cursor goes to (0, 0).
+// Blanks the interior in the window's attribute; the write position goes
+// to (0, 0).
 void wn_clr(wn_window* w);
 // Writes text at an interior position, cut at the right edge; the window's
 // write position moves to just after the text.
@@ -86,7 +87,9 @@ void wn_centera(wn_window* w, const char* text, int attr, int row);
 // ---------------------------------------------------------------------------
 // Keys, the mouse, text
 
-// Waits for a key (clicks are skipped) and returns its PC key code.
+// Waits for a key (clicks are skipped) and returns its PC key code. Here
+// and in wn_getevent a typed character the screen's code page does not
+// hold rings the bell and is no key.
 int wn_getkey();
 // Waits for a key or a click.
 wn_event wn_getevent();

@@ -17,8 +17,8 @@ struct wn_window {
     int attr = 0x07;
     int frame_attr = 0x07;
     int divider = 0;      // 0: none, n: a line across interior row n-1
-    int cursor_row = 0;   // the write position, inside the interior
-    int cursor_col = 0;
+    int write_row = 0;    // where wn_printf writes next, inside the interior
+    int write_col = 0;
     // The window's own cells, frame included, row by row.
     std::vector<wn_cell> cells;
 

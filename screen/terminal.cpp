@@ -4,10 +4,11 @@
 // How the screen is shown:
 // - The cells stand in the terminal's top-left corner; a larger terminal
 //   is blank beyond them. A terminal smaller than 80x25 shows one line,
-//   "Ringwell needs at least 80x25; this terminal is WxH." (cut to the
-//   terminal's width), until it is made large enough; keys and clicks typed
-//   meanwhile are dropped, since they could not be seen to act. A resize
-//   shows at once, also during a pause, whose keys stay waiting.
+//   "<program> needs at least 80x25; this terminal is WxH." (cut to the
+//   terminal's width; the program's name is the caller's), until it is
+//   made large enough; keys and clicks typed meanwhile are dropped, since
+//   they could not be seen to act. A resize shows at once, also during a
+//   pause, whose keys stay waiting.
 // - Each code page 437 byte shows as its Unicode character. Where the
 //   locale cannot show Unicode, lines and frames are drawn with the
 //   terminal's line characters and the other bytes beyond ASCII as '?'.
@@ -199,14 +200,23 @@ const short k_pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN,   COLOR_C
 
 enum class colour_mode { none, eight, sixteen };
 
+// The colour pair of a foreground and a background among `count` colours.
+// Pair 0 is light grey on black, the blank screen's 0x07; the other pairs
+// follow the attribute's order, those before 0x07 moved up one into the
+// room it leaves.
+short pair_number(int fg, int bg, int count) {
+    const int index = bg * count + fg;
+    return static_cast<short>(index == 7 ? 0 : index < 7 ? index + 1 : index);
+}
+
 // The look of one attribute byte on this terminal.
 struct cell_style {
     attr_t attrs = A_NORMAL;
     short pair = 0;
 };
 
-std::string small_terminal_message(int width, int height) {
-    return "Ringwell needs at least 80x25; this terminal is " + std::to_string(width) + "x" +
+std::string small_terminal_message(const std::string& program, int width, int height) {
+    return program + " needs at least 80x25; this terminal is " + std::to_string(width) + "x" +
            std::to_string(height) + ".";
 }
 
@@ -255,7 +265,7 @@ chtype ascii_fallback(unsigned char ch) {
 
 class terminal_backend : public wn_backend {
 public:
-    bool start();
+    bool start(const char* program_name);
     void stop();
     bool running() const { return running_; }
 
@@ -282,6 +292,7 @@ private:
     SCREEN* screen_ = nullptr;
     bool running_ = false;
     bool suspended_ = false;
+    std::string program_name_;  // for the small-terminal message
     bool unicode_ = true;
     bool mouse_ = false;
     colour_mode colours_ = colour_mode::none;
@@ -301,8 +312,9 @@ private:
 terminal_backend g_backend;
 bool g_atexit_registered = false;
 
-bool terminal_backend::start() {
+bool terminal_backend::start(const char* program_name) {
     if (running_) return true;
+    program_name_ = program_name != nullptr ? program_name : "";
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
     // Only the character set is taken from the locale: it decides whether
     // Unicode can be shown. Numbers and sorting stay as in the C locale.
@@ -392,9 +404,8 @@ void terminal_backend::setup_colours() {
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     for (int bg = 0; bg < count; ++bg) {
         for (int fg = 0; fg < count; ++fg) {
-            int index = bg * count + fg;
-            if (index == 7) continue;
-            short pair = static_cast<short>(index < 7 ? index + 1 : index);
+            const short pair = pair_number(fg, bg, count);
+            if (pair == 0) continue;
             short cfg = static_cast<short>(k_pc_to_curses[fg & 7] + (fg & 8));
             short cbg = static_cast<short>(k_pc_to_curses[bg & 7] + (bg & 8));
             init_pair(pair, cfg, cbg);
@@ -407,17 +418,13 @@ cell_style terminal_backend::style_of(unsigned char attr) const {
     int bg = (attr >> 4) & 0x0F;
     cell_style s;
     switch (colours_) {
-    case colour_mode::sixteen: {
-        int index = bg * 16 + fg;
-        s.pair = static_cast<short>(index == 7 ? 0 : index < 7 ? index + 1 : index);
+    case colour_mode::sixteen:
+        s.pair = pair_number(fg, bg, 16);
         break;
-    }
-    case colour_mode::eight: {
-        int index = (bg & 7) * 8 + (fg & 7);
-        s.pair = static_cast<short>(index == 7 ? 0 : index < 7 ? index + 1 : index);
+    case colour_mode::eight:
+        s.pair = pair_number(fg & 7, bg & 7, 8);
         if (fg & 8) s.attrs |= A_BOLD;
         break;
-    }
     case colour_mode::none: {
         int b = bg & 7;
         if (b == 2 || b == 3 || b == 6 || b == 7) s.attrs |= A_REVERSE;
@@ -447,7 +454,7 @@ bool terminal_backend::fits() const { return width_ >= WN_COLS && height_ >= WN_
 
 void terminal_backend::show_small_message() {
     erase();
-    std::string text = small_terminal_message(width_, height_);
+    std::string text = small_terminal_message(program_name_, width_, height_);
     if (width_ > 0 && height_ > 0) {
         attr_set(A_NORMAL, 0, nullptr);
         // The last cell of a one-line terminal cannot take a character.
@@ -642,8 +649,8 @@ void lost_terminal() {
 
 }  // namespace
 
-bool wn_start_terminal() {
-    if (!g_backend.start()) return false;
+bool wn_start_terminal(const char* program_name) {
+    if (!g_backend.start(program_name)) return false;
     if (!g_atexit_registered) {
         g_atexit_registered = true;
         std::atexit(restore_at_exit);

@@ -337,8 +337,8 @@ void wn_clr(wn_window* w) {
     if (!wn_is_open(w)) return;
     blank_interior(*w);
     draw_divider(*w);
-    w->cursor_row = 0;
-    w->cursor_col = 0;
+    w->write_row = 0;
+    w->write_col = 0;
     changed();
 }
 
@@ -349,8 +349,8 @@ void wn_puts(wn_window* w, int row, int col, const char* text) {
 
 void wn_putsa(wn_window* w, int row, int col, const char* text, int attr) {
     if (!wn_is_open(w)) return;
-    w->cursor_row = row;
-    w->cursor_col = put_text(*w, row, col, text, attr);
+    w->write_row = row;
+    w->write_col = put_text(*w, row, col, text, attr);
 }
 
 void wn_printf(wn_window* w, const char* format, ...) {
@@ -370,17 +370,17 @@ void wn_printf(wn_window* w, const char* format, ...) {
     va_end(again);
     for (char ch : text) {
         if (ch == '\n') {
-            w->cursor_col = 0;
-            if (w->cursor_row >= w->height - 1) {
+            w->write_col = 0;
+            if (w->write_row >= w->height - 1) {
                 scroll_up(*w);
-                w->cursor_row = w->height - 1;
+                w->write_row = w->height - 1;
             } else {
-                ++w->cursor_row;
+                ++w->write_row;
             }
             continue;
         }
-        wn_putc_at(w, w->cursor_row, w->cursor_col, static_cast<unsigned char>(ch), w->attr);
-        w->cursor_col = clamp_col(static_cast<long long>(w->cursor_col) + 1, w->width);
+        wn_putc_at(w, w->write_row, w->write_col, static_cast<unsigned char>(ch), w->attr);
+        w->write_col = clamp_col(static_cast<long long>(w->write_col) + 1, w->width);
     }
 }
 

@@ -74,6 +74,8 @@ TEST(EmployeeScan, RewritesLandOnTheirRecordsAcrossPiecesAndTheTrailingPieceStay
         {"runs across piece boundaries", scan_locking::whole_scan,
          [](std::size_t n) { return n % 5 < 3 || (n + 2) % records_per_piece < 4; }},
         {"every record", scan_locking::whole_scan, [](std::size_t) { return true; }},
+        {"near and far apart", scan_locking::whole_scan,
+         [](std::size_t n) { return n % 40 == 0 || n % 40 == 3 || n % 40 == 21; }},
         {"every third, one at a time", scan_locking::checked_records, [](std::size_t n) { return n % 3 == 0; }},
     };
     for (const scan_case& c : cases) {
@@ -89,9 +91,10 @@ TEST(EmployeeScan, RewritesLandOnTheirRecordsAcrossPiecesAndTheTrailingPieceStay
                 EXPECT_EQ(index, visits);  // every record in order
                 EXPECT_EQ(record_bytes(rec), record_bytes(numbered(static_cast<std::size_t>(index))));
                 ++visits;
-                if (!c.pick(static_cast<std::size_t>(index))) return scan_action::keep;
+                // A record changed in the buffer but kept never reaches the
+                // file, even when it lies between two that are written.
                 rec.highlight_flag = '*';
-                return scan_action::rewrite;
+                return c.pick(static_cast<std::size_t>(index)) ? scan_action::rewrite : scan_action::keep;
             },
             c.locking, no_lock_wait);
         EXPECT_EQ(r, file_result::done);
@@ -123,10 +126,11 @@ TEST(EmployeeScan, AFailedRewriteStopsTheScanAndTouchesNoOtherRecord) {
                 locking, no_lock_wait);
         }
         EXPECT_EQ(r, file_result::write_failed);
-        // A whole-file scan writes a changed run when it ends, so it has
-        // looked at the next record (and changed nothing for it).
+        // A whole-file scan writes its piece's changed records at the end of
+        // the piece, so it has looked at the rest of the piece (and written
+        // nothing for it).
         if (locking == scan_locking::whole_scan)
-            EXPECT_EQ(visited, (std::vector<long long>{0, 1, 2, 3, 4, 5}));
+            EXPECT_EQ(visited, (std::vector<long long>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
         else
             EXPECT_EQ(visited, (std::vector<long long>{0, 1, 2, 3, 4}));
         EXPECT_EQ(index, -1);
@@ -271,7 +275,7 @@ TEST(EmployeeAppend, AShortOrFailedWriteLeavesNoPartOfARecord) {
     for (std::size_t good : {std::size_t{0}, std::size_t{100}, SIZE + 17}) {
         SCOPED_TRACE(good);
         temp_work_dir dir;
-        const std::string before = numbered_file(2) + "xyz";  // a damaged end stays as it was
+        const std::string before = numbered_file(2);
         write_file_bytes("emplist.dat", before);
         employee_appender a("emplist.dat", no_lock_wait);
         for (std::size_t n = 0; n < 3; ++n) ASSERT_EQ(a.add(numbered(n)), file_result::done);

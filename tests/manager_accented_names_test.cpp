@@ -120,6 +120,19 @@ TEST_F(accented_test, HighlightDeptTakesTheAccentedCodeExactly) {
     EXPECT_EQ(file(), bytes_of(expected));
 }
 
+// The import file's name is typed in code page 437 like any text, and
+// opened by its UTF-8 name.
+TEST_F(accented_test, ImportOpensAFileWhoseNameHasAccents) {
+    write_file_bytes("M\u00FCller \u00E9quipe.txt", "Ann  Lee  12\n");
+    script.bytes("5\r5\r2\rM\u00FCller \u00E9quipe.txt\r\r");
+    ascii_import();
+
+    const employee_record r = record_at(file(), 0);
+    EXPECT_EQ(field_text(r.first_name), "Ann");
+    EXPECT_EQ(field_text(r.phone_ext), "12");
+    EXPECT_EQ(script.pending(), 0u);
+}
+
 TEST_F(accented_test, PrintGroupHandsTheAccentedCodeToThePrinterProgram) {
     const std::string program = dir.path() + "/printer";
     write_file_bytes(program, "#!/bin/sh\nprintf '%s' \"$1\" > argument\n");

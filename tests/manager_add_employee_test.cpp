@@ -134,15 +134,17 @@ TEST_F(add_employee_test, MissingFileIsCreatedAndAnExistingOneAppendedTo) {
     add_employees();
     ASSERT_EQ(file().size(), SIZE);
 
-    // An existing file keeps every byte, a piece shorter than a record too.
-    const std::string before = file() + std::string("partial");
-    write_file_bytes("emplist.dat", before);
+    // An existing file keeps every whole record; a piece shorter than a
+    // record at its end (what an append killed part way leaves) is cut off,
+    // so that the new record starts in step with the others.
+    const std::string whole = file();
+    write_file_bytes("emplist.dat", whole + std::string("partial"));
     script.key(ENTER).text("Ray").key(ESC);
     add_employees();
     const std::string after = file();
-    ASSERT_EQ(after.size(), before.size() + SIZE);
-    EXPECT_EQ(after.substr(0, before.size()), before);
-    expect_new_record(after.substr(before.size()), {"", "Ray", "", "", ' '});
+    ASSERT_EQ(after.size(), whole.size() + SIZE);
+    EXPECT_EQ(after.substr(0, whole.size()), whole);
+    expect_new_record(after.substr(whole.size()), {"", "Ray", "", "", ' '});
 }
 
 // ---------------------------------------------------------------------------

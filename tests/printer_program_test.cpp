@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <regex>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
@@ -44,7 +45,21 @@ const std::vector<employee_record> staff = {
 struct run_result {
     int status;
     std::string console;
+    std::string errors;  // standard error
+    std::string out;     // standard output apart from the console
 };
+
+// What was written to a temporary stream; closes it.
+std::string contents(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
 
 // Runs the program with a console that is a plain file (not a terminal).
 run_result run(const std::vector<std::string>& args, const std::string& date = "",
@@ -54,19 +69,17 @@ run_result run(const std::vector<std::string>& args, const std::string& date = "
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::FILE* console = std::tmpfile();
-    run_result r;
     scrivo_context context;
-    context.console = console;
+    context.console = std::tmpfile();
+    context.errors = std::tmpfile();
+    context.out = std::tmpfile();
     context.date = date;
     context.wait_for_lock = wait;
+    run_result r;
     r.status = scrivo_main(static_cast<int>(words.size()), argv.data(), context);
-    std::fflush(console);
-    std::rewind(console);
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, console)) > 0) r.console.append(buf, n);
-    std::fclose(console);
+    r.console = contents(context.console);
+    r.errors = contents(context.errors);
+    r.out = contents(context.out);
     return r;
 }
 
@@ -77,23 +90,59 @@ protected:
 
 // --- Arguments and missing files ---------------------------------------------
 
-TEST_F(Program, WithoutAnArgumentDoesNothing) {
+TEST_F(Program, WithoutAnArgumentShowsTheUsageOnStandardError) {
     write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
     write_employees(staff);
     const run_result r = run({});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, scrivo_exit_usage);
     EXPECT_EQ(r.console, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.errors.rfind("Usage: scrivo ALL | DEPT\n", 0), 0u) << r.errors;
     EXPECT_FALSE(file_exists("directry.prn"));
+}
+
+TEST_F(Program, OptionsTouchNeitherTheScreenNorAFile) {
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    const run_result help = run({"--help", "ALL"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: scrivo ALL | DEPT\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.errors, "");
+    EXPECT_EQ(help.console, "");
+
+    const run_result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("scrivo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_EQ(version.errors, "");
+    EXPECT_EQ(version.console, "");
+
+    // Longer than any department code: a mistyped option.
+    const run_result mistyped = run({"--versio"});
+    EXPECT_EQ(mistyped.status, 2);
+    EXPECT_EQ(mistyped.errors,
+              "scrivo: unknown option --versio\nTry 'scrivo --help' for more information.\n");
+    EXPECT_EQ(mistyped.console, "");
+    EXPECT_FALSE(file_exists("directry.prn"));
+
+    // Short enough for a department code, so it is one.
+    const run_result dept = run({"--he"});
+    EXPECT_EQ(dept.status, 0);
+    EXPECT_EQ(dept.console, start_line);
+    EXPECT_EQ(read_file_bytes("directry.prn"), "");
 }
 
 TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
     struct missing_case {
         const char* name;
         bool settings, employees;
+        const char* errors;
     };
-    for (const missing_case c : {missing_case{"no printer.cfg", false, true},
-                                 missing_case{"no emplist.dat", true, false},
-                                 missing_case{"neither file", false, false}}) {
+    for (const missing_case c :
+         {missing_case{"no printer.cfg", false, true, "scrivo: printer.cfg: No such file or directory\n"},
+          missing_case{"no emplist.dat", true, false, "scrivo: emplist.dat: No such file or directory\n"},
+          missing_case{"neither file", false, false, "scrivo: printer.cfg: No such file or directory\n"}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("printer.cfg");
         std::filesystem::remove("emplist.dat");
@@ -103,8 +152,16 @@ TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
         EXPECT_EQ(r.status, scrivo_exit_failure);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.console, start_line + file_not_found);
+        EXPECT_EQ(r.errors, c.errors);
         EXPECT_FALSE(file_exists("directry.prn"));
     }
+    // A FIFO in the employee file's place is no file to read.
+    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    ASSERT_EQ(mkfifo("emplist.dat", 0644), 0);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + file_not_found);
+    EXPECT_EQ(r.errors, "scrivo: emplist.dat: Not a regular file\n");
 }
 
 // --- The disk file ----------------------------------------------------------
@@ -150,6 +207,7 @@ TEST_F(Program, ADiskFileThatCannotBeCreatedIsAFailure) {
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, start_line + "Can not create directry.prn: Is a directory\n");
+    EXPECT_EQ(r.errors, "scrivo: directry.prn: Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory("directry.prn"));
 }
 
@@ -216,8 +274,9 @@ TEST_F(Program, AFailedWriteLeavesThePreviousReportWhole) {
                 r = run({"ALL"});
             }
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.console, start_line + "Can not write directry.prn: " +
-                                     (size_limit ? "File too large" : "No space left on device") + "\n");
+            const std::string reason = size_limit ? "File too large" : "No space left on device";
+            EXPECT_EQ(r.console, start_line + "Can not write directry.prn: " + reason + "\n");
+            EXPECT_EQ(r.errors, "scrivo: directry.prn: " + reason + "\n");
             EXPECT_EQ(read_file_bytes("directry.prn"), previous);
             EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});  // no scratch file
         }
@@ -271,6 +330,7 @@ TEST_F(Program, AFifoOrSocketInTheDiskFilesPlaceIsRefusedWithoutWaiting) {
         const run_result r = run({"ALL"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.console, start_line + "Can not create directry.prn: Not a regular file\n");
+        EXPECT_EQ(r.errors, "scrivo: directry.prn: Not a regular file\n");
         EXPECT_EQ(left_behind(), std::vector<std::string>{"directry.prn"});
     }
 }
@@ -291,6 +351,7 @@ TEST_F(Program, AReadErrorOfTheEmployeeFileIsAFailureNotAnEmptyDirectory) {
         }
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Input/output error\n");
+        EXPECT_EQ(r.errors, "scrivo: emplist.dat: Input/output error\n");
         EXPECT_EQ(read_file_bytes("directry.prn"), "previous");
     }
 }
@@ -305,6 +366,7 @@ TEST_F(Program, ReadsUnderTheDirectorysLockAndWaitsForAWriter) {
     run_result r = run({"ALL"}, "", no_lock_wait);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: Another manager is changing the directory\n");
+    EXPECT_EQ(r.errors, "scrivo: emplist.dat: Another manager is changing the directory\n");
     EXPECT_FALSE(file_exists("directry.prn"));
 
     // One that is done after the first try: the report follows.
@@ -417,6 +479,7 @@ struct refusal_case {
     std::string tail;
     bool reads;
     std::string message;
+    std::string errors;  // standard error
 };
 
 // Cases show by their names in test output.
@@ -435,19 +498,40 @@ TEST_P(SpoolerRefusal, IsReportedAsAFailure) {
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, start_line + GetParam().message + "\n");
+    EXPECT_EQ(r.errors, GetParam().errors);
 }
 
 const refusal_case refusal_cases[] = {
-    {"NonZeroStatus", "exit 3\n", true, "The print spooler did not accept the job (lp exit status 3)."},
+    {"NonZeroStatus", "exit 3\n", true, "The print spooler did not accept the job (lp exit status 3).",
+     "scrivo: lp: exit status 3\n"},
     {"NonZeroStatusWithoutReading", "exit 2\n", false,
-     "The print spooler did not accept the job (lp exit status 2)."},
-    {"KilledBySignal", "kill -9 $$\n", true, "The print spooler did not accept the job (lp ended by signal 9)."},
+     "The print spooler did not accept the job (lp exit status 2).", "scrivo: lp: exit status 2\n"},
+    {"KilledBySignal", "kill -9 $$\n", true, "The print spooler did not accept the job (lp ended by signal 9).",
+     "scrivo: lp: ended by signal 9\n"},
     {"StopsReadingButSaysYes", "exit 0\n", false,
-     "Can not send the report to the print spooler (lp): Broken pipe"},
+     "Can not send the report to the print spooler (lp): Broken pipe", "scrivo: lp: Broken pipe\n"},
+    // The spooler's own last line is the reason; what it said before is
+    // passed on as it was.
+    {"SaysWhy", "echo 'lp: Error - No default destination.' >&2; exit 1\n", true,
+     "The print spooler did not accept the job (lp exit status 1).",
+     "scrivo: lp: Error - No default destination.\n"},
+    {"SaysMoreThanOneLine", "printf 'lp: warning\\nlp: Error - The printer is gone.\\n\\n' >&2; exit 1\n", true,
+     "The print spooler did not accept the job (lp exit status 1).",
+     "lp: warning\nscrivo: lp: Error - The printer is gone.\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Spoolers, SpoolerRefusal, ::testing::ValuesIn(refusal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Spooler, WhatAnAcceptingSpoolerSaysIsPassedOn) {
+    stand_in("echo 'lp: warning: a note' >&2\nexit 0\n");
+    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_employees(staff);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, start_line);
+    EXPECT_EQ(r.errors, "lp: warning: a note\n");
+}
 
 TEST_F(Spooler, NoLpOnPathIsAFailure) {
     write_settings(settings(1, 0, 0, 3, 50, 1, 0, 0, 6, 0, ' '));
@@ -455,6 +539,7 @@ TEST_F(Spooler, NoLpOnPathIsAFailure) {
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, start_line + "Can not start the print spooler (lp): No such file or directory\n");
+    EXPECT_EQ(r.errors, "scrivo: lp: No such file or directory\n");
 }
 
 // --- A console that is a terminal ---------------------------------------------------
@@ -489,7 +574,11 @@ protected:
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        status = scrivo_main(static_cast<int>(words.size()), argv.data(), console);
+        scrivo_context context;
+        context.console = console;
+        context.errors = std::tmpfile();
+        status = scrivo_main(static_cast<int>(words.size()), argv.data(), context);
+        std::fclose(context.errors);
         std::fflush(console);
         std::string seen;
         pollfd p{master, POLLIN, 0};
@@ -514,10 +603,10 @@ TEST_F(TerminalConsole, IsClearedAndTheLinePlaced) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(TerminalConsole, WithoutAnArgumentIsOnlyCleared) {
+TEST_F(TerminalConsole, WithoutAnArgumentIsLeftAsItIs) {
     int status = -1;
-    EXPECT_EQ(run_on_terminal({}, status), clear_screen);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_on_terminal({}, status), "");
+    EXPECT_EQ(status, 2);
 }
 
 TEST_F(TerminalConsole, KeepsAFailureMessageOnTheScreen) {

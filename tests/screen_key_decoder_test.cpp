@@ -3,6 +3,7 @@
 // reads it (settled when the input goes quiet).
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,6 +175,39 @@ TEST(key_decoder, ASequenceIsTakenWithoutWhatFollows) {
     ASSERT_EQ(d.status, wn_decode_status::event);
     EXPECT_EQ(d.length, 3u);
     EXPECT_EQ(d.event.code, '1');
+}
+
+// Any bytes at all: every answer takes bytes that are there, only input
+// that may still grow needs more, and settled input always moves on. The
+// bytes are drawn mostly from those that start and continue sequences.
+TEST(key_decoder, AnyBytesAreTakenInStepsThatFit) {
+    const char chosen[] = "\e\e\e[[OOM<;;0159~~Aqy\x80\xBF\xC3\xE2\xF0\xFF\r";
+    const std::string alphabet(chosen, sizeof chosen);  // the closing NUL too
+    std::mt19937 random(437);  // fixed seed: the same cases every run
+    constexpr int cases = 3000;
+    constexpr int longest = 48;
+    for (int n = 0; n < cases; ++n) {
+        std::string bytes(random() % longest, ' ');
+        for (char& b : bytes) b = alphabet[random() % alphabet.size()];
+        for (bool quiet : {false, true}) {
+            std::string_view rest = bytes;
+            while (!rest.empty()) {
+                const wn_decoded d = wn_decode_key(rest, quiet);
+                ASSERT_LE(d.length, rest.size());
+                if (d.status == wn_decode_status::need_more) {
+                    ASSERT_FALSE(quiet);
+                    ASSERT_EQ(d.length, 0u);
+                    break;
+                }
+                ASSERT_GT(d.length, 0u);
+                if (d.status == wn_decode_status::event && d.event.kind == wn_event::click) {
+                    ASSERT_TRUE(d.event.row >= 0 && d.event.row < WN_ROWS);
+                    ASSERT_TRUE(d.event.col >= 0 && d.event.col < WN_COLS);
+                }
+                rest.remove_prefix(d.length);
+            }
+        }
+    }
 }
 
 // A locale that is not UTF-8 types Latin-1: its letters as the code page's

@@ -29,18 +29,25 @@ constexpr const char* file_not_found = "\nFile not found\n";
 constexpr const char* lp_arguments = "-s\n-o\nraw\n--\n";  // one call of lp -s -o raw
 constexpr std::size_t pipe_buffer = 65536;                    // Linux's default
 
-// The non-empty console lines of a run other than the start-up line and the
-// stand-in spooler's own error line: what the printer program said itself.
+// The non-empty console lines of a run other than the start-up line: what
+// the printer program said on its console.
 std::vector<std::string> own_messages(const run_result& r) {
     std::vector<std::string> lines;
-    std::istringstream in(r.out + "\n" + r.err);
+    std::istringstream in(r.out);
     std::string line;
     while (std::getline(in, line)) {
         if (line.find_first_not_of(" \r") == std::string::npos) continue;
         if (line.find("Printing Directory...") != std::string::npos) continue;
-        if (line == "stand-in lp: job refused") continue;
         lines.push_back(line);
     }
+    return lines;
+}
+
+// The lines of a run's standard error.
+std::vector<std::string> error_lines(const run_result& r) {
+    std::vector<std::string> lines;
+    std::istringstream in(r.err);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
@@ -221,12 +228,14 @@ TEST_F(ScrivoProcess, OnlyTheFirstArgumentSelects) {
     EXPECT_TRUE(is_report(lp.input(), s, records, "SALES", "", ""));
 }
 
-TEST_F(ScrivoProcess, WithoutAnArgumentPrintsNothing) {
+TEST_F(ScrivoProcess, WithoutAnArgumentPrintsNothingAndShowsTheUsage) {
     write_settings({0, 1, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '});
     write_employees(mixed_directory());
     const run_result r = run({});
     ASSERT_TRUE(r.exited) << describe(r);
-    EXPECT_EQ(r.exit_code, 0) << describe(r);
+    EXPECT_EQ(r.exit_code, 2) << describe(r);
+    EXPECT_EQ(r.out, "") << describe(r);
+    EXPECT_EQ(r.err.rfind("Usage: scrivo ALL | DEPT\n", 0), 0u) << describe(r);
     EXPECT_FALSE(lp.called());
     EXPECT_FALSE(file_exists("directry.prn"));
 }
@@ -304,6 +313,7 @@ TEST_F(ScrivoProcess, AnUncreatableDiskFileIsReportedAsAFailure) {
     ASSERT_TRUE(r.exited) << describe(r);
     EXPECT_NE(r.exit_code, 0) << describe(r);
     EXPECT_EQ(own_messages(r).size(), 1u) << describe(r);
+    EXPECT_EQ(r.err, "scrivo: directry.prn: Is a directory\n") << describe(r);
     EXPECT_FALSE(lp.called());
     EXPECT_TRUE(std::filesystem::is_directory("directry.prn"));
 }
@@ -334,10 +344,12 @@ TEST_P(ScrivoRefused, ASpoolerThatRefusesTheJobIsAFailure) {
     write_employees(records);
 
     const run_result r = run({"ALL"}, refusing.bin);
-    // It ends by itself with a message, not by a broken pipe.
+    // It ends by itself with a message, not by a broken pipe; the spooler's
+    // last words are the reason.
     ASSERT_TRUE(r.exited) << describe(r);
     EXPECT_NE(r.exit_code, 0) << describe(r);
     EXPECT_EQ(own_messages(r).size(), 1u) << describe(r);
+    EXPECT_EQ(r.err, "scrivo: lp: stand-in lp: job refused\n") << describe(r);
     EXPECT_EQ(refusing.args(), lp_arguments);
 }
 
@@ -355,6 +367,7 @@ TEST_F(ScrivoProcess, AMachineWithoutLpGetsAClearMessage) {
     EXPECT_NE(r.exit_code, 0) << describe(r);
     const auto messages = own_messages(r);
     ASSERT_EQ(messages.size(), 1u) << describe(r);
+    EXPECT_EQ(error_lines(r), std::vector<std::string>{"scrivo: lp: No such file or directory"}) << describe(r);
     std::string lower = messages[0];
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_TRUE(lower.find("lp") != std::string::npos || lower.find("spooler") != std::string::npos)

@@ -48,6 +48,17 @@ protected:
         ASSERT_TRUE(session->started());
         ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
     }
+    // Add Employee's fresh form left with Escape, back at the menu.
+    void leave_the_fresh_form() {
+        session->send_keys("Escape");
+        ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
+    }
+    // The record of a file that should hold one.
+    static employee_record the_one_record() {
+        const std::string file = read_file_bytes("emplist.dat");
+        EXPECT_EQ(file.size(), employee_record_size);
+        return record_at(file, 0);
+    }
     void quit() {
         session->send_text("q");
         ASSERT_TRUE(session->wait_for_exit()) << session->screen_text();
@@ -113,16 +124,44 @@ TEST_P(keys_as_sent, InTheEntryFormTheKeypadTypesAndEntersAndOtherSequencesDoNot
     session->send_hex(kp_enter);
     ASSERT_TRUE(session->wait_for_no_text(accept_prompt)) << session->screen_text();
     ASSERT_TRUE(session->wait_for_text("First Name   _______________")) << session->screen_text();
-    session->send_keys("Escape");
-    ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
+    ASSERT_NO_FATAL_FAILURE(leave_the_fresh_form());
 
-    const std::string file = read_file_bytes("emplist.dat");
-    ASSERT_EQ(file.size(), employee_record_size);
-    const employee_record r = record_at(file, 0);
+    const employee_record r = the_one_record();
     EXPECT_EQ(field_text(r.first_name), "Anne");
     EXPECT_EQ(field_text(r.last_name), "Lee");
     EXPECT_EQ(field_text(r.phone_ext), "9201.-0");
     EXPECT_EQ(field_text(r.dept_code), "SALES");
+    quit();
+}
+
+// The number fields of Import ASCII File take the keypad's digits in
+// both modes, and keypad Enter goes on and accepts.
+TEST_P(keys_as_sent, TheImportWidthsTakeTheKeypadsDigits) {
+    write_file_bytes("people.txt", "Ann  Lee  1234\n");
+    ASSERT_NO_FATAL_FAILURE(start());
+    session->send_text("i");
+    ASSERT_TRUE(session->wait_for_text("ENTER FIELD LENGTHS")) << session->screen_text();
+    session->send_hex(kp_0);
+    session->send_hex("1b 4f 75");  // keypad 5
+    session->send_hex(kp_enter);
+    session->send_keys("KP5 KPEnter");
+    session->send_hex("1b 4f 74");  // keypad 4
+    session->send_hex(ctrl_up);
+    session->send_hex(kp_enter);
+    session->send_text("people.txt");
+    session->send_hex(kp_enter);
+    ASSERT_TRUE(session->wait_for_text(accept_prompt)) << session->screen_text();
+    EXPECT_NE(session->screen_text().find("First Name: 05"), std::string::npos)
+        << session->screen_text();
+    EXPECT_NE(session->screen_text().find("Phone     : 4_"), std::string::npos)
+        << session->screen_text();
+    session->send_hex(kp_enter);
+    ASSERT_TRUE(session->wait_for_no_text("ENTER FIELD LENGTHS")) << session->screen_text();
+    ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
+    const employee_record r = the_one_record();
+    EXPECT_EQ(field_text(r.first_name), "Ann");
+    EXPECT_EQ(field_text(r.last_name), "Lee");
+    EXPECT_EQ(field_text(r.phone_ext), "1234");
     quit();
 }
 
@@ -154,7 +193,12 @@ TEST_P(keys_as_sent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
     ASSERT_NO_FATAL_FAILURE(start());
     session->send_text("a");
     ASSERT_TRUE(session->wait_for_text("First Name   _______________")) << session->screen_text();
-    session->send_text("Jos\u20AC\u00E9");
+    session->send_text("Jos");
+    ASSERT_TRUE(session->wait_for_text("First Name   Jos")) << session->screen_text();
+    EXPECT_FALSE(session->bell_rung());
+    session->send_text("\u20AC");  // the euro sign: the bell, and nothing typed
+    EXPECT_TRUE(session->wait_for_bell());
+    session->send_text("\u00E9");
     session->send_keys("Enter");
     session->send_text("M\u00FCller-\u00C7a\u00F1\u00E5\u00DF");
     session->send_keys("Enter");
@@ -170,12 +214,10 @@ TEST_P(keys_as_sent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
         << session->screen_text();
     session->send_keys("Enter");
     ASSERT_TRUE(session->wait_for_no_text(accept_prompt)) << session->screen_text();
-    session->send_keys("Escape");
-    ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
+    ASSERT_NO_FATAL_FAILURE(leave_the_fresh_form());
 
     const std::string file = read_file_bytes("emplist.dat");
-    ASSERT_EQ(file.size(), employee_record_size);
-    const employee_record r = record_at(file, 0);
+    const employee_record r = the_one_record();
     EXPECT_EQ(field_text(r.first_name), "Jos\x82");
     EXPECT_EQ(field_text(r.last_name), "M\x81ller-\x80" "a\xA4\x86\xE1");
     EXPECT_EQ(field_text(r.dept_code), "VENT\x90");

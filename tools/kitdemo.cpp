@@ -132,7 +132,7 @@ void show_samples() {
 }  // namespace
 
 int main() {
-    if (!wn_start_terminal()) {
+    if (!wn_start_terminal("Ringwell")) {
         std::fprintf(stderr, "kitdemo: no usable terminal (standard input and output must be a "
                              "terminal, with TERM set)\n");
         return 1;

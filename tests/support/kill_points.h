@@ -18,7 +18,7 @@
 struct kill_point {
     const char* name;
     std::size_t bytes = static_cast<std::size_t>(-1);  // killed once this many bytes are written
-    int fsync = -1;                                     // killed on reaching fsync number (0, 1, ...)
+    int fsync = -1;  // killed on reaching sync number (0, 1, ...; fsync or fdatasync alike)
 };
 
 namespace kill_points_detail {
@@ -59,6 +59,7 @@ inline bool run_killed_at(const kill_point& at, const std::function<void()>& wor
         file_io.write = write_then_die;
         file_io.pwrite = pwrite_then_die;
         file_io.fsync = fsync_then_die;
+        file_io.fdatasync = fsync_then_die;
         try {
             work();
         } catch (...) {

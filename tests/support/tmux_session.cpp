@@ -188,6 +188,15 @@ bool tmux_session::wait_for_no_text(const std::string& text, int timeout_ms) {
                       [&] { return screen_text().find(text) == std::string::npos; });
 }
 
+bool tmux_session::bell_rung() {
+    return tmux(std::string("display-message -p -t ") + k_session + " '#{window_bell_flag}'") ==
+           "1\n";
+}
+
+bool tmux_session::wait_for_bell(int timeout_ms) {
+    return poll_until(timeout_ms, [&] { return bell_rung(); });
+}
+
 bool tmux_session::wait_for_exit(int timeout_ms) {
     return poll_until(timeout_ms, [&] { return exit_status() != -1; });
 }

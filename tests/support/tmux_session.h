@@ -38,6 +38,12 @@ public:
     // One screen row (0-based) of screen_text().
     std::string screen_line(int row);
 
+    // Whether the program has rung the terminal's bell since it started
+    // (tmux's bell flag of the window).
+    bool bell_rung();
+    // Polls until the bell has rung, up to the timeout.
+    bool wait_for_bell(int timeout_ms = 10000);
+
     // Polls the screen until it holds the text, up to the timeout.
     bool wait_for_text(const std::string& text, int timeout_ms = 10000);
     // Polls until the screen no longer holds the text.
