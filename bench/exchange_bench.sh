@@ -36,25 +36,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/exchange-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "${CXX:-c++}" -std=c++20 -O2 -o "$work/make_emplist" "$here/make_emplist.cpp"
 
-# measure LABEL COMMAND...: runs COMMAND in the work directory RUNS times
-# for the time and once more under /usr/bin/time for the memory; prints
-# "LABEL best_seconds max_rss_kib". The clock is bash's own, so no helper
-# process is timed with the command.
-measure() {
-    local label=$1
-    shift
-    local best="" i t0 t1 us kib
-    for ((i = 0; i < runs; i++)); do
-        t0=$EPOCHREALTIME
-        "$@" > /dev/null
-        t1=$EPOCHREALTIME
-        us=$(( ${t1/./} - ${t0/./} ))
-        if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
-    done
-    /usr/bin/time -f '%M' -o "$work/rss" "$@" > /dev/null
-    kib=$(tail -n 1 "$work/rss")
-    awk -v l="$label" -v us="$best" -v kib="$kib" 'BEGIN { printf "%s %.6f %d\n", l, us / 1e6, kib }'
-}
+# measure LABEL DIR ENV... -- COMMAND... (bench/measure.sh)
+. "$here/measure.sh"
 
 echo "runs: $runs (best wall time of the runs, process start included; files in the page cache)"
 printf '%-10s %-28s %12s %14s %10s %10s\n' records command "best wall s" "max RSS KiB" "time/cat" "RSS/cat"
@@ -68,9 +51,9 @@ for count in $counts; do
     found=$("$ringwell" --find carol | wc -l)
     rows=$("$ringwell" --export csv | wc -l)
     {
-        measure cat cat emplist.dat
-        measure find "$ringwell" --find carol
-        measure export "$ringwell" --export csv
+        measure cat "$dir" -- cat emplist.dat
+        measure find "$dir" -- "$ringwell" --find carol
+        measure export "$dir" -- "$ringwell" --export csv
     } > "$work/results"
     awk -v n="$count" '
         { t[$1] = $2; m[$1] = $3 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "exchange/columns.h"
@@ -56,6 +57,20 @@ void append_vcard_line(std::string& out, const std::string& line) {
     }
     out.append(line, pos, std::string::npos);
     out += "\r\n";
+}
+
+// A content line: the name with its parameters and colon, then the
+// components of the value, escaped, separated by semicolons.
+void add_vcard_property(std::string& out, const char* name,
+                        std::initializer_list<std::string_view> components) {
+    std::string line = name;
+    bool first = true;
+    for (std::string_view c : components) {
+        if (!first) line += ';';
+        first = false;
+        append_vcard_text(line, c);
+    }
+    append_vcard_line(out, line);
 }
 
 std::string trimmed(std::string_view s) {
@@ -214,65 +229,34 @@ void append_vcard(std::string& out, const employee_record& rec, bool all_fields,
                   unsigned long long ordinal) {
     const std::string_view last = field_view(rec.last_name);
     const std::string_view first = field_view(rec.first_name);
-    std::string line;
     out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
     append_vcard_line(out, "UID:" + entry_uid(rec, ordinal));
-
-    line = "FN:";
-    append_vcard_text(line, trimmed(std::string(first) + " " + std::string(last)));
-    append_vcard_line(out, line);
-
+    add_vcard_property(out, "FN:", {trimmed(std::string(first) + " " + std::string(last))});
     // N: family name; given name; additional names; prefixes; suffixes.
-    line = "N:";
-    append_vcard_text(line, last);
-    line += ';';
-    append_vcard_text(line, first);
-    line += ";;;";
-    append_vcard_line(out, line);
+    add_vcard_property(out, "N:", {last, first, "", "", ""});
 
     const std::string_view ext = field_view(rec.phone_ext);
-    if (!ext.empty()) {
-        // An extension is no full telephone number, so it stays free text
-        // (the TEL value type RFC 6350 keeps for that).
-        line = "TEL;VALUE=text;TYPE=work,voice:";
-        append_vcard_text(line, ext);
-        append_vcard_line(out, line);
-    }
+    // An extension is no full telephone number, so it stays free text (the
+    // TEL value type RFC 6350 keeps for that).
+    if (!ext.empty()) add_vcard_property(out, "TEL;VALUE=text;TYPE=work,voice:", {ext});
 
+    // ORG: organization name; organizational unit. The company's name is
+    // not in the directory, the department is its unit.
     const std::string dept = trimmed(field_view(rec.dept_code));
-    if (!dept.empty()) {
-        // ORG: organization name; organizational unit. The company's name is
-        // not in the directory, the department is its unit.
-        line = "ORG:;";
-        append_vcard_text(line, dept);
-        append_vcard_line(out, line);
-    }
+    if (!dept.empty()) add_vcard_property(out, "ORG:", {"", dept});
 
     if (all_fields) {
         const std::string_view street = field_view(rec.home_address);
         const std::string_view city = field_view(rec.city);
         const std::string_view state = field_view(rec.state);
         const std::string_view zip = field_view(rec.zip_code);
-        if (!street.empty() || !city.empty() || !state.empty() || !zip.empty()) {
-            // ADR: post office box; extended address; street; locality;
-            // region; postal code; country.
-            line = "ADR;TYPE=home:;;";
-            append_vcard_text(line, street);
-            line += ';';
-            append_vcard_text(line, city);
-            line += ';';
-            append_vcard_text(line, state);
-            line += ';';
-            append_vcard_text(line, zip);
-            line += ';';
-            append_vcard_line(out, line);
-        }
+        // ADR: post office box; extended address; street; locality;
+        // region; postal code; country.
+        if (!street.empty() || !city.empty() || !state.empty() || !zip.empty())
+            add_vcard_property(out, "ADR;TYPE=home:", {"", "", street, city, state, zip, ""});
         const std::string home_phone = trimmed(field_view(rec.home_phone));
-        if (home_phone.find_first_of("0123456789") != std::string::npos) {
-            line = "TEL;VALUE=text;TYPE=home,voice:";
-            append_vcard_text(line, home_phone);
-            append_vcard_line(out, line);
-        }
+        if (home_phone.find_first_of("0123456789") != std::string::npos)
+            add_vcard_property(out, "TEL;VALUE=text;TYPE=home,voice:", {home_phone});
     }
     out += "END:VCARD\r\n";
 }

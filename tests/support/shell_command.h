@@ -39,17 +39,12 @@ inline shell_result run_shell(const std::vector<std::string>& args) {
     return r;
 }
 
-// An entry as the entry form stores it, every byte behind the texts zero.
+// An entry as the entry form stores it (record_bytes.h's employee), with
+// the highlight and deletion marks as flags.
 inline employee_record entry(const std::string& last, const std::string& first,
                              const std::string& ext = "", const std::string& dept = "",
                              bool highlighted = false, bool marked = false) {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.last_name, last);
-    set_field(r.first_name, first);
-    set_field(r.phone_ext, ext);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlighted ? '*' : ' ';
+    employee_record r = employee(last, first, ext, dept, highlighted ? '*' : ' ');
     r.delete_mark = marked ? '*' : 0;
     return r;
 }
