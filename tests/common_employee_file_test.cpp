@@ -16,6 +16,7 @@
 #include "common/employee_file.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/failing_disk.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
@@ -285,32 +286,22 @@ TEST(EmployeeAppend, AShortOrFailedWriteLeavesNoPartOfARecord) {
     }
 }
 
-// The full disk as the file-size limit makes it, in a child so that the
-// suite's own limits stay as they are. The child's exit status is the
-// append's result.
+// The full disk as the file-size limit makes it.
 TEST(EmployeeAppend, AFullDiskIsReportedAndTheFileCutBack) {
     temp_work_dir dir;
     const std::string before = numbered_file(2);
     write_file_bytes("emplist.dat", before);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{before.size() + 300, before.size() + 300};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = run_on_full_disk(before.size() + 300, [] {
         employee_appender a("emplist.dat", no_lock_wait);
         for (std::size_t n = 0; n < 5; ++n) a.add(numbered(n));
         const file_result first = a.flush();
         const file_result one = append_employee_record("emplist.dat", numbered(7), no_lock_wait);
-        const file_result fits = append_employee_record("emplist.dat", numbered(8), no_lock_wait);
-        _exit(first == file_result::write_failed && one == file_result::done && fits == file_result::write_failed
-                  ? 0
-                  : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        const file_result full = append_employee_record("emplist.dat", numbered(8), no_lock_wait);
+        return first == file_result::write_failed && one == file_result::done && full == file_result::write_failed
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
     // The five did not fit and left nothing; the one that fitted is there;
     // the next did not fit and left nothing.
     EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), before + record_bytes(numbered(7))));
