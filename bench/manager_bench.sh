@@ -45,12 +45,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/manager-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-if [ -x "$bin_dir/make_emplist" ]; then
-    make_emplist="$bin_dir/make_emplist"
-else
-    "${CXX:-c++}" -std=c++20 -O2 -o "$work/make_emplist" "$here/make_emplist.cpp"
-    make_emplist="$work/make_emplist"
-fi
+. "$here/make_emplist.sh" "$bin_dir" "$work"
 
 # prepare IN OUT PERL: OUT is IN with each record $r changed by the Perl
 # code (record number $i), which works on the record in place.

@@ -52,33 +52,8 @@ settings 0 1 0 2 50 0 1 0 6 0 0 . > "$work/epson/printer.cfg"
 printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/lpbin/lp"
 chmod 755 "$work/lpbin/lp"
 
-# measure LABEL DIR ENV... -- COMMAND...: runs COMMAND in DIR, with the
-# variables ENV (NAME=value) set for it alone, RUNS times for the time and
-# once more under /usr/bin/time for the memory; prints
-# "LABEL best_seconds max_rss_kib". The clock is bash's own, so no helper
-# process is timed with the command.
-measure() {
-    local label=$1 dir=$2
-    shift 2
-    local -a vars=()
-    while [ "$1" != "--" ]; do vars+=("$1"); shift; done
-    shift
-    local best="" i t0 t1 us kib
-    pushd "$dir" > /dev/null
-    for ((i = 0; i < runs; i++)); do
-        t0=$EPOCHREALTIME
-        env "${vars[@]}" "$@" > /dev/null
-        t1=$EPOCHREALTIME
-        us=$(( ${t1/./} - ${t0/./} ))
-        if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
-    done
-    env "${vars[@]}" /usr/bin/time -f '%M' -o "$work/rss" "$@" > /dev/null
-    kib=$(tail -n 1 "$work/rss")
-    popd > /dev/null
-    # env itself is timed with every command alike: it replaces itself with
-    # the command, so it adds only one exec.
-    awk -v l="$label" -v us="$best" -v kib="$kib" 'BEGIN { printf "%s %.6f %d\n", l, us / 1e6, kib }'
-}
+# measure LABEL DIR ENV... -- COMMAND... (bench/measure.sh)
+. "$here/measure.sh"
 
 results=$work/results
 {

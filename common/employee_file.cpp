@@ -132,13 +132,14 @@ file_result append_employee_record(const char* path, const employee_record& rec,
 // Reading and the in-place scan
 
 file_result read_employee_pieces(int fd, const std::function<bool(employee_record*, std::size_t)>& take) {
-    std::vector<employee_record> piece(records_per_piece);
+    constexpr std::size_t read_bytes = records_per_read_piece * employee_record_size;
+    std::vector<employee_record> piece(records_per_read_piece);
     for (off_t at = 0;;) {
-        const ssize_t got = pread_full(fd, piece.data(), piece_bytes, at);
+        const ssize_t got = pread_full(fd, piece.data(), read_bytes, at);
         if (got < 0) return file_result::read_failed;
         const std::size_t whole = static_cast<std::size_t>(got) / employee_record_size;
         if (whole > 0 && !take(piece.data(), whole)) return file_result::done;
-        if (static_cast<std::size_t>(got) < piece_bytes) return file_result::done;
+        if (static_cast<std::size_t>(got) < read_bytes) return file_result::done;
         at += got;
     }
 }

@@ -105,23 +105,9 @@ bool read_settings_file(const char* path, printer_settings& s) {
     return true;
 }
 
-settings_writer::~settings_writer() { abandon(); }
-
-bool settings_writer::begin(const char* path) {
+bool write_settings_file(const char* path, const printer_settings& s) {
     replacement_options options;
     options.scratch_name = settings_scratch_name;
-    return replacement_.begin(path, options);
-}
-
-void settings_writer::abandon() { replacement_.abandon(); }
-
-bool settings_writer::commit(const printer_settings& s) {
-    if (!replacement_.active()) return false;
     const std::string text = format_settings(s);
-    return replacement_.write(text.data(), text.size()) && replacement_.commit();
-}
-
-bool write_settings_file(const char* path, const printer_settings& s) {
-    settings_writer w;
-    return w.begin(path) && w.commit(s);
+    return replace_file_contents(path, text.data(), text.size(), options);
 }

@@ -48,26 +48,8 @@ bool read_settings_file(const char* path, printer_settings& s);
 // The settings file's scratch name while it is replaced.
 constexpr const char* settings_scratch_name = "printer.cfg.new";
 
-// Replaces the settings file whole (common/replace_file.h), so that it is
-// never left empty or half-written: begin() creates the scratch file beside
-// it, commit() writes the values there and renames it over the settings
-// file, which keeps its mode and group. A writer dropped without commit()
-// removes its scratch file and leaves the old settings file as it was.
-// The scratch name is fixed: hold the directory lock from begin() on.
-class settings_writer {
-public:
-    settings_writer() = default;
-    settings_writer(const settings_writer&) = delete;
-    settings_writer& operator=(const settings_writer&) = delete;
-    ~settings_writer();
-
-    bool begin(const char* path);
-    bool commit(const printer_settings& s);
-    void abandon();
-
-private:
-    file_replacement replacement_;
-};
-
-// begin() and commit() in one step.
+// Replaces the settings file whole by the values (common/replace_file.h),
+// so that it is never left empty or half-written and keeps its mode and
+// group; when any step fails the old file stays as it was. The scratch
+// name (settings_scratch_name) is fixed: hold the directory lock.
 bool write_settings_file(const char* path, const printer_settings& s);

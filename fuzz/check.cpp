@@ -1,6 +1,7 @@
 #include "fuzz/check.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <sys/mman.h>
@@ -12,13 +13,28 @@ void require(bool holds, const char* rule) {
 
 namespace {
 
-void write_all(int fd, std::string_view bytes) {
+bool write_whole(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("memory file: write failed");
+        if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
+}
+
+// The bytes of an open file from its start.
+std::string whole_content(int fd) {
+    std::string out;
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return out;
 }
 
 }  // namespace
@@ -26,7 +42,7 @@ void write_all(int fd, std::string_view bytes) {
 memory_file::memory_file(std::string_view bytes) {
     fd_ = memfd_create("ringwell-fuzz", MFD_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error("memory file: memfd_create failed");
-    write_all(fd_, bytes);
+    if (!write_whole(fd_, bytes)) throw std::runtime_error("memory file: write failed");
     path_ = "/proc/self/fd/" + std::to_string(fd_);
 }
 
@@ -34,17 +50,20 @@ memory_file::~memory_file() {
     if (fd_ >= 0) close(fd_);
 }
 
-std::string memory_file::bytes() const {
-    std::string out;
-    char buf[4096];
-    for (off_t at = 0;;) {
-        const ssize_t n = pread(fd_, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        at += n;
-    }
+std::string memory_file::bytes() const { return whole_content(fd_); }
+
+std::string file_bytes(const char* name) {
+    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string out = whole_content(fd);
+    close(fd);
     return out;
+}
+
+void write_new_file(const char* name, std::string_view bytes) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && write_whole(fd, bytes);
+    require(fd >= 0 && close(fd) == 0 && written, "the input file is written");
 }
 
 private_dir::private_dir() {

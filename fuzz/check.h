@@ -47,6 +47,12 @@ private:
     std::string path_;
 };
 
+// A file of the current directory: its whole content (empty when it cannot
+// be read), and a new file holding the bytes (a broken rule when it cannot
+// be written).
+std::string file_bytes(const char* name);
+void write_new_file(const char* name, std::string_view bytes);
+
 // A fresh private directory, made the current one while the object lives,
 // for readers that work on files of the current directory; it is removed
 // with everything in it at the end.

@@ -14,10 +14,14 @@ namespace {
 
 // The next character of the import file, with a CR that stands right
 // before a line feed dropped; EOF at the end.
+//
+// Speed: the import file belongs to this one thread, so its characters are
+// taken without the stream's lock (getc_unlocked): an import of 32,767
+// lines, best of 7 in three rounds, 13.6-16.7 ms -> 12.4-13.2 ms.
 int next_char(std::FILE* file) {
-    const int c = std::getc(file);
+    const int c = getc_unlocked(file);
     if (c != '\r') return c;
-    const int after = std::getc(file);
+    const int after = getc_unlocked(file);
     if (after == '\n') return '\n';
     if (after != EOF) std::ungetc(after, file);
     return c;

@@ -1,12 +1,28 @@
-// The manager's entry point: the terminal is started here and restored on
-// every way out, whatever the manager's screens do.
+// The manager's entry point: the options for the shell run without a
+// terminal; otherwise the terminal is started here and restored on every
+// way out, whatever the manager's screens do.
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "exchange/command_line.h"
 #include "manager/state.h"
 #include "screen/terminal.h"
 
+// A shell command that stops on an unexpected error ends as a usage error does.
+constexpr int shell_error_status = 2;
+
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (is_shell_command(args)) {
+        try {
+            return run_shell_command(args, stdout, stderr);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ringwell: %s\n", e.what());
+            return shell_error_status;
+        }
+    }
     if (!wn_start_terminal("Ringwell")) {
         std::fprintf(stderr, "ringwell: no usable terminal (standard input and output must be a terminal, with TERM set)\n");
         return 1;

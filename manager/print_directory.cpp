@@ -6,12 +6,49 @@
 
 #include "manager/child_program.h"
 #include "manager/state.h"
+#include "text/cp437.h"
 
 namespace {
 
+// The failure message's place on main_window; the reason goes under it.
+constexpr int message_row = 12;
+constexpr int message_col = 30;
+constexpr int screen_cols = 80;
+
+// The printer program's reason in code page 437 for the screen: a
+// character the code page does not hold shows as '?', and a reason too
+// long for the row is cut at its end.
+std::string reason_for_screen(const std::string& utf8) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t ch = 0;
+        if (!decode_utf8(utf8, pos, ch)) {
+            ++pos;
+            ch = '?';
+        }
+        const int byte = unicode_to_cp437_text(ch);
+        out += byte > 0 ? static_cast<char>(byte) : '?';
+    }
+    const std::size_t room = screen_cols - 2;  // a blank column each side
+    if (out.size() > room) out.resize(room);
+    return out;
+}
+
+// Under the failure message: at its column when it fits there, else as far
+// left as it must go.
+void show_reason(const std::string& utf8) {
+    const std::string reason = reason_for_screen(utf8);
+    if (reason.empty()) return;
+    const int len = static_cast<int>(reason.size());
+    const int col = len <= screen_cols - 1 - message_col ? message_col : screen_cols - 1 - len;
+    wn_puts(mgr.main_window, message_row + 1, col, reason.c_str());
+}
+
 // Hands the screen to the printer program with its one argument, waits for
 // it, and takes the screen back. A printer program that could not be
-// started, or that reports a failure, is said so on main_window.
+// started, or that reports a failure, is said so on main_window, with the
+// reason it gave (the last line it wrote on its standard error).
 void run_printer_program(const char* argument) {
     wn_close(mgr.main_window);
     mgr.main_window = nullptr;
@@ -19,14 +56,16 @@ void run_printer_program(const char* argument) {
     const std::string program =
         mgr.printer_program.empty() ? program_beside_self("scrivo") : mgr.printer_program;
     wn_suspend();
-    const child_outcome outcome = run_child_program(program, argument);
+    const child_result ran = run_child_program(program, argument);
     wn_resume();
 
     open_main_window();
-    if (outcome == child_outcome::not_started)
+    if (ran.outcome == child_outcome::not_started) {
         main_window_message("Can Not Run The Printer Program.");
-    else if (outcome == child_outcome::failed)
+    } else if (ran.outcome == child_outcome::failed) {
+        show_reason(ran.last_error_line);
         main_window_message("The Printer Program Failed.");
+    }
 }
 
 }  // namespace

@@ -11,10 +11,6 @@ namespace {
 constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char DEL = 0x7F;
 
-// A sequence longer than this without its final byte is no sequence any
-// terminal sends; what has arrived of it is dropped.
-constexpr std::size_t longest_sequence = 64;
-
 // X10 mouse reports: ESC [ M and three bytes, each 32 more than its value
 // (the columns and rows one more again, since they count from 1).
 constexpr std::size_t x10_report_length = 6;
@@ -197,7 +193,7 @@ wn_decoded decode_csi(std::string_view bytes, bool quiet) {
     const std::size_t params_end = i;
     while (i < bytes.size() && is_intermediate(at(i))) ++i;
     if (i >= bytes.size()) {
-        if (quiet || bytes.size() > longest_sequence) return ignored(bytes.size());
+        if (quiet || bytes.size() > WN_LONGEST_SEQUENCE) return ignored(bytes.size());
         return need_more();
     }
     if (!is_final(at(i))) return ignored(i);
@@ -228,7 +224,7 @@ wn_decoded decode_ss3(std::string_view bytes, bool quiet) {
     // Old xterms put a modifier before the final byte (ESC O 5 P).
     while (i < bytes.size() && is_parameter(at(i))) ++i;
     if (i >= bytes.size()) {
-        if (quiet || bytes.size() > longest_sequence) return ignored(bytes.size());
+        if (quiet || bytes.size() > WN_LONGEST_SEQUENCE) return ignored(bytes.size());
         return need_more();
     }
     if (!is_final(at(i))) return ignored(i);

@@ -48,6 +48,10 @@ struct wn_decoded {
 constexpr int WN_ESCAPE_WAIT_MS = 25;
 constexpr int WN_SEQUENCE_WAIT_MS = 100;
 
+// A sequence longer than this without its final byte is no sequence any
+// terminal sends; what has arrived of it is dropped.
+constexpr std::size_t WN_LONGEST_SEQUENCE = 64;
+
 // Whether the input bytes are UTF-8 (else Latin-1).
 enum class wn_input_charset { utf8, latin1 };
 

@@ -138,8 +138,8 @@ void restore_from_signal(int sig) {
 // ---------------------------------------------------------------------------
 // Resizes
 //
-// SIGWINCH writes a byte into a pipe, so that a wait for keys and a pause
-// alike wake at once when the terminal's size changes. The handler is in
+// SIGWINCH (and SIGCONT) writes a byte into a pipe, so that a wait for
+// keys and a pause alike wake at once when the terminal's size changes. The handler is in
 // place before curses starts, so curses keeps it and puts none of its own.
 
 int g_resize_pipe[2] = {-1, -1};
@@ -163,7 +163,9 @@ bool install_resize_handler() {
     sa.sa_handler = note_resize;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    return sigaction(SIGWINCH, &sa, nullptr) == 0;
+    // A program continued after Ctrl-Z looks at the size too: the terminal
+    // may have been resized while it was stopped, unseen.
+    return sigaction(SIGWINCH, &sa, nullptr) == 0 && sigaction(SIGCONT, &sa, nullptr) == 0;
 }
 
 // Empties the pipe; returns whether a resize was noted.

@@ -16,6 +16,7 @@
 #include "common/employee_file.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/failing_disk.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
@@ -56,37 +57,43 @@ mode_t mode_of(const char* path) {
 // The in-place scan
 
 TEST(EmployeeScan, RewritesLandOnTheirRecordsAcrossPiecesAndTheTrailingPieceStays) {
-    // 70,000 records span many pieces; the trailing piece is 220 bytes.
-    const std::size_t records = 70000;
+    // Files of many pieces, each with a trailing piece of 220 bytes; the
+    // last of 70,000 records rewritten both ways, and patterns of runs on
+    // a file of three pieces and more.
+    constexpr std::size_t large = 70000;
+    constexpr std::size_t pieces = 3 * records_per_piece + 100;
     const std::string tail(SIZE - 1, 'T');
-    const std::string before = numbered_file(records) + tail;
     struct scan_case {
         const char* name;
+        std::size_t records;
         scan_locking locking;
         bool (*pick)(std::size_t);
     } cases[] = {
-        {"the last record, one at a time", scan_locking::checked_records,
-         [](std::size_t n) { return n == records - 1; }},
-        {"the last record, in runs", scan_locking::whole_scan, [](std::size_t n) { return n == records - 1; }},
-        {"runs across piece boundaries", scan_locking::whole_scan,
+        {"the last record, one at a time", large, scan_locking::checked_records,
+         [](std::size_t n) { return n == large - 1; }},
+        {"the last record, in runs", large, scan_locking::whole_scan, [](std::size_t n) { return n == large - 1; }},
+        {"runs across piece boundaries", pieces, scan_locking::whole_scan,
          [](std::size_t n) { return n % 5 < 3 || (n + 2) % records_per_piece < 4; }},
-        {"every record", scan_locking::whole_scan, [](std::size_t) { return true; }},
-        {"near and far apart", scan_locking::whole_scan,
+        {"every record", pieces, scan_locking::whole_scan, [](std::size_t) { return true; }},
+        {"near and far apart", pieces, scan_locking::whole_scan,
          [](std::size_t n) { return n % 40 == 0 || n % 40 == 3 || n % 40 == 21; }},
-        {"every third, one at a time", scan_locking::checked_records, [](std::size_t n) { return n % 3 == 0; }},
+        {"now and then, one at a time", pieces, scan_locking::checked_records,
+         [](std::size_t n) { return n % 97 == 0 || (n + 1) % records_per_piece == 0; }},
     };
     for (const scan_case& c : cases) {
         SCOPED_TRACE(c.name);
         temp_work_dir dir;
+        const std::string before = numbered_file(c.records) + tail;
         write_file_bytes("emplist.dat", before);
         employee_record rec;
         long long index = 7;
-        long long visits = 0;
+        long long visits = 0, out_of_step = 0;
         const file_result r = scan_employee_file(
             "emplist.dat", rec, index,
             [&] {
-                EXPECT_EQ(index, visits);  // every record in order
-                EXPECT_EQ(record_bytes(rec), record_bytes(numbered(static_cast<std::size_t>(index))));
+                // Every record in order, as stored.
+                if (index != visits || record_bytes(rec) != record_bytes(numbered(static_cast<std::size_t>(index))))
+                    ++out_of_step;
                 ++visits;
                 // A record changed in the buffer but kept never reaches the
                 // file, even when it lies between two that are written.
@@ -95,7 +102,8 @@ TEST(EmployeeScan, RewritesLandOnTheirRecordsAcrossPiecesAndTheTrailingPieceStay
             },
             c.locking, no_lock_wait);
         EXPECT_EQ(r, file_result::done);
-        EXPECT_EQ(visits, static_cast<long long>(records));
+        EXPECT_EQ(visits, static_cast<long long>(c.records));
+        EXPECT_EQ(out_of_step, 0);
         EXPECT_EQ(index, -1);
         EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), highlighted(before, c.pick)));
     }
@@ -282,32 +290,22 @@ TEST(EmployeeAppend, AShortOrFailedWriteLeavesNoPartOfARecord) {
     }
 }
 
-// The full disk as the file-size limit makes it, in a child so that the
-// suite's own limits stay as they are. The child's exit status is the
-// append's result.
+// The full disk as the file-size limit makes it.
 TEST(EmployeeAppend, AFullDiskIsReportedAndTheFileCutBack) {
     temp_work_dir dir;
     const std::string before = numbered_file(2);
     write_file_bytes("emplist.dat", before);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{before.size() + 300, before.size() + 300};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = run_on_full_disk(before.size() + 300, [] {
         employee_appender a("emplist.dat", no_lock_wait);
         for (std::size_t n = 0; n < 5; ++n) a.add(numbered(n));
         const file_result first = a.flush();
         const file_result one = append_employee_record("emplist.dat", numbered(7), no_lock_wait);
-        const file_result fits = append_employee_record("emplist.dat", numbered(8), no_lock_wait);
-        _exit(first == file_result::write_failed && one == file_result::done && fits == file_result::write_failed
-                  ? 0
-                  : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        const file_result full = append_employee_record("emplist.dat", numbered(8), no_lock_wait);
+        return first == file_result::write_failed && one == file_result::done && full == file_result::write_failed
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
     // The five did not fit and left nothing; the one that fitted is there;
     // the next did not fit and left nothing.
     EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), before + record_bytes(numbered(7))));

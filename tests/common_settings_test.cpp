@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "common/settings.h"
+#include "tests/support/failing_disk.h"
 #include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
 
@@ -84,13 +86,12 @@ TEST(PrinterSettingsFile, WriterReplacesTheFileWhole) {
     EXPECT_EQ(back.pad_char, '.');
 }
 
-TEST(PrinterSettingsFile, AbandonedWriterLeavesTheOldFile) {
+TEST(PrinterSettingsFile, AFailedWriteLeavesTheOldFile) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", " 1  0  0  3 50  0  1  1  6  0  1 *");
     {
-        settings_writer w;
-        ASSERT_TRUE(w.begin("printer.cfg"));
-        EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  3 50  0  1  1  6  0  1 *");
+        failing_disk disk(failing_disk::fails::writes, 10);
+        EXPECT_FALSE(write_settings_file("printer.cfg", manager_initial_settings));
     }
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  3 50  0  1  1  6  0  1 *");
     EXPECT_FALSE(file_exists("printer.cfg.new"));
@@ -98,9 +99,30 @@ TEST(PrinterSettingsFile, AbandonedWriterLeavesTheOldFile) {
 
 TEST(PrinterSettingsFile, UnwritableLocationIsAFailure) {
     temp_work_dir dir;
-    settings_writer w;
-    EXPECT_FALSE(w.begin("no-such-directory/printer.cfg"));
-    EXPECT_FALSE(w.commit(manager_initial_settings));
+    EXPECT_FALSE(write_settings_file("no-such-directory/printer.cfg", manager_initial_settings));
+}
+
+TEST(PrinterSettingsFile, ValuesBehindAnyRunOfWhiteSpaceAreRead) {
+    // Far past any buffer: each value behind a long run of blanks and line
+    // ends, and a pad character at the very end.
+    temp_work_dir dir;
+    const std::string gap = std::string(5000, ' ') + std::string(3000, '\n') + "\t";
+    std::string bytes;
+    for (const char* v : {"1", "0", "0", "3", "-9", "1", "0", "1", "8", "99", "1"}) bytes += gap + v;
+    write_file_bytes("printer.cfg", bytes + gap + ".");
+    printer_settings s = printer_initial_settings;
+    ASSERT_TRUE(read_settings_file("printer.cfg", s));
+    EXPECT_EQ(format_settings(s), " 1  0  0  3 -9  1  0  1  8 99  1 .");
+}
+
+TEST(PrinterSettingsFile, AReadErrorIsAFailureAndChangesNothing) {
+    temp_work_dir dir;
+    write_file_bytes("printer.cfg", " 1  0  0  3 50  0  1  1  6  0  1 *");
+    printer_settings s = manager_initial_settings;
+    failing_disk disk(failing_disk::fails::reads, 5);
+    EXPECT_FALSE(read_settings_file("printer.cfg", s));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_TRUE(same(s, manager_initial_settings));
 }
 
 TEST(PrinterSettingsFile, MissingFileCannotBeRead) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/failing_disk.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
 
@@ -246,6 +247,31 @@ TEST_F(delete_marked_test, ALeftoverScratchFileIsReplacedByTheNewCopy) {
     script.keys({'Y', 'x'});
     delete_marked();
     EXPECT_EQ(file(), stored('a', 0));
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+TEST_F(delete_marked_test, AFullDiskOrAReadErrorLeavesTheFileWhole) {
+    std::string before;
+    for (int n = 0; n < 40; ++n) before += stored(static_cast<char>('a' + n % 26), n % 4 == 0 ? '*' : 0);
+    write_file_bytes("emplist.dat", before);
+    // The copy cannot grow past ten records.
+    script.keys({'Y', 'x'});
+    const int status = run_on_full_disk(10 * SIZE, [this] {
+        delete_marked();
+        return row_of(script.waits.back(), 12) == message_row("Delete Failed: EMPLIST.DAT Unchanged.") ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(file(), before);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+    // A read that fails part way through the old file, on the keys the
+    // child took in its own copy of the script.
+    {
+        failing_disk disk(failing_disk::fails::reads, 7 * SIZE);
+        delete_marked();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Delete Failed: EMPLIST.DAT Unchanged."));
+    EXPECT_EQ(file(), before);
     EXPECT_FALSE(file_exists("emplist.tmp"));
 }
 

@@ -483,12 +483,33 @@ void change_on_disk(std::size_t record) {
     std::fclose(f);
 }
 
-TEST_F(find_test, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
-    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
-    const std::string b = stored("Ann", "Lee", "2", "", 2, 0);
-    write_file_bytes("emplist.dat", a + b);
-    ask("Ann", "Lee");
-    script.keys({'M', 'x'});
+// Two entries of Ann Lee, and Mark/Unmark scripted to look her up and mark
+// the first (a key more for a message).
+const std::string ann_1 = stored("Ann", "Lee", "1", "", 1, 0);
+const std::string ann_2 = stored("Ann", "Lee", "2", "", 2, 0);
+
+class shared_find_test : public find_test {
+protected:
+    void mark_first_ann(bool both) {
+        write_file_bytes("emplist.dat", both ? ann_1 + ann_2 : ann_1);
+        ask("Ann", "Lee");
+        script.keys({'M', 'x'});
+    }
+    // Another manager takes the lock for writing while the Marking Record
+    // window is open.
+    void other_manager_writes_while_marking() {
+        script.on_wait = [this] {
+            if (frame_has(script.last_frame(), "Marking Record")) {
+                ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+            }
+        };
+    }
+    directory_lock other;
+};
+
+TEST_F(shared_find_test, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
+    const std::string a = ann_1, b = ann_2;
+    mark_first_ann(true);
     bool changed = false;
     script.on_wait = [&] {
         if (!changed && frame_has(script.last_frame(), "Marking Record")) {
@@ -510,8 +531,8 @@ TEST_F(find_test, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
     EXPECT_EQ(mgr.found_flag, 0);
 }
 
-TEST_F(find_test, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
-    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
+TEST_F(shared_find_test, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
+    const std::string a = ann_1;
     write_file_bytes("emplist.dat", a);
     ask("Ann", "Lee");
     retype_phone("77");
@@ -530,18 +551,10 @@ TEST_F(find_test, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
     EXPECT_EQ(file(), a);
 }
 
-TEST_F(find_test, AWriteBackWaitsForAnotherManagerWithAMessage) {
-    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
-    write_file_bytes("emplist.dat", a);
-    ask("Ann", "Lee");
-    script.key('M');
-    directory_lock other;
+TEST_F(shared_find_test, AWriteBackWaitsForAnotherManagerWithAMessage) {
+    mark_first_ann(false);
+    other_manager_writes_while_marking();
     std::vector<std::string> seen;
-    script.on_wait = [&] {
-        if (frame_has(script.last_frame(), "Marking Record")) {
-            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
-        }
-    };
     mgr.lock_pause = [&](std::chrono::milliseconds) {
         seen.push_back(wn_screen_row(12));
         if (seen.size() == 2) other.release();
@@ -550,23 +563,15 @@ TEST_F(find_test, AWriteBackWaitsForAnotherManagerWithAMessage) {
     const std::string waiting = "Another manager is changing the directory; waiting...";
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].substr((80 - waiting.size()) / 2, waiting.size()), waiting);
-    std::string ea = a;
+    std::string ea = ann_1;
     ea[220] = '*';
     EXPECT_EQ(file(), ea);
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(find_test, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
-    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
-    write_file_bytes("emplist.dat", a);
-    ask("Ann", "Lee");
-    script.keys({'M', 'x'});
-    directory_lock other;
-    script.on_wait = [&] {
-        if (frame_has(script.last_frame(), "Marking Record")) {
-            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
-        }
-    };
+TEST_F(shared_find_test, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
+    mark_first_ann(false);
+    other_manager_writes_while_marking();
     int pauses = 0;
     mgr.lock_wait_limit = std::chrono::milliseconds(300);
     mgr.lock_pause = [&](std::chrono::milliseconds) { ++pauses; };
@@ -574,16 +579,13 @@ TEST_F(find_test, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
     EXPECT_EQ(pauses, 3);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
-    EXPECT_EQ(file(), a);
+    EXPECT_EQ(file(), ann_1);
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(find_test, AFailedWriteBackIsSaidAndLeavesTheRecordAsItWas) {
-    const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
-    const std::string b = stored("Ann", "Lee", "2", "", 2, 0);
-    write_file_bytes("emplist.dat", a + b);
-    ask("Ann", "Lee");
-    script.keys({'M', 'x'});
+TEST_F(shared_find_test, AFailedWriteBackIsSaidAndLeavesTheRecordAsItWas) {
+    const std::string a = ann_1, b = ann_2;
+    mark_first_ann(true);
     {
         failing_disk disk(failing_disk::fails::writes, 100);
         run_mark();

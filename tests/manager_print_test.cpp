@@ -136,6 +136,33 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"killed", "kill -KILL $$", true, "The Printer Program Failed."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(print_test, ThePrinterProgramsReasonShowsUnderTheFailure) {
+    const struct {
+        const char* ending;
+        std::string row13;  // columns 0 to 79
+    } cases[] = {
+        // The last line written on standard error, at the message's column.
+        {"echo 'Printing...' >&2; printf 'lp: Error - No default destination.\\n\\n' >&2; exit 1",
+         std::string(30, ' ') + "lp: Error - No default destination." + std::string(15, ' ')},
+        // A long one as far left as it must go, cut to the row.
+        {"printf '%0100d\\n' 7 >&2; exit 1", " " + std::string(77, '0') + "0 "},
+        {"printf 'scrivo: directry.prn: no r\\303\\251ponse \\342\\202\\254\\n' >&2; exit 1",
+         std::string(30, ' ') + "scrivo: directry.prn: no r\x82ponse ?" + std::string(16, ' ')},
+        // Nothing written: nothing under the message.
+        {"exit 1", std::string(80, ' ')},
+    };
+    for (const auto& c : cases) {
+        write_stand_in(c.ending);
+        script.key('x');
+        print_directory();
+        ASSERT_EQ(script.waits.size(), 1u) << c.ending;
+        EXPECT_EQ(text_at(script.waits[0], 12, 30, 27), "The Printer Program Failed.");
+        EXPECT_EQ(text_at(script.waits[0], 13, 0, 80), c.row13) << c.ending;
+        expect_main_window_back();
+        script.waits.clear();
+    }
+}
+
 TEST_F(print_test, ADefaultPrinterThatIsNotThereIsReported) {
     // The test program's own directory holds no printer program.
     mgr.printer_program.clear();

@@ -230,6 +230,25 @@ TEST_F(KitDemo, HotLetterRunsTheFormAndTheResultsShowWhatWasTyped) {
     expect_clean_exit(0);
 }
 
+// The numeric keypad in application mode (ESC O p to y, ESC O M) fills
+// the date's digit places and leaves the field; a modified key between them
+// does nothing.
+TEST_F(KitDemo, KeypadDigitsFillTheDateField) {
+    ASSERT_NO_FATAL_FAILURE(start("xterm-256color"));
+    ASSERT_TRUE(session->wait_for_text("Quit")) << session->screen_text();
+    session->send_text("F");
+    ASSERT_TRUE(session->wait_for_text("Name: ")) << session->screen_text();
+    session->send_keys("Tab Tab");
+    for (const char* hex : {"1b 4f 71", "1b 4f 72", "1b 5b 31 3b 32 43", "1b 4f 72", "1b 4f 75",
+                            "1b 4f 79", "1b 4f 79", "1b 4f 4d"})
+        session->send_hex(hex);
+    ASSERT_TRUE(session->wait_for_text("[Press ENTER or ESCAPE to Accept")) << session->screen_text();
+    session->send_hex("1b 4f 4d");
+    ASSERT_TRUE(session->wait_for_text("Accepted with Enter (1)")) << session->screen_text();
+    EXPECT_NE(session->screen_text().find("Date: 12/25/99"), std::string::npos)
+        << session->screen_text();
+}
+
 TEST_F(KitDemo, CursorAndEditingKeysReachTheForm) {
     ASSERT_NO_FATAL_FAILURE(start_and_wait());
     session->send_text("F");
@@ -370,6 +389,32 @@ TEST_F(KitDemo, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
     session->send_text("q");
     ASSERT_TRUE(session->wait_for_exit());
     EXPECT_EQ(session->exit_status(), 0);
+}
+
+// Stopped with Ctrl-Z from a shell, resized while stopped, continued: the
+// size is looked at again, and the keys work on.
+TEST_F(KitDemo, ContinuedAfterCtrlZItLooksAtTheSizeAgain) {
+    session = std::make_unique<tmux_session>("env PS1='PROMPT$ ' bash --norc --noprofile -i",
+                                             dir.path());
+    ASSERT_TRUE(session->started());
+    ASSERT_TRUE(session->wait_for_text("PROMPT$")) << session->screen_text();
+    session->send_text("'" + built_program("kitdemo") + "'");
+    session->send_keys("Enter");
+    ASSERT_TRUE(session->wait_for_text("Quit")) << session->screen_text();
+    session->send_keys("C-z");
+    ASSERT_TRUE(session->wait_for_text("Stopped")) << session->screen_text();
+    session->resize(60, 20);
+    session->send_text("fg");
+    session->send_keys("Enter");
+    ASSERT_TRUE(session->wait_for_text("Ringwell needs at least 80x25; this terminal is 60x20."))
+        << session->screen_text();
+    session->resize(80, 25);
+    ASSERT_TRUE(session->wait_for_text("Kit Demo")) << session->screen_text();
+    session->send_text("q");
+    ASSERT_TRUE(session->wait_for_no_text("Kit Demo")) << session->screen_text();
+    session->send_text("exit");
+    session->send_keys("Enter");
+    ASSERT_TRUE(session->wait_for_exit()) << session->screen_text();
 }
 
 TEST_F(KitDemo, ResizeInTheMiddleOfAFormKeepsWhatWasTyped) {

@@ -1,10 +1,11 @@
 // Two managers on real terminals (two tmux sessions) in one directory: an
-// edit against another's Delete Marked, two Delete Marked at once, and two
-// Add Employee loops at once. Whatever the order, nothing is lost without a
+// edit against another's Delete Marked, two Delete Marked at once, two Add
+// Employee loops at once, and System Setup while the other prints. Whatever the order, nothing is lost without a
 // word and every record stays whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,54 @@ TEST(terminal_shared, TwoAddEmployeeLoopsAtOnceSaveEveryEntryWhole) {
     std::sort(saved.begin(), saved.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(saved, expected);
+}
+
+// The report scrivo writes now in a directory holding these settings and
+// employees (the disk file, "directry.prn").
+std::string report_for(const std::string& settings_bytes, const std::string& employees) {
+    temp_work_dir other;
+    write_file_bytes("printer.cfg", settings_bytes);
+    write_file_bytes("emplist.dat", employees);
+    const std::string cmd = "cd '" + other.path() + "' && " + built_program("scrivo") + " ALL > /dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return read_file_bytes("directry.prn");
+}
+
+TEST(terminal_shared, setup_while_another_manager_prints_leaves_both_whole) {
+    temp_work_dir dir;
+    const std::string disk_two_columns = " 0  0  1  2 50  0  1  0  6  0  0  ";
+    const std::string disk_three_columns = " 0  0  1  3 50  0  1  0  6  0  0  ";
+    write_file_bytes("printer.cfg", disk_two_columns);
+    std::string employees;
+    for (int n = 0; n < 30000; ++n) employees += record("F" + std::to_string(n), "L" + std::to_string(n % 977), "1");
+    write_file_bytes("emplist.dat", employees);
+    tmux_session a(manager_command(), dir.path());
+    tmux_session b(manager_command(), dir.path());
+    ASSERT_TRUE(a.started() && b.started());
+    ASSERT_TRUE(a.wait_for_text(menu_heading)) << a.screen_text();
+    ASSERT_TRUE(b.wait_for_text(menu_heading)) << b.screen_text();
+    b.send_text("S");
+    ASSERT_TRUE(b.wait_for_text("System Settings")) << b.screen_text();
+    b.send_text("C");
+    ASSERT_TRUE(b.wait_for_text("║  3  ║")) << b.screen_text();
+    // A prints while B leaves Setup with three columns.
+    a.send_text("p");
+    b.send_text("3");
+    b.send_text("Q");
+    ASSERT_TRUE(b.wait_for_no_text("System Settings")) << b.screen_text();
+    ASSERT_TRUE(b.wait_for_text(menu_heading)) << b.screen_text();
+    ASSERT_TRUE(a.wait_for_text(menu_heading)) << a.screen_text();
+    EXPECT_EQ(a.screen_text().find("Printer Program"), std::string::npos) << a.screen_text();
+    EXPECT_EQ(b.screen_text().find("PRINTER.CFG"), std::string::npos) << b.screen_text();
+    quit(a);
+    quit(b);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), disk_three_columns);
+    // The report is whole, laid out by the settings as they were before or
+    // after the change.
+    const std::string report = read_file_bytes("directry.prn");
+    EXPECT_TRUE(report == report_for(disk_two_columns, employees) ||
+                report == report_for(disk_three_columns, employees))
+        << report.size() << " bytes";
 }
 
 }  // namespace

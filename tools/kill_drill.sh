@@ -43,12 +43,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ringwell-drill-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-if [ -x "$bin_dir/make_emplist" ]; then
-    make_emplist="$bin_dir/make_emplist"
-else
-    "${CXX:-c++}" -std=c++20 -O2 -o "$work/make_emplist" "$here/bench/make_emplist.cpp"
-    make_emplist="$work/make_emplist"
-fi
+. "$here/bench/make_emplist.sh" "$bin_dir" "$work"
 
 record_size=221
 settings_old=' 0  1  0  2 50  0  1  0  6  0  0  '

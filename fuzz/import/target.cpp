@@ -123,16 +123,6 @@ std::string expected_file(int w1, int w2, int w3, std::string_view raw) {
     return out;
 }
 
-std::string file_content(const char* name) {
-    stream f(std::fopen(name, "rb"));
-    if (!f) return {};
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
-    return out;
-}
-
 // The whole import as the user starts it: the form filled with the widths
 // and the file's name, each empty-last-name question answered Y.
 void check_whole_import(const std::uint8_t* w, const injected_fault& fault, std::string_view raw) {
@@ -144,10 +134,7 @@ void check_whole_import(const std::uint8_t* w, const injected_fault& fault, std:
     // of a longer name would cost the fuzzer a screen update.
     private_dir dir;
     constexpr const char* import_name = "in";
-    {
-        stream f(std::fopen(import_name, "wb"));
-        require(f && std::fwrite(raw.data(), 1, raw.size(), f.get()) == raw.size(), "the import file is written");
-    }
+    write_new_file(import_name, raw);
     wn_test_backend script;
     for (int width : {w1, w2, w3}) script.text(std::to_string(width)).key(WN_KEY_ENTER);
     script.text(import_name).key(WN_KEY_ENTER).key(WN_KEY_ENTER);
@@ -174,7 +161,7 @@ void check_whole_import(const std::uint8_t* w, const injected_fault& fault, std:
     require(!ran_out, "the import asks no more than one question a line");
     require(index == -1, "record_index stays -1");
     const std::string expected = expected_file(w1, w2, w3, raw);
-    const std::string got = file_content("emplist.dat");
+    const std::string got = file_bytes("emplist.dat");
     if (fault.failing_call == 0)
         require(got == expected, "one record a line, its columns trimmed, byte for byte");
     else

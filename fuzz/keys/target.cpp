@@ -20,9 +20,6 @@
 
 namespace {
 
-// The longest sequence the decoder waits for (screen/key_decoder.cpp);
-// a longer one is dropped as far as it has come.
-constexpr std::size_t longest_sequence = 64;
 constexpr int most_key_code = 0xFFFF;
 
 bool same(const wn_decoded& a, const wn_decoded& b) {
@@ -64,7 +61,7 @@ void fuzz_key_decoder(const std::uint8_t* data, std::size_t size) {
             continue;
         }
         check_settled(d, rest.size());
-        if (d.length <= longest_sequence) {
+        if (d.length <= WN_LONGEST_SEQUENCE) {
             for (std::size_t k = 1; k < d.length; ++k) {
                 const std::string_view start = rest.substr(0, k);
                 require(wn_decode_key(start, false, charset).status == wn_decode_status::need_more,

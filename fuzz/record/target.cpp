@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "common/employee_file.h"
-#include "common/file_io.h"
 #include "common/record.h"
 #include "fuzz/check.h"
 #include "fuzz/faulty_disk.h"
@@ -72,16 +71,6 @@ void check_fields(const employee_record& r) {
     check_field_text(r.date_terminated);
 }
 
-std::string file_content() {
-    std::string out;
-    const int fd = open(file_name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    char buf[65536];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    close(fd);
-    return out;
-}
-
 const char* record_at(const std::string& bytes, std::size_t i) { return bytes.data() + i * employee_record_size; }
 
 }  // namespace
@@ -97,11 +86,7 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
     const injected_fault planned{static_cast<unsigned>(control >> 2), (filler & 0x80) != 0};
 
     private_dir dir;
-    {
-        const int fd = open(file_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        require(fd >= 0 && write_all(fd, original.data(), original.size()) && close(fd) == 0,
-                "the employee file is written");
-    }
+    write_new_file(file_name, original);
     const std::size_t whole = original.size() / employee_record_size;
 
     // What the scan makes of the file when every rewrite lands.
@@ -154,7 +139,7 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
             locking, no_lock_wait);
     }
     require(index == -1, "the index is -1 after the scan");
-    const std::string after = file_content();
+    const std::string after = file_bytes(file_name);
     require(after.size() == original.size(), "the scan keeps the file's length");
     require(after.compare(whole * employee_record_size, std::string::npos, original, whole * employee_record_size) == 0,
             "the short piece at the end stays as it was");

@@ -17,9 +17,7 @@
 // The input: 34 bytes of "printer.cfg", one byte that chooses the
 // selection, then the bytes of "emplist.dat".
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,14 +122,10 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 // The program's own reading of "emplist.dat" takes the entries of the model,
 // in file order, each field copied with NUL bytes behind its text.
-void check_file_selection(std::string_view file_bytes, const std::string& selection,
+void check_file_selection(std::string_view employee_file, const std::string& selection,
                           const std::vector<entry>& entries) {
     private_dir dir;
-    {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen("emplist.dat", "wb"), std::fclose);
-        require(f && std::fwrite(file_bytes.data(), 1, file_bytes.size(), f.get()) == file_bytes.size(),
-                "the employee file is written");
-    }
+    write_new_file("emplist.dat", employee_file);
     scrivo.reset();
     const file_reading read = select_entries("emplist.dat", selection, no_lock_wait);
     require(read.opened && read.error == 0, "the employee file is read to its end");

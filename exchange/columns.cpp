@@ -1,0 +1,84 @@
+#include "exchange/columns.h"
+
+#include "exchange/eight_bytes.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+
+#define FIELD(f) offsetof(employee_record, f), sizeof(employee_record::f)
+
+const column exchange_columns[] = {
+    {"Last Name", FIELD(last_name), 15, column_kind::name, nullptr, false},
+    {"First Name", FIELD(first_name), 15, column_kind::name, nullptr, false},
+    {"Extension", FIELD(phone_ext), 9, column_kind::text, nullptr, false},
+    {"Department", FIELD(dept_code), 5, column_kind::text, nullptr, false},
+    {"Highlighted", offsetof(employee_record, highlight_flag), 1, 1,
+     column_kind::highlighted, nullptr,
+     false},
+    {"Employee Number", FIELD(employee_number), 10, column_kind::text, nullptr, true},
+    {"Date Hired", FIELD(date_hired), 8, column_kind::pattern, "##/##/##", true},
+    {"Date Terminated", FIELD(date_terminated), 8, column_kind::pattern, "##/##/##", true},
+    {"SSN", FIELD(ssn), 11, column_kind::pattern, "###-##-####", true},
+    {"Home Address", FIELD(home_address), 25, column_kind::text, nullptr, true},
+    {"City", FIELD(city), 19, column_kind::text, nullptr, true},
+    {"State", FIELD(state), 2, column_kind::upper, nullptr, true},
+    {"Zip Code", FIELD(zip_code), 11, column_kind::text, nullptr, true},
+    {"Home Phone", FIELD(home_phone), 14, column_kind::pattern, "(###) ###-####", true},
+    {"Marital Status", FIELD(marital_status), 1, column_kind::upper, nullptr, true},
+    {"Spouse Name", FIELD(spouse_name), 15, column_kind::text, nullptr, true},
+};
+const std::size_t exchange_column_count = sizeof exchange_columns / sizeof exchange_columns[0];
+
+#undef FIELD
+
+namespace {
+
+// Other names spreadsheets and address books give the columns, in the
+// compared form (small letters and digits only), with the index of the
+// column each stands for.
+struct header_alias {
+    const char* name;
+    std::size_t column;
+};
+constexpr header_alias aliases[] = {
+    {"surname", 0},        {"familyname", 0},      {"last", 0},          {"lastname", 0},
+    {"givenname", 1},      {"forename", 1},        {"first", 1},         {"firstname", 1},
+    {"ext", 2},            {"phone", 2},           {"phoneext", 2},      {"phoneextension", 2},
+    {"telephone", 2},      {"tel", 2},             {"phonenumber", 2},   {"workphone", 2},
+    {"businessphone", 2},  {"officephone", 2},     {"dept", 3},          {"deptcode", 3},
+    {"departmentcode", 3}, {"highlight", 4},       {"employeeno", 5},    {"employeeid", 5},
+    {"hired", 6},          {"hiredate", 6},        {"terminated", 7},    {"terminationdate", 7},
+    {"socialsecuritynumber", 8}, {"address", 9},   {"street", 9},        {"homestreet", 9},
+    {"homecity", 10},      {"homestate", 11},      {"zip", 12},          {"postalcode", 12},
+    {"postcode", 12},      {"homepostalcode", 12}, {"marital", 14},      {"spouse", 15},
+    {"spousesname", 15},
+};
+
+std::string compared_form(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) && b < 0x80) out += static_cast<char>(std::tolower(b));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view column_text(const employee_record& rec, const column& c) {
+    const char* base = reinterpret_cast<const char*>(&rec);
+    if (c.kind == column_kind::highlighted) return base[c.offset] == '*' ? "yes" : "no";
+    const char* field = base + c.offset;
+    return {field, text_length(field, c.width)};
+}
+
+const column* column_for_header(std::string_view header) {
+    const std::string name = compared_form(header);
+    if (name.empty()) return nullptr;
+    for (std::size_t i = 0; i < exchange_column_count; ++i)
+        if (compared_form(exchange_columns[i].header) == name) return &exchange_columns[i];
+    for (const header_alias& a : aliases)
+        if (name == a.name) return &exchange_columns[a.column];
+    return nullptr;
+}

@@ -1,0 +1,367 @@
+#include "exchange/command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+#include "common/employee_file.h"
+#include "common/lock.h"
+#include "common/record.h"
+#include "common/replace_file.h"
+#include "exchange/directory_file.h"
+#include "exchange/export.h"
+#include "exchange/find.h"
+#include "exchange/import.h"
+
+#ifndef RINGWELL_VERSION
+#define RINGWELL_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int status_done = 0;
+constexpr int status_failed = 1;  // for --find: nothing matched
+constexpr int status_usage = 2;   // for --find: any error
+
+// An export file holds the directory's people, and with --all-fields their
+// personal data: a new one is readable by its owner alone.
+constexpr mode_t new_export_mode = private_file_mode;
+
+constexpr const char* usage_text =
+    "Usage: ringwell [WORD]\n"
+    "       ringwell --find TEXT... [--dept CODE]\n"
+    "       ringwell --export csv|vcard [--dept CODE] [--all-fields] [--output FILE]\n"
+    "       ringwell --import FILE.csv\n"
+    "       ringwell --help | --version\n"
+    "\n"
+    "Without an option, the full-screen directory manager starts in the current\n"
+    "directory; any WORD skips its title screen.\n"
+    "\n"
+    "  --find TEXT...    list the entries in which every word occurs (letter case\n"
+    "                    ignored) in the first or last name, extension or\n"
+    "                    department; status 0 when one matched, 1 when none did\n"
+    "  --dept CODE       only the entries of that department (exactly, as Print\n"
+    "                    Group matches it; ALL for every entry)\n"
+    "  --export FORMAT   write the directory as CSV (csv) or vCard 4.0 (vcard)\n"
+    "  --all-fields      also the employment and personal fields (a vCard gets the\n"
+    "                    home address and phone; never the social security number)\n"
+    "  --output FILE     write the export to FILE (replaced whole, new files\n"
+    "                    mode 0600) instead of standard output\n"
+    "  --import FILE     append the entries of a CSV file with a header row\n"
+    "  --help            show this help\n"
+    "  --version         show the version\n";
+
+struct command {
+    enum { none, help, version, find, export_, import } action = none;
+    std::vector<std::string> words;
+    std::string dept;
+    bool has_dept = false;
+    std::string format;
+    std::string output;
+    bool has_output = false;
+    bool all_fields = false;
+    std::string import_file;
+};
+
+int usage_error(std::FILE* err, const std::string& message) {
+    std::fprintf(err, "ringwell: %s\nTry 'ringwell --help' for more information.\n",
+                 message.c_str());
+    return status_usage;
+}
+
+bool starts_with_dashes(const std::string& a) { return a.size() >= 2 && a[0] == '-' && a[1] == '-'; }
+
+// Reads the arguments into cmd; the usage error's text when they do not
+// make one command.
+std::string parse(const std::vector<std::string>& args, command& cmd) {
+    auto set_action = [&](decltype(command::action) a, const std::string& name) -> std::string {
+        if (cmd.action != command::none) return "only one of --find, --export, --import, --help and --version at a time (" + name + ")";
+        cmd.action = a;
+        return {};
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool has_value = false;
+        if (!starts_with_dashes(name)) {
+            if (cmd.action == command::find) {
+                cmd.words.push_back(name);
+                continue;
+            }
+            return "unexpected argument '" + name + "'";
+        }
+        const std::size_t eq = name.find('=');
+        if (eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            has_value = true;
+        }
+        const bool takes_value = name == "--dept" || name == "--export" || name == "--output" || name == "--import";
+        if (takes_value && !has_value) {
+            if (i + 1 >= args.size()) return "option '" + name + "' needs a value";
+            value = args[++i];
+        } else if (!takes_value && has_value) {
+            return "option '" + name + "' takes no value";
+        }
+        std::string problem;
+        if (name == "--help") {
+            problem = set_action(command::help, name);
+        } else if (name == "--version") {
+            problem = set_action(command::version, name);
+        } else if (name == "--find") {
+            problem = set_action(command::find, name);
+        } else if (name == "--export") {
+            problem = set_action(command::export_, name);
+            cmd.format = value;
+        } else if (name == "--import") {
+            problem = set_action(command::import, name);
+            cmd.import_file = value;
+        } else if (name == "--dept") {
+            cmd.dept = value;
+            cmd.has_dept = true;
+        } else if (name == "--output") {
+            cmd.output = value;
+            cmd.has_output = true;
+        } else if (name == "--all-fields") {
+            cmd.all_fields = true;
+        } else {
+            return "unknown option '" + name + "'";
+        }
+        if (!problem.empty()) return problem;
+    }
+    if (cmd.action == command::none) return "--dept, --output and --all-fields go with --find or --export";
+    if (cmd.has_dept && cmd.action != command::find && cmd.action != command::export_)
+        return "--dept goes with --find or --export";
+    if ((cmd.has_output || cmd.all_fields) && cmd.action != command::export_)
+        return "--output and --all-fields go with --export";
+    if (cmd.action == command::find && cmd.words.empty()) return "--find needs the text to find";
+    if (cmd.action == command::export_ && cmd.format != "csv" && cmd.format != "vcard")
+        return "--export takes csv or vcard, not '" + cmd.format + "'";
+    if (cmd.action == command::import && cmd.import_file.empty()) return "--import needs a file name";
+    if (cmd.has_output && cmd.output.empty()) return "--output needs a file name";
+    return {};
+}
+
+int run_find(const command& cmd, std::FILE* out, std::FILE* err) {
+    entry_query query;
+    department_filter dept;
+    std::string error;
+    if (!query.set_words(cmd.words, error) ||
+        (cmd.has_dept && !make_department_filter(cmd.dept, dept, error))) {
+        std::fprintf(err, "ringwell: %s\n", error.c_str());
+        return status_usage;
+    }
+    std::vector<found_entry> found;
+    if (!find_entries(employee_file_name, query, dept, found, error)) {
+        std::fprintf(err, "ringwell: %s\n", error.c_str());
+        return status_usage;
+    }
+    if (found.empty()) return status_failed;
+    const std::string table = format_found_table(found);
+    if (std::fwrite(table.data(), 1, table.size(), out) != table.size() || std::fflush(out) != 0) {
+        std::fprintf(err, "ringwell: standard output: %s\n", std::strerror(errno));
+        return status_usage;
+    }
+    return status_done;
+}
+
+// Where an export goes: standard output, or a new file written beside the
+// named one and renamed over it once it is complete (common/replace_file).
+// The export is written from scratch, so a symbolic link in the file's
+// place is replaced, never written through; a new file is private, since
+// an export can hold personal data, and one replaced keeps its mode.
+class export_target {
+public:
+    explicit export_target(std::FILE* out) : stream_(out) {}
+
+    bool open(const std::string& target, std::string& error) {
+        replacement_options o;
+        o.links = link_rule::replace_link;
+        o.new_file_mode = new_export_mode;
+        if (!file_.begin(target, o)) {
+            error = target + ": " + std::strerror(file_.error());
+            return false;
+        }
+        target_ = target;
+        return true;
+    }
+
+    bool write(std::string_view text) {
+        if (target_.empty()) return std::fwrite(text.data(), 1, text.size(), stream_) == text.size();
+        return file_.write(text.data(), text.size());
+    }
+
+    // Ends the export: flushed (and, for a file, renamed into place) when
+    // complete, else the scratch file removed.
+    bool finish(bool complete, std::string& error) {
+        if (target_.empty()) {
+            if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
+                error = std::string("standard output: ") + std::strerror(errno);
+                return false;
+            }
+            return complete;
+        }
+        if (!complete) {
+            file_.abandon();
+            return false;
+        }
+        if (!file_.commit()) {
+            error = target_ + ": " + std::strerror(file_.error());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::FILE* stream_;
+    std::string target_;
+    file_replacement file_;
+};
+
+int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
+    export_options options;
+    options.format = cmd.format == "csv" ? export_format::csv : export_format::vcard;
+    options.all_fields = cmd.all_fields;
+    std::string error;
+    if (cmd.has_dept && !make_department_filter(cmd.dept, options.dept, error))
+        return usage_error(err, error);
+
+    // The employee file is looked at before anything is created.
+    if (access(employee_file_name, R_OK) != 0) {
+        std::fprintf(err, "ringwell: %s: %s\n", employee_file_name, std::strerror(errno));
+        return status_failed;
+    }
+    export_target target(out);
+    if (cmd.has_output && cmd.output != "-" && !target.open(cmd.output, error)) {
+        std::fprintf(err, "ringwell: %s\n", error.c_str());
+        return status_failed;
+    }
+    bool complete = export_directory(
+        employee_file_name, options, [&](std::string_view text) { return target.write(text); },
+        error);
+    std::string write_error;
+    if (!target.finish(complete, write_error)) {
+        if (error.empty()) error = write_error;
+        if (error.empty()) error = "the export could not be written";
+        std::fprintf(err, "ringwell: %s\n", error.c_str());
+        return status_failed;
+    }
+    return status_done;
+}
+
+bool read_whole_file(const std::string& path, std::string& bytes, std::string& error) {
+    std::FILE* f = open_for_reading(path.c_str());
+    if (!f) {
+        error = path + ": " + (errno == EINVAL ? "not a regular file" : std::strerror(errno));
+        return false;
+    }
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    if (!ok) error = path + ": " + std::strerror(errno);
+    std::fclose(f);
+    return ok;
+}
+
+int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
+    const std::string& file = cmd.import_file;
+    std::string bytes, error;
+    if (!read_whole_file(file, bytes, error)) {
+        std::fprintf(err, "ringwell: %s\n", error.c_str());
+        return status_failed;
+    }
+    const import_plan plan = plan_import(parse_csv(bytes));
+    if (!plan.unknown_columns.empty()) {
+        std::string list;
+        for (const std::string& c : plan.unknown_columns) list += (list.empty() ? "\"" : ", \"") + c + "\"";
+        std::fprintf(err, "ringwell: %s: ignored, not known: %s\n", file.c_str(), list.c_str());
+    }
+    if (!plan.problems.empty()) {
+        for (const std::string& p : plan.problems) std::fprintf(err, "%s:%s\n", file.c_str(), p.c_str());
+        std::fprintf(err, "ringwell: %s: nothing imported\n", file.c_str());
+        return status_failed;
+    }
+
+    // Names already in the directory, and those earlier in the file.
+    std::unordered_set<std::string> names;
+    if (access(employee_file_name, F_OK) == 0 &&
+        !read_every_record(employee_file_name, [&](const employee_record& r) { names.insert(name_key(r)); },
+                           error)) {
+        std::fprintf(err, "ringwell: %s\nringwell: %s: nothing imported\n", error.c_str(), file.c_str());
+        return status_failed;
+    }
+    std::size_t duplicates = 0;
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        if (!names.insert(name_key(plan.entries[i])).second) {
+            ++duplicates;
+            std::fprintf(err, "%s:%zu: %s is already in the directory (imported all the same)\n",
+                         file.c_str(), plan.lines[i], display_name(plan.entries[i]).c_str());
+        }
+    }
+
+    // Appended under the directory's exclusive lock, a piece of
+    // records_per_piece at a time; a write that fails is cut back, so the
+    // file keeps whole records only, and the pieces before it stay.
+    std::size_t appended = 0;
+    file_result result = file_result::done;
+    {
+        employee_appender appender(employee_file_name, bounded_lock_wait());
+        for (const employee_record& rec : plan.entries) {
+            result = appender.add(rec);
+            if (result != file_result::done) break;
+            ++appended;
+        }
+        if (result == file_result::done) result = appender.flush();
+    }
+    if (result != file_result::done) {
+        const int reason = errno;
+        // The records of the piece being written when it failed are not in
+        // the file.
+        appended -= appended % records_per_piece;
+        std::fprintf(err, "ringwell: %s: %s; %zu of %zu entries appended\n", employee_file_name,
+                     result == file_result::busy ? "another manager is changing the directory"
+                                                 : std::strerror(reason),
+                     appended, plan.entries.size());
+        return status_failed;
+    }
+    std::fprintf(out, "%zu %s imported", appended, appended == 1 ? "entry" : "entries");
+    if (duplicates > 0) std::fprintf(out, " (%zu already in the directory)", duplicates);
+    std::fprintf(out, "\n");
+    return std::fflush(out) == 0 ? status_done : status_failed;
+}
+
+}  // namespace
+
+bool is_shell_command(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (starts_with_dashes(a)) return true;
+    return false;
+}
+
+int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    command cmd;
+    const std::string problem = parse(args, cmd);
+    if (!problem.empty()) return usage_error(err, problem);
+    switch (cmd.action) {
+    case command::help:
+        std::fputs(usage_text, out);
+        return std::fflush(out) == 0 ? status_done : status_failed;
+    case command::version:
+        std::fprintf(out, "ringwell %s\n", RINGWELL_VERSION);
+        return std::fflush(out) == 0 ? status_done : status_failed;
+    case command::find:
+        return run_find(cmd, out, err);
+    case command::export_:
+        return run_export(cmd, out, err);
+    case command::import:
+        return run_import(cmd, out, err);
+    case command::none:
+        break;
+    }
+    return usage_error(err, "no command");
+}

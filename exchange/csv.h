@@ -1,0 +1,41 @@
+// Comma-separated values as RFC 4180 has them: the reader (through libcsv)
+// over a byte buffer, and the writer of one cell.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct csv_row {
+    std::size_t line = 0;  // the line the row starts on, counted from 1
+    std::vector<std::string> cells;
+};
+
+struct csv_document {
+    std::vector<csv_row> rows;  // the header row first; blank lines are no rows
+    bool ok = true;
+    std::size_t error_line = 0;  // where the text stops being CSV
+    std::string error;
+};
+
+// Reads CSV text: cells separated by commas, rows by LF or CR LF (the last
+// one may lack it), cells in double quotes holding commas, line breaks and
+// doubled quotes. A byte-order mark at the start is skipped. A quote inside
+// an unquoted cell, text after a closing quote or a quote never closed is
+// an error. Blanks around an unquoted cell are kept. Depends on nothing but
+// the bytes given, so it can be fed any input.
+csv_document parse_csv(std::string_view bytes);
+
+// Appends one cell: in double quotes, with its quotes doubled, when it holds
+// a comma, a quote, a CR or an LF, or starts or ends with a blank; as it is
+// otherwise.
+void append_csv_cell(std::string& out, std::string_view cell);
+
+// Whether a cell goes out without quotes (append_csv_cell's rule). A code
+// page 437 text can be asked as well as its UTF-8 form: the characters
+// that decide are ASCII in both.
+bool csv_cell_is_plain(std::string_view cell);
+
+// The line end of written rows.
+constexpr const char* csv_line_end = "\r\n";

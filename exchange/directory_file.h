@@ -1,0 +1,57 @@
+// Reading the whole employee file for the shell's look-up and export, and
+// the directory fields as text.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/record.h"
+
+// The name of the employee file in the current directory.
+constexpr const char* employee_file_name = "emplist.dat";
+
+// Calls visit for every whole record of the file, in file order; a short
+// piece at the end is not a record. False, with a message such as
+// "emplist.dat: No such file or directory" in error, when the file cannot
+// be opened or a read fails.
+bool read_every_record(const char* path, const std::function<void(const employee_record&)>& visit,
+                       std::string& error);
+// The same, handing the records over a block at a time (one call for
+// hundreds of records rather than one for each).
+bool read_record_blocks(const char* path,
+                        const std::function<void(const employee_record*, std::size_t)>& visit,
+                        std::string& error);
+
+// A field's text, read no further than its width, without a copy.
+template <std::size_t N>
+std::string_view field_view(const char (&field)[N]) {
+    const void* nul = std::memchr(field, '\0', N);
+    return {field, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : N};
+}
+
+// Whether a record names anyone: an entry with both names empty is none.
+inline bool has_a_name(const employee_record& rec) {
+    return rec.last_name[0] != '\0' || rec.first_name[0] != '\0';
+}
+
+// Department selection as Print Group makes it: the code trimmed of blanks
+// and underscores; "all" in any case selects everything, and any other code
+// is compared exactly, letter case included.
+struct department_filter {
+    bool everything = true;
+    std::string code;  // code page 437
+    bool admits(const employee_record& rec) const {
+        return everything || field_view(rec.dept_code) == code;
+    }
+};
+
+// The filter for a code typed in UTF-8. False, with the reason in error,
+// for a code longer than five characters or one code page 437 cannot hold.
+bool make_department_filter(std::string_view utf8_code, department_filter& filter,
+                            std::string& error);
+
+// Appends stored (code page 437) text as UTF-8.
+void append_cp437_as_utf8(std::string& out, std::string_view text);

@@ -1,0 +1,297 @@
+#include "exchange/find.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "exchange/eight_bytes.h"
+#include "text/cp437.h"
+
+namespace {
+
+// A Latin-1 capital (U+00C0 to U+00DE but the sign ×) has its small letter
+// this far above it.
+constexpr char32_t latin1_case_step = 0x20;
+bool is_latin1_capital(char32_t u) { return u >= 0xC0 && u <= 0xDE && u != 0xD7; }
+
+// Capitals of code page 437 and their small letters, found through
+// Unicode.
+std::array<unsigned char, 256> make_fold_table() {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        t[b] = static_cast<unsigned char>(b);
+        if (b >= 'A' && b <= 'Z') t[b] = static_cast<unsigned char>(b - 'A' + 'a');
+        if (b < 0x80) continue;
+        const char32_t u = cp437_to_unicode(static_cast<unsigned char>(b));
+        if (is_latin1_capital(u)) {
+            const int small = unicode_to_cp437(u + latin1_case_step);
+            if (small >= 0x80) t[b] = static_cast<unsigned char>(small);
+        }
+    }
+    return t;
+}
+
+const std::array<unsigned char, 256> fold_table = make_fold_table();
+
+// The four searched fields side by side, each at a fixed place and folded,
+// the bytes behind each text zero: a word (which holds no zero byte) never
+// matches across two fields. 48 bytes, six 8-byte words.
+constexpr std::size_t searched_words = 6;
+constexpr std::size_t searched_bytes = searched_words * 8;
+static_assert(sizeof(employee_record::last_name) + sizeof(employee_record::first_name) +
+                  sizeof(employee_record::phone_ext) + sizeof(employee_record::dept_code) ==
+              searched_bytes);
+
+// Folds eight bytes at once. Speed: a million records are folded per
+// look-up, and eight ASCII bytes at a time cost a few instructions where a
+// table look-up a byte cost most of the search (find on 1,000,000 records,
+// matching 37 ms a byte at a time). Where a byte is above 127 the table
+// does all eight.
+std::uint64_t fold_eight(std::uint64_t x) {
+    if (x & high_bits) {
+        unsigned char b[8];
+        std::memcpy(b, &x, 8);
+        for (unsigned char& c : b) c = fold_table[c];
+        std::memcpy(&x, b, 8);
+        return x;
+    }
+    // With every byte below 128 no sum carries into the next byte: the high
+    // bit shows byte >= 'A' and byte > 'Z'.
+    const std::uint64_t at_least_a = x + (0x80 - 'A') * every_byte;
+    const std::uint64_t above_z = x + (0x80 - 'Z' - 1) * every_byte;
+    const std::uint64_t capitals = at_least_a & ~above_z & high_bits;
+    return x | (capitals >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
+// The bytes of x below its lowest zero byte, the rest zero (all of x
+// when it has none).
+std::uint64_t before_first_zero(std::uint64_t x) {
+    const std::uint64_t z = zero_bytes(x);
+    if (!z) return x;
+    return x & ((std::uint64_t{1} << (8 * lowest_byte(z))) - 1);
+}
+
+// Keeps the bytes of a 16-byte text field (two words) before its first
+// NUL, the rest zero.
+void clear_behind_text(std::uint64_t& a, std::uint64_t& b) {
+    if (zero_bytes(a)) {
+        a = before_first_zero(a);
+        b = 0;
+    } else {
+        b = before_first_zero(b);
+    }
+}
+
+struct searched_fields {
+    // A seventh word of zeros, so that eight bytes can be read from any
+    // place of the six.
+    std::uint64_t words[searched_words + 1];
+};
+
+// Loads the fields into six words and clears what lies behind each text,
+// all in registers. Speed: bytes cleared in memory one by one and then
+// read back as words stalled the processor at every record (find on
+// 1,000,000 records: 137 ms; memchr and memset for each field were slower
+// still).
+searched_fields fields_of(const employee_record& rec) {
+    constexpr std::size_t word = 8;
+    constexpr std::size_t ext_in_word5 = sizeof rec.phone_ext - word;  // 2 bytes
+    searched_fields f;
+    f.words[searched_words] = 0;
+    std::memcpy(f.words, &rec, 5 * word);  // last name, first name, extension's first 8
+    clear_behind_text(f.words[0], f.words[1]);
+    clear_behind_text(f.words[2], f.words[3]);
+
+    // Whole 8-byte loads, masked: a shorter copy into a variable is stored
+    // in pieces and read back whole, the stall this avoids. The record goes
+    // on behind both fields, so each load stays inside it.
+    constexpr std::uint64_t ext_end_mask = (std::uint64_t{1} << (8 * ext_in_word5)) - 1;
+    constexpr std::uint64_t dept_mask = (std::uint64_t{1} << (8 * sizeof rec.dept_code)) - 1;
+    static_assert(offsetof(employee_record, dept_code) + word <= sizeof(employee_record));
+    std::uint64_t ext_end = 0;
+    std::memcpy(&ext_end, rec.phone_ext + word, word);
+    ext_end &= ext_end_mask;
+    if (zero_bytes(f.words[4])) {
+        f.words[4] = before_first_zero(f.words[4]);
+        ext_end = 0;
+    } else if ((ext_end & 0xFF) == 0) {
+        ext_end = 0;
+    } else if ((ext_end >> 8) == 0) {
+        ext_end &= 0xFF;
+    }
+    std::uint64_t dept = 0;
+    std::memcpy(&dept, rec.dept_code, word);
+    dept &= dept_mask;  // its two top bytes zero
+    f.words[5] = ext_end | (before_first_zero(dept) << (8 * ext_in_word5));
+
+    for (std::size_t i = 0; i < searched_words; ++i) f.words[i] = fold_eight(f.words[i]);
+    return f;
+}
+
+// Whether the folded fields hold the folded word: each place of the word's
+// first byte, found eight bytes at a time, is compared with the word's
+// first eight bytes as one number, and a longer word's rest after that.
+bool contains(const searched_fields& f, const entry_query::word& word) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(f.words);
+    const std::size_t size = word.text.size();
+    const auto first = static_cast<unsigned char>(word.text[0]);
+    for (std::size_t w = 0; w < searched_words; ++w) {
+        std::uint64_t hits = bytes_equal(f.words[w], first);
+        while (hits) {
+            const std::size_t at = w * 8 + lowest_byte(hits);
+            hits &= hits - 1;
+            if (at + size > searched_bytes) return false;  // later places are further on
+            const std::uint64_t here = load_eight(bytes + at);
+            if ((here & word.head_mask) == word.head &&
+                (size <= 8 || std::memcmp(bytes + at + 8, word.text.data() + 8, size - 8) == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+const char* const table_heading[] = {"Last name", "First name", "Extension", "Dept."};
+constexpr const char* marked_note = "marked for deletion";
+constexpr std::size_t column_gap = 2;
+
+void pad_to(std::string& line, std::size_t& used, std::size_t width) {
+    while (used < width + column_gap) {
+        line += ' ';
+        ++used;
+    }
+}
+
+}  // namespace
+
+unsigned char fold_case(unsigned char byte) { return fold_table[byte]; }
+
+namespace {
+
+entry_query::word make_word(const std::string& folded) {
+    entry_query::word w;
+    w.text = folded;
+    const std::size_t head = folded.size() < sizeof w.head ? folded.size() : sizeof w.head;
+    std::memcpy(&w.head, folded.data(), head);
+    w.head_mask = head == sizeof w.head ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
+    return w;
+}
+
+}  // namespace
+
+bool entry_query::set_words(const std::vector<std::string>& texts, std::string& error) {
+    words_.clear();
+    impossible_ = false;
+    for (const std::string& text : texts) {
+        std::string word;
+        std::size_t pos = 0;
+        bool at_end = false;
+        while (!at_end) {
+            char32_t ch = ' ';  // the end closes the last word
+            at_end = pos == text.size();
+            if (!at_end && !decode_utf8(text, pos, ch)) {
+                error = "the words to find are not UTF-8 text";
+                return false;
+            }
+            if (ch == ' ' || ch == '\t' || ch == '\n') {
+                if (!word.empty()) words_.push_back(make_word(word));
+                word.clear();
+                continue;
+            }
+            // Capitals are taken as their small letters before they are
+            // looked up, so that one the code page lacks (Á) still finds
+            // its small letter (á).
+            if (is_latin1_capital(ch)) ch += latin1_case_step;
+            const int byte = ch < 0x80 ? static_cast<int>(ch) : unicode_to_cp437(ch);
+            if (byte <= 0) {
+                impossible_ = true;  // the word still counts as one
+                word += '?';
+            } else {
+                word += static_cast<char>(fold_table[static_cast<unsigned char>(byte)]);
+            }
+        }
+    }
+    if (words_.empty()) {
+        error = "no words to find";
+        return false;
+    }
+    return true;
+}
+
+bool entry_query::matches(const employee_record& rec) const {
+    if (impossible_) return false;
+    const searched_fields fields = fields_of(rec);
+    for (const word& w : words_)
+        if (!contains(fields, w)) return false;
+    return true;
+}
+
+bool find_entries(const char* path, const entry_query& query, const department_filter& dept,
+                  std::vector<found_entry>& found, std::string& error) {
+    found.clear();
+    const bool ok = read_record_blocks(
+        path,
+        [&](const employee_record* records, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const employee_record& rec = records[i];
+                if (!has_a_name(rec) || !dept.admits(rec) || !query.matches(rec)) continue;
+                found.push_back({std::string(field_view(rec.last_name)),
+                                 std::string(field_view(rec.first_name)),
+                                 std::string(field_view(rec.phone_ext)),
+                                 std::string(field_view(rec.dept_code)), rec.delete_mark != 0});
+            }
+        },
+        error);
+    if (!ok) return false;
+    auto unsigned_less = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            });
+    };
+    std::stable_sort(found.begin(), found.end(), [&](const found_entry& a, const found_entry& b) {
+        if (a.last_name != b.last_name) return unsigned_less(a.last_name, b.last_name);
+        return unsigned_less(a.first_name, b.first_name);
+    });
+    return true;
+}
+
+std::string format_found_table(const std::vector<found_entry>& found) {
+    // Column widths in characters: each stored byte is one character.
+    std::size_t width[4];
+    for (int c = 0; c < 4; ++c) width[c] = std::char_traits<char>::length(table_heading[c]);
+    for (const found_entry& e : found) {
+        width[0] = std::max(width[0], e.last_name.size());
+        width[1] = std::max(width[1], e.first_name.size());
+        width[2] = std::max(width[2], e.phone_ext.size());
+        width[3] = std::max(width[3], e.dept_code.size());
+    }
+    std::string out;
+    auto add_line = [&](const std::string_view (&cells)[4], bool marked, bool stored) {
+        std::string line;
+        std::size_t used = 0;
+        for (int c = 0; c < 4; ++c) {
+            if (stored) {
+                append_cp437_as_utf8(line, cells[c]);
+            } else {
+                line += cells[c];
+            }
+            used += cells[c].size();
+            if (c < 3 || marked) pad_to(line, used, width[c]);
+            used = 0;
+        }
+        if (marked) line += marked_note;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+        out += '\n';
+    };
+    const std::string_view heading[4] = {table_heading[0], table_heading[1], table_heading[2],
+                                         table_heading[3]};
+    add_line(heading, false, false);
+    for (const found_entry& e : found) {
+        const std::string_view cells[4] = {e.last_name, e.first_name, e.phone_ext, e.dept_code};
+        add_line(cells, e.marked, true);
+    }
+    return out;
+}

@@ -1,0 +1,58 @@
+// Looking entries up from the shell: every word of a query, without regard
+// to letter case, in the first name, last name, extension or department.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/record.h"
+#include "exchange/directory_file.h"
+
+// One entry found, its texts in code page 437.
+struct found_entry {
+    std::string last_name;
+    std::string first_name;
+    std::string phone_ext;
+    std::string dept_code;
+    bool marked = false;  // marked for deletion
+};
+
+// A query made of words typed in UTF-8.
+class entry_query {
+public:
+    // False, with the reason in error, when the words are not UTF-8 or hold
+    // no word at all. Words are split at blanks; a word with a character
+    // code page 437 does not hold can match nothing.
+    bool set_words(const std::vector<std::string>& texts, std::string& error);
+    bool matches(const employee_record& rec) const;
+
+    // A word folded, with its first eight bytes (or fewer) as a number
+    // and the mask of them, for comparing it eight bytes at a time.
+    struct word {
+        std::string text;
+        std::uint64_t head = 0;
+        std::uint64_t head_mask = 0;
+    };
+
+private:
+    std::vector<word> words_;
+    bool impossible_ = false;         // a word no entry can hold
+};
+
+// Letter case folded for comparison: A to Z and the accented capitals of
+// code page 437 (Ç, Ü, É, Ä, Å, Æ, Ö, Ñ) become their small letters.
+unsigned char fold_case(unsigned char byte);
+
+// The entries of the file that the query and the department admit, sorted
+// by last name, then first name (byte order, as the printed directory
+// sorts; equal names keep their file order). Entries without a name are
+// never listed. False with error when the file cannot be read.
+bool find_entries(const char* path, const entry_query& query, const department_filter& dept,
+                  std::vector<found_entry>& found, std::string& error);
+
+// The aligned table of found entries in UTF-8, with a heading line; every
+// code page 437 character takes one column.
+std::string format_found_table(const std::vector<found_entry>& found);

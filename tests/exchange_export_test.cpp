@@ -1,0 +1,228 @@
+// Exporting the directory: CSV rows and vCards byte for byte, --output
+// replaced whole and private, and the options' usage errors.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "exchange/csv.h"
+#include "exchange/export.h"
+#include "tests/support/shell_command.h"
+
+namespace {
+
+employee_record full_entry() {
+    employee_record r = entry("Baker", "Carol", "4102", "SALES", true);
+    set_field(r.employee_number, "E-17");
+    set_field(r.ssn, "123-45-6789");
+    set_field(r.home_address, "1 Main St; Flat 2");
+    set_field(r.city, "Springfield");
+    set_field(r.state, "IL");
+    set_field(r.zip_code, "62701");
+    set_field(r.home_phone, "(217) 555-0100");
+    set_field(r.marital_status, "M");
+    set_field(r.spouse_name, "Dan");
+    set_field(r.date_hired, "01/02/99");
+    return r;
+}
+
+TEST(exchange_export, csv_rows_of_the_directory_and_of_all_fields) {
+    std::string out;
+    append_csv_header(out, false);
+    append_csv_entry(out, full_entry(), false);
+    append_csv_entry(out, entry("O\"Neil, Jr", "Zo\x89", "", "", false), false);
+    EXPECT_EQ(out,
+              "Last Name,First Name,Extension,Department,Highlighted\r\n"
+              "Baker,Carol,4102,SALES,yes\r\n"
+              "\"O\"\"Neil, Jr\",Zoë,,,no\r\n");
+    out.clear();
+    append_csv_header(out, true);
+    append_csv_entry(out, full_entry(), true);
+    EXPECT_EQ(out,
+              "Last Name,First Name,Extension,Department,Highlighted,Employee Number,Date Hired,"
+              "Date Terminated,SSN,Home Address,City,State,Zip Code,Home Phone,Marital Status,"
+              "Spouse Name\r\n"
+              "Baker,Carol,4102,SALES,yes,E-17,01/02/99,,123-45-6789,1 Main St; Flat 2,Springfield,"
+              "IL,62701,(217) 555-0100,M,Dan\r\n");
+}
+
+TEST(exchange_export, a_vcard_has_its_properties_escaped_and_never_the_ssn) {
+    const employee_record rec = full_entry();
+    const std::string uid = entry_uid(rec, 0);
+    std::string card;
+    append_vcard(card, rec, true, 0);
+    EXPECT_EQ(card,
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid +
+                  "\r\n"
+                  "FN:Carol Baker\r\nN:Baker;Carol;;;\r\n"
+                  "TEL;VALUE=text;TYPE=work,voice:4102\r\n"
+                  "ORG:;SALES\r\n"
+                  "ADR;TYPE=home:;;1 Main St\\; Flat 2;Springfield;IL;62701;\r\n"
+                  "TEL;VALUE=text;TYPE=home,voice:(217) 555-0100\r\n"
+                  "END:VCARD\r\n");
+    EXPECT_EQ(card.find("6789"), std::string::npos);
+
+    card.clear();
+    append_vcard(card, entry("a,b\\c", "", "", ""), false, 0);
+    EXPECT_NE(card.find("\r\nFN:a\\,b\\\\c\r\nN:a\\,b\\\\c;;;;\r\n"), std::string::npos) << card;
+    EXPECT_EQ(card.find("TEL"), std::string::npos);
+    EXPECT_EQ(card.find("ORG"), std::string::npos);
+}
+
+TEST(exchange_export, uids_are_urn_uuids_that_stay_the_same_and_differ_between_entries) {
+    const std::string a = entry_uid(entry("Baker", "Carol", "4102", "SALES"), 0);
+    EXPECT_EQ(a, entry_uid(entry("Baker", "Carol", "4102", "SALES"), 0));
+    EXPECT_NE(a, entry_uid(entry("Baker", "Carol", "4102", "SALES"), 1));
+    EXPECT_NE(a, entry_uid(entry("Baker", "Carol", "4103", "SALES"), 0));
+    ASSERT_EQ(a.size(), 9u + 36u);
+    EXPECT_EQ(a.substr(0, 9), "urn:uuid:");
+    EXPECT_EQ(a[9 + 14], '8');  // version 8
+    EXPECT_NE(std::string("89ab").find(a[9 + 19]), std::string::npos);  // the RFC variant
+}
+
+TEST(exchange_export, long_vcard_lines_fold_at_75_octets_between_characters) {
+    // FN: 3 + 15 × 2 + 1 + 15 × 3 octets, so the break falls inside a
+    // three-octet character unless it is kept whole.
+    const std::string last(15, '\xB0');  // ░
+    const employee_record rec = entry(last, std::string(15, '\x81'), "", "");  // ü
+    std::string card;
+    append_vcard(card, rec, false, 0);
+    std::size_t start = 0;
+    bool folded = false;
+    while (start < card.size()) {
+        const std::size_t end = card.find("\r\n", start);
+        const std::string line = card.substr(start, end - start);
+        EXPECT_LE(line.size(), 75u) << line;
+        if (line[0] == ' ') {
+            folded = true;
+            EXPECT_NE(static_cast<unsigned char>(line[1]) & 0xC0, 0x80u) << "a character cut";
+        }
+        start = end + 2;
+    }
+    EXPECT_TRUE(folded);
+    // Unfolded, the card reads as written.
+    std::string unfolded;
+    for (std::size_t i = 0; i < card.size(); ++i) {
+        if (card.compare(i, 3, "\r\n ") == 0) {
+            i += 2;
+            continue;
+        }
+        unfolded += card[i];
+    }
+    std::string fn = "FN:";
+    for (int i = 0; i < 15; ++i) fn += "ü";
+    fn += " ";
+    for (int i = 0; i < 15; ++i) fn += "░";
+    EXPECT_NE(unfolded.find("\r\n" + fn + "\r\n"), std::string::npos);
+}
+
+class export_command_test : public ::testing::Test {
+protected:
+    temp_work_dir dir;
+    void SetUp() override {
+        write_file_bytes("emplist.dat", bytes_of({entry("Baker", "Carol", "4102", "SALES"),
+                                                  entry("", "", "1", "SALES"),
+                                                  entry("Cole", "Dan", "4103", "ENG", false, true)}));
+    }
+};
+
+TEST_F(export_command_test, writes_every_named_entry_in_file_order_or_one_department) {
+    shell_result r = run_shell({"--export", "csv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Last Name,First Name,Extension,Department,Highlighted\r\n"
+              "Baker,Carol,4102,SALES,no\r\nCole,Dan,4103,ENG,no\r\n");
+    r = run_shell({"--export=csv", "--dept", "ENG"});
+    EXPECT_EQ(r.out, "Last Name,First Name,Extension,Department,Highlighted\r\nCole,Dan,4103,ENG,no\r\n");
+    r = run_shell({"--export", "vcard", "--dept", "eng"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    r = run_shell({"--export", "vcard"});
+    const std::size_t second = r.out.find("BEGIN:VCARD", 1);
+    EXPECT_LT(r.out.find("\r\nFN:Carol Baker\r\n"), second);
+    EXPECT_GT(r.out.find("\r\nFN:Dan Cole\r\n"), second);
+    EXPECT_EQ(r.out.find("BEGIN:VCARD", second + 1), std::string::npos);
+}
+
+TEST_F(export_command_test, output_file_is_new_and_private_or_keeps_its_mode_when_replaced) {
+    umask(022);
+    EXPECT_EQ(run_shell({"--export", "csv", "--output", "staff.csv"}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat("staff.csv", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_file_bytes("staff.csv"), run_shell({"--export", "csv"}).out);
+
+    write_file_bytes("shared.vcf", "old");
+    chmod("shared.vcf", 0640);
+    EXPECT_EQ(run_shell({"--export", "vcard", "--output", "shared.vcf"}).status, 0);
+    ASSERT_EQ(stat("shared.vcf", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(read_file_bytes("shared.vcf").substr(0, 11), "BEGIN:VCARD");
+}
+
+TEST_F(export_command_test, a_failed_export_leaves_the_old_file_and_no_scratch_file) {
+    write_file_bytes("staff.csv", "old");
+    std::remove("emplist.dat");
+    const shell_result r = run_shell({"--export", "csv", "--output", "staff.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ringwell: emplist.dat: No such file or directory\n");
+    EXPECT_EQ(read_file_bytes("staff.csv"), "old");
+    EXPECT_EQ(run_shell({"--export", "csv", "--output", "no/such/dir/x.csv"}).status, 1);
+}
+
+TEST(exchange_options, usage_errors_go_to_stderr_with_status_2) {
+    temp_work_dir dir;
+    const std::vector<std::string> wrong[] = {
+        {"--frobnicate"},     {"--export"},          {"--export", "xml"},
+        {"--import"},         {"--find", "a", "--output", "x"},
+        {"--dept", "SALES"},  {"--help", "--version"}, {"--export", "csv", "stray"},
+        {"--all-fields"},     {"--help=yes"},        {"--import", "a.csv", "--dept", "X"},
+    };
+    for (const auto& args : wrong) {
+        const shell_result r = run_shell(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_NE(r.err.find("Try 'ringwell --help'"), std::string::npos) << args[0];
+    }
+    const shell_result help = run_shell({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, 22), "Usage: ringwell [WORD]");
+    const shell_result version = run_shell({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("ringwell ") + RINGWELL_TEST_VERSION + "\n");
+}
+
+TEST(exchange_options, only_arguments_with_two_dashes_are_shell_commands) {
+    EXPECT_FALSE(is_shell_command({}));
+    EXPECT_FALSE(is_shell_command({"x"}));
+    EXPECT_FALSE(is_shell_command({"-x"}));
+    EXPECT_TRUE(is_shell_command({"--find"}));
+    EXPECT_TRUE(is_shell_command({"x", "--nope"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(exchange_export, csv_cells_of_every_length_are_quoted_exactly_where_needed) {
+    // Cells longer than eight bytes are looked at eight at a time: the
+    // character that decides is put at each place in turn.
+    for (std::size_t len = 1; len <= 15; ++len) {
+        for (std::size_t at = 0; at < len; ++at) {
+            for (const char special : {',', '"', '\x82'}) {  // 0x82: é
+                std::string stored(len, 'a');
+                stored[at] = special;
+                std::string utf8;
+                for (char c : stored) utf8 += c == '\x82' ? std::string("é") : std::string(1, c);
+                std::string want;
+                append_csv_cell(want, utf8);
+                std::string row;
+                append_csv_entry(row, entry(stored, "x"), false);
+                EXPECT_EQ(row, want + ",x,,,no\r\n") << len << " " << at << " " << special;
+            }
+        }
+    }
+}
+
+}  // namespace

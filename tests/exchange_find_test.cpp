@@ -1,0 +1,116 @@
+// Looking entries up from the shell: every word, letter case ignored, in
+// four fields; the table; statuses as grep has them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/shell_command.h"
+
+namespace {
+
+class find_test : public ::testing::Test {
+protected:
+    temp_work_dir dir;
+    void SetUp() override {
+        write_file_bytes("emplist.dat",
+                         bytes_of({
+                             entry("Baker", "Carol", "4102", "SALES"),
+                             entry("Nov\xA0k", "\x90va", "4104", "ENG"),
+                             entry("Adams", "Carol", "200", "sales", false, true),
+                             entry("Baker", "Adam", "4110", "ENG"),
+                             entry("", "", "9999", "SALES"),  // no name: no entry
+                             entry("", "Zed", "300", "ENG"),
+                         }) +
+                             std::string(100, 'x'));  // a short piece: no record
+    }
+};
+
+TEST_F(find_test, statuses_are_those_of_grep) {
+    EXPECT_EQ(run_shell({"--find", "carol"}).status, 0);
+    EXPECT_EQ(run_shell({"--find", "nobody"}).status, 1);
+    EXPECT_EQ(run_shell({"--find", "nobody"}).out, "");
+    EXPECT_EQ(run_shell({"--find"}).status, 2);
+    EXPECT_EQ(run_shell({"--find", "carol", "--dept", "TOOLONG"}).status, 2);
+    EXPECT_EQ(run_shell({"--find", "\xFF"}).status, 2);
+    std::remove("emplist.dat");
+    const shell_result missing = run_shell({"--find", "carol"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "ringwell: emplist.dat: No such file or directory\n");
+}
+
+TEST_F(find_test, every_word_in_any_of_the_four_fields_letter_case_ignored) {
+    struct lookup {
+        std::vector<std::string> args;
+        std::vector<std::string> last_first;  // the rows found, in order
+    } cases[] = {
+        {{"--find", "CAROL"}, {"Adams Carol", "Baker Carol"}},
+        {{"--find", "carol", "baker"}, {"Baker Carol"}},
+        {{"--find", "carol baker"}, {"Baker Carol"}},
+        {{"--find", "41"}, {"Baker Adam", "Baker Carol", "Novák Éva"}},
+        {{"--find", "eng", "bak"}, {"Baker Adam"}},
+        {{"--find", "SALES"}, {"Adams Carol", "Baker Carol"}},
+        {{"--find", "carol", "--dept", "SALES"}, {"Baker Carol"}},
+        {{"--find", "carol", "--dept", "all"}, {"Adams Carol", "Baker Carol"}},
+        {{"--find", "éva"}, {"Novák Éva"}},
+        {{"--find", "NOVÁK"}, {"Novák Éva"}},
+        {{"--find", "zed"}, {" Zed"}},
+        {{"--find", "9999"}, {}},
+        {{"--find", "李"}, {}},
+    };
+    for (const lookup& c : cases) {
+        const shell_result r = run_shell(c.args);
+        std::vector<std::string> rows;
+        std::size_t pos = r.out.find('\n');  // after the heading
+        while (pos != std::string::npos && pos + 1 < r.out.size()) {
+            const std::size_t end = r.out.find('\n', pos + 1);
+            const std::string line = r.out.substr(pos + 1, end - pos - 1);
+            // Last and first name are the first two columns.
+            const std::size_t gap = line.find("  ");
+            std::string rest = line.substr(gap);
+            rest = rest.substr(rest.find_first_not_of(' '));
+            rows.push_back(line.substr(0, gap) + " " + rest.substr(0, rest.find(' ')));
+            pos = end;
+        }
+        EXPECT_EQ(rows, c.last_first) << c.args[1];
+        EXPECT_EQ(r.status, c.last_first.empty() ? 1 : 0) << c.args[1];
+    }
+}
+
+TEST_F(find_test, the_table_is_aligned_in_utf8_with_marked_entries_said) {
+    const shell_result r = run_shell({"--find", "a"});
+    EXPECT_EQ(r.out,
+              "Last name  First name  Extension  Dept.\n"
+              "Adams      Carol       200        sales  marked for deletion\n"
+              "Baker      Adam        4110       ENG\n"
+              "Baker      Carol       4102       SALES\n"
+              "Novák      Éva         4104       ENG\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(exchange_find_fields, words_match_to_the_last_character_of_each_field_and_never_across_two) {
+    temp_work_dir dir;
+    employee_record full = entry("Featherstonehau", "Maximilianopqrs", "123456789", "ABCDE");
+    // Bytes behind each text that are no NUL must not be searched.
+    employee_record stale = entry("Lee", "Al", "12", "QA");
+    std::memcpy(stale.last_name + 4, "zzz", 3);
+    std::memcpy(stale.phone_ext + 3, "999", 3);
+    std::memcpy(stale.dept_code + 3, "yy", 2);
+    write_file_bytes("emplist.dat", bytes_of({full, stale}));
+    const struct {
+        const char* word;
+        int status;
+    } cases[] = {
+        {"HAU", 0},        {"featherstonehau", 0}, {"pqrs", 0},  {"789", 0},
+        {"123456789", 0},  {"cde", 0},             {"abcde", 0}, {"haumax", 1},
+        {"89ab", 1},       {"srs", 1},             {"zzz", 1},   {"999", 1},
+        {"yy", 1},         {"qa", 0},              {"lee", 0},   {"maximilianopqrs12", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_shell({"--find", c.word}).status, c.status) << c.word;
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The printer child and the signals that end the manager: SIGTERM or
+// SIGHUP while the child runs ends the child too, and then the manager as
+// the signal would have. Each case runs the waiting side in a forked
+// process, since it ends by the signal.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "manager/child_program.h"
+#include "tests/support/test_dir.h"
+
+namespace {
+
+// How long the test waits for a process to show it is running.
+constexpr auto start_timeout = std::chrono::seconds(10);
+constexpr auto poll_step = std::chrono::milliseconds(5);
+
+// A stand-in printer that writes its process number and then waits until
+// it is ended; `trap` lines let it ignore signals.
+std::string write_waiting_child(const std::string& dir, const std::string& traps) {
+    const std::string program = dir + "/waiting-printer";
+    write_file_bytes(program, "#!/bin/sh\n" + traps + "\necho $$ > '" + dir +
+                                  "/child.pid.tmp'\nmv '" + dir + "/child.pid.tmp' '" + dir +
+                                  "/child.pid'\nwhile :; do sleep 1; done\n");
+    chmod(program.c_str(), 0755);
+    return program;
+}
+
+pid_t wait_for_pid_file(const std::string& path) {
+    const auto until = std::chrono::steady_clock::now() + start_timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string text = read_file_bytes(path);
+        if (!text.empty()) return static_cast<pid_t>(std::stol(text));
+        std::this_thread::sleep_for(poll_step);
+    }
+    return -1;
+}
+
+bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+void expect_signal_ends_both(int sig, const std::string& traps) {
+    temp_work_dir dir;
+    const std::string program = write_waiting_child(dir.path(), traps);
+    const pid_t manager = fork();
+    ASSERT_GE(manager, 0);
+    if (manager == 0) {
+        // The manager's side: its ending signals at their defaults.
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        run_child_program(program, "ALL");
+        _exit(0);  // only when the signal did not end it
+    }
+    const pid_t child = wait_for_pid_file(dir.path() + "/child.pid");
+    ASSERT_GT(child, 0) << "the stand-in printer did not start";
+    kill(manager, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(manager, &status, 0), manager);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), sig);
+    }
+    // The manager waited for its child before it ended, so the child is
+    // gone, not left running on its own.
+    EXPECT_TRUE(gone(child));
+    if (!gone(child)) kill(child, SIGKILL);
+}
+
+TEST(manager_child_program, sigterm_to_the_manager_ends_the_printer_too) {
+    expect_signal_ends_both(SIGTERM, "");
+}
+
+TEST(manager_child_program, sighup_to_the_manager_ends_the_printer_too) {
+    expect_signal_ends_both(SIGHUP, "");
+}
+
+TEST(manager_child_program, a_printer_that_ignores_the_signal_is_killed) {
+    expect_signal_ends_both(SIGTERM, "trap '' TERM");
+}
+
+TEST(manager_child_program, the_last_line_on_standard_error_is_kept) {
+    temp_work_dir dir;
+    const std::string program = dir.path() + "/talker";
+    // More than the pipe holds, so the child would stop if nobody read it.
+    write_file_bytes(program,
+                     "#!/bin/sh\nhead -c 200000 /dev/zero | tr '\\0' x >&2\n"
+                     "printf '\\nfirst\\r\\nlast reason\\n\\n' >&2\nexit 4\n");
+    chmod(program.c_str(), 0755);
+    const child_result r = run_child_program(program, "ALL");
+    EXPECT_EQ(r.outcome, child_outcome::failed);
+    EXPECT_EQ(r.last_error_line, "last reason");
+}
+
+}  // namespace
