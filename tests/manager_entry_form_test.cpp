@@ -48,7 +48,7 @@ protected:
 TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas) {
     set_field(mgr.current_record.first_name, "Ann");
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     ASSERT_FALSE(script.waits.empty());
     const wn_frame& s = script.waits.front();
 
@@ -108,7 +108,7 @@ TEST_P(help_line_test, F1ShowsTheFieldsHelp) {
     }
     for (int i = 0; i < c.slot; ++i) script.key(ENTER);
     script.key(WN_KEY_F1).key(ESC).key(ESC).key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // The screen at the wait after F1.
     const std::size_t at = before + static_cast<std::size_t>(c.slot) + 1;
     ASSERT_GT(script.waits.size(), at);
@@ -240,7 +240,7 @@ TEST_F(entry_form_test, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
     const employee_record before = r;
 
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // The first field was reached: its text, blanks and a NUL.
     EXPECT_EQ(terminated(r.first_name), with_nul("Jo"));
     EXPECT_EQ(whole(r.last_name), whole(before.last_name));
@@ -322,7 +322,7 @@ TEST_F(entry_form_test, EscapeLeavesOverLongNamesAsTheyAre) {
     type_fields({"Christopher", "Vanderbilt-Kays", "", "", "", ""});
     script.key(ENTER);
     script.key(ESC);  // in the first field of the second run
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christopher"));
     EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("Vanderbilt-Kays"));
 }
@@ -330,7 +330,7 @@ TEST_F(entry_form_test, EscapeLeavesOverLongNamesAsTheyAre) {
 TEST_F(entry_form_test, EscapeOnTheAcceptLineWithOverLongNamesEndsTheLoop) {
     type_fields({"Christopher", "Vanderbilt-Kays", "", "", "", ""});
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(script.pending(), 0u);
 }
 
@@ -341,7 +341,7 @@ TEST_F(entry_form_test, AdditionalInformationWindowAndFields) {
     type_fields({"Ann", "Lee", "", "", "", "y"});
     script.key(ENTER);
     script.key(ESC);  // in the first field of the second form
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
 
     // The screen as the second form waits for its first key.
     const wn_frame* s = nullptr;
@@ -435,7 +435,7 @@ TEST_F(entry_form_test, AdditionalFieldsNeverReachedStayEmpty) {
     type_fields({"Ann", "Lee", "", "", "", "Y"});
     script.key(ENTER);
     script.text("77").key(ENTER).text("0203").key(ESC);  // Escape in Date Hired
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(whole(r.employee_number), padded("77", 10, 11));
     EXPECT_EQ(whole(r.date_hired), padded("02/03/  ", 8, 13));  // Escape skips the check
@@ -452,7 +452,7 @@ TEST_F(entry_form_test, MonthThirteenIsRefusedAndTheFieldEditedAgain) {
     script.text("131599").key(ENTER);       // refused: still in Date Hired
     script.text("12").key(ENTER);           // the month typed over
     script.key(ESC);                        // in Date Terminated
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(whole(mgr.current_record.date_hired), padded("12/15/99", 8, 13));
     EXPECT_EQ(whole(mgr.current_record.date_terminated), padded("  /  /  ", 8, 13));
     EXPECT_EQ(script.pending(), 0u);
@@ -475,7 +475,7 @@ TEST_P(pattern_check_test, FieldIsCheckedWhenLeft) {
     for (int i = 0; i < c.field; ++i) script.key(ENTER);
     script.text(c.typed).key(ENTER);
     script.key(ESC);  // in whichever field the cursor then stands
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // Accepted: Escape in the next field, which it reaches; refused: the
     // same field again, so the next one is never reached.
     const employee_record& r = mgr.current_record;
@@ -513,7 +513,7 @@ TEST_F(entry_form_test, EscapeInAdditionalInformationReturnsMinusTwoAfterAnAccep
     type_fields({"Ann", "Lee", "7", "y", "ops", "Y"});
     script.key(ENTER);  // first form accepted
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // The first form's fields are still finished off.
     EXPECT_EQ(terminated(mgr.current_record.dept_code), with_nul("ops"));
     EXPECT_EQ(mgr.current_record.highlight_flag, '*');

@@ -134,7 +134,7 @@ TEST_F(main_menu_test, HotLettersFollowTheDisplaySetting) {
         for (const wn_menu_item* item = main_menu.items;; ++item) {
             ++n;
             EXPECT_EQ(item->hot_attr, want);
-            if (item->row == 99) break;
+            if (item->row == WN_MENU_END_ROW) break;
         }
         EXPECT_EQ(n, 17);
 
@@ -158,7 +158,7 @@ TEST_F(main_menu_test, AResetPutsTheTableBackAsAtLoad) {
         EXPECT_EQ(item->hot_attr, e.hot < 0 ? -1 : 0x1E);
         ++item;
     }
-    EXPECT_EQ(item->row, 99);
+    EXPECT_EQ(item->row, WN_MENU_END_ROW);
     EXPECT_EQ(item->hot_attr, 0);
     EXPECT_EQ(main_menu.window, nullptr);
     EXPECT_EQ(main_menu.open, 0);
@@ -233,7 +233,7 @@ TEST_F(main_menu_test, SetupSystemThenTheNewHotAttribute) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
     for (const wn_menu_item* item = main_menu.items;; ++item) {
         EXPECT_EQ(item->hot_attr, 0x1E);
-        if (item->row == 99) break;
+        if (item->row == WN_MENU_END_ROW) break;
     }
     EXPECT_NE(mgr.main_window, nullptr);
     EXPECT_EQ(wn_screen_attr(10, 50), 0x31);  // the setup screen has gone

@@ -588,7 +588,7 @@ TEST_F(form_run, ForwardKeysWalkTheSlotsAndEnterAccepts) {
     define_three(f.get());
     keys.text("x").key(WN_KEY_ENTER).text("y").key(WN_KEY_TAB).text("z").key(WN_KEY_DOWN);
     keys.key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "x   ");
     EXPECT_EQ(stored(1), "y   ");
     EXPECT_EQ(stored(2), "z   ");
@@ -609,7 +609,7 @@ TEST_F(form_run, BackKeysGoToThePreviousSlotAndStayOnTheFirst) {
     keys.key(WN_KEY_END).text("6").key(WN_KEY_ENTER);                // slot 0 again
     keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER);                        // slots 1, 2
     keys.key(WN_KEY_ENTER);                                          // accept
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "26  ");
     EXPECT_EQ(stored(1), "5   ");
     EXPECT_EQ(stored(2), "4   ");
@@ -623,7 +623,7 @@ TEST_F(form_run, EscapeReturnsAtOnceAfterCopyingAndLeavesUnreachedFieldsAlone) {
     define_three(f.get());
     const std::vector<char> untouched = bufs[2];
     keys.text("x").key(WN_KEY_ENTER).text("y").key(WN_KEY_ESC);
-    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(stored(0), "x   ");
     EXPECT_EQ(stored(1), "y   ");
     EXPECT_EQ(bufs[2], untouched);
@@ -638,7 +638,7 @@ TEST_F(form_run, EscapeSkipsTheCheckOfAFormField) {
     wn_gdate(WN_FIELD_DEFINE, f.get(), 0, w, 1, 2, "D: ", field_attr, '_', &n[0], &n[1], &n[2],
              b.data(), "", "Invalid Date.");
     keys.text("99").key(WN_KEY_ESC);
-    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(std::string(b.data()), "99/  /  ");
 }
 
@@ -657,7 +657,7 @@ TEST_F(form_run, EscapeOnTheAcceptPromptReturnsMinusTwo) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     keys.keys({WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ESC});
-    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(stored(2), "c   ");
 }
 
@@ -669,7 +669,7 @@ TEST_F(form_run, OtherKeyOnTheAcceptPromptEditsAgainFromTheFirst) {
     keys.key('k');  // consumed by the prompt
     keys.text("Q").key(WN_KEY_ENTER).key(WN_KEY_ENTER).text("R").key(WN_KEY_ENTER);
     keys.key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "Q   ");
     EXPECT_EQ(stored(1), "b   ");
     EXPECT_EQ(stored(2), "R   ");
@@ -692,7 +692,7 @@ TEST_F(form_run, SlotsNeverDefinedAreSkipped) {
     wn_gutext(WN_FIELD_DEFINE, f.get(), 3, w, 2, 2, "Q: ", field_attr, '_', 3, b3.data(), "", "");
     keys.text("a").key(WN_KEY_ENTER).text("b").key(WN_KEY_UP).key(WN_KEY_UP).text("c");
     keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(std::string(b0.data()), "c  ");
     EXPECT_EQ(std::string(b3.data()), "B  ");
     EXPECT_EQ(keys.pending(), 0u);
@@ -711,7 +711,7 @@ TEST_F(form_run, AFailedCheckInAFormEditsTheSameSlot) {
 
     keys.text("20").key(WN_KEY_TAB).key(WN_KEY_ESC);  // the Escape closes the message
     keys.text("1").key(WN_KEY_TAB).text("f").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(value, 10);
     EXPECT_EQ(std::string(bi.data()), "10");
     EXPECT_EQ(std::string(bt.data()), "f    ");
@@ -723,14 +723,14 @@ TEST_F(form_run, AFileNameWithUnderscoresComesBackWhole) {
     wn_gtext(WN_FIELD_DEFINE, f.get(), 0, w, 4, 1, "Enter File Name: ", field_attr, '_', 25,
              b.data(), "Enter Filename To Load.", "");
     keys.text("_staff_list.txt").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(std::string(b.data()), "_staff_list.txt" + std::string(10, ' '));
 }
 
 TEST_F(form_run, EmptyFormGoesStraightToTheAcceptPrompt) {
     form_ptr f(wn_frmnew(2));
     keys.key('x').key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(keys.pending(), 0u);
 }
 

@@ -53,7 +53,7 @@ protected:
             {4, 2, "  Print Group   ", 0x17, 0x1E, 8},   // G, hot entry 2
             {6, 2, "Other Heading", 0x4E, 0x99, -1},
             {7, 2, "  QUIT          ", 0x17, 0x1E, 2},   // Q, hot entry 3
-            {99, 99, nullptr, 0, 0, 0},
+            {WN_MENU_END_ROW, 0, nullptr, 0, 0, 0},
         };
         menu = {nullptr, 0, 3, items.data()};
     }
@@ -308,9 +308,10 @@ TEST_F(menu_test, OpenFlagWithoutAWindowOpensOne) {
 
 TEST_F(menu_test, WindowThatCannotOpenGives99) {
     keys.key('a');
-    EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 20, 12, 30, 8, nullptr, &menu, 0x1F, 0x1E, 1), 99);
+    EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 20, 12, 30, 8, nullptr, &menu, 0x1F, 0x1E, 1),
+              WN_MENU_NONE);
     EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 2, 60, 30, 8, nullptr, &menu, 0x1F, 0x1E, 0x17, 0x71, 0),
-              99);
+              WN_MENU_NONE);
     EXPECT_EQ(menu.window, nullptr);
     EXPECT_EQ(menu.open, 0);
     EXPECT_EQ(keys.pending(), 1u);  // no key was read

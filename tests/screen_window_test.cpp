@@ -240,12 +240,12 @@ TEST_P(title_place, StandsAtItsPlaceInTheFrameAttribute) {
 
 // Centred: frame column 1 + (20 - 5 + 1) / 2 = 9, screen column 19.
 INSTANTIATE_TEST_SUITE_P(Places, title_place,
-                         ::testing::Values(title_case{"top_left", 1, 0, 11},
-                                           title_case{"top_right", 2, 0, 26},
-                                           title_case{"top_centre", 3, 0, 19},
-                                           title_case{"bottom_left", 4, 1, 11},
-                                           title_case{"bottom_right", 5, 1, 26},
-                                           title_case{"bottom_centre", 6, 1, 19},
+                         ::testing::Values(title_case{"top_left", WN_TITLE_TOP_LEFT, 0, 11},
+                                           title_case{"top_right", WN_TITLE_TOP_RIGHT, 0, 26},
+                                           title_case{"top_centre", WN_TITLE_TOP, 0, 19},
+                                           title_case{"bottom_left", WN_TITLE_BOTTOM_LEFT, 1, 11},
+                                           title_case{"bottom_right", WN_TITLE_BOTTOM_RIGHT, 1, 26},
+                                           title_case{"bottom_centre", WN_TITLE_BOTTOM, 1, 19},
                                            title_case{"other_is_top_centre", 0, 0, 19}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -262,9 +262,9 @@ TEST_F(window_test, TitleIsCentredOnTheTopFrame) {
 
 TEST_F(window_test, NewTitleOnTheSameRowReplacesTheOld) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 4, 10, 20, 3, 0x1F, 0x4E);
-    wn_titlepos(w, "A MUCH LONGER TITLE", 6);
-    wn_titlepos(w, "TOP", 3);
-    wn_titleposa(w, "SHORT", 0x4F, 6);
+    wn_titlepos(w, "A MUCH LONGER TITLE", WN_TITLE_BOTTOM);
+    wn_titlepos(w, "TOP", WN_TITLE_TOP);
+    wn_titleposa(w, "SHORT", 0x4F, WN_TITLE_BOTTOM);
     // The top title stays, 1 + (20 - 3 + 1) / 2 = 10 past the corner.
     EXPECT_TRUE(shows(wn_screen(), 4, 10, R"(
         |╔═════════TOP════════╗|
@@ -285,7 +285,7 @@ TEST_F(window_test, LongTitleIsCutToTheFrame) {
 TEST_F(window_test, FramelessWindowTakesNoTitle) {
     wn_window* w = wn_create(WN_STYLE_NOFRAME, 4, 10, 20, 3, 0x1F, 0x4E);
     wn_title(w, "TITLE");
-    wn_titlepos(w, "TITLE", 6);
+    wn_titlepos(w, "TITLE", WN_TITLE_BOTTOM);
     EXPECT_EQ(at(4, 10, 20), std::string(20, ' '));
     EXPECT_EQ(at(6, 10, 20), std::string(20, ' '));
     EXPECT_EQ(wn_screen_row(3), std::string(80, ' '));
@@ -714,18 +714,25 @@ TEST_P(trim, StripsBlanksAndUnderscores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, trim,
-                         ::testing::Values(trim_case{"SALES", 3, "SALES"},
-                                           trim_case{"  SALES__", 3, "SALES"},
-                                           trim_case{"_ _Ann Lee_ _", 3, "Ann Lee"},
-                                           trim_case{"a_b c", 3, "a_b c"},
-                                           trim_case{"     ", 3, ""},
-                                           trim_case{"_____", 3, ""},
-                                           trim_case{"", 3, ""},
-                                           trim_case{"\tx\t", 3, "\tx\t"},
-                                           trim_case{" _x_ ", 1, "x_ "},
-                                           trim_case{" _x_ ", 2, " _x"},
+                         ::testing::Values(trim_case{"SALES", WN_TRIM_BOTH, "SALES"},
+                                           trim_case{"  SALES__", WN_TRIM_BOTH, "SALES"},
+                                           trim_case{"_ _Ann Lee_ _", WN_TRIM_BOTH, "Ann Lee"},
+                                           trim_case{"a_b c", WN_TRIM_BOTH, "a_b c"},
+                                           trim_case{"     ", WN_TRIM_BOTH, ""},
+                                           trim_case{"_____", WN_TRIM_BOTH, ""},
+                                           trim_case{"", WN_TRIM_BOTH, ""},
+                                           trim_case{"\tx\t", WN_TRIM_BOTH, "\tx\t"},
+                                           trim_case{" _x_ ", WN_TRIM_START, "x_ "},
+                                           trim_case{" _x_ ", WN_TRIM_END, " _x"},
                                            trim_case{" _x_ ", 0, " _x_ "}));
 
-TEST(trim_null, GivesBackNull) { EXPECT_EQ(wn_trim(nullptr, 3), nullptr); }
+TEST(trim_null, GivesBackNull) { EXPECT_EQ(wn_trim(nullptr, WN_TRIM_BOTH), nullptr); }
+
+TEST(EscapeKey, IsKnownByItsCodeOrByItsCharacterAlone) {
+    EXPECT_TRUE(wn_is_escape(WN_KEY_ESC));
+    EXPECT_TRUE(wn_is_escape(0x1B));  // a bare ESC character, no scan code
+    for (int key : {WN_KEY_ENTER, WN_KEY_F1, WN_KEY_UP, int{'['}, 0x1B00, 0x021C})
+        EXPECT_FALSE(wn_is_escape(key)) << std::hex << key;
+}
 
 }  // namespace
