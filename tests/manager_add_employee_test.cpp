@@ -338,10 +338,10 @@ TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
         std::remove("emplist.dat");
         directory_lock other;
         ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
-        std::vector<std::string> rows;
+        std::vector<wn_frame> seen;
         mgr.lock_wait_limit = std::chrono::milliseconds(500);
         mgr.lock_pause = [&](std::chrono::milliseconds) {
-            rows.push_back(wn_screen_row(12));
+            seen.push_back(wn_screen());
             if (let_go) other.release();
         };
         script.waits.clear();
@@ -350,8 +350,8 @@ TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
         if (!let_go) script.key('x');
         add_employees();
         EXPECT_EQ(script.pending(), 0u);
-        ASSERT_EQ(rows.size(), let_go ? 1u : 5u);
-        EXPECT_NE(rows[0].find("Another manager is changing the directory; waiting..."), std::string::npos);
+        ASSERT_EQ(seen.size(), let_go ? 1u : 5u);
+        EXPECT_TRUE(shows_lock_waiting(seen[0]));
         if (let_go) {
             expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
         } else {

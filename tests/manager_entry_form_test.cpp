@@ -86,7 +86,7 @@ TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas
 
     // Closed again: the main window lies bare.
     EXPECT_EQ(row(5), std::string(80, ' '));
-    EXPECT_EQ(attr(5, 19), 0x31);
+    EXPECT_TRUE(coloured(wn_screen(), 5, 19, "|CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|"));
 }
 
 // F1 in each field: its help line on row 24 in 0x70, or nothing at all
@@ -113,13 +113,10 @@ TEST_P(help_line_test, F1ShowsTheFieldsHelp) {
     const std::size_t at = before + static_cast<std::size_t>(c.slot) + 1;
     ASSERT_GT(script.waits.size(), at);
     const wn_frame& f = script.waits[at];
-    const std::string line = row_of(f, 24);
-    if (c.help[0] == '\0') {
-        EXPECT_EQ(line, std::string(80, ' '));
-    } else {
-        ASSERT_NE(line.find(c.help), std::string::npos) << line;
-        EXPECT_EQ(attr_at(f, 24, static_cast<int>(line.find(c.help))), 0x70);
-    }
+    if (c.help[0] == '\0')
+        EXPECT_EQ(row_of(f, 24), std::string(80, ' '));
+    else
+        EXPECT_TRUE(status_line_shows(f, c.help));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +154,7 @@ TEST_F(entry_form_test, UnmarkedRecordShowsNoMark) {
 TEST_F(entry_form_test, AcceptStoresTheFourFieldsAndReturnsOne) {
     type_fields({"John", "Smith", "4321", "", "SALES", ""});
     script.key(ENTER);  // the accept line
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(terminated(r.first_name), with_nul("John"));
     EXPECT_EQ(terminated(r.last_name), with_nul("Smith"));
@@ -170,7 +167,7 @@ TEST_F(entry_form_test, AcceptStoresTheFourFieldsAndReturnsOne) {
 TEST_F(entry_form_test, TrimsBlanksAndUnderscoresAndUpperCasesTheNames) {
     type_fields({"_ann_", "  jones  ", " 12_", "", " ab_", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(terminated(r.first_name), with_nul("Ann"));
     EXPECT_EQ(terminated(r.last_name), with_nul("Jones"));
@@ -185,7 +182,7 @@ TEST_F(entry_form_test, OnlyTheLettersAToZAreUpperCased) {
     set_field(mgr.current_record.last_name, "\xE9ric");
     type_fields({"", "", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("\x82lise"));
     EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("\xE9ric"));
 }
@@ -193,7 +190,7 @@ TEST_F(entry_form_test, OnlyTheLettersAToZAreUpperCased) {
 TEST_F(entry_form_test, EmptyNamesStayEmpty) {
     type_fields({"", "", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(mgr.current_record.first_name[0], '\0');
     EXPECT_EQ(mgr.current_record.last_name[0], '\0');
 }
@@ -214,9 +211,9 @@ TEST_P(highlight_answer_test, FlagFollowsTheAnswer) {
     script.keys({ENTER, ENTER, ENTER});
     for (int k : c.keys) script.key(k);
     script.keys({ENTER, ENTER, ENTER, ENTER});
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(mgr.current_record.highlight_flag, c.flag_after);
-    EXPECT_EQ(text_at(script.waits.front(), 11, 38, 1), c.shown);
+    EXPECT_TRUE(shows(script.waits.front(), 11, 25, std::string("|Highlight    ") + c.shown + "|"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,7 +262,7 @@ TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
 
     type_fields({"", "", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     const std::string after = record_bytes(r);
     const std::size_t number = offsetof(rec, employee_number), ssn = offsetof(rec, ssn),
                       flag = offsetof(rec, highlight_flag), group = offsetof(rec, group_mark);
@@ -285,7 +282,7 @@ TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
     script.key(ENTER).key(WN_KEY_END).key(WN_KEY_BACKSPACE).key(ENTER);
     script.keys({ENTER, ENTER, ENTER, ENTER, ENTER});
 
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christopher"));
     EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("Vanderbilt-Kay"));
     EXPECT_EQ(script.pending(), 0u);
@@ -305,7 +302,7 @@ TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
 TEST_F(entry_form_test, TwentyFiveCharactersPassAtOnce) {
     type_fields({"Christophe", "Vanderbilt-Kays", "", "", "", ""});  // 10 + 15
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(shows(script.waits.back(), 16, 19, "|╚════════════ ESCAPE To Exit ════════════╝|"));
 }
@@ -314,7 +311,7 @@ TEST_F(entry_form_test, LengthIsCountedAfterTrimming) {
     // 13 + 15 as typed, 10 + 15 once the blanks are gone.
     type_fields({"  Christophe ", "Vanderbilt-Kays", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christophe"));
 }
 
@@ -344,9 +341,7 @@ TEST_F(entry_form_test, AdditionalInformationWindowAndFields) {
     EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
 
     // The screen as the second form waits for its first key.
-    const wn_frame* s = nullptr;
-    for (const wn_frame& f : script.waits)
-        if (text_at(f, 5, 34, 24) == " Additional Information ") s = &f;
+    const wn_frame* s = wait_showing(5, 34, "| Additional Information |");
     ASSERT_NE(s, nullptr);
 
     // The DIRECTORY ENTRY window now stands at the top-left corner, and the
@@ -411,7 +406,7 @@ TEST_F(entry_form_test, AdditionalInformationIsStoredAsEntered) {
                           "il", "62701-1234", "2175551234", "m", "Bob"})
         script.text(f).key(ENTER);
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
 
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(whole(r.employee_number), padded("E-1042", 10, 11));
@@ -524,7 +519,7 @@ TEST_F(entry_form_test, YesBeforeAnEscapeStillOpensTheSecondFormWhoseResultCount
     script.text("Y").key(ESC);  // Escape in Edit Other Information
     for (int i = 0; i < 11; ++i) script.key(ENTER);
     script.key(ENTER);  // accept line of the second form
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(whole(mgr.current_record.ssn), padded("   -  -    ", 11, 12));
     EXPECT_EQ(script.pending(), 0u);
 }

@@ -120,8 +120,7 @@ TEST_F(main_menu_test, WindowAndEveryItemStandInTheirPlaces) {
     )"));
     EXPECT_TRUE(coloured(f, 1, 11, menu_colours));
     // The window is closed after the choice.
-    EXPECT_EQ(wn_screen_attr(2, 12), 0x31);
-    EXPECT_EQ(wn_screen_char(2, 12), ' ');
+    EXPECT_TRUE(main_window_blank());
 }
 
 TEST_F(main_menu_test, HotLettersFollowTheDisplaySetting) {
@@ -173,7 +172,7 @@ TEST_F(main_menu_test, EveryHotLetterChoosesInEitherCase) {
             script.key(ch);
             EXPECT_EQ(run_main_menu(), upper);
             EXPECT_EQ(script.pending(), 0u);
-            EXPECT_EQ(wn_screen_attr(12, 40), 0x31);  // closed again
+            EXPECT_TRUE(main_window_blank());  // closed again
         }
     }
 }
@@ -236,7 +235,7 @@ TEST_F(main_menu_test, SetupSystemThenTheNewHotAttribute) {
         if (item->row == WN_MENU_END_ROW) break;
     }
     EXPECT_NE(mgr.main_window, nullptr);
-    EXPECT_EQ(wn_screen_attr(10, 50), 0x31);  // the setup screen has gone
+    EXPECT_TRUE(main_window_blank());  // the setup screen has gone
 }
 
 // Each letter reaches its function: the first screen it waits on is that
@@ -300,7 +299,7 @@ TEST_F(main_menu_test, PrintDirectoryRunsThePrinterProgramWithAll) {
     EXPECT_EQ(script.suspends, 1);
     EXPECT_EQ(script.resumes, 1);
     ASSERT_NE(mgr.main_window, nullptr);
-    EXPECT_EQ(wn_screen_attr(12, 40), 0x31);
+    EXPECT_TRUE(main_window_blank());
     EXPECT_EQ(script.waits.size(), 0u);
 }
 

@@ -96,9 +96,7 @@ TEST_F(setup_system_test, TheScreenWithTheInitialValues) {
 
     // QUIT closes both windows and writes the initial values.
     EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
-    EXPECT_EQ(wn_screen_attr(6, 47), 0x31);
-    EXPECT_EQ(wn_screen_attr(4, 20), 0x31);
-    EXPECT_EQ(wn_screen_char(9, 60), ' ');
+    EXPECT_TRUE(main_window_blank());
 }
 
 struct flow_case {
@@ -223,7 +221,7 @@ TEST_F(setup_system_test, OrientationShowsTheHpOnlyMessageWithoutHp) {
         EXPECT_TRUE(shows(f, 14, 21, "|  Orientation      |"));
         EXPECT_TRUE(coloured(f, 14, 21, "|BBBBBBBBBBBBBBBBBBB|"));
         // Gone again, nothing changed.
-        EXPECT_EQ(text_at(script.waits[4], 15, 41, 5), "     ");
+        EXPECT_FALSE(frame_has(script.waits[4], "HP Compatible Mode."));
         EXPECT_EQ(summary(script.waits[4], 7, 26), " Orientation is Portrait. ");
     }
 }
@@ -405,9 +403,9 @@ TEST_F(setup_system_test, AskValueWindow) {
         |AWWWWWWWWWWWWWWWWWWA|
         |AAAAAAAAAAAAAAAAAAAA|
     )"));
-    EXPECT_EQ(text_at(script.waits[2], 15, 55, 2), "12");
+    EXPECT_TRUE(shows(script.waits[2], 15, 40, "|║ Enter Value: 12  ║|"));
     // Closed again.
-    EXPECT_EQ(wn_screen_attr(15, 55), 0x31);
+    EXPECT_TRUE(main_window_blank());
 }
 
 TEST_F(setup_system_test, AskPadCharTakesAnyKey) {
@@ -434,7 +432,7 @@ TEST_F(setup_system_test, AskPadCharTakesAnyKey) {
             |AWWWWWWWWWWWWWWWWWWWWWWWWWA|
             |AAAAAAAAAAAAAAAAAAAAAAAAAAA|
         )"));
-        EXPECT_EQ(wn_screen_attr(18, 42), 0x31);
+        EXPECT_TRUE(main_window_blank());
     }
 }
 
@@ -541,7 +539,7 @@ void expect_unreadable_file_kept(recording_backend& script) {
     }
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 1u);
-    EXPECT_EQ(text_at(script.waits[0], 12, 30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(script.waits[0], "Can Not Read PRINTER.CFG File."));
     EXPECT_FALSE(frame_has(script.waits[0], "System Settings"));
     EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
     EXPECT_FALSE(file_exists("printer.cfg.new"));

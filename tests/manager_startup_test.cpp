@@ -13,7 +13,7 @@ namespace {
 
 // Which screen a key wait stood on.
 std::string screen_name(const wn_frame& f) {
-    if (row_of(f, 5).substr(25, 8) == "TAVISTEL") return "title";
+    if (shows(f, 5, 25, "|TAVISTEL|")) return "title";
     const bool setup = frame_has(f, "System Settings");
     const bool menu = frame_has(f, "Employee Data Functions");
     if (setup && !menu) return "setup";
@@ -99,7 +99,7 @@ TEST_F(startup_test, TheSetupScreenAtFirstStartShowsTheInitialValues) {
     EXPECT_TRUE(frame_has(f, " Padding Character Is: ' '"));
     EXPECT_TRUE(frame_has(f, " Display Type: Monochrome"));
     // main_window lies under it.
-    EXPECT_EQ(f.cells[1][1].attr, 0x31);
+    EXPECT_TRUE(coloured(f, 1, 1, "|C|"));
 }
 
 TEST_F(startup_test, HotLettersComeFromTheSettingsFile) {
@@ -182,7 +182,7 @@ TEST_F(startup_test, ASettingsFileThatCannotBeReadIsSaidAndKept) {
         EXPECT_EQ(run(true), 0);
     }
     ASSERT_EQ(script.waits.size(), 2u);
-    EXPECT_EQ(row_of(script.waits[0], 12).substr(30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(script.waits[0], "Can Not Read PRINTER.CFG File."));
     EXPECT_EQ(screen_name(script.waits[1]), "menu");
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);

@@ -111,8 +111,17 @@ TEST_F(title_screen_test, LightKeyAloneRestoresTheBox) {
     const wn_frame before = wn_screen();
     light_key(17, 34, "0");
     ASSERT_EQ(script.pauses.size(), 1u);
-    EXPECT_EQ(script.pauses[0].cells[18][35].ch, '0');
-    EXPECT_EQ(script.pauses[0].cells[18][35].attr, 0x1E);
+    // Lit: a framed key in yellow on blue over the box.
+    EXPECT_TRUE(shows(script.pauses[0], 17, 34, R"(
+        |╔═╗|
+        |║0║|
+        |╚═╝|
+    )"));
+    EXPECT_TRUE(coloured(script.pauses[0], 17, 34, R"(
+        |YYY|
+        |YYY|
+        |YYY|
+    )"));
     EXPECT_TRUE(same_cells(wn_screen(), before));
     wn_close(w);
 }

@@ -28,9 +28,17 @@ inline bool frame_has(const wn_frame& f, const std::string& text) {
     return false;
 }
 
-// Whether the help and error line, row 24, shows the text.
-inline bool status_line_shows(const wn_frame& f, const std::string& text) {
-    return row_of(f, 24).find(text) != std::string::npos;
+// Whether the help and error line shows the text: row 24, every cell of it
+// in black on grey.
+inline ::testing::AssertionResult status_line_shows(const wn_frame& f, const std::string& text) {
+    constexpr int status_row = WN_ROWS - 1, status_attr = 0x70;
+    if (row_of(f, status_row).find(text) == std::string::npos)
+        return ::testing::AssertionFailure() << "row " << status_row << " is \"" << row_of(f, status_row) << "\"";
+    for (int c = 0; c < WN_COLS; ++c)
+        if (attr_at(f, status_row, c) != status_attr)
+            return ::testing::AssertionFailure() << "column " << c << " of row " << status_row
+                                                 << " is not in the help line's attribute";
+    return ::testing::AssertionSuccess();
 }
 
 // The kit's screen as it now stands: the text at a row and column, n cells
