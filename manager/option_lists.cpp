@@ -7,25 +7,33 @@
 namespace {
 
 // Table-end entry.
-constexpr wn_menu_item menu_end{99, 99, "", 0, 0, 0};
+constexpr wn_menu_item menu_end{WN_MENU_END_ROW, WN_MENU_END_ROW, "", 0, 0, 0};
+
+// The main menu's attributes as at load; the hot letters take the
+// attribute in force once the display type is known.
+constexpr manager_attributes load_attrs{};
+constexpr int heading = load_attrs.menu_heading_attr;
+constexpr int item = load_attrs.menu_item_attr;
+constexpr int hot = load_attrs.hotkey_attr_color;
+constexpr int no_hot = -1;  // a heading's hot attribute
 
 wn_menu_item main_menu_items[] = {
-    {1, (55 - 8 + 1) / 2, "Ringwell", 0x4E, -1, -1},
-    {3, 2, "Employee Data Functions", 0x4E, -1, -1},
-    {5, 2, "  Add Employee       ", 0x17, 0x1E, 2},
-    {6, 2, "  Edit Employee      ", 0x17, 0x1E, 2},
-    {7, 2, "  Mark/Unmark        ", 0x17, 0x1E, 2},
-    {8, 2, "  Delete Marked      ", 0x17, 0x1E, 2},
-    {9, 2, "  Import ASCII File  ", 0x17, 0x1E, 2},
-    {3, 30, "Highlighting Functions", 0x4E, -1, -1},
-    {5, 30, "  Clear Highlights   ", 0x17, 0x1E, 2},
-    {6, 30, "  Highlight Dept.    ", 0x17, 0x1E, 2},
-    {11, 2, "System Functions", 0x4E, -1, -1},
-    {13, 2, "  Setup System       ", 0x17, 0x1E, 2},
-    {11, 30, "Output Directories", 0x4E, -1, -1},
-    {13, 30, "  Print Directory    ", 0x17, 0x1E, 2},
-    {14, 30, "  Print Group        ", 0x17, 0x1E, 8},
-    {16, 23, "  QUIT               ", 0x17, 0x1E, 2},
+    {1, (main_menu_width - 8 + 1) / 2, "Ringwell", heading, no_hot, -1},
+    {3, 2, "Employee Data Functions", heading, no_hot, -1},
+    {5, 2, "  Add Employee       ", item, hot, 2},
+    {6, 2, "  Edit Employee      ", item, hot, 2},
+    {7, 2, "  Mark/Unmark        ", item, hot, 2},
+    {8, 2, "  Delete Marked      ", item, hot, 2},
+    {9, 2, "  Import ASCII File  ", item, hot, 2},
+    {3, 30, "Highlighting Functions", heading, no_hot, -1},
+    {5, 30, "  Clear Highlights   ", item, hot, 2},
+    {6, 30, "  Highlight Dept.    ", item, hot, 2},
+    {11, 2, "System Functions", heading, no_hot, -1},
+    {13, 2, "  Setup System       ", item, hot, 2},
+    {11, 30, "Output Directories", heading, no_hot, -1},
+    {13, 30, "  Print Directory    ", item, hot, 2},
+    {14, 30, "  Print Group        ", item, hot, 8},
+    {16, 23, "  QUIT               ", item, hot, 2},
     menu_end,
 };
 
@@ -105,7 +113,7 @@ void reset_menu_tables() {
         m->open = 0;
     }
     // The hot-letter attributes of the main menu as at load.
-    for (wn_menu_item* item = main_menu_items; item->row != 99; ++item)
-        item->hot_attr = item->hot_index >= 0 ? 0x1E : -1;
+    for (wn_menu_item* entry = main_menu_items; entry->row != WN_MENU_END_ROW; ++entry)
+        entry->hot_attr = entry->hot_index >= 0 ? hot : no_hot;
     main_menu_items[std::size(main_menu_items) - 1].hot_attr = 0;
 }

@@ -193,8 +193,9 @@ void setup_system() {
         refresh_summary(w);
         // Hot letters in the attribute in force now: Display Type may have
         // changed it since the last pass.
-        const int code = wn_choose(WN_STYLE_SHADOW, 4, 20, 19, 16, mgr.mouse, &setup_menu, 0x1F,
-                                   0x1E, a.list_item_attr, mgr.attrs.hotkey_attr, 0);
+        const int code = wn_choose(WN_STYLE_SHADOW, 4, 20, 19, 16, mgr.mouse, &setup_menu,
+                                   a.window_attr, a.menu_border_attr, a.list_item_attr,
+                                   mgr.attrs.hotkey_attr, 0);
         if (code == 'Q') break;
         switch (code) {
         case 'T': choose_printer_type(); break;
@@ -206,7 +207,7 @@ void setup_system() {
         case 'N': choose_condensed(); break;
         case 'P': mgr.settings.pad_char = ask_pad_char("PAD CHARACTER", 16); break;
         case 'D': choose_display_type(); break;
-        case 99:
+        case WN_MENU_NONE:
             // The option menu cannot open: the screen cannot work without
             // it, so the manager ends as with any window it must have. The
             // settings file stays as it was.

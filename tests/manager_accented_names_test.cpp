@@ -12,11 +12,6 @@
 
 namespace {
 
-// The DIRECTORY ENTRY form's input areas: interior row 2 is screen row 8,
-// and the inputs start at interior column 18, screen column 38.
-constexpr int first_name_row = 8;
-constexpr int input_col = 38;
-
 employee_record named(const std::string& first, const std::string& last, const std::string& dept,
                       char seed) {
     employee_record r = patterned_record(seed);
@@ -29,15 +24,7 @@ employee_record named(const std::string& first, const std::string& last, const s
     return r;
 }
 
-class accented_test : public manager_test {
-protected:
-    // Whether some screen the program waited on showed the text there.
-    bool shown(int r, int c, const std::string& text) const {
-        for (const wn_frame& f : script.waits)
-            if (text_at(f, r, c, static_cast<int>(text.size())) == text) return true;
-        return false;
-    }
-};
+using accented_test = manager_test;
 
 TEST_F(accented_test, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
     // First and last name, extension, highlight, department, other
@@ -51,8 +38,11 @@ TEST_F(accented_test, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
     EXPECT_EQ(field_text(r.first_name), "Jos\x82");
     EXPECT_EQ(field_text(r.last_name), "M\x81ller");
     EXPECT_EQ(field_text(r.dept_code), "VENT\x90");
-    EXPECT_TRUE(shown(first_name_row, input_col, "jos\x82_"));
-    EXPECT_TRUE(shown(first_name_row + 1, input_col, "m\x81ller_"));
+    // The DIRECTORY ENTRY form's name fields as typed.
+    EXPECT_NE(wait_showing(8, 25, R"(
+        |First Name   josé___________|
+        |Last Name    müller_________|
+    )"), nullptr);
     EXPECT_EQ(script.bells, 0);
     EXPECT_EQ(script.pending(), 0u);
 }
@@ -67,7 +57,7 @@ TEST_F(accented_test, ACharacterOutsideTheCodePageRingsTheBellAndStoresNothing) 
     EXPECT_EQ(field_text(r.first_name), "Rene");
     EXPECT_EQ(field_text(r.last_name), "Cur");
     EXPECT_EQ(script.bells, 3);
-    EXPECT_TRUE(shown(first_name_row, input_col, "Ren_"));  // before the bell, and after it
+    EXPECT_NE(wait_showing(8, 25, "|First Name   Ren____________|"), nullptr);  // before the bell, and after it
 }
 
 TEST_F(accented_test, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUnchanged) {
@@ -86,8 +76,10 @@ TEST_F(accented_test, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUncha
     mgr.edit_mode = 0;
 
     EXPECT_EQ(file(), record_bytes(before) + others);
-    EXPECT_TRUE(shown(first_name_row, input_col, "Jos\x82_"));
-    EXPECT_TRUE(shown(first_name_row + 1, input_col, "M\x81ller_"));
+    EXPECT_NE(wait_showing(8, 25, R"(
+        |First Name   José___________|
+        |Last Name    Müller_________|
+    )"), nullptr);
     EXPECT_EQ(script.pending(), 0u);
 }
 

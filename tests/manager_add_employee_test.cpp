@@ -181,13 +181,10 @@ TEST_F(add_employee_test, EmptyRecordQuestionWindow) {
     add_employees();
     const wn_frame& q = script.waits.back();
     // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12
-    // to 68. The entry form (from row 5) is closed before the question opens.
-    EXPECT_TRUE(shows(q, 5, 12, R"(
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
+    // to 68. The entry form's title row is blank: the form is closed before
+    // the question opens.
+    EXPECT_TRUE(shows(q, 5, 19, "|                                          |"));
+    EXPECT_TRUE(shows(q, 10, 12, R"(
         |╔════════════════════[ EMPTY RECORD ]═══════════════════╗|
         |║                                                       ║|
         |║ THE LAST NAME FIELD IS EMPTY                          ║|
@@ -316,7 +313,7 @@ TEST_F(add_employee_test, AFailedWriteIsSaidAndLeavesNoPartOfTheEntry) {
     EXPECT_EQ(script.pending(), 0u);
     int messages = 0;
     for (const wn_frame& f : script.waits)
-        if (row_of(f, 12) == message_row("Can Not Write EMPLIST.DAT File.")) ++messages;
+        if (shows_message(f, "Can Not Write EMPLIST.DAT File.")) ++messages;
     EXPECT_EQ(messages, 1);
     // Only the first entry, whole; Add went on with a fresh form.
     expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
@@ -341,10 +338,10 @@ TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
         std::remove("emplist.dat");
         directory_lock other;
         ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
-        std::vector<std::string> rows;
+        std::vector<wn_frame> seen;
         mgr.lock_wait_limit = std::chrono::milliseconds(500);
         mgr.lock_pause = [&](std::chrono::milliseconds) {
-            rows.push_back(wn_screen_row(12));
+            seen.push_back(wn_screen());
             if (let_go) other.release();
         };
         script.waits.clear();
@@ -353,12 +350,12 @@ TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
         if (!let_go) script.key('x');
         add_employees();
         EXPECT_EQ(script.pending(), 0u);
-        ASSERT_EQ(rows.size(), let_go ? 1u : 5u);
-        EXPECT_NE(rows[0].find("Another manager is changing the directory; waiting..."), std::string::npos);
+        ASSERT_EQ(seen.size(), let_go ? 1u : 5u);
+        EXPECT_TRUE(shows_lock_waiting(seen[0]));
         if (let_go) {
             expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
         } else {
-            EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+            EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
             EXPECT_EQ(file(), "");
         }
         EXPECT_EQ(row(12), std::string(80, ' '));

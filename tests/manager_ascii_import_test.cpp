@@ -266,7 +266,8 @@ TEST_F(import_test, MissingFileIsReported) {
     const wn_frame& f = script.waits.back();
     const std::string text = "Can Not Open Import File.";
     EXPECT_TRUE(shows_message(f, text));
-    EXPECT_EQ(text_at(f, 4, 16, 12), std::string(12, ' '));  // the form is closed
+    EXPECT_FALSE(frame_has(f, "ENTER FIELD LENGTHS"));  // the form is closed
+    EXPECT_FALSE(frame_has(f, "First Name: "));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
 }
@@ -294,7 +295,7 @@ TEST_P(import_empty_last_test, OnlyYSavesIt) {
     // The question came once, for the first line.
     int asked = 0;
     for (const wn_frame& f : script.waits)
-        if (text_at(f, 10, 12, 57).find("[ EMPTY RECORD ]") != std::string::npos) ++asked;
+        if (shows(f, 10, 12, "|╔════════════════════[ EMPTY RECORD ]═══════════════════╗|")) ++asked;
     EXPECT_EQ(asked, 1);
     const std::string second = imported("Bo", "Ray", "2");
     EXPECT_EQ(file(), GetParam().saved ? imported("Ann", "", "1") + second : second);
@@ -333,7 +334,7 @@ TEST_F(import_test, AFailedWriteIsSaidOnceAndLeavesNoHalfRecord) {
         ascii_import();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Write EMPLIST.DAT File."));
     EXPECT_EQ(file(), imported_record_bytes("Old", "One", "9"));
     EXPECT_TRUE(main_window_blank());
 }

@@ -25,7 +25,8 @@ std::string stored(char seed, char mark) {
     return record_bytes(r);
 }
 
-const std::string question = " Permanantly Delete Marked Records (Y,N)? _";
+// The question window's interior row 1, frame included.
+const char* const question_line = "|║ Permanantly Delete Marked Records (Y,N)? _       ║|";
 
 class delete_marked_test : public manager_test {
 protected:
@@ -38,7 +39,7 @@ protected:
         ASSERT_EQ(script.waits.size(), 2u);
         const wn_frame& f = script.waits.back();
         EXPECT_TRUE(shows_message(f, text));
-        EXPECT_EQ(row_of(f, 2).find("DELETE RECORDS"), std::string::npos);
+        EXPECT_FALSE(frame_has(f, "DELETE RECORDS"));
     }
 };
 
@@ -91,7 +92,7 @@ TEST_P(delete_answer_test, OnlyYOrNAnswers) {
     EXPECT_EQ(script.pending(), 0u);
     // Every ignored key left the question standing.
     for (std::size_t i = 0; i + 1 < GetParam().keys.size(); ++i)
-        EXPECT_EQ(text_at(script.waits[i], 4, 9, static_cast<int>(question.size())), question);
+        EXPECT_TRUE(shows(script.waits[i], 4, 8, question_line));
     EXPECT_EQ(file(), GetParam().deletes ? stored('a', 0) : before);
     EXPECT_FALSE(file_exists("emplist.tmp"));
     EXPECT_TRUE(main_window_blank());
@@ -153,7 +154,7 @@ TEST_F(delete_marked_test, NoMarkedRecordGivesACountOfZeroAndTheSameRecords) {
     delete_marked();
 
     EXPECT_EQ(file(), before);
-    EXPECT_EQ(text_at(script.waits[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
+    EXPECT_TRUE(shows(script.waits[1], 4, 8, "|║   Deleting Marked Records...0 Records Deleted.   ║|"));
 }
 
 TEST_F(delete_marked_test, AnEmptyFileStaysEmpty) {
@@ -162,7 +163,7 @@ TEST_F(delete_marked_test, AnEmptyFileStaysEmpty) {
     delete_marked();
     EXPECT_TRUE(file_exists("emplist.dat"));
     EXPECT_EQ(file(), "");
-    EXPECT_EQ(text_at(script.waits[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
+    EXPECT_TRUE(shows(script.waits[1], 4, 8, "|║   Deleting Marked Records...0 Records Deleted.   ║|"));
 }
 
 TEST_F(delete_marked_test, EveryRecordMarkedLeavesAnEmptyFile) {
@@ -170,7 +171,7 @@ TEST_F(delete_marked_test, EveryRecordMarkedLeavesAnEmptyFile) {
     script.keys({'Y', 'x'});
     delete_marked();
     EXPECT_EQ(file(), "");
-    EXPECT_EQ(text_at(script.waits[1], 4, 12, 44), "Deleting Marked Records...2 Records Deleted.");
+    EXPECT_TRUE(shows(script.waits[1], 4, 8, "|║   Deleting Marked Records...2 Records Deleted.   ║|"));
 }
 
 // ---------------------------------------------------------------------------
@@ -208,7 +209,7 @@ TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
     EXPECT_FALSE(file_exists("emplist.tmp"));
     // No count was claimed.
     for (const wn_frame& f : script.waits)
-        EXPECT_EQ(row_of(f, 4).find("Records Deleted"), std::string::npos);
+        EXPECT_FALSE(frame_has(f, "Records Deleted"));
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -258,7 +259,7 @@ TEST_F(delete_marked_test, AFullDiskOrAReadErrorLeavesTheFileWhole) {
     script.keys({'Y', 'x'});
     const int status = run_on_full_disk(10 * SIZE, [this] {
         delete_marked();
-        return row_of(script.waits.back(), 12) == message_row("Delete Failed: EMPLIST.DAT Unchanged.") ? 0 : 1;
+        return shows_message(script.waits.back(), "Delete Failed: EMPLIST.DAT Unchanged.") ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(file(), before);
@@ -270,7 +271,7 @@ TEST_F(delete_marked_test, AFullDiskOrAReadErrorLeavesTheFileWhole) {
         delete_marked();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Delete Failed: EMPLIST.DAT Unchanged."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Delete Failed: EMPLIST.DAT Unchanged."));
     EXPECT_EQ(file(), before);
     EXPECT_FALSE(file_exists("emplist.tmp"));
 }

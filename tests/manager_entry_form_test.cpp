@@ -48,7 +48,7 @@ protected:
 TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas) {
     set_field(mgr.current_record.first_name, "Ann");
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     ASSERT_FALSE(script.waits.empty());
     const wn_frame& s = script.waits.front();
 
@@ -86,7 +86,7 @@ TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas
 
     // Closed again: the main window lies bare.
     EXPECT_EQ(row(5), std::string(80, ' '));
-    EXPECT_EQ(attr(5, 19), 0x31);
+    EXPECT_TRUE(coloured(wn_screen(), 5, 19, "|CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|"));
 }
 
 // F1 in each field: its help line on row 24 in 0x70, or nothing at all
@@ -108,18 +108,15 @@ TEST_P(help_line_test, F1ShowsTheFieldsHelp) {
     }
     for (int i = 0; i < c.slot; ++i) script.key(ENTER);
     script.key(WN_KEY_F1).key(ESC).key(ESC).key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // The screen at the wait after F1.
     const std::size_t at = before + static_cast<std::size_t>(c.slot) + 1;
     ASSERT_GT(script.waits.size(), at);
     const wn_frame& f = script.waits[at];
-    const std::string line = row_of(f, 24);
-    if (c.help[0] == '\0') {
-        EXPECT_EQ(line, std::string(80, ' '));
-    } else {
-        ASSERT_NE(line.find(c.help), std::string::npos) << line;
-        EXPECT_EQ(attr_at(f, 24, static_cast<int>(line.find(c.help))), 0x70);
-    }
+    if (c.help[0] == '\0')
+        EXPECT_EQ(row_of(f, 24), std::string(80, ' '));
+    else
+        EXPECT_TRUE(status_line_shows(f, c.help));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +154,7 @@ TEST_F(entry_form_test, UnmarkedRecordShowsNoMark) {
 TEST_F(entry_form_test, AcceptStoresTheFourFieldsAndReturnsOne) {
     type_fields({"John", "Smith", "4321", "", "SALES", ""});
     script.key(ENTER);  // the accept line
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(terminated(r.first_name), with_nul("John"));
     EXPECT_EQ(terminated(r.last_name), with_nul("Smith"));
@@ -170,7 +167,7 @@ TEST_F(entry_form_test, AcceptStoresTheFourFieldsAndReturnsOne) {
 TEST_F(entry_form_test, TrimsBlanksAndUnderscoresAndUpperCasesTheNames) {
     type_fields({"_ann_", "  jones  ", " 12_", "", " ab_", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(terminated(r.first_name), with_nul("Ann"));
     EXPECT_EQ(terminated(r.last_name), with_nul("Jones"));
@@ -185,7 +182,7 @@ TEST_F(entry_form_test, OnlyTheLettersAToZAreUpperCased) {
     set_field(mgr.current_record.last_name, "\xE9ric");
     type_fields({"", "", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("\x82lise"));
     EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("\xE9ric"));
 }
@@ -193,7 +190,7 @@ TEST_F(entry_form_test, OnlyTheLettersAToZAreUpperCased) {
 TEST_F(entry_form_test, EmptyNamesStayEmpty) {
     type_fields({"", "", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(mgr.current_record.first_name[0], '\0');
     EXPECT_EQ(mgr.current_record.last_name[0], '\0');
 }
@@ -214,9 +211,9 @@ TEST_P(highlight_answer_test, FlagFollowsTheAnswer) {
     script.keys({ENTER, ENTER, ENTER});
     for (int k : c.keys) script.key(k);
     script.keys({ENTER, ENTER, ENTER, ENTER});
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(mgr.current_record.highlight_flag, c.flag_after);
-    EXPECT_EQ(text_at(script.waits.front(), 11, 38, 1), c.shown);
+    EXPECT_TRUE(shows(script.waits.front(), 11, 25, std::string("|Highlight    ") + c.shown + "|"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,7 +237,7 @@ TEST_F(entry_form_test, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
     const employee_record before = r;
 
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // The first field was reached: its text, blanks and a NUL.
     EXPECT_EQ(terminated(r.first_name), with_nul("Jo"));
     EXPECT_EQ(whole(r.last_name), whole(before.last_name));
@@ -265,7 +262,7 @@ TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
 
     type_fields({"", "", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     const std::string after = record_bytes(r);
     const std::size_t number = offsetof(rec, employee_number), ssn = offsetof(rec, ssn),
                       flag = offsetof(rec, highlight_flag), group = offsetof(rec, group_mark);
@@ -285,7 +282,7 @@ TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
     script.key(ENTER).key(WN_KEY_END).key(WN_KEY_BACKSPACE).key(ENTER);
     script.keys({ENTER, ENTER, ENTER, ENTER, ENTER});
 
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christopher"));
     EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("Vanderbilt-Kay"));
     EXPECT_EQ(script.pending(), 0u);
@@ -305,7 +302,7 @@ TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
 TEST_F(entry_form_test, TwentyFiveCharactersPassAtOnce) {
     type_fields({"Christophe", "Vanderbilt-Kays", "", "", "", ""});  // 10 + 15
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(shows(script.waits.back(), 16, 19, "|╚════════════ ESCAPE To Exit ════════════╝|"));
 }
@@ -314,7 +311,7 @@ TEST_F(entry_form_test, LengthIsCountedAfterTrimming) {
     // 13 + 15 as typed, 10 + 15 once the blanks are gone.
     type_fields({"  Christophe ", "Vanderbilt-Kays", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christophe"));
 }
 
@@ -322,7 +319,7 @@ TEST_F(entry_form_test, EscapeLeavesOverLongNamesAsTheyAre) {
     type_fields({"Christopher", "Vanderbilt-Kays", "", "", "", ""});
     script.key(ENTER);
     script.key(ESC);  // in the first field of the second run
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christopher"));
     EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("Vanderbilt-Kays"));
 }
@@ -330,7 +327,7 @@ TEST_F(entry_form_test, EscapeLeavesOverLongNamesAsTheyAre) {
 TEST_F(entry_form_test, EscapeOnTheAcceptLineWithOverLongNamesEndsTheLoop) {
     type_fields({"Christopher", "Vanderbilt-Kays", "", "", "", ""});
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(script.pending(), 0u);
 }
 
@@ -341,12 +338,10 @@ TEST_F(entry_form_test, AdditionalInformationWindowAndFields) {
     type_fields({"Ann", "Lee", "", "", "", "y"});
     script.key(ENTER);
     script.key(ESC);  // in the first field of the second form
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
 
     // The screen as the second form waits for its first key.
-    const wn_frame* s = nullptr;
-    for (const wn_frame& f : script.waits)
-        if (text_at(f, 5, 34, 24) == " Additional Information ") s = &f;
+    const wn_frame* s = wait_showing(5, 34, "| Additional Information |");
     ASSERT_NE(s, nullptr);
 
     // The DIRECTORY ENTRY window now stands at the top-left corner, and the
@@ -411,7 +406,7 @@ TEST_F(entry_form_test, AdditionalInformationIsStoredAsEntered) {
                           "il", "62701-1234", "2175551234", "m", "Bob"})
         script.text(f).key(ENTER);
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
 
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(whole(r.employee_number), padded("E-1042", 10, 11));
@@ -435,7 +430,7 @@ TEST_F(entry_form_test, AdditionalFieldsNeverReachedStayEmpty) {
     type_fields({"Ann", "Lee", "", "", "", "Y"});
     script.key(ENTER);
     script.text("77").key(ENTER).text("0203").key(ESC);  // Escape in Date Hired
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(whole(r.employee_number), padded("77", 10, 11));
     EXPECT_EQ(whole(r.date_hired), padded("02/03/  ", 8, 13));  // Escape skips the check
@@ -452,7 +447,7 @@ TEST_F(entry_form_test, MonthThirteenIsRefusedAndTheFieldEditedAgain) {
     script.text("131599").key(ENTER);       // refused: still in Date Hired
     script.text("12").key(ENTER);           // the month typed over
     script.key(ESC);                        // in Date Terminated
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(whole(mgr.current_record.date_hired), padded("12/15/99", 8, 13));
     EXPECT_EQ(whole(mgr.current_record.date_terminated), padded("  /  /  ", 8, 13));
     EXPECT_EQ(script.pending(), 0u);
@@ -475,7 +470,7 @@ TEST_P(pattern_check_test, FieldIsCheckedWhenLeft) {
     for (int i = 0; i < c.field; ++i) script.key(ENTER);
     script.text(c.typed).key(ENTER);
     script.key(ESC);  // in whichever field the cursor then stands
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // Accepted: Escape in the next field, which it reaches; refused: the
     // same field again, so the next one is never reached.
     const employee_record& r = mgr.current_record;
@@ -513,7 +508,7 @@ TEST_F(entry_form_test, EscapeInAdditionalInformationReturnsMinusTwoAfterAnAccep
     type_fields({"Ann", "Lee", "7", "y", "ops", "Y"});
     script.key(ENTER);  // first form accepted
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // The first form's fields are still finished off.
     EXPECT_EQ(terminated(mgr.current_record.dept_code), with_nul("ops"));
     EXPECT_EQ(mgr.current_record.highlight_flag, '*');
@@ -524,7 +519,7 @@ TEST_F(entry_form_test, YesBeforeAnEscapeStillOpensTheSecondFormWhoseResultCount
     script.text("Y").key(ESC);  // Escape in Edit Other Information
     for (int i = 0; i < 11; ++i) script.key(ENTER);
     script.key(ENTER);  // accept line of the second form
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(whole(mgr.current_record.ssn), padded("   -  -    ", 11, 12));
     EXPECT_EQ(script.pending(), 0u);
 }

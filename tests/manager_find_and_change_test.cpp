@@ -48,11 +48,6 @@ protected:
         find_and_change();
         mgr.mark_mode = 0;
     }
-    const wn_frame* screen_with(int r, int c, const std::string& text) const {
-        for (const wn_frame& f : script.waits)
-            if (text_at(f, r, c, static_cast<int>(text.size())) == text) return &f;
-        return nullptr;
-    }
 };
 
 // The bytes of a record after the DIRECTORY ENTRY form ran on it with the
@@ -108,7 +103,6 @@ TEST_F(find_test, NamePromptHelpLines) {
     ASSERT_EQ(script.waits.size(), 6u);
     EXPECT_TRUE(status_line_shows(script.waits[1], "Enter In First Name."));
     EXPECT_TRUE(status_line_shows(script.waits[4], "Enter In Last Name."));
-    EXPECT_EQ(script.waits[4].cells[24][0].attr, 0x70);
 }
 
 TEST_F(find_test, NameKeysAreTrimmedAndTheirFirstLettersUpperCased) {
@@ -148,8 +142,10 @@ TEST_P(lookup_test, EditFindsTheNameWithoutRegardToCase) {
     EXPECT_EQ(script.pending(), 0u);
 
     // The form showed the stored record.
-    ASSERT_NE(screen_with(8, 25, "First Name   John___________"), nullptr);
-    EXPECT_NE(screen_with(9, 25, "Last Name    Smith__________"), nullptr);
+    EXPECT_NE(wait_showing(8, 25, R"(
+        |First Name   John___________|
+        |Last Name    Smith__________|
+    )"), nullptr);
     const std::string b = file();
     ASSERT_EQ(b.size(), 2 * SIZE);
     EXPECT_EQ(b.substr(0, SIZE), other);
@@ -192,7 +188,7 @@ TEST_F(find_test, WholeNamesAreCompared) {
     script.key('k');  // the not-found window
     run_mark();
     EXPECT_EQ(file(), longer + shorter);
-    EXPECT_NE(screen_with(10, 32, "[ RECORD ACCESS ERROR ]"), nullptr);
+    EXPECT_NE(wait_showing(10, 32, "|[ RECORD ACCESS ERROR ]|"), nullptr);
 }
 
 TEST_F(find_test, AnEmptyKeyMatchesOnlyAnEmptyField) {
@@ -235,11 +231,10 @@ TEST_F(find_test, RecordsWithTheSameNamesAreEachVisitedAndWrittenToTheirOwnPlace
 
     // The forms came in file order: 100 first, then 200.
     std::vector<std::string> phones;
-    for (const wn_frame& f : script.waits) {
-        const std::string p = text_at(f, 10, 38, 3);
-        if (p == "100" || p == "200")
-            if (phones.empty() || phones.back() != p) phones.push_back(p);
-    }
+    for (const wn_frame& f : script.waits)
+        for (const std::string p : {"100", "200"})
+            if (shows(f, 10, 25, "|Phone Ext.   " + p + "|") && (phones.empty() || phones.back() != p))
+                phones.push_back(p);
     EXPECT_EQ(phones, (std::vector<std::string>{"100", "200"}));
 
     const std::string b = file();
@@ -307,13 +302,9 @@ TEST_F(find_test, SaveQuestionWindow) {
     run_edit();
     const wn_frame& q = script.waits.back();
     // Frame at row 10, column 12, interior 55 x 3: rows 10 to 14. The entry
-    // form (from row 5) is closed before the question opens.
-    EXPECT_TRUE(shows(q, 5, 12, R"(
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
+    // form's title row is blank: the form is closed before the question opens.
+    EXPECT_TRUE(shows(q, 5, 19, "|                                          |"));
+    EXPECT_TRUE(shows(q, 10, 12, R"(
         |╔═══════════════[ SAVE CHANGES TO RECORD ]══════════════╗|
         |║                                                       ║|
         |║ DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):    ║|
@@ -420,7 +411,7 @@ TEST_F(find_test, MarkingRecordWindow) {
     ask("Ann", "Lee");
     script.key(ESC);
     run_mark();
-    const wn_frame* s = screen_with(7, 29, "Marking Record");
+    const wn_frame* s = wait_showing(7, 29, "|Marking Record|");
     ASSERT_NE(s, nullptr);
     // Frame at row 7, column 7, interior 55 x 8: rows 7 to 16, columns 7 to 63.
     // No shadow: the main window shows to the right and below.
@@ -457,7 +448,7 @@ TEST_F(find_test, UnmarkedRecordShowsNoBottomTitle) {
     ask("Ann", "Lee");
     script.key(ESC);
     run_mark();
-    const wn_frame* s = screen_with(7, 29, "Marking Record");
+    const wn_frame* s = wait_showing(7, 29, "|Marking Record|");
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(shows(*s, 16, 7, "|╚═══════════════════════════════════════════════════════╝|"));
 }
@@ -524,7 +515,7 @@ TEST_F(shared_find_test, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
     run_mark();
     EXPECT_EQ(script.pending(), 0u);
     const wn_frame& f = script.waits.back();
-    EXPECT_EQ(row_of(f, 12), message_row("Entry Changed By Another User: Not Saved."));
+    EXPECT_TRUE(shows_message(f, "Entry Changed By Another User: Not Saved."));
     EXPECT_FALSE(frame_has(f, "RECORD ACCESS ERROR"));
     // The other manager's change stands; the second entry was never shown.
     std::string ea = a;
@@ -551,22 +542,21 @@ TEST_F(shared_find_test, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
     };
     run_edit();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Entry Changed By Another User: Not Saved."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Entry Changed By Another User: Not Saved."));
     EXPECT_EQ(file(), a);
 }
 
 TEST_F(shared_find_test, AWriteBackWaitsForAnotherManagerWithAMessage) {
     mark_first_ann(false);
     other_manager_writes_while_marking();
-    std::vector<std::string> seen;
+    std::vector<wn_frame> seen;
     mgr.lock_pause = [&](std::chrono::milliseconds) {
-        seen.push_back(wn_screen_row(12));
+        seen.push_back(wn_screen());
         if (seen.size() == 2) other.release();
     };
     run_mark();
-    const std::string waiting = "Another manager is changing the directory; waiting...";
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].substr((80 - waiting.size()) / 2, waiting.size()), waiting);
+    EXPECT_TRUE(shows_lock_waiting(seen[0]));
     std::string ea = ann_1;
     ea[220] = '*';
     EXPECT_EQ(file(), ea);
@@ -582,7 +572,7 @@ TEST_F(shared_find_test, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
     run_mark();
     EXPECT_EQ(pauses, 3);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
     EXPECT_EQ(file(), ann_1);
     EXPECT_TRUE(main_window_blank());
 }
@@ -595,7 +585,7 @@ TEST_F(shared_find_test, AFailedWriteBackIsSaidAndLeavesTheRecordAsItWas) {
         run_mark();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Write EMPLIST.DAT File."));
     EXPECT_EQ(file(), a + b);
 }
 
@@ -644,7 +634,7 @@ TEST_F(find_test, EmptyFileFindsNothing) {
     ask("Ann", "Lee");
     script.key('k');
     run_edit();
-    EXPECT_NE(screen_with(12, 13, "  Ann Lee DOES NOT EXIST"), nullptr);
+    EXPECT_NE(wait_showing(12, 13, "|  Ann Lee DOES NOT EXIST|"), nullptr);
     EXPECT_EQ(file(), "");
 }
 
@@ -693,13 +683,13 @@ TEST_F(find_test, FieldsWithoutANulAreReadNoFurtherThanTheirWidth) {
     run_mark();
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_EQ(file(), before);
-    EXPECT_NE(screen_with(10, 32, "[ RECORD ACCESS ERROR ]"), nullptr);
+    EXPECT_NE(wait_showing(10, 32, "|[ RECORD ACCESS ERROR ]|"), nullptr);
 
     ask("Ann", "Lee");
     script.key('M');
     run_mark();
     EXPECT_EQ(script.pending(), 0u);
-    const wn_frame* s = screen_with(7, 29, "Marking Record");
+    const wn_frame* s = wait_showing(7, 29, "|Marking Record|");
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(shows(*s, 11, 7, R"(
         |║Phone Ext.: 0123456789 |

@@ -81,7 +81,11 @@ TEST_F(highlight_test, ClearHighlightsWithoutAFileSaysSo) {
     clear_highlights();
     ASSERT_EQ(script.waits.size(), 2u);
     EXPECT_TRUE(shows_message(script.waits[1], "Can Not Open EMPLIST.DAT File."));
-    EXPECT_EQ(text_at(script.waits[1], 11, 31, 5), std::string(5, ' '));  // list closed
+    // The list closed: where its frame, first item and shadow stood.
+    EXPECT_TRUE(shows(script.waits[1], 10, 30, R"(
+        |         |
+        |         |
+    )"));
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
@@ -113,8 +117,7 @@ TEST_F(highlight_test, HighlightDeptPromptStandsInItsPlace) {
         |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
     )"));
     // F1: the help line.
-    EXPECT_NE(text_at(script.waits[1], 24, 0, 80).find("Enter Code To Highlight."),
-              std::string::npos);
+    EXPECT_TRUE(status_line_shows(script.waits[1], "Enter Code To Highlight."));
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -181,7 +184,11 @@ TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
     EXPECT_TRUE(shows_message(f, "Can Not Open EMPLIST.DAT File."));
-    EXPECT_EQ(text_at(f, 10, 25, 32), std::string(32, ' '));
+    // The prompt closed: its top frame and first interior row are gone.
+    EXPECT_TRUE(shows(f, 10, 25, R"(
+        |                                  |
+        |                                  |
+    )"));
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(main_window_blank());
 }
@@ -199,7 +206,7 @@ TEST_F(highlight_test, AFailedRewriteIsSaidAndNoRecordIsMoved) {
         highlight_dept();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Write EMPLIST.DAT File."));
     EXPECT_EQ(file(), bytes_of(before));
     EXPECT_TRUE(main_window_blank());
 }
@@ -214,7 +221,7 @@ TEST_F(highlight_test, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
     script.keys({'Y', 'x'});
     clear_highlights();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
     EXPECT_EQ(file(), bytes_of(before));
 }
 

@@ -27,13 +27,6 @@ struct print_backend : recording_backend {
     }
 };
 
-bool screen_blank(const wn_frame& f, int attr) {
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c)
-            if (f.cells[r][c].ch != ' ' || f.cells[r][c].attr != attr) return false;
-    return true;
-}
-
 class print_test : public manager_test_on<print_backend> {
 protected:
     void SetUp() override {
@@ -62,7 +55,7 @@ protected:
     // After the run: main_window open again as start-up opens it, blank.
     void expect_main_window_back() {
         EXPECT_NE(mgr.main_window, nullptr);
-        EXPECT_TRUE(screen_blank(wn_screen(), 0x31));
+        EXPECT_TRUE(same_cells(wn_screen(), blank_screen(0x31)));
     }
     std::string program;
     std::string log;
@@ -81,7 +74,7 @@ TEST_F(print_test, PrintDirectoryRunsThePrinterWithAll) {
     // lay under it, the cleared one, showed.
     EXPECT_FALSE(script.main_window_at_suspend);
     ASSERT_EQ(script.at_suspend.size(), 1u);
-    EXPECT_TRUE(screen_blank(script.at_suspend[0], 0x07));
+    EXPECT_TRUE(same_cells(script.at_suspend[0], blank_screen(0x07)));
     expect_main_window_back();
     EXPECT_EQ(script.pending(), 0u);  // nothing to report
 }
@@ -146,25 +139,35 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(print_test, ThePrinterProgramsReasonShowsUnderTheFailure) {
     const struct {
         const char* ending;
-        std::string row13;  // columns 0 to 79
+        const char* rows;  // screen rows 12 and 13, whole
     } cases[] = {
         // The last line written on standard error, at the message's column.
-        {"echo 'Printing...' >&2; printf 'lp: Error - No default destination.\\n\\n' >&2; exit 1",
-         std::string(30, ' ') + "lp: Error - No default destination." + std::string(15, ' ')},
+        {"echo 'Printing...' >&2; printf 'lp: Error - No default destination.\\n\\n' >&2; exit 1", R"(
+            |                              The Printer Program Failed.                       |
+            |                              lp: Error - No default destination.               |
+        )"},
         // A long one as far left as it must go, cut to the row.
-        {"printf '%0100d\\n' 7 >&2; exit 1", " " + std::string(77, '0') + "0 "},
-        {"printf 'scrivo: directry.prn: no r\\303\\251ponse \\342\\202\\254\\n' >&2; exit 1",
-         std::string(30, ' ') + "scrivo: directry.prn: no r\x82ponse ?" + std::string(16, ' ')},
+        {"printf '%0100d\\n' 7 >&2; exit 1", R"(
+            |                              The Printer Program Failed.                       |
+            | 000000000000000000000000000000000000000000000000000000000000000000000000000000 |
+        )"},
+        // Characters the screen's code page lacks show as '?'.
+        {"printf 'scrivo: directry.prn: no r\\303\\251ponse \\342\\202\\254\\n' >&2; exit 1", R"(
+            |                              The Printer Program Failed.                       |
+            |                              scrivo: directry.prn: no réponse ?                |
+        )"},
         // Nothing written: nothing under the message.
-        {"exit 1", std::string(80, ' ')},
+        {"exit 1", R"(
+            |                              The Printer Program Failed.                       |
+            |                                                                                |
+        )"},
     };
     for (const auto& c : cases) {
         write_stand_in(c.ending);
         script.key('x');
         print_directory();
         ASSERT_EQ(script.waits.size(), 1u) << c.ending;
-        EXPECT_EQ(text_at(script.waits[0], 12, 30, 27), "The Printer Program Failed.");
-        EXPECT_EQ(text_at(script.waits[0], 13, 0, 80), c.row13) << c.ending;
+        EXPECT_TRUE(shows(script.waits[0], 12, 0, c.rows)) << c.ending;
         expect_main_window_back();
         script.waits.clear();
     }
@@ -221,7 +224,7 @@ TEST_F(print_test, PrintGroupAsksInTheDirectoryTypeWindow) {
     )"));
     const std::string help =
         "Enter ALL For Entire Directory Or 5 Character Code For Department Only.";
-    EXPECT_NE(text_at(script.waits[1], 24, 0, 80).find(help), std::string::npos);
+    EXPECT_TRUE(status_line_shows(script.waits[1], help));
 }
 
 struct group_case {
@@ -253,7 +256,7 @@ TEST_P(print_group_test, TheAnswerIsTheArgument) {
     EXPECT_EQ(script.resumes, 1);
     EXPECT_FALSE(script.main_window_at_suspend);
     ASSERT_EQ(script.at_suspend.size(), 1u);
-    EXPECT_TRUE(screen_blank(script.at_suspend[0], 0x07));  // the window closed first
+    EXPECT_TRUE(same_cells(script.at_suspend[0], blank_screen(0x07)));  // the window closed first
     expect_main_window_back();
 }
 
@@ -285,7 +288,10 @@ TEST_F(print_test, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
     script.keys({ENTER, ENTER, ESC});
     print_group();
     ASSERT_EQ(script.waits.size(), 3u);
-    for (const wn_frame& f : script.waits) EXPECT_EQ(text_at(f, 12, 27, 18), "Enter Dept. Code: ");
+    // Asked again with the answer shown: the blanks it left.
+    EXPECT_TRUE(shows(script.waits[0], 12, 25, "|║ Enter Dept. Code: _____           ║|"));
+    EXPECT_TRUE(shows(script.waits[1], 12, 25, "|║ Enter Dept. Code:                 ║|"));
+    EXPECT_TRUE(shows(script.waits[2], 12, 25, "|║ Enter Dept. Code:                 ║|"));
     EXPECT_FALSE(file_exists(log));
     EXPECT_EQ(script.suspends, 0);
 }
@@ -300,7 +306,7 @@ TEST_F(print_test, ALeadingBlankOrUnderscoreIsAskedAgainWithTheAnswerShown) {
         print_group();
         EXPECT_EQ(script.pending(), 0u);
         ASSERT_EQ(script.waits.size(), 6u);
-        EXPECT_EQ(text_at(script.waits[5], 12, 45, 4), std::string(1, lead) + "ALL");
+        EXPECT_TRUE(shows(script.waits[5], 12, 25, std::string("|║ Enter Dept. Code: ") + lead + "ALL|"));
         EXPECT_FALSE(file_exists(log));
         EXPECT_EQ(script.suspends, 0);
     }
@@ -323,7 +329,7 @@ TEST_F(print_test, EscapeAfterTypingPrintsNothingAndKeepsMainWindowOpen) {
     EXPECT_EQ(script.suspends, 0);
     EXPECT_EQ(script.resumes, 0);
     EXPECT_EQ(mgr.main_window, before);
-    EXPECT_TRUE(screen_blank(wn_screen(), 0x31));  // the window is closed
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen(0x31)));  // the window is closed
 }
 
 TEST_F(print_test, PrintGroupReportsAFailingPrinterToo) {

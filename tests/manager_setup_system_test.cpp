@@ -96,9 +96,7 @@ TEST_F(setup_system_test, TheScreenWithTheInitialValues) {
 
     // QUIT closes both windows and writes the initial values.
     EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
-    EXPECT_EQ(wn_screen_attr(6, 47), 0x31);
-    EXPECT_EQ(wn_screen_attr(4, 20), 0x31);
-    EXPECT_EQ(wn_screen_char(9, 60), ' ');
+    EXPECT_TRUE(main_window_blank());
 }
 
 struct flow_case {
@@ -223,7 +221,7 @@ TEST_F(setup_system_test, OrientationShowsTheHpOnlyMessageWithoutHp) {
         EXPECT_TRUE(shows(f, 14, 21, "|  Orientation      |"));
         EXPECT_TRUE(coloured(f, 14, 21, "|BBBBBBBBBBBBBBBBBBB|"));
         // Gone again, nothing changed.
-        EXPECT_EQ(text_at(script.waits[4], 15, 41, 5), "     ");
+        EXPECT_FALSE(frame_has(script.waits[4], "HP Compatible Mode."));
         EXPECT_EQ(summary(script.waits[4], 7, 26), " Orientation is Portrait. ");
     }
 }
@@ -405,9 +403,9 @@ TEST_F(setup_system_test, AskValueWindow) {
         |AWWWWWWWWWWWWWWWWWWA|
         |AAAAAAAAAAAAAAAAAAAA|
     )"));
-    EXPECT_EQ(text_at(script.waits[2], 15, 55, 2), "12");
+    EXPECT_TRUE(shows(script.waits[2], 15, 40, "|║ Enter Value: 12  ║|"));
     // Closed again.
-    EXPECT_EQ(wn_screen_attr(15, 55), 0x31);
+    EXPECT_TRUE(main_window_blank());
 }
 
 TEST_F(setup_system_test, AskPadCharTakesAnyKey) {
@@ -434,7 +432,7 @@ TEST_F(setup_system_test, AskPadCharTakesAnyKey) {
             |AWWWWWWWWWWWWWWWWWWWWWWWWWA|
             |AAAAAAAAAAAAAAAAAAAAAAAAAAA|
         )"));
-        EXPECT_EQ(wn_screen_attr(18, 42), 0x31);
+        EXPECT_TRUE(main_window_blank());
     }
 }
 
@@ -541,27 +539,27 @@ void expect_unreadable_file_kept(recording_backend& script) {
     }
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 1u);
-    EXPECT_EQ(text_at(script.waits[0], 12, 30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(script.waits[0], "Can Not Read PRINTER.CFG File."));
     EXPECT_FALSE(frame_has(script.waits[0], "System Settings"));
     EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
     EXPECT_FALSE(file_exists("printer.cfg.new"));
 }
 
-TEST_F(setup_system_test, a_file_whose_reads_fail_is_reported_and_kept) {
+TEST_F(setup_system_test, AFileWhoseReadsFailIsReportedAndKept) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     write_file_bytes("printer.cfg", old);
     expect_unreadable_file_kept(script);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);
 }
 
-TEST_F(setup_system_test, a_directory_in_the_files_place_is_reported_and_kept) {
+TEST_F(setup_system_test, ADirectoryInTheFilesPlaceIsReportedAndKept) {
     ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
     write_file_bytes("printer.cfg/keep", "x");
     expect_unreadable_file_kept(script);
     EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
 }
 
-TEST_F(setup_system_test, the_new_file_keeps_the_old_ones_mode) {
+TEST_F(setup_system_test, TheNewFileKeepsTheOldOnesMode) {
     for (mode_t mode : {0600u, 0660u}) {
         SCOPED_TRACE(mode);
         write_file_bytes("printer.cfg", initial_bytes);
@@ -575,7 +573,7 @@ TEST_F(setup_system_test, the_new_file_keeps_the_old_ones_mode) {
     }
 }
 
-TEST_F(setup_system_test, a_planted_link_at_the_scratch_name_is_not_written_through) {
+TEST_F(setup_system_test, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
     write_file_bytes("victim", "keep");
     ASSERT_EQ(symlink("victim", "printer.cfg.new"), 0);
     run_setup({'L', '8'});
@@ -584,7 +582,7 @@ TEST_F(setup_system_test, a_planted_link_at_the_scratch_name_is_not_written_thro
     EXPECT_FALSE(file_exists("printer.cfg.new"));
 }
 
-TEST_F(setup_system_test, quit_while_another_manager_writes_keeps_the_file_and_says_so) {
+TEST_F(setup_system_test, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
     write_file_bytes("printer.cfg", initial_bytes);
     directory_lock other;
     script.on_wait = [&] {
@@ -598,14 +596,14 @@ TEST_F(setup_system_test, quit_while_another_manager_writes_keeps_the_file_and_s
     script.keys({'L', '8', 'Q', 'x'});
     setup_system();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(last_wait(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_TRUE(shows_message(last_wait(), "Directory Busy: Nothing Changed."));
     EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
     EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
 }
 
 // Killed at each step of QUIT, Setup leaves the old file or the new one,
 // 34 valid bytes, and the next QUIT works.
-TEST_F(setup_system_test, a_quit_killed_at_any_step_leaves_a_whole_file) {
+TEST_F(setup_system_test, AQuitKilledAtAnyStepLeavesAWholeFile) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     const std::string changed = " 1  0  0  3 50  0  1  1  8  0  1 *";
     const kill_point points[] = {

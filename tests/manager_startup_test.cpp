@@ -13,7 +13,7 @@ namespace {
 
 // Which screen a key wait stood on.
 std::string screen_name(const wn_frame& f) {
-    if (row_of(f, 5).substr(25, 8) == "TAVISTEL") return "title";
+    if (shows(f, 5, 25, "|TAVISTEL|")) return "title";
     const bool setup = frame_has(f, "System Settings");
     const bool menu = frame_has(f, "Employee Data Functions");
     if (setup && !menu) return "setup";
@@ -99,7 +99,7 @@ TEST_F(startup_test, TheSetupScreenAtFirstStartShowsTheInitialValues) {
     EXPECT_TRUE(frame_has(f, " Padding Character Is: ' '"));
     EXPECT_TRUE(frame_has(f, " Display Type: Monochrome"));
     // main_window lies under it.
-    EXPECT_EQ(f.cells[1][1].attr, 0x31);
+    EXPECT_TRUE(coloured(f, 1, 1, "|C|"));
 }
 
 TEST_F(startup_test, HotLettersComeFromTheSettingsFile) {
@@ -158,10 +158,7 @@ TEST_F(startup_test, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
     EXPECT_EQ(run(true), 0);
     EXPECT_EQ(script.waits.size(), 4u);
     for (const wn_frame& f : script.waits) EXPECT_EQ(screen_name(f), "menu");
-    for (int r = 0; r < WN_ROWS; ++r) {
-        EXPECT_EQ(row(r), std::string(WN_COLS, ' '));
-        for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(attr(r, c), 0x07) << r << "," << c;
-    }
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
 TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu) {
@@ -176,7 +173,7 @@ TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu)
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
 }
 
-TEST_F(startup_test, a_settings_file_that_cannot_be_read_is_said_and_kept) {
+TEST_F(startup_test, ASettingsFileThatCannotBeReadIsSaidAndKept) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     write_file_bytes("printer.cfg", old);
     script.keys({'x', 'Q'});
@@ -185,7 +182,7 @@ TEST_F(startup_test, a_settings_file_that_cannot_be_read_is_said_and_kept) {
         EXPECT_EQ(run(true), 0);
     }
     ASSERT_EQ(script.waits.size(), 2u);
-    EXPECT_EQ(row_of(script.waits[0], 12).substr(30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(script.waits[0], "Can Not Read PRINTER.CFG File."));
     EXPECT_EQ(screen_name(script.waits[1]), "menu");
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);

@@ -24,9 +24,7 @@ struct title_backend : recording_backend {
 
 // The title screen as it stands with no key lit: every cell.
 wn_frame expected_title() {
-    wn_frame f;
-    for (auto& line : f.cells)
-        for (wn_cell& cell : line) cell = {' ', 0x17};
+    wn_frame f = blank_screen(0x17);
     auto put = [&](int r, int c, const std::string& text) {
         for (std::size_t i = 0; i < text.size(); ++i) f.cells[r][c + i].ch = static_cast<unsigned char>(text[i]);
     };
@@ -59,19 +57,11 @@ protected:
     }
 };
 
-void expect_cells(const wn_frame& got, const wn_frame& want) {
-    for (int r = 0; r < WN_ROWS; ++r)
-        for (int c = 0; c < WN_COLS; ++c) {
-            ASSERT_EQ(got.cells[r][c].ch, want.cells[r][c].ch) << "char at " << r << "," << c;
-            ASSERT_EQ(got.cells[r][c].attr, want.cells[r][c].attr) << "attr at " << r << "," << c;
-        }
-}
-
 TEST_F(title_screen_test, EveryCellOfTheWaitingScreen) {
     script.key('x');
     title_screen();
     ASSERT_EQ(script.waits.size(), 1u);
-    expect_cells(script.waits[0], expected_title());
+    EXPECT_TRUE(same_cells(script.waits[0], expected_title()));
 }
 
 TEST_F(title_screen_test, FourKeysLightOneAfterAnotherForASecondEach) {
@@ -96,7 +86,7 @@ TEST_F(title_screen_test, FourKeysLightOneAfterAnotherForASecondEach) {
                                          {0xC8, 0xCD, 0xBC}};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) want.cells[r + i][c + j] = {box[i][j], 0x1E};
-        expect_cells(script.pauses[k], want);
+        EXPECT_TRUE(same_cells(script.pauses[k], want));
     }
 }
 
@@ -111,11 +101,7 @@ TEST_F(title_screen_test, AKeyTypedEarlyWaitsUntilTheFourthKeyHasGoneOut) {
 TEST_F(title_screen_test, ClosingLeavesTheScreenAsItWas) {
     script.key(WN_KEY_ESC);
     title_screen();
-    for (int r = 0; r < WN_ROWS; ++r)
-        for (int c = 0; c < WN_COLS; ++c) {
-            ASSERT_EQ(wn_screen_char(r, c), ' ') << r << "," << c;
-            ASSERT_EQ(wn_screen_attr(r, c), 0x07) << r << "," << c;
-        }
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
 TEST_F(title_screen_test, LightKeyAloneRestoresTheBox) {
@@ -125,9 +111,18 @@ TEST_F(title_screen_test, LightKeyAloneRestoresTheBox) {
     const wn_frame before = wn_screen();
     light_key(17, 34, "0");
     ASSERT_EQ(script.pauses.size(), 1u);
-    EXPECT_EQ(script.pauses[0].cells[18][35].ch, '0');
-    EXPECT_EQ(script.pauses[0].cells[18][35].attr, 0x1E);
-    expect_cells(wn_screen(), before);
+    // Lit: a framed key in yellow on blue over the box.
+    EXPECT_TRUE(shows(script.pauses[0], 17, 34, R"(
+        |╔═╗|
+        |║0║|
+        |╚═╝|
+    )"));
+    EXPECT_TRUE(coloured(script.pauses[0], 17, 34, R"(
+        |YYY|
+        |YYY|
+        |YYY|
+    )"));
+    EXPECT_TRUE(same_cells(wn_screen(), before));
     wn_close(w);
 }
 

@@ -10,6 +10,9 @@
 
 #include "screen/kit.h"
 #include "screen/test_backend.h"
+#include "tests/support/form_handle.h"
+#include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -30,10 +33,6 @@ constexpr int input_col = left + 1 + 6;
 
 const char* const accept_text = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
-struct form_deleter {
-    void operator()(wn_form* f) const { wn_frmfree(f); }
-};
-using form_ptr = std::unique_ptr<wn_form, form_deleter>;
 
 class form_test : public ::testing::Test {
 protected:
@@ -47,9 +46,6 @@ protected:
         wn_clear_screen();
         wn_set_backend(nullptr);
     }
-
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
-    static int attr(int r, int c) { return wn_screen_attr(r, c); }
 
     // A buffer of `size` bytes filled with '#' so that stray writes show,
     // starting with `text` and its NUL.
@@ -89,12 +85,9 @@ TEST_F(form_test, PromptInWindowAttributeThenTextThenFillInFieldAttribute) {
     keys.key(WN_KEY_ENTER);
     run_text(b.data(), 5);
 
-    EXPECT_EQ(at(field_row, left + 1, 6 + 5), "Name: Jo___");
-    for (int c = left + 1; c < input_col; ++c) EXPECT_EQ(attr(field_row, c), win_attr) << c;
-    for (int c = input_col; c < input_col + 5; ++c) EXPECT_EQ(attr(field_row, c), field_attr) << c;
-    // Nothing beyond the input area.
-    EXPECT_EQ(at(field_row, input_col + 5, 1), " ");
-    EXPECT_EQ(attr(field_row, input_col + 5), win_attr);
+    // From interior column 0; nothing beyond the input area.
+    EXPECT_TRUE(shows(wn_screen(), field_row, left, "| Name: Jo___ |"));
+    EXPECT_TRUE(coloured(wn_screen(), field_row, left, "|WWWWWWWYYYYYW|"));
 }
 
 TEST_F(form_test, BufferIsShownUpToWidthAndBlanksShowAsBlanks) {
@@ -506,7 +499,7 @@ TEST_F(form_test, EmptyPatternShowsLiteralsAndFill) {
     auto b = buffer("");
     int n[3];
     EXPECT_THROW(run_pattern(w, pattern::phone, b.data(), n, ""), wn_script_exhausted);
-    EXPECT_EQ(at(field_row, left + 1, 6 + 14), "Name: (___) ___-____");
+    EXPECT_TRUE(shows(wn_screen(), field_row, left, "| Name: (___) ___-____|"));
     // The cursor skips the literal at the start.
     EXPECT_EQ(shown().cursor_col, input_col + 1);
     keys.text("5551");
@@ -571,14 +564,19 @@ protected:
 TEST_F(form_run, ShowsEveryFieldBeforeEditing) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
-    EXPECT_EQ(at(top + 1, left + 2, 7), "       ") << "defining draws nothing";
+    EXPECT_TRUE(shows(wn_screen(), top + 1, left + 2, "|       |")) << "defining draws nothing";
     EXPECT_THROW(wm_frmget(f.get()), wn_script_exhausted);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(at(top + 1 + i, left + 2, 3), prompts[i]);
-        EXPECT_EQ(attr(top + 1 + i, left + 2), win_attr);
-        EXPECT_EQ(area(i), std::string(1, static_cast<char>('a' + i)) + "___");
-        EXPECT_EQ(attr(top + 1 + i, left + 5), field_attr);
-    }
+    // From interior row 1, column 2.
+    EXPECT_TRUE(shows(wn_screen(), top + 1, left + 2, R"(
+        |A: a___|
+        |B: b___|
+        |C: c___|
+    )"));
+    EXPECT_TRUE(coloured(wn_screen(), top + 1, left + 2, R"(
+        |WWWYYYY|
+        |WWWYYYY|
+        |WWWYYYY|
+    )"));
     // Editing starts in slot 0.
     EXPECT_TRUE(shown().cursor_visible);
     EXPECT_EQ(shown().cursor_row, top + 1);
@@ -590,7 +588,7 @@ TEST_F(form_run, ForwardKeysWalkTheSlotsAndEnterAccepts) {
     define_three(f.get());
     keys.text("x").key(WN_KEY_ENTER).text("y").key(WN_KEY_TAB).text("z").key(WN_KEY_DOWN);
     keys.key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "x   ");
     EXPECT_EQ(stored(1), "y   ");
     EXPECT_EQ(stored(2), "z   ");
@@ -611,7 +609,7 @@ TEST_F(form_run, BackKeysGoToThePreviousSlotAndStayOnTheFirst) {
     keys.key(WN_KEY_END).text("6").key(WN_KEY_ENTER);                // slot 0 again
     keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER);                        // slots 1, 2
     keys.key(WN_KEY_ENTER);                                          // accept
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "26  ");
     EXPECT_EQ(stored(1), "5   ");
     EXPECT_EQ(stored(2), "4   ");
@@ -625,7 +623,7 @@ TEST_F(form_run, EscapeReturnsAtOnceAfterCopyingAndLeavesUnreachedFieldsAlone) {
     define_three(f.get());
     const std::vector<char> untouched = bufs[2];
     keys.text("x").key(WN_KEY_ENTER).text("y").key(WN_KEY_ESC);
-    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(stored(0), "x   ");
     EXPECT_EQ(stored(1), "y   ");
     EXPECT_EQ(bufs[2], untouched);
@@ -640,7 +638,7 @@ TEST_F(form_run, EscapeSkipsTheCheckOfAFormField) {
     wn_gdate(WN_FIELD_DEFINE, f.get(), 0, w, 1, 2, "D: ", field_attr, '_', &n[0], &n[1], &n[2],
              b.data(), "", "Invalid Date.");
     keys.text("99").key(WN_KEY_ESC);
-    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(std::string(b.data()), "99/  /  ");
 }
 
@@ -659,7 +657,7 @@ TEST_F(form_run, EscapeOnTheAcceptPromptReturnsMinusTwo) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     keys.keys({WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ESC});
-    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(stored(2), "c   ");
 }
 
@@ -671,7 +669,7 @@ TEST_F(form_run, OtherKeyOnTheAcceptPromptEditsAgainFromTheFirst) {
     keys.key('k');  // consumed by the prompt
     keys.text("Q").key(WN_KEY_ENTER).key(WN_KEY_ENTER).text("R").key(WN_KEY_ENTER);
     keys.key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "Q   ");
     EXPECT_EQ(stored(1), "b   ");
     EXPECT_EQ(stored(2), "R   ");
@@ -694,7 +692,7 @@ TEST_F(form_run, SlotsNeverDefinedAreSkipped) {
     wn_gutext(WN_FIELD_DEFINE, f.get(), 3, w, 2, 2, "Q: ", field_attr, '_', 3, b3.data(), "", "");
     keys.text("a").key(WN_KEY_ENTER).text("b").key(WN_KEY_UP).key(WN_KEY_UP).text("c");
     keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(std::string(b0.data()), "c  ");
     EXPECT_EQ(std::string(b3.data()), "B  ");
     EXPECT_EQ(keys.pending(), 0u);
@@ -713,7 +711,7 @@ TEST_F(form_run, AFailedCheckInAFormEditsTheSameSlot) {
 
     keys.text("20").key(WN_KEY_TAB).key(WN_KEY_ESC);  // the Escape closes the message
     keys.text("1").key(WN_KEY_TAB).text("f").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(value, 10);
     EXPECT_EQ(std::string(bi.data()), "10");
     EXPECT_EQ(std::string(bt.data()), "f    ");
@@ -725,14 +723,14 @@ TEST_F(form_run, AFileNameWithUnderscoresComesBackWhole) {
     wn_gtext(WN_FIELD_DEFINE, f.get(), 0, w, 4, 1, "Enter File Name: ", field_attr, '_', 25,
              b.data(), "Enter Filename To Load.", "");
     keys.text("_staff_list.txt").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(std::string(b.data()), "_staff_list.txt" + std::string(10, ' '));
 }
 
 TEST_F(form_run, EmptyFormGoesStraightToTheAcceptPrompt) {
     form_ptr f(wn_frmnew(2));
     keys.key('x').key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(keys.pending(), 0u);
 }
 

@@ -9,23 +9,33 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/recording_backend.h"
+#include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
-
-// Keeps the screen shown at every wait.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> waits;
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        return wn_test_backend::wait_event();
-    }
-};
 
 // The menu window: frame corner (2, 12), interior 30 x 8, so interior row r
 // is screen row 3 + r and interior column c screen column 13 + c.
 constexpr int m_row = 2, m_col = 12, m_width = 30, m_height = 8;
 constexpr int top = 3, left = 13;
 constexpr int ESC = WN_KEY_ESC;
+
+// The menu window of the table below with its shadow's place, and the main
+// window's text showing past it.
+const char* const menu_picture = R"(
+    |╔══════════════════════════════╗  |
+    |║          Heading             ║  |
+    |║                              ║  |
+    |║    Add Employee              ║ea|
+    |║    edit Employee             ║  |
+    |║    Print Group               ║  |
+    |║                              ║  |
+    |║  Other Heading               ║  |
+    |║    QUIT                      ║  |
+    |╚══════════════════════════════╝  |
+    |                                  |
+)";
 
 class menu_test : public ::testing::Test {
 protected:
@@ -43,7 +53,7 @@ protected:
             {4, 2, "  Print Group   ", 0x17, 0x1E, 8},   // G, hot entry 2
             {6, 2, "Other Heading", 0x4E, 0x99, -1},
             {7, 2, "  QUIT          ", 0x17, 0x1E, 2},   // Q, hot entry 3
-            {99, 99, nullptr, 0, 0, 0},
+            {WN_MENU_END_ROW, 0, nullptr, 0, 0, 0},
         };
         menu = {nullptr, 0, 3, items.data()};
     }
@@ -61,22 +71,11 @@ protected:
                          0x4F, 0x17, letter_attr, close);
     }
 
-    static std::string text(const wn_frame& f, int r, int c, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-        return s;
-    }
-    static bool same_cells(const wn_frame& a, const wn_frame& b) {
-        for (int r = 0; r < WN_ROWS; ++r)
-            for (int c = 0; c < WN_COLS; ++c)
-                if (!(a.cells[r][c] == b.cells[r][c])) return false;
-        return true;
-    }
     // Every cell of an entry's text in one attribute, but the hot letter.
     static void expect_entry(const wn_frame& f, const wn_menu_item& item, int text_attr,
                              int letter_attr) {
         const int n = static_cast<int>(std::string(item.text).size());
-        EXPECT_EQ(text(f, top + item.row, left + item.col, n), item.text);
+        EXPECT_EQ(text_at(f, top + item.row, left + item.col, n), item.text);
         for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(std::string(item.text) + " cell " + std::to_string(i));
             EXPECT_EQ(f.cells[top + item.row][left + item.col + i].attr,
@@ -99,14 +98,22 @@ TEST_F(menu_test, PickmenuDrawsEachEntryInItsOwnAttributes) {
     pick(nullptr, 1);
     ASSERT_EQ(keys.waits.size(), 1u);
     const wn_frame& f = keys.waits[0];
-    EXPECT_EQ(f.cells[2][12].ch, 0xC9);
-    EXPECT_EQ(f.cells[2][12].attr, 0x1E);
-    EXPECT_EQ(f.cells[top][left].attr, 0x1F);
-    expect_entry(f, items[0], 0x4E, 0x4E);
-    expect_entry(f, items[4], 0x4E, 0x4E);
-    for (int i : {1, 2, 3, 5}) expect_entry(f, items[i], 0x17, 0x1E);
-    // The shadow of style 500.
-    EXPECT_EQ(f.cells[2 + 10][12 + 2].attr, 0x08);
+    EXPECT_TRUE(shows(f, 2, 12, menu_picture));
+    // The frame in 0x1E, the interior in 0x1F, headings and items in their
+    // own attributes, and the shadow of style 500.
+    EXPECT_TRUE(coloured(f, 2, 12, R"(
+        |YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..|
+        |YWWWWWWWWWWMMMMMMMWWWWWWWWWWWWWYSS|
+        |YWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |YWWLLYLLLLLLLLLLLLLWWWWWWWWWWWWYSS|
+        |YWWLLYLLLLLLLLLLLLLWWWWWWWWWWWWYSS|
+        |YWWLLLLLLLLYLLLLLLLWWWWWWWWWWWWYSS|
+        |YWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |YWWMMMMMMMMMMMMMWWWWWWWWWWWWWWWYSS|
+        |YWWLLYLLLLLLLLLLLLLWWWWWWWWWWWWYSS|
+        |YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYSS|
+        |..SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+    )"));
 }
 
 TEST_F(menu_test, ChooseDrawsHeadingsItemsAndLettersInItsAttributes) {
@@ -114,11 +121,21 @@ TEST_F(menu_test, ChooseDrawsHeadingsItemsAndLettersInItsAttributes) {
     choose(nullptr, 1);
     ASSERT_EQ(keys.waits.size(), 1u);
     const wn_frame& f = keys.waits[0];
-    EXPECT_EQ(f.cells[2][12].attr, 0x4F);
+    EXPECT_TRUE(shows(f, 2, 12, menu_picture));
     // The entries' own attributes play no part.
-    expect_entry(f, items[0], 0x1F, 0x1F);
-    expect_entry(f, items[4], 0x1F, 0x1F);
-    for (int i : {1, 2, 3, 5}) expect_entry(f, items[i], 0x17, 0x71);
+    EXPECT_TRUE(coloured(f, 2, 12, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA..|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWLLKLLLLLLLLLLLLLWWWWWWWWWWWWASS|
+        |AWWLLKLLLLLLLLLLLLLWWWWWWWWWWWWASS|
+        |AWWLLLLLLLLKLLLLLLLWWWWWWWWWWWWASS|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWLLKLLLLLLLLLLLLLWWWWWWWWWWWWASS|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAASS|
+        |..SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+    )"));
 }
 
 // ---------------------------------------------------------------------------
@@ -255,7 +272,7 @@ TEST_F(menu_test, CloseZeroKeepsTheWindowAndTheNextCallReusesIt) {
     EXPECT_EQ(menu.open, 1);
     ASSERT_EQ(keys.waits.size(), 2u);
     const wn_frame& f = keys.waits[1];
-    EXPECT_EQ(text(f, top + 1, left, 4), "kept");
+    EXPECT_EQ(text_at(f, top + 1, left, 4), "kept");
     // The earlier choice is back to normal; hot letters in the new attribute.
     expect_entry(f, items[1], 0x17, 0x1E);
     expect_entry(f, items[3], 0x17, 0x1E);
@@ -291,9 +308,10 @@ TEST_F(menu_test, OpenFlagWithoutAWindowOpensOne) {
 
 TEST_F(menu_test, WindowThatCannotOpenGives99) {
     keys.key('a');
-    EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 20, 12, 30, 8, nullptr, &menu, 0x1F, 0x1E, 1), 99);
+    EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 20, 12, 30, 8, nullptr, &menu, 0x1F, 0x1E, 1),
+              WN_MENU_NONE);
     EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 2, 60, 30, 8, nullptr, &menu, 0x1F, 0x1E, 0x17, 0x71, 0),
-              99);
+              WN_MENU_NONE);
     EXPECT_EQ(menu.window, nullptr);
     EXPECT_EQ(menu.open, 0);
     EXPECT_EQ(keys.pending(), 1u);  // no key was read

@@ -14,13 +14,11 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/form_handle.h"
+#include "tests/support/screen_frames.h"
 
 namespace {
 
-struct form_deleter {
-    void operator()(wn_form* f) const { wn_frmfree(f); }
-};
-using form_ptr = std::unique_ptr<wn_form, form_deleter>;
 
 class robustness : public ::testing::Test {
 protected:
@@ -33,13 +31,6 @@ protected:
         wn_clear_screen();
         wn_set_backend(nullptr);
     }
-    static bool same_cells(const wn_frame& a, const wn_frame& b) {
-        for (int r = 0; r < WN_ROWS; ++r)
-            for (int c = 0; c < WN_COLS; ++c)
-                if (!(a.cells[r][c] == b.cells[r][c])) return false;
-        return true;
-    }
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
 
     wn_test_backend keys;
     wn_frame blank{};
@@ -116,7 +107,7 @@ TEST_F(robustness, VeryLongTextsAreCutAtTheEdges) {
     const std::string long_text(200000, 'x');
     wn_puts(w, 0, 0, long_text.c_str());
     wn_title(w, long_text.c_str());
-    wn_titlepos(w, long_text.c_str(), 6);
+    wn_titlepos(w, long_text.c_str(), WN_TITLE_BOTTOM);
     wn_center(w, long_text.c_str(), 1);
     wn_printf(w, "%s\n%s", long_text.c_str(), long_text.c_str());
     EXPECT_EQ(at(2, 3, 20), std::string(20, 'x')) << "the title fills the top frame";
@@ -144,7 +135,7 @@ TEST_F(robustness, WindowOfSizeOneTakesTitlesDividerAndScrolling) {
     wn_window* w = wn_create(WN_STYLE_SHADOW, 0, 0, 1, 1, 0x1E, 0x1E, 1);
     ASSERT_NE(w, nullptr);
     wn_title(w, "TITLE");
-    wn_titlepos(w, "", 6);
+    wn_titlepos(w, "", WN_TITLE_BOTTOM);
     wn_printf(w, "a\nb\n\nc");
     wn_center(w, "xyz", 0);
     wn_clr(w);
@@ -176,8 +167,8 @@ TEST_F(robustness, NullTextsAndWindowsAreIgnored) {
     wn_puts(w, 0, 0, nullptr);
     wn_putsa(w, 0, 0, nullptr, 0x4E);
     wn_title(w, nullptr);
-    wn_titlepos(w, nullptr, 6);
-    wn_titleposa(w, nullptr, 0x4E, 3);
+    wn_titlepos(w, nullptr, WN_TITLE_BOTTOM);
+    wn_titleposa(w, nullptr, 0x4E, WN_TITLE_TOP);
     wn_center(w, nullptr, 0);
     wn_centera(w, nullptr, 0x4E, 0);
     wn_printf(w, nullptr);
@@ -185,8 +176,8 @@ TEST_F(robustness, NullTextsAndWindowsAreIgnored) {
     wn_putsa(nullptr, 0, 0, "x", 1);
     wn_printf(nullptr, "x");
     wn_title(nullptr, "x");
-    wn_titlepos(nullptr, "x", 3);
-    wn_titleposa(nullptr, "x", 1, 3);
+    wn_titlepos(nullptr, "x", WN_TITLE_TOP);
+    wn_titleposa(nullptr, "x", 1, WN_TITLE_TOP);
     wn_center(nullptr, "x", 0);
     wn_centera(nullptr, "x", 1, 0);
     wn_clr(nullptr);
@@ -206,8 +197,8 @@ TEST_F(robustness, AClosedHandleIsIgnored) {
     wn_putsa(gone, 0, 0, "x", 1);
     wn_printf(gone, "x\n");
     wn_title(gone, "x");
-    wn_titlepos(gone, "x", 6);
-    wn_titleposa(gone, "x", 1, 3);
+    wn_titlepos(gone, "x", WN_TITLE_BOTTOM);
+    wn_titleposa(gone, "x", 1, WN_TITLE_TOP);
     wn_center(gone, "x", 0);
     wn_centera(gone, "x", 1, 0);
     wn_clr(gone);
@@ -226,7 +217,7 @@ TEST_F(robustness, MenuEntriesFarOffTheInteriorAreCutAndCannotBeClicked) {
         {0, INT_MIN, "  Left", 0x17, 0x1E, INT_MAX},
         {1, 0, nullptr, 0x17, 0x1E, 0},
         {2, 0, "  Quit", 0x17, 0x1E, 2},
-        {99, 99, nullptr, 0, 0, 0},
+        {WN_MENU_END_ROW, 0, nullptr, 0, 0, 0},
     };
     wn_menu menu{nullptr, 0, 0, items.data()};
     keys.click(2, 2).click(24, 79).click(0, 0).key('Q');
@@ -325,7 +316,7 @@ TEST_F(field_robustness, AFieldOnAClosedWindowIsSkipped) {
     wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 1, 1, "B: ", 0x1E, '_', 5, b1, "", "");
     wn_close(gone);
     keys.text("b").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_STREQ(b0, "keep");
     EXPECT_STREQ(b1, "b    ");
     keys.key(WN_KEY_ENTER);
@@ -337,11 +328,11 @@ TEST_F(field_robustness, AFieldOnAClosedWindowIsSkipped) {
 TEST_F(field_robustness, FormsOfOddSizes) {
     form_ptr none(wn_frmnew(0));
     keys.key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(none.get()), 1);
+    EXPECT_EQ(wm_frmget(none.get()), WN_FORM_ACCEPTED);
     form_ptr negative(wn_frmnew(-5));
     keys.key(WN_KEY_ESC);
-    EXPECT_EQ(wm_frmget(negative.get()), -2);
-    EXPECT_EQ(wm_frmget(nullptr), -2);
+    EXPECT_EQ(wm_frmget(negative.get()), WN_FORM_ESCAPED);
+    EXPECT_EQ(wm_frmget(nullptr), WN_FORM_ESCAPED);
     wn_frmfree(nullptr);
 }
 

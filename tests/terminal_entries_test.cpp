@@ -7,22 +7,9 @@
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/utf8_columns.h"
 
 namespace {
-
-constexpr std::size_t SIZE = 221;
-
-
-// The screen column where text starts on a line of the captured screen
-// (UTF-8: frame characters take several bytes), or -1.
-int column_of(const std::string& line, const std::string& text) {
-    const std::size_t at = line.find(text);
-    if (at == std::string::npos) return -1;
-    int col = 0;
-    for (std::size_t i = 0; i < at; ++i)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++col;
-    return col;
-}
 
 const char* const accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 

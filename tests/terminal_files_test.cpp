@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr std::size_t SIZE = employee_record_size;
-
 // Epson, two columns of 50 rows, 6 lines per inch, blank pad character.
 const std::string epson_settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
 

@@ -11,6 +11,7 @@
 
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/utf8_columns.h"
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -83,15 +84,9 @@ shown_screen parse_screen(const std::string& ansi) {
             i = end + 1;
             continue;
         }
-        // One UTF-8 character.
-        int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t ch = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < length && i + k < ansi.size(); ++k)
-            ch = (ch << 6) | (static_cast<unsigned char>(ansi[i + k]) & 0x3F);
         shown_cell cell = pen;
-        cell.ch = ch;
+        cell.ch = take_utf8(ansi, i);
         screen.back().push_back(cell);
-        i += length;
     }
     return screen;
 }
@@ -101,20 +96,6 @@ struct place {
     int row = -1;
     int col = -1;
 };
-
-std::u32string utf8_to_u32(const std::string& text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t ch = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < length && i + k < text.size(); ++k)
-            ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out += ch;
-        i += length;
-    }
-    return out;
-}
 
 place find_text(const std::string& screen_text, const std::string& needle) {
     std::istringstream in(screen_text);

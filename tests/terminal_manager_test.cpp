@@ -10,6 +10,7 @@
 
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/utf8_columns.h"
 
 namespace {
 
@@ -21,22 +22,6 @@ std::string manager_command(const std::string& args) {
            (args.empty() ? "" : " " + args);
 }
 
-// n screen columns of a captured line from column col (UTF-8 text).
-std::string columns(const std::string& line, int col, int n) {
-    std::string out;
-    int column = 0;
-    for (std::size_t i = 0; i < line.size();) {
-        std::size_t len = 1;
-        const auto lead = static_cast<unsigned char>(line[i]);
-        if (lead >= 0xF0) len = 4;
-        else if (lead >= 0xE0) len = 3;
-        else if (lead >= 0xC0) len = 2;
-        if (column >= col && column < col + n) out += line.substr(i, len);
-        i += len;
-        ++column;
-    }
-    return out;
-}
 
 void expect_terminal_restored() {
     const std::string stty = read_file_bytes("stty.txt");
@@ -50,12 +35,12 @@ TEST(terminal_manager, FirstStartTitleSetupThenMenuAndQuit) {
     tmux_session s(manager_command(""), dir.path());
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_text("TAVISTEL")) << s.screen_text();
-    EXPECT_EQ(columns(s.screen_line(5), 25, 8), "TAVISTEL");
-    EXPECT_EQ(columns(s.screen_line(6), 25, 14), "      PRESENTS");
-    EXPECT_EQ(columns(s.screen_line(21), 25, 8), "RINGWELL");
-    EXPECT_EQ(columns(s.screen_line(9), 29, 3), "│1│") << s.screen_text();
-    EXPECT_EQ(columns(s.screen_line(18), 29, 3), "│*│") << s.screen_text();
-    EXPECT_EQ(columns(s.screen_line(19), 39, 3), "└─┘") << s.screen_text();
+    EXPECT_EQ(utf8_cut(s.screen_line(5), 25, 8), "TAVISTEL");
+    EXPECT_EQ(utf8_cut(s.screen_line(6), 25, 14), "      PRESENTS");
+    EXPECT_EQ(utf8_cut(s.screen_line(21), 25, 8), "RINGWELL");
+    EXPECT_EQ(utf8_cut(s.screen_line(9), 29, 3), "│1│") << s.screen_text();
+    EXPECT_EQ(utf8_cut(s.screen_line(18), 29, 3), "│*│") << s.screen_text();
+    EXPECT_EQ(utf8_cut(s.screen_line(19), 39, 3), "└─┘") << s.screen_text();
 
     // Typed while the keys light up: it waits, and ends the title screen
     // once the four keys have lit in turn.
@@ -90,11 +75,11 @@ TEST(terminal_manager, AnArgumentGoesStraightToTheMainMenu) {
     const std::string screen = s.screen_text();
     EXPECT_EQ(screen.find("TAVISTEL"), std::string::npos);
     // The menu window over rows 2 to 21 and columns 12 to 68.
-    EXPECT_EQ(columns(s.screen_line(2), 12, 1), "╔") << screen;
-    EXPECT_EQ(columns(s.screen_line(21), 68, 1), "╝") << screen;
-    EXPECT_EQ(columns(s.screen_line(3 + 1), 13 + 24, 8), "Ringwell") << screen;
-    EXPECT_EQ(columns(s.screen_line(3 + 5), 13 + 2, 14), "  Add Employee") << screen;
-    EXPECT_EQ(columns(s.screen_line(3 + 16), 13 + 23, 6), "  QUIT") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(2), 12, 1), "╔") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(21), 68, 1), "╝") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(3 + 1), 13 + 24, 8), "Ringwell") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(3 + 5), 13 + 2, 14), "  Add Employee") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(3 + 16), 13 + 23, 6), "  QUIT") << screen;
 
     // System Setup and back, then a click on QUIT.
     s.send_text("S");

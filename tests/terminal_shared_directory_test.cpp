@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t SIZE = employee_record_size;
 const char* const menu_heading = "Employee Data Functions";
 const std::string settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
@@ -40,7 +39,7 @@ void quit(tmux_session& s) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
-TEST(terminal_shared, an_edit_into_a_file_another_manager_replaced_is_refused_and_nothing_is_lost) {
+TEST(terminal_shared, AnEditIntoAFileAnotherManagerReplacedIsRefusedAndNothingIsLost) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", settings);
     const std::string ann = record("Ann", "Adams", "100");
@@ -98,7 +97,7 @@ TEST(terminal_shared, an_edit_into_a_file_another_manager_replaced_is_refused_an
     EXPECT_EQ(read_file_bytes("emplist.dat"), record("Ann", "Adams", "100", '*'));
 }
 
-TEST(terminal_shared, two_delete_marked_at_once_leave_one_whole_result) {
+TEST(terminal_shared, TwoDeleteMarkedAtOnceLeaveOneWholeResult) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", settings);
     // Large enough that the two copies can meet.
@@ -155,7 +154,7 @@ TEST(terminal_shared, two_delete_marked_at_once_leave_one_whole_result) {
     quit(b);
 }
 
-TEST(terminal_shared, two_add_employee_loops_at_once_save_every_entry_whole) {
+TEST(terminal_shared, TwoAddEmployeeLoopsAtOnceSaveEveryEntryWhole) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", settings);
     tmux_session a(manager_command(), dir.path());

@@ -8,6 +8,9 @@
 
 #include "common/record.h"
 
+// A record's size, as the tests count records in a file's bytes.
+inline constexpr std::size_t SIZE = employee_record_size;
+
 // The text and the NUL that ends it, as a field's bytes begin.
 inline std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
 
