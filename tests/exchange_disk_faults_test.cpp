@@ -42,7 +42,7 @@ std::vector<std::string> names_here() {
     return names;
 }
 
-class shell_disk_faults_test : public ::testing::Test {
+class ShellDiskFaults : public ::testing::Test {
 protected:
     temp_work_dir dir;
     void SetUp() override {
@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(shell_disk_faults_test, AnImportOnAFullDiskIsSaidAndAppendsNothing) {
+TEST_F(ShellDiskFaults, AnImportOnAFullDiskIsSaidAndAppendsNothing) {
     // Room for one imported record and a half.
     std::string err;
     const int status = run_on_full_disk_of(existing.size() + SIZE + SIZE / 2,
@@ -83,7 +83,7 @@ TEST_F(shell_disk_faults_test, AnImportOnAFullDiskIsSaidAndAppendsNothing) {
     EXPECT_EQ(read_file_bytes("emplist.dat"), existing);
 }
 
-TEST_F(shell_disk_faults_test, AnImportOnAFailingDiskIsSaidAndAppendsNothing) {
+TEST_F(ShellDiskFaults, AnImportOnAFailingDiskIsSaidAndAppendsNothing) {
     for (const int error : {EIO, ENOSPC}) {
         SCOPED_TRACE(error);
         shell_result r;
@@ -99,7 +99,7 @@ TEST_F(shell_disk_faults_test, AnImportOnAFailingDiskIsSaidAndAppendsNothing) {
     }
 }
 
-TEST_F(shell_disk_faults_test, AnExportOnAFullDiskIsSaidAndLeavesTheOldFile) {
+TEST_F(ShellDiskFaults, AnExportOnAFullDiskIsSaidAndLeavesTheOldFile) {
     write_file_bytes("out.csv", "old");
     const std::vector<std::string> before = names_here();
     for (const char* format : {"csv", "vcard"}) {
@@ -112,7 +112,7 @@ TEST_F(shell_disk_faults_test, AnExportOnAFullDiskIsSaidAndLeavesTheOldFile) {
     }
 }
 
-TEST_F(shell_disk_faults_test, AResultThatCannotBeWrittenOutIsAFailure) {
+TEST_F(ShellDiskFaults, AResultThatCannotBeWrittenOutIsAFailure) {
     // Standard output on a full device.
     struct output_case {
         std::vector<std::string> args;
@@ -138,7 +138,7 @@ TEST_F(shell_disk_faults_test, AResultThatCannotBeWrittenOutIsAFailure) {
     }
 }
 
-TEST_F(shell_disk_faults_test, AReadErrorOfTheDirectoryIsAnErrorNotAShortList) {
+TEST_F(ShellDiskFaults, AReadErrorOfTheDirectoryIsAnErrorNotAShortList) {
     std::string many;
     for (int n = 0; n < 40; ++n) many += record_bytes(entry("Lee" + std::to_string(n), "Ann", "1"));
     write_file_bytes("emplist.dat", many);
@@ -170,7 +170,7 @@ TEST_F(shell_disk_faults_test, AReadErrorOfTheDirectoryIsAnErrorNotAShortList) {
 // Killed at each step of its append, an import leaves the old file with
 // whole imported records after it, in order, and at most a piece shorter
 // than a record, which the next import cuts off before it appends.
-TEST_F(shell_disk_faults_test, AKilledImportLeavesWholeRecordsAndTheNextOneStartsCleanly) {
+TEST_F(ShellDiskFaults, AKilledImportLeavesWholeRecordsAndTheNextOneStartsCleanly) {
     const kill_point points[] = {
         {"before the first write", 0, -1},
         {"part way through the first record", 100, -1},

@@ -31,7 +31,7 @@ const std::vector<employee_record> staff = {stored('a', "Ann", "Lee", "HR", '*')
 // Room on the full disk for one record and part of another.
 constexpr std::size_t room_for_one_and_a_half = SIZE + SIZE / 2;
 
-class disk_faults_test : public manager_test {
+class ManagerDiskFaults : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(disk_faults_test, AddEmployeeOnAFullDiskSaysSoAndAppendsNoPartOfTheEntry) {
+TEST_F(ManagerDiskFaults, AddEmployeeOnAFullDiskSaysSoAndAppendsNoPartOfTheEntry) {
     // The first entry fits, the second is refused, and Add goes on with a
     // fresh form, left with Escape.
     add_one("dee", "kay");
@@ -78,7 +78,7 @@ TEST_F(disk_faults_test, AddEmployeeOnAFullDiskSaysSoAndAppendsNoPartOfTheEntry)
     EXPECT_EQ(field_text(record_at(after, 3).last_name), "Kay");
 }
 
-TEST_F(disk_faults_test, ImportAsciiFileOnAFullDiskSaysSoAndAppendsNoPartOfARecord) {
+TEST_F(ManagerDiskFaults, ImportAsciiFileOnAFullDiskSaysSoAndAppendsNoPartOfARecord) {
     write_file_bytes("in.txt", "Dee       Kay       1   \nEd        Orr       2   \n");
     for (const char* t : {"10", "10", "4", "in.txt"}) script.text(t).key(ENTER);
     script.keys({ENTER, 'x'});
@@ -86,7 +86,7 @@ TEST_F(disk_faults_test, ImportAsciiFileOnAFullDiskSaysSoAndAppendsNoPartOfAReco
     EXPECT_EQ(file(), bytes_of(staff));
 }
 
-TEST_F(disk_faults_test, SetupOnAFullDiskSaysSoAndKeepsTheOldSettings) {
+TEST_F(ManagerDiskFaults, SetupOnAFullDiskSaysSoAndKeepsTheOldSettings) {
     const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
     write_file_bytes("printer.cfg", old);
     script.keys({'L', '8', 'Q', 'x'});
@@ -123,7 +123,7 @@ void mark() {
 // failure before it could find them.
 void ask_for_the_last(wn_test_backend& s) { s.text("cy").key(ENTER).text("fox").keys({ENTER, ENTER}); }
 
-TEST_F(disk_faults_test, AReadErrorIsSaidAndNoRecordChanges) {
+TEST_F(ManagerDiskFaults, AReadErrorIsSaidAndNoRecordChanges) {
     const read_fault faults[] = {
         {"Edit Employee", ask_for_the_last, edit},
         {"Mark/Unmark", ask_for_the_last, mark},
