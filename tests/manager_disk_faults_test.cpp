@@ -1,5 +1,5 @@
 // Each function of the manager on a full disk (a file size limit, as the
-// kernel enforces it) and on a disk whose reads fail: the function says
+// kernel enforces it) and on a disk whose reads or writes fail: the function says
 // so, and "emplist.dat" keeps whole records in their places.
 #include <string>
 #include <vector>
@@ -146,6 +146,47 @@ TEST_F(ManagerDiskFaults, AReadErrorIsSaidAndNoRecordChanges) {
             EXPECT_TRUE(last_message_is("Can Not Read EMPLIST.DAT File."))
                 << row_of(script.waits.back(), 12);
             EXPECT_EQ(file(), bytes_of(staff));
+        }
+    }
+}
+
+// The whole-file rewrites on a disk whose writes fail at once or part way
+// through the first changed record's run: said, and each record is as it
+// was or as the function leaves it, in its place.
+TEST_F(ManagerDiskFaults, AFailedRewriteIsSaidAndEachRecordStaysWhole) {
+    struct write_fault {
+        const char* name;
+        void (*type)(wn_test_backend&);
+        void (*function)();
+        char flag_after[3];  // each record's highlight flag when it succeeds
+    } faults[] = {
+        {"Clear Highlights", [](wn_test_backend& s) { s.key('Y'); }, clear_highlights, {' ', ' ', ' '}},
+        {"Highlight Dept.", [](wn_test_backend& s) { s.text("hr").key(ENTER); }, highlight_dept,
+         {'*', '*', '*'}},
+    };
+    for (const write_fault& f : faults) {
+        for (const std::size_t good_bytes : {std::size_t{0}, SIZE + 9}) {
+            SCOPED_TRACE(std::string(f.name) + ", writes failing after " + std::to_string(good_bytes) +
+                         " bytes");
+            write_file_bytes("emplist.dat", bytes_of(staff));
+            script.waits.clear();
+            f.type(script);
+            script.key('x');
+            {
+                failing_disk disk(failing_disk::fails::writes, good_bytes);
+                f.function();
+            }
+            ASSERT_EQ(script.pending(), 0u);
+            EXPECT_TRUE(last_message_is("Can Not Write EMPLIST.DAT File."))
+                << row_of(script.waits.back(), 12);
+            const std::string after = file();
+            ASSERT_EQ(after.size(), staff.size() * SIZE);
+            for (std::size_t i = 0; i < staff.size(); ++i) {
+                employee_record done = staff[i];
+                done.highlight_flag = f.flag_after[i];
+                const std::string now = after.substr(i * SIZE, SIZE);
+                EXPECT_TRUE(now == record_bytes(staff[i]) || now == record_bytes(done)) << "record " << i;
+            }
         }
     }
 }
