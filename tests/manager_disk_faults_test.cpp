@@ -1,6 +1,6 @@
 // Each function of the manager on a full disk (a file size limit, as the
-// kernel enforces it) and on a disk whose reads or writes fail: the function says
-// so, and "emplist.dat" keeps whole records in their places.
+// kernel enforces it) and on a disk whose reads or writes fail: the
+// function says so, and "emplist.dat" keeps whole records in their places.
 #include <string>
 #include <vector>
 
