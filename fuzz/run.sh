@@ -33,9 +33,23 @@ rss_limit=2048
 grace=60
 # Bytes of a reproducer printed in hex; a longer one is cut there.
 hex_limit=65536
+# Lines of a failing fuzzer's log shown from the first line that says what
+# broke (a broken rule, a sanitizer's report), and from its end.
+report_lines=20
+tail_lines=30
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+trap 'rm -rf "$work" ${scratch:+"$scratch"}' EXIT INT TERM
+
+# The private directories the targets make for each input go to memory
+# where the system has it: file creation and removal on a disk took half of
+# the time of the fuzzers that write files (csv 700 inputs a second on an
+# ext4 disk, 2,500 on tmpfs).
+scratch=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch=$(mktemp -d /dev/shm/ringwell-fuzz-XXXXXX)
+    export TMPDIR="$scratch"
+fi
 
 run_one() {
     name=$1
@@ -92,8 +106,16 @@ for name in $names; do
     if [ "$status" = 124 ] || [ "$status" = 137 ]; then
         echo "fuzz_$name did not end within $((seconds + grace)) s"
     fi
+    # What broke, from its first line: the sanitizer's or the rule's own
+    # words and the top of the stack, which a long trace would push out of
+    # the end of the log.
+    first=$(grep -n -m 1 -E '==ringwell-fuzz==|ERROR: |runtime error:' "$work/$name/log" | cut -d: -f1 || true)
+    if [ -n "$first" ]; then
+        echo "--- what broke:"
+        sed -n "${first},$((first + report_lines - 1))p" "$work/$name/log"
+    fi
     echo "--- the end of its log:"
-    tail -n 60 "$work/$name/log"
+    tail -n "$tail_lines" "$work/$name/log"
     for artifact in "$bin/artifacts/$name"/*; do
         [ -f "$artifact" ] || continue
         echo "--- reproducer $artifact ($(wc -c <"$artifact") bytes):"
