@@ -104,30 +104,18 @@ void choose_orientation() {
     }
 }
 
-void choose_condensed() {
-    switch (choose_from(&yes_no_list, 15, 5, 2)) {
-    case 'Y':
-        mgr.settings.condensed = 1;
-        break;
-    case 'N':
-        mgr.settings.condensed = 0;
-        break;
-    default:
-        break;
-    }
+// A setting of 0 or 1 from a list of two entries: the letter `on` sets 1,
+// `off` sets 0, and nothing chosen leaves it.
+void choose_flag(wn_menu* list, int row, int width, std::int16_t& flag, int on, int off) {
+    const int code = choose_from(list, row, width, 2);
+    if (code == on) flag = 1;
+    if (code == off) flag = 0;
 }
 
+void choose_condensed() { choose_flag(&yes_no_list, 15, 5, mgr.settings.condensed, 'Y', 'N'); }
+
 void choose_display_type() {
-    switch (choose_from(&display_type_list, 16, 14, 2)) {
-    case 'C':
-        mgr.settings.display_color = 1;
-        break;
-    case 'M':
-        mgr.settings.display_color = 0;
-        break;
-    default:
-        break;
-    }
+    choose_flag(&display_type_list, 16, 14, mgr.settings.display_color, 'C', 'M');
     set_hotkey_attr_from_display();
 }
 
