@@ -19,7 +19,7 @@ constexpr const char* cannot_open_message = "Can Not Open PRINTER.CFG File.";
 int choose_from(wn_menu* list, int row, int width, int height) {
     const manager_attributes& a = mgr.attrs;
     return wn_choose(WN_STYLE_SHADOW, row, 40, width, height, mgr.mouse, list, a.list_attr,
-                     a.list_border_attr, a.list_item_attr, a.hotkey_attr, 1);
+                     a.list_border_attr, a.list_item_attr, a.hotkey_attr, WN_MENU_CLOSE);
 }
 
 void refresh_summary(wn_window* w) {
@@ -183,7 +183,7 @@ void setup_system() {
         // changed it since the last pass.
         const int code = wn_choose(WN_STYLE_SHADOW, 4, 20, 19, 16, mgr.mouse, &setup_menu,
                                    a.window_attr, a.menu_border_attr, a.list_item_attr,
-                                   mgr.attrs.hotkey_attr, 0);
+                                   mgr.attrs.hotkey_attr, WN_MENU_KEEP_OPEN);
         if (code == 'Q') break;
         switch (code) {
         case 'T': choose_printer_type(); break;
