@@ -12,6 +12,7 @@
 #include "tests/support/failing_disk.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
+#include "tests/support/settings_values.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ std::string summary(const wn_frame& f, int interior_row, int n) {
     return text_at(f, set_top + interior_row, set_left, n);
 }
 
-const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
 class SetupSystem : public manager_test {
 protected:
@@ -95,7 +95,7 @@ TEST_F(SetupSystem, TheScreenWithTheInitialValues) {
     )"));
 
     // QUIT closes both windows and writes the initial values.
-    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes);
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -146,7 +146,7 @@ TEST_F(SetupSystem, FlowsChangeTheSummaryAndTheFile) {
          " 0  1  0  3 50  0  1  1  6  0  0  "},
         {"Epson, orientation: the HP-only message", {'O', 'x'},
          {{2, " Printer: EPSON Comp."}, {7, " Orientation is Portrait. "}},
-         initial_bytes},
+         epson_base_bytes},
         {"rows per page 7", {'R', '7', WN_KEY_ENTER}, {{4, " Rows Per Page:     7"}},
          " 0  1  0  2  7  0  1  0  6  0  0  "},
         {"rows per page -5", {'R', '-', '5', WN_KEY_ENTER}, {{4, " Rows Per Page:    -5"}},
@@ -170,9 +170,9 @@ TEST_F(SetupSystem, FlowsChangeTheSummaryAndTheFile) {
         {"display type colour", {'D', 'C'}, {{10, " Display Type: Color     "}},
          " 0  1  0  2 50  0  1  0  6  0  1  "},
         {"display type colour, then monochrome", {'D', 'C', 'D', 'M'},
-         {{10, " Display Type: Monochrome"}}, initial_bytes},
+         {{10, " Display Type: Monochrome"}}, epson_base_bytes},
         {"keys that are no option change nothing", {'Z', WN_KEY_ESC, WN_KEY_ENTER, '7'},
-         {{2, " Printer: EPSON Comp."}}, initial_bytes},
+         {{2, " Printer: EPSON Comp."}}, epson_base_bytes},
     };
     for (const flow_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,7 +309,7 @@ TEST_F(SetupSystem, ThePopUpListsInTheirPlaces) {
         const wn_frame& f = script.waits[1];
         EXPECT_TRUE(shows(f, l.row, 40, l.picture));
         EXPECT_TRUE(coloured(f, l.row, 40, l.colours));
-        EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+        EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes);
     }
     // Orientation, with HP.
     script.waits.clear();
@@ -562,7 +562,7 @@ TEST_F(SetupSystem, ADirectoryInTheFilesPlaceIsReportedAndKept) {
 TEST_F(SetupSystem, TheNewFileKeepsTheOldOnesMode) {
     for (mode_t mode : {0600u, 0660u}) {
         SCOPED_TRACE(mode);
-        write_file_bytes("printer.cfg", initial_bytes);
+        write_file_bytes("printer.cfg", epson_base_bytes);
         ASSERT_EQ(chmod("printer.cfg", mode), 0);
         script.waits.clear();
         run_setup({'L', '8'});
@@ -583,7 +583,7 @@ TEST_F(SetupSystem, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
 }
 
 TEST_F(SetupSystem, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
-    write_file_bytes("printer.cfg", initial_bytes);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     directory_lock other;
     script.on_wait = [&] {
         // Another manager starts a Delete Marked while this screen is open.
@@ -597,7 +597,7 @@ TEST_F(SetupSystem, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
     setup_system();
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(shows_message(last_wait(), "Directory Busy: Nothing Changed."));
-    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes);
     EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
 }
 
