@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/settings.h"
+#include "tests/support/case_names.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"PadIsTheNextByteWhateverItIs",
                   std::string(" 0  1  0  2 50  0  1  0  6  0  0 \xDB", 34),
                   changed(epson_base, {.pad_char = '\xDB'})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
 TEST(PrinterSettingsFile, WriterReplacesTheFileWhole) {
     temp_work_dir dir;

@@ -10,7 +10,7 @@
 
 namespace {
 
-class find_test : public ::testing::Test {
+class Find : public ::testing::Test {
 protected:
     temp_work_dir dir;
     void SetUp() override {
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(find_test, statuses_are_those_of_grep) {
+TEST_F(Find, StatusesAreThoseOfGrep) {
     EXPECT_EQ(run_shell({"--find", "carol"}).status, 0);
     EXPECT_EQ(run_shell({"--find", "nobody"}).status, 1);
     EXPECT_EQ(run_shell({"--find", "nobody"}).out, "");
@@ -40,7 +40,7 @@ TEST_F(find_test, statuses_are_those_of_grep) {
     EXPECT_EQ(missing.err, "ringwell: emplist.dat: No such file or directory\n");
 }
 
-TEST_F(find_test, every_word_in_any_of_the_four_fields_letter_case_ignored) {
+TEST_F(Find, EveryWordInAnyOfTheFourFieldsLetterCaseIgnored) {
     struct lookup {
         std::vector<std::string> args;
         std::vector<std::string> last_first;  // the rows found, in order
@@ -78,7 +78,7 @@ TEST_F(find_test, every_word_in_any_of_the_four_fields_letter_case_ignored) {
     }
 }
 
-TEST_F(find_test, the_table_is_aligned_in_utf8_with_marked_entries_said) {
+TEST_F(Find, TheTableIsAlignedInUtf8WithMarkedEntriesSaid) {
     const shell_result r = run_shell({"--find", "a"});
     EXPECT_EQ(r.out,
               "Last name  First name  Extension  Dept.\n"
@@ -92,7 +92,7 @@ TEST_F(find_test, the_table_is_aligned_in_utf8_with_marked_entries_said) {
 
 namespace {
 
-TEST(exchange_find_fields, words_match_to_the_last_character_of_each_field_and_never_across_two) {
+TEST(ExchangeFindFields, WordsMatchToTheLastCharacterOfEachFieldAndNeverAcrossTwo) {
     temp_work_dir dir;
     employee_record full = entry("Featherstonehau", "Maximilianopqrs", "123456789", "ABCDE");
     // Bytes behind each text that are no NUL must not be searched.

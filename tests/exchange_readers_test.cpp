@@ -32,13 +32,13 @@ std::vector<employee_record> staff() {
             full, entry("Cole", "", "12 34", "QA", false, true), entry("", "Zed", "", "")};
 }
 
-class readers_test : public ::testing::Test {
+class Readers : public ::testing::Test {
 protected:
     temp_work_dir dir;
     void SetUp() override { write_file_bytes("emplist.dat", bytes_of(staff())); }
 };
 
-TEST_F(readers_test, python_csv_reads_the_same_fields) {
+TEST_F(Readers, PythonCsvReadsTheSameFields) {
     if (!have("python3")) GTEST_SKIP() << "python3 is not installed (./dev installs it)";
     ASSERT_EQ(run_shell({"--export", "csv", "--all-fields", "--output", "staff.csv"}).status, 0);
     write_file_bytes("read.py",
@@ -56,7 +56,7 @@ TEST_F(readers_test, python_csv_reads_the_same_fields) {
               "|Zed|||no||\n");
 }
 
-TEST_F(readers_test, khard_lists_every_card_with_name_extension_and_department) {
+TEST_F(Readers, KhardListsEveryCardWithNameExtensionAndDepartment) {
     if (!have("khard")) GTEST_SKIP() << "khard is not installed (./dev installs it)";
     ASSERT_EQ(run_shell({"--export", "vcard", "--all-fields", "--output", "staff.vcf"}).status, 0);
     // A vdir address book holds one card a file, as a sync would store them.
@@ -100,7 +100,7 @@ TEST_F(readers_test, khard_lists_every_card_with_name_extension_and_department) 
     EXPECT_EQ(cards.find("123-45-6789"), std::string::npos);
 }
 
-TEST_F(readers_test, csv_export_imported_into_an_empty_directory_gives_the_same_directory_fields) {
+TEST_F(Readers, CsvExportImportedIntoAnEmptyDirectoryGivesTheSameDirectoryFields) {
     ASSERT_EQ(run_shell({"--export", "csv", "--output", "staff.csv"}).status, 0);
     ASSERT_EQ(run("mkdir empty && mv staff.csv empty/"), 0);
     const std::string before = read_file_bytes("emplist.dat");
@@ -124,7 +124,7 @@ TEST_F(readers_test, csv_export_imported_into_an_empty_directory_gives_the_same_
     }
 }
 
-TEST_F(readers_test, the_built_program_answers_without_a_terminal) {
+TEST_F(Readers, TheBuiltProgramAnswersWithoutATerminal) {
     const std::string ringwell = built_program("ringwell");
     const std::string quiet = " < /dev/null > out.txt 2> err.txt";
     EXPECT_EQ(run("env -u TERM " + ringwell + " --find carol" + quiet), 0);

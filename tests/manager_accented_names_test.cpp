@@ -24,9 +24,9 @@ employee_record named(const std::string& first, const std::string& last, const s
     return r;
 }
 
-using accented_test = manager_test;
+using AccentedNames = manager_test;
 
-TEST_F(accented_test, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
+TEST_F(AccentedNames, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
     // First and last name, extension, highlight, department, other
     // information; accepted; then the next, empty form left with Escape.
     script.bytes("jos\u00E9\rm\u00FCller\r4321\r\rVENT\u00C9\r\r\r").bytes("\e");
@@ -47,7 +47,7 @@ TEST_F(accented_test, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(accented_test, ACharacterOutsideTheCodePageRingsTheBellAndStoresNothing) {
+TEST_F(AccentedNames, ACharacterOutsideTheCodePageRingsTheBellAndStoresNothing) {
     // The euro sign and an emoji in the first name, the oe ligature in the
     // last; each rings once and leaves the field as it was.
     script.bytes("Ren\u20ACe\U0001F600\rC\u0153ur\r\r\r\r\r\r").bytes("\e");
@@ -60,7 +60,7 @@ TEST_F(accented_test, ACharacterOutsideTheCodePageRingsTheBellAndStoresNothing) 
     EXPECT_NE(wait_showing(8, 25, "|First Name   Ren____________|"), nullptr);  // before the bell, and after it
 }
 
-TEST_F(accented_test, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUnchanged) {
+TEST_F(AccentedNames, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUnchanged) {
     employee_record before = named("Jos\x82", "M\x81ller", "VENT\x90", 'a');
     set_field(before.home_address, "Stra\xE1" "e 5");
     set_field(before.city, "Z\x81rich");
@@ -83,7 +83,7 @@ TEST_F(accented_test, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUncha
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(accented_test, NamesCompareExactlyBeyondAToZ) {
+TEST_F(AccentedNames, NamesCompareExactlyBeyondAToZ) {
     const std::string stored = record_bytes(named("Jos\x82", "M\x81ller", "X", 'a'));
     write_file_bytes("emplist.dat", stored);
     // É is not é: the name is not found, and the record is left alone.
@@ -99,7 +99,7 @@ TEST_F(accented_test, NamesCompareExactlyBeyondAToZ) {
     EXPECT_TRUE(not_found);
 }
 
-TEST_F(accented_test, HighlightDeptTakesTheAccentedCodeExactly) {
+TEST_F(AccentedNames, HighlightDeptTakesTheAccentedCodeExactly) {
     const std::vector<employee_record> before = {named("A", "A", "VENT\x90", 'a'),
                                                  named("B", "B", "VENTE", 'b'),
                                                  named("C", "C", "vent\x82", 'c')};
@@ -114,7 +114,7 @@ TEST_F(accented_test, HighlightDeptTakesTheAccentedCodeExactly) {
 
 // The import file's name is typed in code page 437 like any text, and
 // opened by its UTF-8 name.
-TEST_F(accented_test, ImportOpensAFileWhoseNameHasAccents) {
+TEST_F(AccentedNames, ImportOpensAFileWhoseNameHasAccents) {
     write_file_bytes("M\u00FCller \u00E9quipe.txt", "Ann  Lee  12\n");
     script.bytes("5\r5\r2\rM\u00FCller \u00E9quipe.txt\r\r");
     ascii_import();
@@ -125,7 +125,7 @@ TEST_F(accented_test, ImportOpensAFileWhoseNameHasAccents) {
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(accented_test, PrintGroupHandsTheAccentedCodeToThePrinterProgram) {
+TEST_F(AccentedNames, PrintGroupHandsTheAccentedCodeToThePrinterProgram) {
     const std::string program = dir.path() + "/printer";
     write_file_bytes(program, "#!/bin/sh\nprintf '%s' \"$1\" > argument\n");
     chmod(program.c_str(), 0755);

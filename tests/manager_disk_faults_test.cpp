@@ -38,14 +38,15 @@ protected:
         write_file_bytes("emplist.dat", bytes_of(staff));
     }
     // Whether the last screen the function waited on showed the message.
-    bool last_message_is(const std::string& text) const {
-        return !script.waits.empty() && row_of(script.waits.back(), 12) == message_row(text);
+    ::testing::AssertionResult last_message_is(const std::string& text) const {
+        if (script.waits.empty()) return ::testing::AssertionFailure() << "no screen was waited on";
+        return shows_message(script.waits.back(), text);
     }
     // How many of the screens the function waited on showed the message.
     int times_said(const std::string& text) const {
         int n = 0;
         for (const wn_frame& f : script.waits)
-            if (row_of(f, 12) == message_row(text)) ++n;
+            if (shows_message(f, text)) ++n;
         return n;
     }
     // The function run in a child whose files may not grow past the file
@@ -143,8 +144,7 @@ TEST_F(ManagerDiskFaults, AReadErrorIsSaidAndNoRecordChanges) {
                 f.function();
             }
             ASSERT_EQ(script.pending(), 0u);
-            EXPECT_TRUE(last_message_is("Can Not Read EMPLIST.DAT File."))
-                << row_of(script.waits.back(), 12);
+            EXPECT_TRUE(last_message_is("Can Not Read EMPLIST.DAT File."));
             EXPECT_EQ(file(), bytes_of(staff));
         }
     }
@@ -177,8 +177,7 @@ TEST_F(ManagerDiskFaults, AFailedRewriteIsSaidAndEachRecordStaysWhole) {
                 f.function();
             }
             ASSERT_EQ(script.pending(), 0u);
-            EXPECT_TRUE(last_message_is("Can Not Write EMPLIST.DAT File."))
-                << row_of(script.waits.back(), 12);
+            EXPECT_TRUE(last_message_is("Can Not Write EMPLIST.DAT File."));
             const std::string after = file();
             ASSERT_EQ(after.size(), staff.size() * SIZE);
             for (std::size_t i = 0; i < staff.size(); ++i) {

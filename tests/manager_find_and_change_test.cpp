@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
@@ -27,7 +28,7 @@ std::string stored(const std::string& first, const std::string& last, const std:
     return record_bytes(r);
 }
 
-class find_test : public manager_test {
+class FindAndChange : public manager_test {
 protected:
     // The name prompt: both names typed and the form accepted.
     void ask(const char* first, const char* last) {
@@ -69,7 +70,7 @@ void expect_edited(const std::string& after, const std::string& before, const st
 // ---------------------------------------------------------------------------
 // The name prompt
 
-TEST_F(find_test, NamePromptWindowAndFields) {
+TEST_F(FindAndChange, NamePromptWindowAndFields) {
     mgr.edit_mode = 1;
     script.key(ESC);
     find_and_change();
@@ -95,7 +96,7 @@ TEST_F(find_test, NamePromptWindowAndFields) {
     EXPECT_EQ(row(2), std::string(80, ' '));  // closed again
 }
 
-TEST_F(find_test, NamePromptHelpLines) {
+TEST_F(FindAndChange, NamePromptHelpLines) {
     // F1 in each field, each help line dismissed with a key.
     script.key(WN_KEY_F1).key('x').key(ENTER).key(WN_KEY_F1).key('x').key(ESC);
     ask_employee_name();
@@ -105,14 +106,14 @@ TEST_F(find_test, NamePromptHelpLines) {
     EXPECT_TRUE(status_line_shows(script.waits[4], "Enter In Last Name."));
 }
 
-TEST_F(find_test, NameKeysAreTrimmedAndTheirFirstLettersUpperCased) {
+TEST_F(FindAndChange, NameKeysAreTrimmedAndTheirFirstLettersUpperCased) {
     script.text(" _john ").key(ENTER).text("o'neil__").key(ESC);
     ask_employee_name();
     EXPECT_STREQ(mgr.first_key, "John");
     EXPECT_STREQ(mgr.last_key, "O'neil");
 }
 
-TEST_F(find_test, NameKeysStartEmpty) {
+TEST_F(FindAndChange, NameKeysStartEmpty) {
     std::strcpy(mgr.first_key, "Old");
     std::strcpy(mgr.last_key, "Key");
     script.key(ESC);  // the last name is never reached
@@ -129,9 +130,9 @@ struct lookup_case {
     const char* last;
 };
 
-class lookup_test : public find_test, public ::testing::WithParamInterface<lookup_case> {};
+class Lookup : public FindAndChange, public ::testing::WithParamInterface<lookup_case> {};
 
-TEST_P(lookup_test, EditFindsTheNameWithoutRegardToCase) {
+TEST_P(Lookup, EditFindsTheNameWithoutRegardToCase) {
     const std::string other = stored("Jane", "Smith", "300", "HR", 1);
     const std::string smith = stored("John", "Smith", "100", "SALES", 2);
     write_file_bytes("emplist.dat", other + smith);
@@ -154,7 +155,7 @@ TEST_P(lookup_test, EditFindsTheNameWithoutRegardToCase) {
     EXPECT_EQ(mgr.record_index, -1);
 }
 
-TEST_P(lookup_test, MarkFindsTheNameWithoutRegardToCase) {
+TEST_P(Lookup, MarkFindsTheNameWithoutRegardToCase) {
     const std::string smith = stored("John", "Smith", "100", "SALES", 2);
     write_file_bytes("emplist.dat", smith);
     ask(GetParam().first, GetParam().last);
@@ -166,12 +167,12 @@ TEST_P(lookup_test, MarkFindsTheNameWithoutRegardToCase) {
     EXPECT_EQ(file(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, lookup_test,
+INSTANTIATE_TEST_SUITE_P(Spellings, Lookup,
                          ::testing::Values(lookup_case{"John", "Smith"}, lookup_case{"john", "smith"},
                                            lookup_case{"JOHN", "SMITH"},
                                            lookup_case{" jOhN_", "_sMiTh  "}));
 
-TEST_F(find_test, StoredNamesInAnyCaseAreFound) {
+TEST_F(FindAndChange, StoredNamesInAnyCaseAreFound) {
     const std::string lower = stored("john", "smith", "100", "", 3);
     write_file_bytes("emplist.dat", lower);
     ask("JOHN", "SMITH");
@@ -180,7 +181,7 @@ TEST_F(find_test, StoredNamesInAnyCaseAreFound) {
     EXPECT_EQ(static_cast<unsigned char>(file()[offsetof(employee_record, delete_mark)]), '*');
 }
 
-TEST_F(find_test, WholeNamesAreCompared) {
+TEST_F(FindAndChange, WholeNamesAreCompared) {
     const std::string longer = stored("John", "Smithers", "1", "", 1);
     const std::string shorter = stored("Jo", "Smith", "2", "", 2);
     write_file_bytes("emplist.dat", longer + shorter);
@@ -191,7 +192,7 @@ TEST_F(find_test, WholeNamesAreCompared) {
     EXPECT_NE(wait_showing(10, 32, "|[ RECORD ACCESS ERROR ]|"), nullptr);
 }
 
-TEST_F(find_test, AnEmptyKeyMatchesOnlyAnEmptyField) {
+TEST_F(FindAndChange, AnEmptyKeyMatchesOnlyAnEmptyField) {
     const std::string named = stored("Ann", "Lee", "1", "", 1);
     const std::string first_only = stored("Ann", "", "2", "", 2);
     write_file_bytes("emplist.dat", named + first_only + named);
@@ -204,7 +205,7 @@ TEST_F(find_test, AnEmptyKeyMatchesOnlyAnEmptyField) {
     EXPECT_EQ(file(), named + expected + named);
 }
 
-TEST_F(find_test, EscapeAtTheNamePromptStillLooksUpTheKeysAsTyped) {
+TEST_F(FindAndChange, EscapeAtTheNamePromptStillLooksUpTheKeysAsTyped) {
     const std::string rec = stored("Ann", "Lee", "1", "", 1);
     write_file_bytes("emplist.dat", rec);
     script.text("ann").key(ENTER).text("lee").key(ESC);
@@ -216,7 +217,7 @@ TEST_F(find_test, EscapeAtTheNamePromptStillLooksUpTheKeysAsTyped) {
 // ---------------------------------------------------------------------------
 // Editing
 
-TEST_F(find_test, RecordsWithTheSameNamesAreEachVisitedAndWrittenToTheirOwnPlaces) {
+TEST_F(FindAndChange, RecordsWithTheSameNamesAreEachVisitedAndWrittenToTheirOwnPlaces) {
     const std::string first = stored("John", "Smith", "100", "A", 1);
     const std::string between = stored("Mary", "Jones", "900", "B", 2);
     const std::string second = stored("John", "Smith", "200", "C", 3);
@@ -244,7 +245,7 @@ TEST_F(find_test, RecordsWithTheSameNamesAreEachVisitedAndWrittenToTheirOwnPlace
     expect_edited(b.substr(2 * SIZE, SIZE), second, "John", "Smith", "222", "C");
 }
 
-TEST_F(find_test, OnlyTheRecordsAnsweredYesAreWritten) {
+TEST_F(FindAndChange, OnlyTheRecordsAnsweredYesAreWritten) {
     const std::string first = stored("John", "Smith", "100", "A", 1);
     const std::string second = stored("John", "Smith", "200", "C", 3);
     write_file_bytes("emplist.dat", first + second);
@@ -264,9 +265,9 @@ struct no_case {
     int key;
 };
 
-class save_refused_test : public find_test, public ::testing::WithParamInterface<no_case> {};
+class SaveRefused : public FindAndChange, public ::testing::WithParamInterface<no_case> {};
 
-TEST_P(save_refused_test, AnyAnswerButYesLeavesTheFileUnchanged) {
+TEST_P(SaveRefused, AnyAnswerButYesLeavesTheFileUnchanged) {
     const std::string before = stored("Ann", "Lee", "100", "A", 4) + stored("Bo", "Ek", "2", "", 5);
     write_file_bytes("emplist.dat", before);
     ask("Ann", "Lee");
@@ -277,13 +278,13 @@ TEST_P(save_refused_test, AnyAnswerButYesLeavesTheFileUnchanged) {
     EXPECT_EQ(file(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, save_refused_test,
-                         ::testing::Values(no_case{"N", 'N'}, no_case{"n", 'n'},
+INSTANTIATE_TEST_SUITE_P(Answers, SaveRefused,
+                         ::testing::Values(no_case{"upper N", 'N'}, no_case{"lower n", 'n'},
                                            no_case{"Enter", ENTER}, no_case{"Escape", ESC},
                                            no_case{"F1", WN_KEY_F1}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& info) { return case_name(info.param.label); });
 
-TEST_F(find_test, LowerCaseYesSaves) {
+TEST_F(FindAndChange, LowerCaseYesSaves) {
     const std::string before = stored("Ann", "Lee", "100", "A", 4);
     write_file_bytes("emplist.dat", before);
     ask("Ann", "Lee");
@@ -294,7 +295,7 @@ TEST_F(find_test, LowerCaseYesSaves) {
     EXPECT_EQ(mgr.save_answer, 'N');
 }
 
-TEST_F(find_test, SaveQuestionWindow) {
+TEST_F(FindAndChange, SaveQuestionWindow) {
     write_file_bytes("emplist.dat", stored("Ann", "Lee", "100", "A", 4));
     ask("Ann", "Lee");
     retype_phone("100");
@@ -321,7 +322,7 @@ TEST_F(find_test, SaveQuestionWindow) {
     EXPECT_EQ(row(12), std::string(80, ' '));
 }
 
-TEST_F(find_test, EscapeInTheEntryFormStillAsksAndSavesWhatWasTyped) {
+TEST_F(FindAndChange, EscapeInTheEntryFormStillAsksAndSavesWhatWasTyped) {
     const std::string before = stored("Ann", "Lee", "100", "A", 4);
     write_file_bytes("emplist.dat", before);
     ask("Ann", "Lee");
@@ -334,7 +335,7 @@ TEST_F(find_test, EscapeInTheEntryFormStillAsksAndSavesWhatWasTyped) {
     EXPECT_EQ(b.substr(dept), before.substr(dept));  // never reached: kept byte for byte
 }
 
-TEST_F(find_test, EditingTheAdditionalInformationOfAStoredRecord) {
+TEST_F(FindAndChange, EditingTheAdditionalInformationOfAStoredRecord) {
     const std::string before = stored("Ann", "Lee", "100", "A", 4);
     write_file_bytes("emplist.dat", before);
     ask("Ann", "Lee");
@@ -354,7 +355,7 @@ TEST_F(find_test, EditingTheAdditionalInformationOfAStoredRecord) {
     EXPECT_EQ(b.substr(ssn, hired - ssn), before.substr(ssn, hired - ssn));
 }
 
-TEST_F(find_test, AFileWithATrailingPieceKeepsItWhenARecordIsRewritten) {
+TEST_F(FindAndChange, AFileWithATrailingPieceKeepsItWhenARecordIsRewritten) {
     const std::string rec = stored("Ann", "Lee", "100", "A", 4);
     const std::string piece = "half a record";
     write_file_bytes("emplist.dat", rec + piece);
@@ -378,9 +379,9 @@ struct mark_case {
     char after;
 };
 
-class mark_test : public find_test, public ::testing::WithParamInterface<mark_case> {};
+class Mark : public FindAndChange, public ::testing::WithParamInterface<mark_case> {};
 
-TEST_P(mark_test, TheAnswerSetsTheMarkAndTheRecordIsWrittenAtOnce) {
+TEST_P(Mark, TheAnswerSetsTheMarkAndTheRecordIsWrittenAtOnce) {
     const mark_case& c = GetParam();
     const std::string other = stored("Bo", "Ek", "2", "", 5);
     const std::string rec = stored("Ann", "Lee", "100", "A", 4, c.before);
@@ -395,18 +396,18 @@ TEST_P(mark_test, TheAnswerSetsTheMarkAndTheRecordIsWrittenAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, mark_test,
-    ::testing::Values(mark_case{"M_marks", 0, {'M'}, '*'},
-                      mark_case{"m_marks", 0, {'m'}, '*'},
-                      mark_case{"M_on_marked", '*', {'M'}, '*'},
-                      mark_case{"U_clears", '*', {'U'}, 0},
-                      mark_case{"u_clears", '*', {'u'}, 0},
+    Answers, Mark,
+    ::testing::Values(mark_case{"upper M marks", 0, {'M'}, '*'},
+                      mark_case{"lower m marks", 0, {'m'}, '*'},
+                      mark_case{"upper M on marked", '*', {'M'}, '*'},
+                      mark_case{"upper U clears", '*', {'U'}, 0},
+                      mark_case{"lower u clears", '*', {'u'}, 0},
                       mark_case{"Escape_keeps_mark", '*', {ESC}, '*'},
                       mark_case{"Escape_keeps_none", 0, {ESC}, 0},
                       mark_case{"other_keys_ignored", 0, {'Y', ENTER, WN_KEY_F1, 'n', 'M'}, '*'}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& info) { return case_name(info.param.label); });
 
-TEST_F(find_test, MarkingRecordWindow) {
+TEST_F(FindAndChange, MarkingRecordWindow) {
     write_file_bytes("emplist.dat", stored("Ann", "Lee", "4242", "SALES", 4, '*'));
     ask("Ann", "Lee");
     script.key(ESC);
@@ -443,7 +444,7 @@ TEST_F(find_test, MarkingRecordWindow) {
     EXPECT_EQ(row(7), std::string(80, ' '));  // closed again
 }
 
-TEST_F(find_test, UnmarkedRecordShowsNoBottomTitle) {
+TEST_F(FindAndChange, UnmarkedRecordShowsNoBottomTitle) {
     write_file_bytes("emplist.dat", stored("Ann", "Lee", "1", "", 4, 0));
     ask("Ann", "Lee");
     script.key(ESC);
@@ -453,7 +454,7 @@ TEST_F(find_test, UnmarkedRecordShowsNoBottomTitle) {
     EXPECT_TRUE(shows(*s, 16, 7, "|╚═══════════════════════════════════════════════════════╝|"));
 }
 
-TEST_F(find_test, MarkVisitsEveryRecordWithTheNames) {
+TEST_F(FindAndChange, MarkVisitsEveryRecordWithTheNames) {
     const std::string a = stored("Ann", "Lee", "1", "", 1, 0);
     const std::string b = stored("Ann", "Lee", "2", "", 2, '*');
     write_file_bytes("emplist.dat", a + b);
@@ -483,7 +484,7 @@ void change_on_disk(std::size_t record) {
 const std::string ann_1 = stored("Ann", "Lee", "1", "", 1, 0);
 const std::string ann_2 = stored("Ann", "Lee", "2", "", 2, 0);
 
-class shared_find_test : public find_test {
+class SharedDirectoryFindAndChange : public FindAndChange {
 protected:
     void mark_first_ann(bool both) {
         write_file_bytes("emplist.dat", both ? ann_1 + ann_2 : ann_1);
@@ -502,7 +503,7 @@ protected:
     directory_lock other;
 };
 
-TEST_F(shared_find_test, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
+TEST_F(SharedDirectoryFindAndChange, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
     const std::string a = ann_1, b = ann_2;
     mark_first_ann(true);
     bool changed = false;
@@ -526,7 +527,7 @@ TEST_F(shared_find_test, AnEntryChangedMeanwhileIsNotSavedAndTheLookUpEnds) {
     EXPECT_EQ(mgr.found_flag, 0);
 }
 
-TEST_F(shared_find_test, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
+TEST_F(SharedDirectoryFindAndChange, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
     const std::string a = ann_1;
     write_file_bytes("emplist.dat", a);
     ask("Ann", "Lee");
@@ -546,7 +547,7 @@ TEST_F(shared_find_test, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
     EXPECT_EQ(file(), a);
 }
 
-TEST_F(shared_find_test, AWriteBackWaitsForAnotherManagerWithAMessage) {
+TEST_F(SharedDirectoryFindAndChange, AWriteBackWaitsForAnotherManagerWithAMessage) {
     mark_first_ann(false);
     other_manager_writes_while_marking();
     std::vector<wn_frame> seen;
@@ -563,7 +564,7 @@ TEST_F(shared_find_test, AWriteBackWaitsForAnotherManagerWithAMessage) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(shared_find_test, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
+TEST_F(SharedDirectoryFindAndChange, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
     mark_first_ann(false);
     other_manager_writes_while_marking();
     int pauses = 0;
@@ -577,7 +578,7 @@ TEST_F(shared_find_test, AManagerThatWaitsInVainSavesNothingAndSaysSo) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(shared_find_test, AFailedWriteBackIsSaidAndLeavesTheRecordAsItWas) {
+TEST_F(SharedDirectoryFindAndChange, AFailedWriteBackIsSaidAndLeavesTheRecordAsItWas) {
     const std::string a = ann_1, b = ann_2;
     mark_first_ann(true);
     {
@@ -592,7 +593,7 @@ TEST_F(shared_find_test, AFailedWriteBackIsSaidAndLeavesTheRecordAsItWas) {
 // ---------------------------------------------------------------------------
 // Names not found, names empty, no file
 
-TEST_F(find_test, NotFoundWindowNamesTheKeysAsTrimmed) {
+TEST_F(FindAndChange, NotFoundWindowNamesTheKeysAsTrimmed) {
     const std::string before = stored("Ann", "Lee", "1", "", 1);
     write_file_bytes("emplist.dat", before);
     script.text(" john").key(ENTER).text("doe_").key(ENTER).key(ENTER);
@@ -620,7 +621,7 @@ TEST_F(find_test, NotFoundWindowNamesTheKeysAsTrimmed) {
     EXPECT_EQ(row(12), std::string(80, ' '));  // closed again
 }
 
-TEST_F(find_test, NotFoundMessageIsCutAtTheWindowEdge) {
+TEST_F(FindAndChange, NotFoundMessageIsCutAtTheWindowEdge) {
     write_file_bytes("emplist.dat", "");
     ask("Bartholomew-Jon", "Fitzgerald-Kean");  // 15 + 15
     script.key('k');
@@ -629,7 +630,7 @@ TEST_F(find_test, NotFoundMessageIsCutAtTheWindowEdge) {
     EXPECT_TRUE(shows(s, 12, 12, "|║  Bartholomew-Jon Fitzgerald-Kean DOES NOT EXIST, PLEASE TRY║|"));
 }
 
-TEST_F(find_test, EmptyFileFindsNothing) {
+TEST_F(FindAndChange, EmptyFileFindsNothing) {
     write_file_bytes("emplist.dat", "");
     ask("Ann", "Lee");
     script.key('k');
@@ -638,7 +639,7 @@ TEST_F(find_test, EmptyFileFindsNothing) {
     EXPECT_EQ(file(), "");
 }
 
-TEST_F(find_test, BothNamesEmptyTouchNoFileAndShowNothing) {
+TEST_F(FindAndChange, BothNamesEmptyTouchNoFileAndShowNothing) {
     ask("", "");  // no further key: any window or message would run out of keys
     run_edit();
     ask("  ", "__");
@@ -648,7 +649,7 @@ TEST_F(find_test, BothNamesEmptyTouchNoFileAndShowNothing) {
     EXPECT_EQ(row(12), std::string(80, ' '));
 }
 
-TEST_F(find_test, MissingFileIsReportedOnTheMainWindow) {
+TEST_F(FindAndChange, MissingFileIsReportedOnTheMainWindow) {
     ask("Ann", "Lee");
     script.key('k');
     run_edit();
@@ -663,7 +664,7 @@ TEST_F(find_test, MissingFileIsReportedOnTheMainWindow) {
 // ---------------------------------------------------------------------------
 // Damaged records: fields without a NUL
 
-TEST_F(find_test, FieldsWithoutANulAreReadNoFurtherThanTheirWidth) {
+TEST_F(FindAndChange, FieldsWithoutANulAreReadNoFurtherThanTheirWidth) {
     // A record of nothing but 'x', and one whose names are sound but whose
     // extension and code fill their slots with no NUL.
     employee_record full;
@@ -703,12 +704,12 @@ TEST_F(find_test, FieldsWithoutANulAreReadNoFurtherThanTheirWidth) {
 // ---------------------------------------------------------------------------
 // Files of more than 32,767 records
 
-class large_file_test : public find_test {
+class LargeFile : public FindAndChange {
 protected:
     static constexpr int count = 32770;
 
     void SetUp() override {
-        find_test::SetUp();
+        FindAndChange::SetUp();
         const std::string filler = stored("Filler", "Person", "1", "F", 7);
         last_ = stored("Last", "Record", "100", "L", 9);
         std::string bytes;
@@ -723,7 +724,7 @@ protected:
     std::string before_;
 };
 
-TEST_F(large_file_test, EditOfTheLastRecordLandsOnItsOwnPlace) {
+TEST_F(LargeFile, EditOfTheLastRecordLandsOnItsOwnPlace) {
     ask("Last", "Record");
     retype_phone("555");
     script.key('Y');
@@ -735,7 +736,7 @@ TEST_F(large_file_test, EditOfTheLastRecordLandsOnItsOwnPlace) {
     expect_edited(b.substr(last_offset), last_, "Last", "Record", "555", "L");
 }
 
-TEST_F(large_file_test, MarkOfTheLastRecordLandsOnItsOwnPlace) {
+TEST_F(LargeFile, MarkOfTheLastRecordLandsOnItsOwnPlace) {
     ask("Last", "Record");
     script.key('M');
     run_mark();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
@@ -18,12 +19,12 @@ employee_record stored(char seed, const std::string& dept, char highlight) {
     return r;
 }
 
-class highlight_test : public manager_test {};
+class Highlight : public manager_test {};
 
 // ---------------------------------------------------------------------------
 // Clear Highlights
 
-TEST_F(highlight_test, ClearHighlightsShowsTheYesNoList) {
+TEST_F(Highlight, ClearHighlightsShowsTheYesNoList) {
     mgr.attrs.hotkey_attr = 0x1E;
     script.key('N');
     clear_highlights();
@@ -47,7 +48,7 @@ TEST_F(highlight_test, ClearHighlightsShowsTheYesNoList) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, ClearHighlightsYesBlanksEveryStarredFlagOnly) {
+TEST_F(Highlight, ClearHighlightsYesBlanksEveryStarredFlagOnly) {
     const std::vector<employee_record> before = {
         stored('a', "SALES", '*'), stored('b', "HR", ' '), stored('c', "HR", '*'),
         stored('d', "X", 0), stored('e', "X", 'x'), stored('f', "", '*')};
@@ -64,7 +65,7 @@ TEST_F(highlight_test, ClearHighlightsYesBlanksEveryStarredFlagOnly) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, ClearHighlightsNoOpensNoFile) {
+TEST_F(Highlight, ClearHighlightsNoOpensNoFile) {
     // Without a file, opening it would bring the error message and its key
     // wait: N shows nothing more. Keys that are not hot letters choose
     // nothing.
@@ -76,7 +77,7 @@ TEST_F(highlight_test, ClearHighlightsNoOpensNoFile) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, ClearHighlightsWithoutAFileSaysSo) {
+TEST_F(Highlight, ClearHighlightsWithoutAFileSaysSo) {
     script.keys({'Y', 'x'});
     clear_highlights();
     ASSERT_EQ(script.waits.size(), 2u);
@@ -94,7 +95,7 @@ TEST_F(highlight_test, ClearHighlightsWithoutAFileSaysSo) {
 // ---------------------------------------------------------------------------
 // Highlight Dept.
 
-TEST_F(highlight_test, HighlightDeptPromptStandsInItsPlace) {
+TEST_F(Highlight, HighlightDeptPromptStandsInItsPlace) {
     write_file_bytes("emplist.dat", "");
     script.key(WN_KEY_F1).key('x').key(ESC);
     highlight_dept();
@@ -141,9 +142,9 @@ std::vector<int> typed(const std::string& text, int leave) {
     return k;
 }
 
-class dept_match_test : public highlight_test, public ::testing::WithParamInterface<dept_case> {};
+class DeptMatch : public Highlight, public ::testing::WithParamInterface<dept_case> {};
 
-TEST_P(dept_match_test, MatchingRecordsGetTheFlagAndNothingElseChanges) {
+TEST_P(DeptMatch, MatchingRecordsGetTheFlagAndNothingElseChanges) {
     write_file_bytes("emplist.dat", bytes_of(dept_records));
     for (int k : GetParam().keys) script.key(k);
     highlight_dept();
@@ -158,7 +159,7 @@ TEST_P(dept_match_test, MatchingRecordsGetTheFlagAndNothingElseChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, dept_match_test,
+    Codes, DeptMatch,
     ::testing::Values(
         dept_case{"lower_case", typed("sales", ENTER), {1, 1, 1, 0, 0, 0, 0, 0}},
         dept_case{"prefix_does_not_match", typed("SAL", ENTER), {0, 0, 0, 1, 0, 0, 0, 0}},
@@ -168,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         dept_case{"nothing_typed", typed("", ENTER), {0, 0, 0, 0, 1, 0, 0, 0}},
         dept_case{"no_match", typed("IT", ENTER), {0, 0, 0, 0, 0, 0, 0, 0}},
         dept_case{"escape_after_typing", typed("sales", ESC), {0, 0, 0, 0, 0, 0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(highlight_test, HighlightDeptEscapeOpensNoFile) {
+TEST_F(Highlight, HighlightDeptEscapeOpensNoFile) {
     script.keys({'H', 'R', ESC});
     highlight_dept();
     EXPECT_EQ(script.pending(), 0u);
@@ -178,7 +179,7 @@ TEST_F(highlight_test, HighlightDeptEscapeOpensNoFile) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
+TEST_F(Highlight, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
     script.keys({'H', 'R', ENTER, 'x'});
     highlight_dept();
     ASSERT_EQ(script.waits.size(), 4u);
@@ -196,7 +197,7 @@ TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
 // ---------------------------------------------------------------------------
 // A failing disk and another manager
 
-TEST_F(highlight_test, AFailedRewriteIsSaidAndNoRecordIsMoved) {
+TEST_F(Highlight, AFailedRewriteIsSaidAndNoRecordIsMoved) {
     const std::vector<employee_record> before = {stored('a', "HR", ' '), stored('b', "HR", ' '),
                                                  stored('c', "X", ' ')};
     write_file_bytes("emplist.dat", bytes_of(before));
@@ -211,7 +212,7 @@ TEST_F(highlight_test, AFailedRewriteIsSaidAndNoRecordIsMoved) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
+TEST_F(Highlight, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
     const std::vector<employee_record> before = {stored('a', "HR", '*')};
     write_file_bytes("emplist.dat", bytes_of(before));
     directory_lock other;

@@ -70,7 +70,7 @@ const std::string menu_colours = R"(
         |CCCSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
     )";
 
-class main_menu_test : public manager_test {
+class MainMenu : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
@@ -84,7 +84,7 @@ protected:
     }
 };
 
-TEST_F(main_menu_test, WindowAndEveryItemStandInTheirPlaces) {
+TEST_F(MainMenu, WindowAndEveryItemStandInTheirPlaces) {
     use_display(0);
     script.key('q');
     EXPECT_EQ(run_main_menu(), 'Q');
@@ -123,7 +123,7 @@ TEST_F(main_menu_test, WindowAndEveryItemStandInTheirPlaces) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(main_menu_test, HotLettersFollowTheDisplaySetting) {
+TEST_F(MainMenu, HotLettersFollowTheDisplaySetting) {
     for (auto [color, want] : {std::pair{0, 0x71}, {1, 0x1E}, {0, 0x71}}) {
         SCOPED_TRACE(color);
         use_display(color);
@@ -147,7 +147,7 @@ TEST_F(main_menu_test, HotLettersFollowTheDisplaySetting) {
     }
 }
 
-TEST_F(main_menu_test, AResetPutsTheTableBackAsAtLoad) {
+TEST_F(MainMenu, AResetPutsTheTableBackAsAtLoad) {
     use_display(1);
     reset_manager_state();
     EXPECT_EQ(mgr.attrs.hotkey_attr, 0x71);
@@ -164,7 +164,7 @@ TEST_F(main_menu_test, AResetPutsTheTableBackAsAtLoad) {
     EXPECT_EQ(main_menu.exit_index, 9);
 }
 
-TEST_F(main_menu_test, EveryHotLetterChoosesInEitherCase) {
+TEST_F(MainMenu, EveryHotLetterChoosesInEitherCase) {
     const std::string letters = "AEMDICHSPGQ";
     for (char upper : letters) {
         for (int ch : {static_cast<int>(upper), upper + 0x20}) {
@@ -177,14 +177,14 @@ TEST_F(main_menu_test, EveryHotLetterChoosesInEitherCase) {
     }
 }
 
-TEST_F(main_menu_test, EscapeAndOtherKeysChooseNothing) {
+TEST_F(MainMenu, EscapeAndOtherKeysChooseNothing) {
     script.keys({WN_KEY_ESC, 'x', 'Z', '1', WN_KEY_ENTER, WN_KEY_F1, WN_KEY_DOWN, ' ', 'e'});
     EXPECT_EQ(run_main_menu(), 'E');
     EXPECT_EQ(script.waits.size(), 9u);
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(main_menu_test, AClickOnAnItemChoosesItAndHeadingsDoNot) {
+TEST_F(MainMenu, AClickOnAnItemChoosesItAndHeadingsDoNot) {
     ASSERT_NE(mgr.mouse, nullptr);
     // Title, a heading, a blank interior cell, the frame, outside the window.
     script.click(top + 1, left + 26)
@@ -203,13 +203,13 @@ TEST_F(main_menu_test, AClickOnAnItemChoosesItAndHeadingsDoNot) {
     EXPECT_EQ(run_main_menu(), 'Q');
 }
 
-TEST_F(main_menu_test, QuitClosesMainWindow) {
+TEST_F(MainMenu, QuitClosesMainWindow) {
     dispatch_menu_choice('Q');
     EXPECT_EQ(mgr.main_window, nullptr);
     EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
-TEST_F(main_menu_test, OtherValuesDoNothing) {
+TEST_F(MainMenu, OtherValuesDoNothing) {
     wn_puts(mgr.main_window, 3, 3, "mark");
     const wn_frame before = wn_screen();
     for (int letter : {99, 0, int{'Z'}, int{'q'}, int{'a'}, int{'1'}}) {
@@ -222,7 +222,7 @@ TEST_F(main_menu_test, OtherValuesDoNothing) {
     EXPECT_EQ(mgr.mark_mode, 0);
 }
 
-TEST_F(main_menu_test, SetupSystemThenTheNewHotAttribute) {
+TEST_F(MainMenu, SetupSystemThenTheNewHotAttribute) {
     use_display(0);
     script.keys({'D', 'C', 'Q'});  // Display Type: Color, QUIT
     dispatch_menu_choice('S');
@@ -248,7 +248,7 @@ struct reach_case {
     int mark_mode;
 };
 
-TEST_F(main_menu_test, EachLetterReachesItsFunction) {
+TEST_F(MainMenu, EachLetterReachesItsFunction) {
     const reach_case cases[] = {
         {'A', "DIRECTORY ENTRY", 0, 0},
         {'E', "ENTER EMPLOYEE NAME", 1, 0},
@@ -290,7 +290,7 @@ TEST_F(main_menu_test, EachLetterReachesItsFunction) {
     }
 }
 
-TEST_F(main_menu_test, PrintDirectoryRunsThePrinterProgramWithAll) {
+TEST_F(MainMenu, PrintDirectoryRunsThePrinterProgramWithAll) {
     write_file_bytes("printer-stub", "#!/bin/sh\nprintf '%s' \"$*\" > printed-with\n");
     ASSERT_EQ(chmod("printer-stub", 0755), 0);
     mgr.printer_program = dir.path() + "/printer-stub";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "manager/child_program.h"
+#include "tests/support/case_names.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct print_backend : recording_backend {
     }
 };
 
-class print_test : public manager_test_on<print_backend> {
+class PrintDirectory : public manager_test_on<print_backend> {
 protected:
     void SetUp() override {
         manager_test_on::SetUp();
@@ -64,7 +65,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Print Directory
 
-TEST_F(print_test, PrintDirectoryRunsThePrinterWithAll) {
+TEST_F(PrintDirectory, PrintDirectoryRunsThePrinterWithAll) {
     print_directory();
 
     EXPECT_EQ(logged(), started_with("ALL"));
@@ -79,14 +80,14 @@ TEST_F(print_test, PrintDirectoryRunsThePrinterWithAll) {
     EXPECT_EQ(script.pending(), 0u);  // nothing to report
 }
 
-TEST_F(print_test, ThePrinterRunsInTheCurrentDirectory) {
+TEST_F(PrintDirectory, ThePrinterRunsInTheCurrentDirectory) {
     write_stand_in("pwd > where.txt");
     print_directory();
     EXPECT_EQ(read_file_bytes("where.txt"),
               std::filesystem::canonical(dir.path()).string() + "\n");
 }
 
-TEST_F(print_test, ThePrinterBesideTheManagerIsTheDefault) {
+TEST_F(PrintDirectory, ThePrinterBesideTheManagerIsTheDefault) {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -104,10 +105,10 @@ struct failure_case {
     const char* message;
 };
 
-class print_failure_test : public print_test,
+class PrintFailure : public PrintDirectory,
                            public ::testing::WithParamInterface<failure_case> {};
 
-TEST_P(print_failure_test, IsReportedOnTheReopenedMainWindow) {
+TEST_P(PrintFailure, IsReportedOnTheReopenedMainWindow) {
     const failure_case& c = GetParam();
     if (c.ending == nullptr)
         mgr.printer_program = dir.path() + "/no-such-program";
@@ -126,7 +127,7 @@ TEST_P(print_failure_test, IsReportedOnTheReopenedMainWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Outcomes, print_failure_test,
+    Outcomes, PrintFailure,
     ::testing::Values(
         failure_case{"missing", nullptr, true, "Can Not Run The Printer Program."},
         // No execute permission stops even the superuser.
@@ -134,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"status_one", "exit 1", true, "The Printer Program Failed."},
         failure_case{"status_three", "exit 3", true, "The Printer Program Failed."},
         failure_case{"killed", "kill -KILL $$", true, "The Printer Program Failed."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(print_test, ThePrinterProgramsReasonShowsUnderTheFailure) {
+TEST_F(PrintDirectory, ThePrinterProgramsReasonShowsUnderTheFailure) {
     const struct {
         const char* ending;
         const char* rows;  // screen rows 12 and 13, whole
@@ -173,7 +174,7 @@ TEST_F(print_test, ThePrinterProgramsReasonShowsUnderTheFailure) {
     }
 }
 
-TEST_F(print_test, ADefaultPrinterThatIsNotThereIsReported) {
+TEST_F(PrintDirectory, ADefaultPrinterThatIsNotThereIsReported) {
     // The test program's own directory holds no printer program.
     mgr.printer_program.clear();
     ASSERT_FALSE(file_exists(program_beside_self("scrivo")));
@@ -182,7 +183,7 @@ TEST_F(print_test, ADefaultPrinterThatIsNotThereIsReported) {
     EXPECT_TRUE(shows_message(script.waits.at(0), "Can Not Run The Printer Program."));
 }
 
-TEST_F(print_test, AnInterruptWhilePrintingReachesThePrinterAlone) {
+TEST_F(PrintDirectory, AnInterruptWhilePrintingReachesThePrinterAlone) {
     // The stand-in interrupts its parent and then itself: the manager lives
     // on, and its own handling of the signal comes back afterwards.
     struct sigaction before {};
@@ -201,7 +202,7 @@ TEST_F(print_test, AnInterruptWhilePrintingReachesThePrinterAlone) {
 // ---------------------------------------------------------------------------
 // Print Group
 
-TEST_F(print_test, PrintGroupAsksInTheDirectoryTypeWindow) {
+TEST_F(PrintDirectory, PrintGroupAsksInTheDirectoryTypeWindow) {
     script.key(WN_KEY_F1).key('x').key(ESC);
     print_group();
 
@@ -244,9 +245,9 @@ std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
     return a;
 }
 
-class print_group_test : public print_test, public ::testing::WithParamInterface<group_case> {};
+class PrintGroup : public PrintDirectory, public ::testing::WithParamInterface<group_case> {};
 
-TEST_P(print_group_test, TheAnswerIsTheArgument) {
+TEST_P(PrintGroup, TheAnswerIsTheArgument) {
     for (int k : GetParam().keys) script.key(k);
     print_group();
 
@@ -261,7 +262,7 @@ TEST_P(print_group_test, TheAnswerIsTheArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, print_group_test,
+    Answers, PrintGroup,
     ::testing::Values(
         group_case{"code", typed("SALES"), "SALES"},
         group_case{"lower_case_code_kept", typed("sales"), "sales"},
@@ -282,9 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
         group_case{"leading_underscore_asked_again", join(typed("_all"), {WN_KEY_DELETE, ENTER}),
                    "ALL"},
         group_case{"left_with_tab", {'I', 'T', WN_KEY_TAB}, "IT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(print_test, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
+TEST_F(PrintDirectory, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
     script.keys({ENTER, ENTER, ESC});
     print_group();
     ASSERT_EQ(script.waits.size(), 3u);
@@ -296,7 +297,7 @@ TEST_F(print_test, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
     EXPECT_EQ(script.suspends, 0);
 }
 
-TEST_F(print_test, ALeadingBlankOrUnderscoreIsAskedAgainWithTheAnswerShown) {
+TEST_F(PrintDirectory, ALeadingBlankOrUnderscoreIsAskedAgainWithTheAnswerShown) {
     // The field shows its empty places as '_', so a typed one at the start
     // stands for a blank as well.
     for (const char lead : {' ', '_'}) {
@@ -319,7 +320,7 @@ TEST_F(print_test, ALeadingBlankOrUnderscoreIsAskedAgainWithTheAnswerShown) {
     EXPECT_EQ(script.suspends, 0);
 }
 
-TEST_F(print_test, EscapeAfterTypingPrintsNothingAndKeepsMainWindowOpen) {
+TEST_F(PrintDirectory, EscapeAfterTypingPrintsNothingAndKeepsMainWindowOpen) {
     wn_window* const before = mgr.main_window;
     script.keys({'S', 'A', 'L', ESC});
     print_group();
@@ -332,7 +333,7 @@ TEST_F(print_test, EscapeAfterTypingPrintsNothingAndKeepsMainWindowOpen) {
     EXPECT_TRUE(same_cells(wn_screen(), blank_screen(0x31)));  // the window is closed
 }
 
-TEST_F(print_test, PrintGroupReportsAFailingPrinterToo) {
+TEST_F(PrintDirectory, PrintGroupReportsAFailingPrinterToo) {
     write_stand_in("exit 2");
     script.keys({'H', 'R', ENTER, 'x'});
     print_group();

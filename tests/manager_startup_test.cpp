@@ -23,7 +23,7 @@ std::string screen_name(const wn_frame& f) {
 
 const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
-class startup_test : public manager_test {
+class Startup : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
@@ -50,7 +50,7 @@ struct order_case {
     std::vector<std::string> screens;
 };
 
-TEST_F(startup_test, ScreensComeInStartUpOrder) {
+TEST_F(Startup, ScreensComeInStartUpOrder) {
     const order_case cases[] = {
         {false, false, {"title", "setup", "menu"}},
         {false, true, {"setup", "menu"}},
@@ -87,7 +87,7 @@ TEST_F(startup_test, ScreensComeInStartUpOrder) {
     }
 }
 
-TEST_F(startup_test, TheSetupScreenAtFirstStartShowsTheInitialValues) {
+TEST_F(Startup, TheSetupScreenAtFirstStartShowsTheInitialValues) {
     script.keys({'Q', 'Q'});
     EXPECT_EQ(run(true), 0);
     ASSERT_EQ(script.waits.size(), 2u);
@@ -102,7 +102,7 @@ TEST_F(startup_test, TheSetupScreenAtFirstStartShowsTheInitialValues) {
     EXPECT_TRUE(coloured(f, 1, 1, "|C|"));
 }
 
-TEST_F(startup_test, HotLettersComeFromTheSettingsFile) {
+TEST_F(Startup, HotLettersComeFromTheSettingsFile) {
     // The hot letter of Add Employee: yellow on a colour display, blue on
     // grey on a monochrome one.
     for (auto [file, want] : {std::pair<std::string, const char*>{" 0  1  0  2 50  0  1  0  6  0  1  ", "|LLY|"},
@@ -122,7 +122,7 @@ TEST_F(startup_test, HotLettersComeFromTheSettingsFile) {
     }
 }
 
-TEST_F(startup_test, AnEmptySettingsFileStartsWithTheInitialValues) {
+TEST_F(Startup, AnEmptySettingsFileStartsWithTheInitialValues) {
     write_file_bytes("printer.cfg", "");
     script.key('q');
     EXPECT_EQ(run(true), 0);
@@ -132,7 +132,7 @@ TEST_F(startup_test, AnEmptySettingsFileStartsWithTheInitialValues) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), "");
 }
 
-TEST_F(startup_test, DisplayTypeChangedInSetupShowsOnTheNextMenu) {
+TEST_F(Startup, DisplayTypeChangedInSetupShowsOnTheNextMenu) {
     write_file_bytes("printer.cfg", initial_bytes);
     // Menu: S; setup: Display Type, Color, QUIT; menu: Q.
     script.keys({'s', 'D', 'C', 'Q', 'Q'});
@@ -146,7 +146,7 @@ TEST_F(startup_test, DisplayTypeChangedInSetupShowsOnTheNextMenu) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
 }
 
-TEST_F(startup_test, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
+TEST_F(Startup, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
     write_file_bytes("printer.cfg", initial_bytes);
     // Something on the screen before start-up, cleared by it.
     wn_window* before = wn_create(WN_STYLE_FRAME, 3, 3, 10, 2, 0x4F, 0x4F);
@@ -161,7 +161,7 @@ TEST_F(startup_test, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
     EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
-TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu) {
+TEST_F(Startup, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu) {
     // The working directory has gone: nothing can be created in it.
     temp_work_dir doomed;
     ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
@@ -173,7 +173,7 @@ TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu)
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
 }
 
-TEST_F(startup_test, ASettingsFileThatCannotBeReadIsSaidAndKept) {
+TEST_F(Startup, ASettingsFileThatCannotBeReadIsSaidAndKept) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     write_file_bytes("printer.cfg", old);
     script.keys({'x', 'Q'});

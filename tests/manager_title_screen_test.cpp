@@ -47,7 +47,7 @@ wn_frame expected_title() {
     return f;
 }
 
-class title_screen_test : public manager_test_on<title_backend> {
+class TitleScreen : public manager_test_on<title_backend> {
 protected:
     void SetUp() override {
         manager_test_on::SetUp();
@@ -57,14 +57,14 @@ protected:
     }
 };
 
-TEST_F(title_screen_test, EveryCellOfTheWaitingScreen) {
+TEST_F(TitleScreen, EveryCellOfTheWaitingScreen) {
     script.key('x');
     title_screen();
     ASSERT_EQ(script.waits.size(), 1u);
     EXPECT_TRUE(same_cells(script.waits[0], expected_title()));
 }
 
-TEST_F(title_screen_test, FourKeysLightOneAfterAnotherForASecondEach) {
+TEST_F(TitleScreen, FourKeysLightOneAfterAnotherForASecondEach) {
     struct lit {
         int row, col;
         char label;
@@ -90,7 +90,7 @@ TEST_F(title_screen_test, FourKeysLightOneAfterAnotherForASecondEach) {
     }
 }
 
-TEST_F(title_screen_test, AKeyTypedEarlyWaitsUntilTheFourthKeyHasGoneOut) {
+TEST_F(TitleScreen, AKeyTypedEarlyWaitsUntilTheFourthKeyHasGoneOut) {
     script.keys({'a', 'b'});
     title_screen();
     ASSERT_EQ(script.pauses_before_wait.size(), 1u);
@@ -98,13 +98,13 @@ TEST_F(title_screen_test, AKeyTypedEarlyWaitsUntilTheFourthKeyHasGoneOut) {
     EXPECT_EQ(script.pending(), 1u);  // one key ends the screen, the next stays
 }
 
-TEST_F(title_screen_test, ClosingLeavesTheScreenAsItWas) {
+TEST_F(TitleScreen, ClosingLeavesTheScreenAsItWas) {
     script.key(WN_KEY_ESC);
     title_screen();
     EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
-TEST_F(title_screen_test, LightKeyAloneRestoresTheBox) {
+TEST_F(TitleScreen, LightKeyAloneRestoresTheBox) {
     wn_window* w = wn_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x17, 0x17);
     ASSERT_NE(w, nullptr);
     wn_puts(w, 17, 34, "\xDA\xC4\xBF");

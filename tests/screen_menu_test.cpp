@@ -9,6 +9,7 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/case_names.h"
 #include "tests/support/recording_backend.h"
 #include "tests/support/screen_frames.h"
 #include "tests/support/screen_picture.h"
@@ -37,7 +38,7 @@ const char* const menu_picture = R"(
     |                                  |
 )";
 
-class menu_test : public ::testing::Test {
+class Menu : public ::testing::Test {
 protected:
     void SetUp() override {
         wn_set_backend(&keys);
@@ -93,7 +94,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Drawing
 
-TEST_F(menu_test, PickmenuDrawsEachEntryInItsOwnAttributes) {
+TEST_F(Menu, PickmenuDrawsEachEntryInItsOwnAttributes) {
     keys.key('a');
     pick(nullptr, 1);
     ASSERT_EQ(keys.waits.size(), 1u);
@@ -116,7 +117,7 @@ TEST_F(menu_test, PickmenuDrawsEachEntryInItsOwnAttributes) {
     )"));
 }
 
-TEST_F(menu_test, ChooseDrawsHeadingsItemsAndLettersInItsAttributes) {
+TEST_F(Menu, ChooseDrawsHeadingsItemsAndLettersInItsAttributes) {
     keys.key('a');
     choose(nullptr, 1);
     ASSERT_EQ(keys.waits.size(), 1u);
@@ -149,9 +150,9 @@ struct key_case {
     std::size_t left; // keys left unread
 };
 
-class menu_keys : public menu_test, public ::testing::WithParamInterface<key_case> {};
+class MenuKeys : public Menu, public ::testing::WithParamInterface<key_case> {};
 
-TEST_P(menu_keys, HotLetterInEitherCaseChooses) {
+TEST_P(MenuKeys, HotLetterInEitherCaseChooses) {
     const key_case& c = GetParam();
     for (int k : c.keys) keys.key(k);
     keys.key('z');
@@ -165,7 +166,7 @@ TEST_P(menu_keys, HotLetterInEitherCaseChooses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Letters, menu_keys,
+    Letters, MenuKeys,
     ::testing::Values(key_case{"upper_A", {'A'}, 'A', 1, 0},
                       key_case{"lower_a", {'a'}, 'A', 1, 0},
                       key_case{"lower_letter_in_text", {'E'}, 'E', 2, 0},
@@ -175,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                                'Q', 5, 0},
                       key_case{"heading_letters_ignored", {'H', 'O', 'q', 'a'}, 'Q', 5, 1},
                       key_case{"scan_code_ignored", {0x1E61}, 'A', 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(menu_test, FirstEntryWithTheLetterWins) {
+TEST_F(Menu, FirstEntryWithTheLetterWins) {
     items[3].text = "  Add Group     ";  // A again, hot entry 2
     items[3].hot_index = 2;
     keys.key('a');
@@ -186,7 +187,7 @@ TEST_F(menu_test, FirstEntryWithTheLetterWins) {
     expect_entry(keys.last_frame(), items[3], 0x17, 0x1E);
 }
 
-TEST_F(menu_test, ScriptRunningOutThrows) {
+TEST_F(Menu, ScriptRunningOutThrows) {
     keys.keys({'x', ESC});
     EXPECT_THROW(pick(nullptr, 1), wn_script_exhausted);
 }
@@ -200,9 +201,9 @@ struct click_case {
     bool chooses;
 };
 
-class menu_clicks : public menu_test, public ::testing::WithParamInterface<click_case> {};
+class MenuClicks : public Menu, public ::testing::WithParamInterface<click_case> {};
 
-TEST_P(menu_clicks, ClickOnAHotEntryChooses) {
+TEST_P(MenuClicks, ClickOnAHotEntryChooses) {
     const click_case& c = GetParam();
     keys.mouse = true;
     wn_mouse* mouse = mo_detect();
@@ -215,7 +216,7 @@ TEST_P(menu_clicks, ClickOnAHotEntryChooses) {
 
 // "  edit Employee " stands at interior (3, 2): screen row 6, columns 15 to 30.
 INSTANTIATE_TEST_SUITE_P(
-    Cells, menu_clicks,
+    Cells, MenuClicks,
     ::testing::Values(click_case{"first_cell", 6, 15, true},
                       click_case{"hot_letter", 6, 17, true},
                       click_case{"last_cell", 6, 30, true},
@@ -225,15 +226,15 @@ INSTANTIATE_TEST_SUITE_P(
                       click_case{"heading", 3, 25, false},
                       click_case{"frame", 2, 20, false},
                       click_case{"outside_the_window", 20, 70, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(menu_test, ClicksAreIgnoredWithoutAMouse) {
+TEST_F(Menu, ClicksAreIgnoredWithoutAMouse) {
     keys.click(6, 20).key('a');
     EXPECT_EQ(pick(nullptr, 1), 'A');
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-TEST_F(menu_test, ClickOutsideTheInteriorOnACutEntryIsIgnored) {
+TEST_F(Menu, ClickOutsideTheInteriorOnACutEntryIsIgnored) {
     // An entry longer than the interior: only its visible cells count.
     items[2].text = "  edit Employee and a very long tail";
     keys.mouse = true;
@@ -245,7 +246,7 @@ TEST_F(menu_test, ClickOutsideTheInteriorOnACutEntryIsIgnored) {
 // ---------------------------------------------------------------------------
 // Closing and staying open
 
-TEST_F(menu_test, CloseSetClosesTheWindowAndRestoresTheScreen) {
+TEST_F(Menu, CloseSetClosesTheWindowAndRestoresTheScreen) {
     keys.key('e');
     EXPECT_EQ(pick(nullptr, 1), 'E');
     EXPECT_EQ(menu.window, nullptr);
@@ -255,7 +256,7 @@ TEST_F(menu_test, CloseSetClosesTheWindowAndRestoresTheScreen) {
     expect_entry(keys.last_frame(), items[2], 0x70, 0x70);
 }
 
-TEST_F(menu_test, CloseZeroKeepsTheWindowAndTheNextCallReusesIt) {
+TEST_F(Menu, CloseZeroKeepsTheWindowAndTheNextCallReusesIt) {
     keys.key('a');
     EXPECT_EQ(choose(nullptr, 0), 'A');
     EXPECT_EQ(menu.open, 1);
@@ -285,7 +286,7 @@ TEST_F(menu_test, CloseZeroKeepsTheWindowAndTheNextCallReusesIt) {
     EXPECT_TRUE(same_cells(wn_screen(), beneath));
 }
 
-TEST_F(menu_test, ExitIndexCountsHotEntriesOnly) {
+TEST_F(Menu, ExitIndexCountsHotEntriesOnly) {
     // Hot entry 1 is the second hot entry ("edit"), not table entry 1.
     menu.exit_index = 1;
     keys.key('a');
@@ -297,7 +298,7 @@ TEST_F(menu_test, ExitIndexCountsHotEntriesOnly) {
     EXPECT_EQ(menu.window, nullptr);
 }
 
-TEST_F(menu_test, OpenFlagWithoutAWindowOpensOne) {
+TEST_F(Menu, OpenFlagWithoutAWindowOpensOne) {
     menu.open = 1;
     menu.window = nullptr;
     keys.key('a');
@@ -306,7 +307,7 @@ TEST_F(menu_test, OpenFlagWithoutAWindowOpensOne) {
     EXPECT_EQ(wn_interior_row(menu.window), top);
 }
 
-TEST_F(menu_test, WindowThatCannotOpenGives99) {
+TEST_F(Menu, WindowThatCannotOpenGives99) {
     keys.key('a');
     EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 20, 12, 30, 8, nullptr, &menu, 0x1F, 0x1E, 1),
               WN_MENU_NONE);
@@ -318,7 +319,7 @@ TEST_F(menu_test, WindowThatCannotOpenGives99) {
     EXPECT_TRUE(same_cells(wn_screen(), beneath));
 }
 
-TEST_F(menu_test, MenuOverOtherWindowsGivesThemBack) {
+TEST_F(Menu, MenuOverOtherWindowsGivesThemBack) {
     wn_window* list = wn_create(WN_STYLE_SHADOW, 4, 20, 30, 10, 0x17, 0x4F);
     wn_puts(list, 0, 0, "under the menu");
     const wn_frame before = wn_screen();

@@ -13,7 +13,7 @@ namespace {
 
 const char* const accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
-TEST(terminal_entries, AddEditAndMarkReachTheEmployeeFile) {
+TEST(TerminalEntries, AddEditAndMarkReachTheEmployeeFile) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  0  ");
     tmux_session s(built_program("ringwell") + " now", dir.path());

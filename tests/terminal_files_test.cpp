@@ -118,7 +118,7 @@ const std::string sample_employees = record("John", "Smith", "4321", "SALES", '*
                                      record("Mary", "Jones", "200", "HR") +
                                      record("Ann", "Adams", "100", "SALES");
 
-TEST(terminal_files, PrintDirectoryAndPrintGroupReachTheSpooler) {
+TEST(TerminalFiles, PrintDirectoryAndPrintGroupReachTheSpooler) {
     files_session env(sample_employees);
     tmux_session s(env.command(), env.dir.path());
     ASSERT_TRUE(s.started());
@@ -178,7 +178,7 @@ TEST(terminal_files, PrintDirectoryAndPrintGroupReachTheSpooler) {
     EXPECT_EQ(read_file_bytes("emplist.dat"), sample_employees);  // the printer only reads it
 }
 
-TEST(terminal_files, APrinterThatFailsIsReported) {
+TEST(TerminalFiles, APrinterThatFailsIsReported) {
     files_session env(sample_employees, 1);
     tmux_session s(env.command(), env.dir.path());
     ASSERT_TRUE(s.started());
@@ -202,7 +202,7 @@ TEST(terminal_files, APrinterThatFailsIsReported) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
-TEST(terminal_files, DeleteMarkedAndHighlightDeptRewriteTheEmployeeFile) {
+TEST(TerminalFiles, DeleteMarkedAndHighlightDeptRewriteTheEmployeeFile) {
     const std::string kept_1 = record("John", "Smith", "4321", "SALES");
     const std::string marked_1 = record("Mary", "Jones", "200", "HR", ' ', '*');
     const std::string kept_2 = record("Ann", "Adams", "100", "sales");
@@ -241,7 +241,7 @@ TEST(terminal_files, DeleteMarkedAndHighlightDeptRewriteTheEmployeeFile) {
     EXPECT_EQ(read_file_bytes("emplist.dat"), expected);
 }
 
-TEST(terminal_files, ImportAppendsOneRecordForEachLine) {
+TEST(TerminalFiles, ImportAppendsOneRecordForEachLine) {
     const std::string existing = record("John", "Smith", "4321", "SALES");
     files_session env(existing);
     write_file_bytes("staff.txt",

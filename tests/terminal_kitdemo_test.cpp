@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/utf8_columns.h"
@@ -477,12 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No colours: a dark background stays plain, a light one reverses,
         // bright is bold.
         colour_case{"vt100", {U'W', -1, -1, true, false}, {U' ', -1, -1, false, true}}),
-    [](const auto& info) {
-        std::string name = info.param.term;
-        for (auto& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    [](const auto& info) { return case_name(info.param.term); });
 
 const char* const no_terminal_message =
     "kitdemo: no usable terminal (standard input and output must be a terminal, with TERM set)\n";

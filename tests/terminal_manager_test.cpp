@@ -30,7 +30,7 @@ void expect_terminal_restored() {
     EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
 }
 
-TEST(terminal_manager, FirstStartTitleSetupThenMenuAndQuit) {
+TEST(TerminalManager, FirstStartTitleSetupThenMenuAndQuit) {
     temp_work_dir dir;
     tmux_session s(manager_command(""), dir.path());
     ASSERT_TRUE(s.started());
@@ -66,7 +66,7 @@ TEST(terminal_manager, FirstStartTitleSetupThenMenuAndQuit) {
     EXPECT_EQ(s.screen_text().find("Employee Data Functions"), std::string::npos) << s.screen_text();
 }
 
-TEST(terminal_manager, AnArgumentGoesStraightToTheMainMenu) {
+TEST(TerminalManager, AnArgumentGoesStraightToTheMainMenu) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  1  ");
     tmux_session s(manager_command("now"), dir.path());
@@ -94,7 +94,7 @@ TEST(terminal_manager, AnArgumentGoesStraightToTheMainMenu) {
     expect_terminal_restored();
 }
 
-TEST(terminal_manager, ThePadCharacterPromptTakesAnyKey) {
+TEST(TerminalManager, ThePadCharacterPromptTakesAnyKey) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", initial_bytes);
     tmux_session s(manager_command("now"), dir.path());
@@ -120,7 +120,7 @@ TEST(terminal_manager, ThePadCharacterPromptTakesAnyKey) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
-TEST(terminal_manager, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
+TEST(TerminalManager, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", initial_bytes);
     tmux_session s(manager_command("now"), dir.path(), "tmux-256color", 60, 20);
@@ -136,7 +136,7 @@ TEST(terminal_manager, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
     expect_terminal_restored();
 }
 
-TEST(terminal_manager, WithoutATerminalItSaysSoAndEndsWithStatus1) {
+TEST(TerminalManager, WithoutATerminalItSaysSoAndEndsWithStatus1) {
     temp_work_dir dir;
     const std::string command =
         built_program("ringwell") + " now < /dev/null > out.txt 2> err.txt";

@@ -39,7 +39,7 @@ void quit(tmux_session& s) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
-TEST(terminal_shared, AnEditIntoAFileAnotherManagerReplacedIsRefusedAndNothingIsLost) {
+TEST(TerminalShared, AnEditIntoAFileAnotherManagerReplacedIsRefusedAndNothingIsLost) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", settings);
     const std::string ann = record("Ann", "Adams", "100");
@@ -97,7 +97,7 @@ TEST(terminal_shared, AnEditIntoAFileAnotherManagerReplacedIsRefusedAndNothingIs
     EXPECT_EQ(read_file_bytes("emplist.dat"), record("Ann", "Adams", "100", '*'));
 }
 
-TEST(terminal_shared, TwoDeleteMarkedAtOnceLeaveOneWholeResult) {
+TEST(TerminalShared, TwoDeleteMarkedAtOnceLeaveOneWholeResult) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", settings);
     // Large enough that the two copies can meet.
@@ -154,7 +154,7 @@ TEST(terminal_shared, TwoDeleteMarkedAtOnceLeaveOneWholeResult) {
     quit(b);
 }
 
-TEST(terminal_shared, TwoAddEmployeeLoopsAtOnceSaveEveryEntryWhole) {
+TEST(TerminalShared, TwoAddEmployeeLoopsAtOnceSaveEveryEntryWhole) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", settings);
     tmux_session a(manager_command(), dir.path());
@@ -215,7 +215,7 @@ std::string report_for(const std::string& settings_bytes, const std::string& emp
     return read_file_bytes("directry.prn");
 }
 
-TEST(terminal_shared, setup_while_another_manager_prints_leaves_both_whole) {
+TEST(TerminalShared, SetupWhileAnotherManagerPrintsLeavesBothWhole) {
     temp_work_dir dir;
     const std::string disk_two_columns = " 0  0  1  2 50  0  1  0  6  0  0  ";
     const std::string disk_three_columns = " 0  0  1  3 50  0  1  0  6  0  0  ";
