@@ -42,7 +42,8 @@ std::array<unsigned char, 256> make_fold_table() {
         t[b] = static_cast<unsigned char>(b);
         if (b >= 'A' && b <= 'Z') t[b] = static_cast<unsigned char>(b - 'A' + 'a');
         if (b < 0x80) continue;
-        const int small = unicode_to_cp437(small_letter(cp437_to_unicode(static_cast<unsigned char>(b))));
+        const char32_t u = cp437_to_unicode(static_cast<unsigned char>(b));
+        const int small = unicode_to_cp437(small_letter(u));
         if (small >= 0x80) t[b] = static_cast<unsigned char>(small);
     }
     return t;
