@@ -91,7 +91,8 @@ TEST(FindLetterCase, AnotherLetterWithTheSameBaseIsNoMatch) {
 }
 
 // Records and words drawn from a few letters in both cases (and letters
-// with one case only), digits and the bytes behind each text, looked up
+// with one case only), digits and the bytes behind each text (or a text
+// that fills its field), looked up
 // both by the query and by a plain search of the folded fields: the two
 // agree on every pair.
 constexpr unsigned char drawn_bytes[] = {'a', 'A', 'l', 'L', 'c', 'C', '1', 0x80, 0x87,
@@ -113,12 +114,13 @@ struct draw {
     }
 };
 
-// A field holding text, a NUL, and drawn bytes behind it.
+// A field holding text, a NUL, and drawn bytes behind it; or, as in a
+// damaged record, text to its last byte and no NUL.
 template <std::size_t N>
 void fill(char (&field)[N], const std::string& text, draw& d) {
     for (std::size_t i = 0; i < N; ++i) field[i] = static_cast<char>(d.byte());
     std::memcpy(field, text.data(), text.size());
-    field[text.size()] = '\0';
+    if (text.size() < N) field[text.size()] = '\0';
 }
 
 std::string folded(const std::string& text) {
@@ -133,10 +135,10 @@ TEST(FindLetterCase, TheQueryFindsWhatAPlainSearchOfTheFoldedFieldsFinds) {
     std::vector<std::vector<std::string>> folded_fields;  // each record's four texts
     for (employee_record& r : records) {
         clear_employee_record(r);
-        fill(r.last_name, d.text(sizeof r.last_name - 1), d);
-        fill(r.first_name, d.text(sizeof r.first_name - 1), d);
-        fill(r.phone_ext, d.text(sizeof r.phone_ext - 1), d);
-        fill(r.dept_code, d.text(sizeof r.dept_code - 1), d);
+        fill(r.last_name, d.text(sizeof r.last_name), d);
+        fill(r.first_name, d.text(sizeof r.first_name), d);
+        fill(r.phone_ext, d.text(sizeof r.phone_ext), d);
+        fill(r.dept_code, d.text(sizeof r.dept_code), d);
         folded_fields.push_back({folded(field_text(r.last_name)), folded(field_text(r.first_name)),
                                  folded(field_text(r.phone_ext)), folded(field_text(r.dept_code))});
     }
