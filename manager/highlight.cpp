@@ -18,7 +18,7 @@ void rewrite_employee_file(const std::function<scan_action()>& visit) {
 void clear_highlights() {
     const manager_attributes& a = mgr.attrs;
     const int answer = wn_choose(WN_STYLE_SHADOW, 10, 30, 5, 2, mgr.mouse, &yes_no_list, a.list_attr,
-                                 a.list_border_attr, a.list_item_attr, a.hotkey_attr, 1);
+                                 a.list_border_attr, a.list_item_attr, a.hotkey_attr, WN_MENU_CLOSE);
     if (answer != 'Y') return;
     rewrite_employee_file([] {
         if (mgr.current_record.highlight_flag != '*') return scan_action::keep;

@@ -13,7 +13,7 @@ void apply_menu_hotkey_attr() {
 int run_main_menu() {
     const manager_attributes& a = mgr.attrs;
     return wn_pickmenu(WN_STYLE_SHADOW, 2, 12, main_menu_width, 18, mgr.mouse, &main_menu,
-                       a.window_attr, a.menu_border_attr, 1);
+                       a.window_attr, a.menu_border_attr, WN_MENU_CLOSE);
 }
 
 void dispatch_menu_choice(int letter) {

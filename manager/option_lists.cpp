@@ -54,44 +54,30 @@ wn_menu_item setup_menu_items[] = {
     menu_end,
 };
 
+// An entry of a pop-up list: its row, its text, and where its hot letter
+// stands (the kit draws the list in the attributes it is given).
+constexpr wn_menu_item list_entry(int row, const char* text, int hot_index = 2) {
+    return {row, 0, text, 0, 0, hot_index};
+}
+
 wn_menu_item printer_type_items[] = {
-    {0, 0, "  HP Compatible   ", 0, 0, 2},
-    {1, 0, "  Epson Compatible", 0, 0, 2},
-    {2, 0, "  Generic         ", 0, 0, 2},
-    {3, 0, "  Disk File       ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  HP Compatible   "), list_entry(1, "  Epson Compatible"),
+    list_entry(2, "  Generic         "), list_entry(3, "  Disk File       "), menu_end,
 };
-
 wn_menu_item columns_items[] = {
-    {0, 0, "  1  ", 0, 0, 2},
-    {1, 0, "  2  ", 0, 0, 2},
-    {2, 0, "  3  ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  1  "), list_entry(1, "  2  "), list_entry(2, "  3  "), menu_end,
 };
-
 wn_menu_item lines_per_inch_items[] = {
-    {0, 0, "  4  ", 0, 0, 2},
-    {1, 0, "  6  ", 0, 0, 2},
-    {2, 0, "  8  ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  4  "), list_entry(1, "  6  "), list_entry(2, "  8  "), menu_end,
 };
-
 wn_menu_item orientation_items[] = {
-    {0, 0, "  Landscape  ", 0, 0, 2},
-    {1, 0, "  Portrait   ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  Landscape  "), list_entry(1, "  Portrait   "), menu_end,
 };
-
 wn_menu_item yes_no_items[] = {
-    {0, 0, " Yes ", 0, 0, 1},
-    {1, 0, " No  ", 0, 0, 1},
-    menu_end,
+    list_entry(0, " Yes ", 1), list_entry(1, " No  ", 1), menu_end,
 };
-
 wn_menu_item display_type_items[] = {
-    {0, 0, "  Color      ", 0, 0, 2},
-    {1, 0, "  Monochrome ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  Color      "), list_entry(1, "  Monochrome "), menu_end,
 };
 
 }  // namespace

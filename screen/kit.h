@@ -139,6 +139,11 @@ struct wn_menu {
     wn_menu_item* items;
 };
 
+// The close argument of the menus: the window closes after the choice, or
+// stays open with the choice shown (the exit entry closes it either way).
+constexpr int WN_MENU_CLOSE = 1;
+constexpr int WN_MENU_KEEP_OPEN = 0;
+
 // Shows the menu (opening its window unless it is still open) and waits
 // for a hot letter, in either case, or a click on a hot entry. Headings
 // cannot be chosen; other keys and clicks are ignored. The choice is redrawn

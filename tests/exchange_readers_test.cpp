@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -114,13 +115,17 @@ TEST_F(Readers, CsvExportImportedIntoAnEmptyDirectoryGivesTheSameDirectoryFields
     const std::string after = read_file_bytes("empty/emplist.dat");
     const std::size_t size = sizeof(employee_record);
     ASSERT_EQ(after.size(), before.size());
-    // Directory fields: names, extension (bytes 0 to 41), department (53 to
-    // 58) and the highlight flag (218).
+    // Directory fields: names and extension, department and the highlight
+    // flag.
+    using rec = employee_record;
+    const std::size_t names_and_ext = offsetof(rec, employee_number), dept = offsetof(rec, dept_code),
+                      flag = offsetof(rec, highlight_flag);
     for (std::size_t r = 0; r < before.size() / size; ++r) {
         const std::string a = before.substr(r * size, size), b = after.substr(r * size, size);
-        EXPECT_EQ(a.substr(0, 42), b.substr(0, 42)) << "record " << r;
-        EXPECT_EQ(a.substr(53, 6), b.substr(53, 6)) << "record " << r;
-        EXPECT_EQ(a[218], b[218]) << "record " << r;
+        EXPECT_EQ(a.substr(0, names_and_ext), b.substr(0, names_and_ext)) << "record " << r;
+        EXPECT_EQ(a.substr(dept, sizeof(rec::dept_code)), b.substr(dept, sizeof(rec::dept_code)))
+            << "record " << r;
+        EXPECT_EQ(a[flag], b[flag]) << "record " << r;
     }
 }
 

@@ -14,14 +14,8 @@ namespace {
 
 employee_record named(const std::string& first, const std::string& last, const std::string& dept,
                       char seed) {
-    employee_record r = patterned_record(seed);
-    set_field(r.first_name, first);
-    set_field(r.last_name, last);
-    set_field(r.phone_ext, "100");
-    set_field(r.dept_code, dept);
-    r.highlight_flag = ' ';
-    r.delete_mark = 0;
-    return r;
+    return patterned_record(seed, {.first = first, .last = last, .ext = "100", .dept = dept,
+                                   .highlight = ' ', .mark = 0});
 }
 
 using AccentedNames = manager_test;
@@ -71,9 +65,7 @@ TEST_F(AccentedNames, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUncha
     // the changes saved.
     script.bytes("jos\u00E9\rm\u00FCller\r\r");
     script.bytes("\r\r\r\r\r\r\r").bytes("y");
-    mgr.edit_mode = 1;
-    find_and_change();
-    mgr.edit_mode = 0;
+    run_edit();
 
     EXPECT_EQ(file(), record_bytes(before) + others);
     EXPECT_NE(wait_showing(8, 25, R"(
@@ -88,9 +80,7 @@ TEST_F(AccentedNames, NamesCompareExactlyBeyondAToZ) {
     write_file_bytes("emplist.dat", stored);
     // É is not é: the name is not found, and the record is left alone.
     script.bytes("JOS\u00C9\rM\u00DCLLER\r\r").key('x');
-    mgr.mark_mode = 1;
-    find_and_change();
-    mgr.mark_mode = 0;
+    run_mark();
 
     EXPECT_EQ(file(), stored);
     bool not_found = false;

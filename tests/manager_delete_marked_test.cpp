@@ -20,10 +20,7 @@ namespace {
 // the given deletion mark, so that a record out of place or a changed byte
 // shows.
 std::string stored(char seed, char mark) {
-    employee_record r = patterned_record(seed);
-    set_field(r.last_name, std::string("Name") + seed);
-    r.delete_mark = mark;
-    return record_bytes(r);
+    return record_bytes(patterned_record(seed, {.last = std::string("Name") + seed, .mark = mark}));
 }
 
 // The question window's interior row 1, frame included.

@@ -14,14 +14,8 @@ namespace {
 // with a name and a department, so that a byte out of place shows.
 employee_record stored(char seed, const std::string& first, const std::string& last,
                        const std::string& dept, char highlight = ' ') {
-    employee_record r = patterned_record(seed);
-    set_field(r.first_name, first);
-    set_field(r.last_name, last);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlight;
-    r.group_mark = 0;
-    r.delete_mark = 0;
-    return r;
+    return patterned_record(seed, {.first = first, .last = last, .dept = dept, .highlight = highlight,
+                                   .group = 0, .mark = 0});
 }
 
 const std::vector<employee_record> staff = {stored('a', "Ann", "Lee", "HR", '*'),
@@ -110,24 +104,14 @@ struct read_fault {
     void (*function)();
 };
 
-void edit() {
-    mgr.edit_mode = 1;
-    find_and_change();
-    mgr.edit_mode = 0;
-}
-void mark() {
-    mgr.mark_mode = 1;
-    find_and_change();
-    mgr.mark_mode = 0;
-}
 // The names of the last record, so that the scan must read past the
 // failure before it could find them.
 void ask_for_the_last(wn_test_backend& s) { s.text("cy").key(ENTER).text("fox").keys({ENTER, ENTER}); }
 
 TEST_F(ManagerDiskFaults, AReadErrorIsSaidAndNoRecordChanges) {
     const read_fault faults[] = {
-        {"Edit Employee", ask_for_the_last, edit},
-        {"Mark/Unmark", ask_for_the_last, mark},
+        {"Edit Employee", ask_for_the_last, run_edit},
+        {"Mark/Unmark", ask_for_the_last, run_mark},
         {"Clear Highlights", [](wn_test_backend& s) { s.key('Y'); }, clear_highlights},
         {"Highlight Dept.", [](wn_test_backend& s) { s.text("qa").key(ENTER); }, highlight_dept},
     };

@@ -17,15 +17,8 @@ namespace {
 // that should have been kept, shows.
 std::string stored(const std::string& first, const std::string& last, const std::string& phone,
                    const std::string& dept, char seed, char mark = 0, char highlight = ' ') {
-    employee_record r = patterned_record(seed);
-    set_field(r.last_name, last);
-    set_field(r.first_name, first);
-    set_field(r.phone_ext, phone);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlight;
-    r.group_mark = 0;
-    r.delete_mark = mark;
-    return record_bytes(r);
+    return record_bytes(patterned_record(seed, {.first = first, .last = last, .ext = phone, .dept = dept,
+                                                .highlight = highlight, .group = 0, .mark = mark}));
 }
 
 class FindAndChange : public manager_test {
@@ -38,16 +31,6 @@ protected:
     // everything else kept, accepted.
     void retype_phone(const char* phone) {
         script.keys({ENTER, ENTER}).text(phone).keys({ENTER, ENTER, ENTER, ENTER, ENTER});
-    }
-    void run_edit() {
-        mgr.edit_mode = 1;
-        find_and_change();
-        mgr.edit_mode = 0;
-    }
-    void run_mark() {
-        mgr.mark_mode = 1;
-        find_and_change();
-        mgr.mark_mode = 0;
     }
 };
 
@@ -71,9 +54,8 @@ void expect_edited(const std::string& after, const std::string& before, const st
 // The name prompt
 
 TEST_F(FindAndChange, NamePromptWindowAndFields) {
-    mgr.edit_mode = 1;
     script.key(ESC);
-    find_and_change();
+    run_edit();
     ASSERT_FALSE(script.waits.empty());
     const wn_frame& s = script.waits.front();
     // Frame at row 2, column 15, interior 40 x 4: rows 2 to 7, columns 15 to 56.
@@ -470,11 +452,12 @@ TEST_F(FindAndChange, MarkVisitsEveryRecordWithTheNames) {
 // ---------------------------------------------------------------------------
 // Another manager in the same directory
 
-// The record's first byte after the name changed on disk, as another
-// manager's edit of it would.
+// A byte of the record that the entry form does not show, changed on disk
+// as another manager's edit of it would.
+constexpr std::size_t changed_offset = offsetof(employee_record, city);
 void change_on_disk(std::size_t record) {
     std::FILE* f = std::fopen("emplist.dat", "r+b");
-    std::fseek(f, static_cast<long>(record * SIZE + 100), SEEK_SET);
+    std::fseek(f, static_cast<long>(record * SIZE + changed_offset), SEEK_SET);
     std::fputc('!', f);
     std::fclose(f);
 }
@@ -520,7 +503,7 @@ TEST_F(SharedDirectoryFindAndChange, AnEntryChangedMeanwhileIsNotSavedAndTheLook
     EXPECT_FALSE(frame_has(f, "RECORD ACCESS ERROR"));
     // The other manager's change stands; the second entry was never shown.
     std::string ea = a;
-    ea[100] = '!';
+    ea[changed_offset] = '!';
     EXPECT_EQ(file(), ea + b);
     EXPECT_TRUE(main_window_blank());
     EXPECT_EQ(mgr.record_index, -1);
@@ -559,7 +542,7 @@ TEST_F(SharedDirectoryFindAndChange, AWriteBackWaitsForAnotherManagerWithAMessag
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(shows_lock_waiting(seen[0]));
     std::string ea = ann_1;
-    ea[220] = '*';
+    ea[offsetof(employee_record, delete_mark)] = '*';
     EXPECT_EQ(file(), ea);
     EXPECT_TRUE(main_window_blank());
 }

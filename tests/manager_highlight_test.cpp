@@ -13,10 +13,7 @@ namespace {
 // A stored record with a department code and a highlight flag; every other
 // byte follows a pattern of its own (seed).
 employee_record stored(char seed, const std::string& dept, char highlight) {
-    employee_record r = patterned_record(seed);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlight;
-    return r;
+    return patterned_record(seed, {.dept = dept, .highlight = highlight});
 }
 
 class Highlight : public manager_test {};

@@ -236,8 +236,8 @@ TEST(TerminalFiles, DeleteMarkedAndHighlightDeptRewriteTheEmployeeFile) {
     ASSERT_TRUE(s.wait_for_exit());
     EXPECT_EQ(s.exit_status(), 0);
     std::string expected = kept_1 + kept_2;
-    expected[218] = '*';
-    expected[SIZE + 218] = '*';
+    expected[offsetof(employee_record, highlight_flag)] = '*';
+    expected[SIZE + offsetof(employee_record, highlight_flag)] = '*';
     EXPECT_EQ(read_file_bytes("emplist.dat"), expected);
 }
 

@@ -149,7 +149,7 @@ int main() {
     int status = 0;
     for (bool done = false; !done;) {
         int choice = wn_choose(WN_STYLE_SHADOW, 3, 60, 8, 4, mouse, &menu, menu_letter, menu_letter,
-                               menu_attr, menu_letter, 0);
+                               menu_attr, menu_letter, WN_MENU_KEEP_OPEN);
         switch (choice) {
         case 'F': run_form(); break;
         case 'S': show_samples(); break;

@@ -22,16 +22,6 @@
 inline constexpr int ENTER = WN_KEY_ENTER;
 inline constexpr int ESC = WN_KEY_ESC;
 
-// A record whose every byte follows a pattern of its own (seed), so that a
-// record out of place or a byte changed where it should have been kept
-// shows.
-inline employee_record patterned_record(char seed) {
-    employee_record r;
-    auto* p = reinterpret_cast<unsigned char*>(&r);
-    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
-    return r;
-}
-
 // Screen row 12 as it stands with a message of the manager's own on
 // main_window: the text from column 30, blanks elsewhere.
 inline std::string message_row(const std::string& text) {
@@ -44,6 +34,19 @@ inline ::testing::AssertionResult shows_message(const wn_frame& f, const std::st
     const ::testing::AssertionResult picture = shows(f, 12, 0, "|" + cp437_to_utf8(message_row(text)) + "|");
     if (!picture) return picture;
     return coloured(f, 12, 0, "|" + std::string(WN_COLS, 'C') + "|");
+}
+
+// Edit Employee and Mark/Unmark as the main menu runs them: the look-up
+// with its mode flag set for the while.
+inline void run_edit() {
+    mgr.edit_mode = 1;
+    find_and_change();
+    mgr.edit_mode = 0;
+}
+inline void run_mark() {
+    mgr.mark_mode = 1;
+    find_and_change();
+    mgr.mark_mode = 0;
 }
 
 // Whether the frame shows, on row 12, the message of a manager that waits
