@@ -42,7 +42,8 @@ std::array<unsigned char, 256> make_fold_table() {
         t[b] = static_cast<unsigned char>(b);
         if (b >= 'A' && b <= 'Z') t[b] = static_cast<unsigned char>(b - 'A' + 'a');
         if (b < 0x80) continue;
-        const int small = unicode_to_cp437(small_letter(cp437_to_unicode(static_cast<unsigned char>(b))));
+        const char32_t u = cp437_to_unicode(static_cast<unsigned char>(b));
+        const int small = unicode_to_cp437(small_letter(u));
         if (small >= 0x80) t[b] = static_cast<unsigned char>(small);
     }
     return t;
@@ -52,7 +53,8 @@ const std::array<unsigned char, 256> fold_table = make_fold_table();
 
 // The four searched fields side by side, each at a fixed place and folded,
 // the bytes behind each text zero: a word (which holds no zero byte) never
-// matches across two fields. 48 bytes, six 8-byte words.
+// runs from one text into the next, and one that fills its field is kept
+// from running on by place (field_end). 48 bytes, six 8-byte words.
 constexpr std::size_t searched_words = 6;
 constexpr std::size_t searched_bytes = searched_words * 8;
 static_assert(sizeof(employee_record::last_name) + sizeof(employee_record::first_name) +
@@ -145,6 +147,24 @@ searched_fields fields_of(const employee_record& rec) {
     return f;
 }
 
+// For each place of the searched bytes, the end of the field it lies in.
+// A text that fills its field has no zero behind it (a damaged record), so
+// a word running over a field's end must be refused by place.
+constexpr std::array<unsigned char, searched_bytes> make_field_ends() {
+    std::array<unsigned char, searched_bytes> ends{};
+    using rec = employee_record;
+    const std::size_t widths[] = {sizeof(rec::last_name), sizeof(rec::first_name),
+                                  sizeof(rec::phone_ext), sizeof(rec::dept_code)};
+    std::size_t start = 0;
+    for (const std::size_t width : widths) {
+        for (std::size_t i = start; i < start + width; ++i)
+            ends[i] = static_cast<unsigned char>(start + width);
+        start += width;
+    }
+    return ends;
+}
+constexpr std::array<unsigned char, searched_bytes> field_end = make_field_ends();
+
 // Whether the folded fields hold the folded word: each place of the word's
 // first byte, found eight bytes at a time, is compared with the word's
 // first eight bytes as one number, and a longer word's rest after that.
@@ -158,6 +178,7 @@ bool contains(const searched_fields& f, const entry_query::word& word) {
             const std::size_t at = w * 8 + lowest_byte(hits);
             hits &= hits - 1;
             if (at + size > searched_bytes) return false;  // later places are further on
+            if (at + size > field_end[at]) continue;
             const std::uint64_t here = load_eight(bytes + at);
             if ((here & word.head_mask) == word.head &&
                 (size <= 8 || std::memcmp(bytes + at + 8, word.text.data() + 8, size - 8) == 0))

@@ -39,13 +39,19 @@ report_lines=20
 tail_lines=30
 
 work=$(mktemp -d)
-trap 'rm -rf "$work" ${scratch:+"$scratch"}' EXIT INT TERM
+scratch=""
+pids=""
+trap 'rm -rf "$work" ${scratch:+"$scratch"}' EXIT
+# Interrupted, it stops the fuzzers and itself (the cleaning above runs on
+# the way out); timeout hands the signal on to its fuzzer.
+trap 'kill $pids 2>/dev/null; exit 130' INT
+trap 'kill $pids 2>/dev/null; exit 143' TERM
 
 # The private directories the targets make for each input go to memory
 # where the system has it: file creation and removal on a disk took half of
-# the time of the fuzzers that write files (csv 700 inputs a second on an
-# ext4 disk, 2,500 on tmpfs).
-scratch=""
+# the time of the fuzzers that write files. All six side by side, one run
+# each way, inputs a second on an ext4 disk and on tmpfs: csv 600 and
+# 1,700, report 450 and 1,700, import 400 and 850, record 150 and 280.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     scratch=$(mktemp -d /dev/shm/ringwell-fuzz-XXXXXX)
     export TMPDIR="$scratch"
@@ -61,8 +67,9 @@ run_one() {
     [ -f "$here/$name/dict" ] && set -- "$@" -dict="$here/$name/dict"
     [ -f "$here/$name/max_len" ] && set -- "$@" -max_len="$(cat "$here/$name/max_len")"
     # New inputs go to the first corpus directory, a private one; the
-    # seeds are only read.
-    timeout -k 10 $((seconds + grace)) "$bin/fuzz_$name" "$@" "$work/$name/corpus" "$here/$name/seeds" \
+    # seeds are only read. Run in the background, this shell becomes the
+    # timeout process, so that its id is the one to stop.
+    exec timeout -k 10 $((seconds + grace)) "$bin/fuzz_$name" "$@" "$work/$name/corpus" "$here/$name/seeds" \
         >"$work/$name/log" 2>&1
 }
 
@@ -88,9 +95,15 @@ done
 
 echo "Fuzzing for $seconds s each: $(echo $names)"
 for name in $names; do
-    (if run_one "$name"; then echo 0; else echo $?; fi >"$work/$name.status") &
+    run_one "$name" &
+    pids="$pids $!"
 done
-wait
+set -- $pids
+for name in $names; do
+    if wait "$1"; then echo 0; else echo $?; fi >"$work/$name.status"
+    shift
+done
+pids=""
 
 failed=0
 for name in $names; do

@@ -113,4 +113,26 @@ TEST(ExchangeFindFields, WordsMatchToTheLastCharacterOfEachFieldAndNeverAcrossTw
     for (const auto& c : cases) EXPECT_EQ(run_shell({"--find", c.word}).status, c.status) << c.word;
 }
 
+TEST(FindDamagedRecords, AFieldWithoutANulIsSearchedToItsWidthAndNoFurther) {
+    temp_work_dir dir;
+    // Every field filled to its last byte, as a damaged file may hold it.
+    employee_record full = entry("", "", "", "");
+    std::memcpy(full.last_name, "Featherstonehaug", 16);
+    std::memcpy(full.first_name, "Maximilianopqrst", 16);
+    std::memcpy(full.phone_ext, "1234567890", 10);
+    std::memcpy(full.employee_number, "E9", 2);
+    std::memcpy(full.dept_code, "ABCDEF", 6);
+    std::memcpy(full.ssn, "XY", 2);
+    write_file_bytes("emplist.dat", bytes_of({full}));
+    const struct {
+        const char* word;
+        int status;
+    } cases[] = {
+        {"haug", 0}, {"haugmax", 1}, {"gm", 1},   {"rst", 0},    {"st1", 1},  {"tmax", 1},
+        {"7890", 0}, {"90e9", 1},    {"0a", 1},   {"0abc", 1},   {"def", 0}, {"fx", 1},
+        {"e9", 1},   {"xy", 1},      {"ehaug", 0}, {"abcdef", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_shell({"--find", c.word}).status, c.status) << c.word;
+}
+
 }  // namespace

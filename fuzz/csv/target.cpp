@@ -133,17 +133,22 @@ struct captured_stream {
     }
 };
 
-// The number before "of N entries appended" in a failure message, or 0
-// when the message says nothing was imported.
+// The K of a failure message's last line, "...; K of N entries appended",
+// or 0 when it says nothing was imported. Only the last line: the headers
+// the import ignores are named on a line before it, as written.
 std::size_t appended_in(const std::string& message) {
-    const std::size_t of = message.find(" of ");
-    if (of == std::string::npos || message.find("entries appended") == std::string::npos) {
-        require(message.find("nothing imported") != std::string::npos,
+    const std::size_t end = message.size() - (message.ends_with('\n') ? 1 : 0);
+    const std::size_t nl = end == 0 ? std::string::npos : message.rfind('\n', end - 1);
+    const std::size_t begin = nl == std::string::npos ? 0 : nl + 1;
+    const std::string last = message.substr(begin, end - begin);
+    const std::size_t tail = last.rfind(" entries appended");
+    const std::size_t of = tail == std::string::npos ? tail : last.rfind(" of ", tail);
+    if (of == std::string::npos || of == 0) {
+        require(last.ends_with("nothing imported"),
                 "a failed import says how many entries it appended or that it imported nothing");
         return 0;
     }
-    const std::size_t start = message.rfind(' ', of - 1) + 1;
-    return std::strtoul(message.c_str() + start, nullptr, 10);
+    return std::strtoul(last.c_str() + last.rfind(' ', of - 1) + 1, nullptr, 10);
 }
 
 void check_whole_import(std::string_view csv, const import_plan& plan, const injected_fault& fault) {
