@@ -21,9 +21,10 @@ namespace {
 constexpr int set_top = 7, set_left = 48;
 constexpr int menu_top = 5, menu_left = 21;
 
-// The summary line on an interior row of the settings window.
-std::string summary(const wn_frame& f, int interior_row, int n) {
-    return text_at(f, set_top + interior_row, set_left, n);
+// Whether the settings window shows the summary line on an interior row,
+// from the row's first column.
+::testing::AssertionResult summary_shows(const wn_frame& f, int interior_row, const std::string& line) {
+    return shows(f, set_top + interior_row, set_left, "|" + line + "|");
 }
 
 
@@ -187,7 +188,7 @@ TEST_F(SetupSystem, FlowsChangeTheSummaryAndTheFile) {
         run_setup(c.keys);
         ASSERT_FALSE(script.waits.empty());
         for (const auto& [r, text] : c.lines)
-            EXPECT_EQ(summary(last_wait(), r, static_cast<int>(text.size())), text);
+            EXPECT_TRUE(summary_shows(last_wait(), r, text));
         const std::string bytes = read_file_bytes("printer.cfg");
         EXPECT_EQ(bytes.size(), 34u);
         EXPECT_EQ(bytes, c.bytes);
@@ -222,7 +223,7 @@ TEST_F(SetupSystem, OrientationShowsTheHpOnlyMessageWithoutHp) {
         EXPECT_TRUE(coloured(f, 14, 21, "|BBBBBBBBBBBBBBBBBBB|"));
         // Gone again, nothing changed.
         EXPECT_FALSE(frame_has(script.waits[4], "HP Compatible Mode."));
-        EXPECT_EQ(summary(script.waits[4], 7, 26), " Orientation is Portrait. ");
+        EXPECT_TRUE(summary_shows(script.waits[4], 7, " Orientation is Portrait. "));
     }
 }
 
