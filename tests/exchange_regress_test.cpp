@@ -2,4 +2,4 @@
 // that once broke something.
 #include "tests/support/regress_inputs.h"
 
-TEST(exchange_regress, CsvImportInputs) { check_regress_inputs("csv", fuzz_csv_import); }
+TEST(ExchangeRegress, CsvImportInputs) { check_regress_inputs("csv", fuzz_csv_import); }
