@@ -130,10 +130,11 @@ std::vector<layout_case> layout_cases() {
         cases.push_back({"TwoColumnsHpTwoPages", settings(1, 0, 0, 2, 2, 0, 1, 0, 6, 0, pad),
                          five_entries(), "ALL", e});
     }
-    {
-        // Epson condensed, margin 2: the second column's gutter writes the
-        // margin once more; bold is double-strike only; DC2 before the FF.
-        const std::string M = blanks(2);
+    for (const int margin : {2, 99}) {
+        // Epson condensed with a margin: the second column's gutter writes
+        // the margin once more; bold is double-strike only; DC2 before the
+        // FF. The widest margin makes a row of more than 1,000 bytes.
+        const std::string M = blanks(margin);
         const char pad = '-';
         std::string e = ESC + "0" + ESC + "\x0f";
         e += epc_on + row_start + M + "\r" + M + blanks(70) + "  " + date + row_start + epc_off;
@@ -146,8 +147,8 @@ std::vector<layout_case> layout_cases() {
         e += M + " " + empty_slot();
         e += "\x12";
         e += FF;
-        cases.push_back({"TwoColumnsEpsonCondensedWithMargin",
-                         settings(0, 1, 0, 2, 2, 0, 1, 1, 8, 2, pad),
+        cases.push_back({margin == 2 ? "TwoColumnsEpsonCondensedWithMargin" : "TwoColumnsEpsonCondensedWidestMargin",
+                         settings(0, 1, 0, 2, 2, 0, 1, 1, 8, margin, pad),
                          {employee("Baker", "Tom", "22", "", '*'), employee("Cole", "", "9-", ""),
                           employee("Abel", "Al", "1", "")},
                          "ALL",

@@ -203,6 +203,9 @@ const random_names_case random_names_cases[] = {
     {"OneNameOnly", 200, "Q", 1},  // every position alike: no pass at all
     {"TwoEntries", 2, "AB", 3},
     {"CommonPrefix", 1000, "S", 15},  // names that are prefixes of each other
+    // A table larger than the cache, gathered into order in a second one;
+    // the table and the sort's arrays each larger than a huge page.
+    {"LargerThanAHugePage", 50000, "ABCDabcd\x80", 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(RandomNames, SortAgainstComparison, ::testing::ValuesIn(random_names_cases),
