@@ -42,8 +42,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/scrivo-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 . "$here/make_emplist.sh" "$bin_dir" "$work"
-# measure LABEL DIR ENV... -- COMMAND...
-. "$here/measure.sh"
 
 # printer.cfg: hp epson disk columns rows landscape portrait condensed lpi
 # margin colour pad, in the file's "%2d ... %c" form.
@@ -53,9 +51,31 @@ settings() { printf '%2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %c' "$@"; }
 mkdir -p "$work/lpbin"
 printf '#!/bin/sh\nexec cat > /dev/null\n' > "$work/lpbin/lp"
 chmod 755 "$work/lpbin/lp"
-lp_path="PATH=$work/lpbin:$PATH"
 
 layouts=(disk3 epson2 hp3)
+
+# run_labelled LABEL [PREFIX]: one run of the command of LABEL (sort, or a
+# layout with -before for the baseline) in its own directory, its words
+# after PREFIX's. Every command goes through env alike, which replaces
+# itself with the command: one exec more for each, and no shell of its own.
+run_labelled() {
+    local label=$1 layout=${1%-before} program=$scrivo dir
+    local -a prefix=() path=()
+    [ -z "${2:-}" ] || read -r -a prefix <<< "$2"
+    if [ "$label" = sort ]; then
+        cd "$work/gen"
+        "${prefix[@]}" env sort lastnames.txt
+        return
+    fi
+    dir=$work/$layout-after
+    if [ "$label" != "$layout" ]; then
+        program=$baseline
+        dir=$work/$layout-before
+    fi
+    [ "$layout" = disk3 ] || path=("PATH=$work/lpbin:$PATH")
+    cd "$dir"
+    "${prefix[@]}" env "${path[@]}" "$program" ALL
+}
 
 echo "runs: $runs (best wall time of the runs, the process's start included; the"
 echo " printer runs include handing the stream to the stand-in lp and waiting for it)"
@@ -77,17 +97,30 @@ for count in "${counts[@]}"; do
         done
     done
 
-    results=$work/results
-    {
-        measure sort "$gen" -- sort lastnames.txt
-        for layout in "${layouts[@]}"; do
-            vars=()
-            [ "$layout" = disk3 ] || vars=("$lp_path")
-            measure "$layout" "$work/$layout-after" "${vars[@]}" -- "$scrivo" ALL
-            [ -z "$baseline" ] ||
-                measure "$layout-before" "$work/$layout-before" "${vars[@]}" -- "$baseline" ALL
+    # The commands take turns, run after run, so that a change in the
+    # machine's load falls on all of them alike.
+    labels=(sort)
+    for layout in "${layouts[@]}"; do
+        labels+=("$layout")
+        [ -z "$baseline" ] || labels+=("$layout-before")
+    done
+    declare -A best=()
+    for ((i = 0; i < runs; i++)); do
+        for l in "${labels[@]}"; do
+            t0=$EPOCHREALTIME
+            run_labelled "$l" > /dev/null
+            t1=$EPOCHREALTIME
+            us=$(( ${t1/./} - ${t0/./} ))
+            if [ -z "${best[$l]:-}" ] || [ "$us" -lt "${best[$l]}" ]; then best[$l]=$us; fi
         done
-    } > "$results"
+    done
+    results=$work/results
+    : > "$results"
+    for l in "${labels[@]}"; do
+        run_labelled "$l" "/usr/bin/time -f %M -o $work/rss" > /dev/null
+        awk -v l="$l" -v us="${best[$l]}" -v kib="$(tail -n 1 "$work/rss")" \
+            'BEGIN { printf "%s %.6f %d\n", l, us / 1e6, kib }' >> "$results"
+    done
 
     # What each run produced, so that a broken run does not pass for a
     # fast one; the baseline must have written the same report.

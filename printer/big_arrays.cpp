@@ -13,7 +13,7 @@ std::size_t rounded_to_huge_pages(std::size_t bytes) {
 }  // namespace
 
 void* allocate_big(std::size_t bytes) {
-    if (bytes < huge_page_size) return ::operator new(bytes == 0 ? 1 : bytes);
+    if (bytes < big_array_bytes) return ::operator new(bytes == 0 ? 1 : bytes);
     const std::size_t size = rounded_to_huge_pages(bytes);
     // One huge page more than needed, so that a start on a huge page
     // boundary lies inside; the rest is given back at once.
@@ -32,7 +32,7 @@ void* allocate_big(std::size_t bytes) {
 
 void free_big(void* p, std::size_t bytes) noexcept {
     if (!p) return;
-    if (bytes < huge_page_size) {
+    if (bytes < big_array_bytes) {
         ::operator delete(p);
         return;
     }

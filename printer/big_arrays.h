@@ -14,9 +14,13 @@
 #include <new>
 #include <vector>
 
-// From this size on an array is mapped on its own, aligned to and advised
-// for huge pages.
 constexpr std::size_t huge_page_size = std::size_t{2} << 20;
+// From this size on an array is mapped on its own, aligned to and advised
+// for huge pages, and takes whole ones: from about a quarter of a huge page
+// on, the one fault and clearing of a huge page cost less than the faults
+// of the small pages (written for the first time: 1.6 MB in 4 KiB pages
+// 1.05 ms, in a huge page 0.3 ms; a 4 KiB fault about 2.6 us).
+constexpr std::size_t big_array_bytes = huge_page_size / 4;
 
 // Memory for bytes bytes, aligned for any type; throws std::bad_alloc.
 void* allocate_big(std::size_t bytes);

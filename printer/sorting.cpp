@@ -166,18 +166,18 @@ void sort_from_byte(sort_item* items, sort_item* spare, std::size_t first, std::
 // more; small buckets are finished by a comparison sort. The items go when it
 // is done, before the entries move.
 big_array<std::uint32_t> sorted_order(std::size_t count) {
-    // The arrays are filled in reserved room or left as allocated: made at
-    // their full size they would first be written with zeros.
-    big_array<sort_item> items;
-    items.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) items.push_back(sort_item_of(scrivo.entry_table[i], i));
-    {
-        const big_buffer<sort_item> spare(count);
-        sort_from_byte(items.data(), spare.get(), 0, count, 0);
-    }
     big_array<std::uint32_t> order;
-    order.reserve(count);
-    for (const sort_item& item : items) order.push_back(item.slot);
+    {
+        // The items and the spare room of the distributions in one array,
+        // left as allocated (a vector would first fill it with zeros): for
+        // 32,767 names 1 MB, one huge page instead of 256 small ones.
+        const big_buffer<sort_item> both(2 * count);
+        sort_item* const items = both.get();
+        for (std::uint32_t i = 0; i < count; ++i) items[i] = sort_item_of(scrivo.entry_table[i], i);
+        sort_from_byte(items, items + count, 0, count, 0);
+        order.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) order.push_back(items[i].slot);
+    }
     return order;
 }
 

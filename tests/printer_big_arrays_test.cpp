@@ -1,6 +1,6 @@
-// The printer's large arrays: ordinary memory below a huge page, a mapping
-// of their own, aligned to a huge page, from one on; a table that grows
-// across the boundary keeps its entries.
+// The printer's large arrays: ordinary memory below a quarter of a huge
+// page, a mapping of their own, aligned to a huge page, from there on; a
+// table that grows across the boundary keeps its entries.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,12 +34,12 @@ TEST(BigArrays, ATableGrowingPastAHugePageKeepsEveryEntry) {
 }
 
 TEST(BigArrays, ABufferOfEachSizeCanBeWrittenWhole) {
-    for (const std::size_t bytes : {std::size_t{1}, huge_page_size - 1, huge_page_size, huge_page_size + 1}) {
+    for (const std::size_t bytes : {std::size_t{1}, big_array_bytes - 1, big_array_bytes, huge_page_size + 1}) {
         SCOPED_TRACE(bytes);
         const big_buffer<unsigned char> buffer(bytes);
         std::memset(buffer.get(), 0xa5, bytes);
         EXPECT_EQ(buffer.get()[bytes - 1], 0xa5);
-        if (bytes >= huge_page_size) {
+        if (bytes >= big_array_bytes) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % huge_page_size, 0u);
         }
     }
