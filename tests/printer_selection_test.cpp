@@ -103,8 +103,17 @@ TEST(CollectEntry, CopiesTheDirectoryFieldsOfTheRecord) {
 // field's width − 1 when it has none, and only NUL bytes behind it, whatever
 // the record holds there; for names of every length and bytes of every kind.
 TEST(CollectEntry, CopiesEachTextToItsNulAndClearsTheRest) {
-    const std::string texts[] = {"", "A", "Abcdefg", "Abcdefgh", "Abcdefghi", "Abcdefghijklmno", "Abcdefghijklmnop",
-                                 "\x01\x7f\x80\x81\xfe\xff", "\xff\xff\xff\xff\xff\xff\xff\xff\xff"};
+    const std::string texts[] = {"",
+                                 "A",
+                                 "Abcd",
+                                 "Abcde",
+                                 "Abcdefg",
+                                 "Abcdefgh",
+                                 "Abcdefghi",
+                                 "Abcdefghijklmno",
+                                 "Abcdefghijklmnop",
+                                 "\x01\x7f\x80\x81\xfe\xff",
+                                 "\xff\xff\xff\xff\xff\xff\xff\xff\xff"};
     for (const std::string& text : texts) {
         employee_record r;
         std::memset(&r, 0xFF, sizeof r);  // behind every NUL: 0xFF bytes
@@ -255,10 +264,10 @@ struct extension_case {
 };
 
 const extension_case extension_cases[] = {
-    {"123", '.', "......123"},       {"42", '.', ".......42"}, {"", '.', ""},
-    {"44.", '.', ""},                {"123456789", '.', "123456789"},
-    {"12345678.", '.', ""},          {".5", '.', "........5"},  {"1", '-', "--------1"},
-    {"4-2", '-', "------4-2"},       {"42", ' ', "       42"}, {"", ' ', ""},
+    {"123", '.', "......123"},       {"42", '.', ".......42"},       {"", '.', ""},
+    {"44.", '.', ""},                {"123456789", '.', "123456789"}, {"12345678", '.', ".12345678"},
+    {"12345678.", '.', ""},          {".5", '.', "........5"},       {"1", '-', "--------1"},
+    {"4-2", '-', "------4-2"},       {"42", ' ', "       42"},       {"", ' ', ""},
     {"42 ", ' ', ""},                {"x", '\0', "        x"},  // a NUL pad fills with blanks
 };
 
