@@ -73,6 +73,14 @@ int usage_error(std::FILE* err, const std::string& message) {
     return status_usage;
 }
 
+// The status of a command whose result is all written to out: `done`
+// when it reached its file, else the reason said on err and a failure.
+int flushed(std::FILE* out, std::FILE* err, int done, int failed) {
+    if (std::fflush(out) == 0 && !std::ferror(out)) return done;
+    std::fprintf(err, "ringwell: standard output: %s\n", std::strerror(errno));
+    return failed;
+}
+
 bool starts_with_dashes(const std::string& a) { return a.size() >= 2 && a[0] == '-' && a[1] == '-'; }
 
 // Reads the arguments into cmd; the usage error's text when they do not
@@ -162,11 +170,8 @@ int run_find(const command& cmd, std::FILE* out, std::FILE* err) {
     }
     if (found.empty()) return status_failed;
     const std::string table = format_found_table(found);
-    if (std::fwrite(table.data(), 1, table.size(), out) != table.size() || std::fflush(out) != 0) {
-        std::fprintf(err, "ringwell: standard output: %s\n", std::strerror(errno));
-        return status_usage;
-    }
-    return status_done;
+    std::fwrite(table.data(), 1, table.size(), out);
+    return flushed(out, err, status_done, status_usage);
 }
 
 // Where an export goes: standard output, or a new file written beside the
@@ -332,7 +337,7 @@ int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "%zu %s imported", appended, appended == 1 ? "entry" : "entries");
     if (duplicates > 0) std::fprintf(out, " (%zu already in the directory)", duplicates);
     std::fprintf(out, "\n");
-    return std::fflush(out) == 0 ? status_done : status_failed;
+    return flushed(out, err, status_done, status_failed);
 }
 
 }  // namespace
@@ -350,10 +355,10 @@ int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std:
     switch (cmd.action) {
     case command::help:
         std::fputs(usage_text, out);
-        return std::fflush(out) == 0 ? status_done : status_failed;
+        return flushed(out, err, status_done, status_failed);
     case command::version:
         std::fprintf(out, "ringwell %s\n", RINGWELL_VERSION);
-        return std::fflush(out) == 0 ? status_done : status_failed;
+        return flushed(out, err, status_done, status_failed);
     case command::find:
         return run_find(cmd, out, err);
     case command::export_:

@@ -11,13 +11,31 @@
 
 namespace {
 
-// A Latin-1 capital (U+00C0 to U+00DE but the sign ×) has its small letter
-// this far above it.
-constexpr char32_t latin1_case_step = 0x20;
-bool is_latin1_capital(char32_t u) { return u >= 0xC0 && u <= 0xDE && u != 0xD7; }
+// Letters that have a capital and a small form, in the blocks code page
+// 437 draws its letters from: Latin-1 (U+00C0 to U+00DE but the sign x,
+// their small letters this far above), Ÿ and ÿ, and Greek (U+0391 to
+// U+03A9 but the unassigned U+03A2, their small letters as far above).
+constexpr char32_t case_step = 0x20;
+constexpr char32_t capital_y_diaeresis = 0x0178;
+constexpr char32_t small_y_diaeresis = 0x00FF;
+bool is_capital(char32_t u) {
+    return (u >= 0xC0 && u <= 0xDE && u != 0xD7) || (u >= 0x391 && u <= 0x3A9 && u != 0x3A2);
+}
+bool is_small(char32_t u) {
+    return (u >= 0xE0 && u <= 0xFE && u != 0xF7) || (u >= 0x3B1 && u <= 0x3C9 && u != 0x3C2);
+}
+char32_t small_letter(char32_t u) {
+    if (u == capital_y_diaeresis) return small_y_diaeresis;
+    return is_capital(u) ? u + case_step : u;
+}
+char32_t capital_letter(char32_t u) {
+    if (u == small_y_diaeresis) return capital_y_diaeresis;
+    return is_small(u) ? u - case_step : u;
+}
 
-// Capitals of code page 437 and their small letters, found through
-// Unicode.
+// The byte every case of a letter is compared as: A to Z as a to z, and a
+// capital of code page 437 as its small letter where the code page holds
+// that (É as é, Σ as σ; Γ, whose γ it lacks, stays itself).
 std::array<unsigned char, 256> make_fold_table() {
     std::array<unsigned char, 256> t{};
     for (int b = 0; b < 256; ++b) {
@@ -25,10 +43,8 @@ std::array<unsigned char, 256> make_fold_table() {
         if (b >= 'A' && b <= 'Z') t[b] = static_cast<unsigned char>(b - 'A' + 'a');
         if (b < 0x80) continue;
         const char32_t u = cp437_to_unicode(static_cast<unsigned char>(b));
-        if (is_latin1_capital(u)) {
-            const int small = unicode_to_cp437(u + latin1_case_step);
-            if (small >= 0x80) t[b] = static_cast<unsigned char>(small);
-        }
+        const int small = unicode_to_cp437(small_letter(u));
+        if (small >= 0x80) t[b] = static_cast<unsigned char>(small);
     }
     return t;
 }
@@ -37,7 +53,8 @@ const std::array<unsigned char, 256> fold_table = make_fold_table();
 
 // The four searched fields side by side, each at a fixed place and folded,
 // the bytes behind each text zero: a word (which holds no zero byte) never
-// matches across two fields. 48 bytes, six 8-byte words.
+// runs from one text into the next, and one that fills its field is kept
+// from running on by place (field_end). 48 bytes, six 8-byte words.
 constexpr std::size_t searched_words = 6;
 constexpr std::size_t searched_bytes = searched_words * 8;
 static_assert(sizeof(employee_record::last_name) + sizeof(employee_record::first_name) +
@@ -122,6 +139,24 @@ searched_fields fields_of(const employee_record& rec) {
     return f;
 }
 
+// For each place of the searched bytes, the end of the field it lies in.
+// A text that fills its field has no zero behind it (a damaged record), so
+// a word running over a field's end must be refused by place.
+constexpr std::array<unsigned char, searched_bytes> make_field_ends() {
+    std::array<unsigned char, searched_bytes> ends{};
+    using rec = employee_record;
+    const std::size_t widths[] = {sizeof(rec::last_name), sizeof(rec::first_name),
+                                  sizeof(rec::phone_ext), sizeof(rec::dept_code)};
+    std::size_t start = 0;
+    for (const std::size_t width : widths) {
+        for (std::size_t i = start; i < start + width; ++i)
+            ends[i] = static_cast<unsigned char>(start + width);
+        start += width;
+    }
+    return ends;
+}
+constexpr std::array<unsigned char, searched_bytes> field_end = make_field_ends();
+
 // Whether the folded fields hold the folded word: each place of the word's
 // first byte, found eight bytes at a time, is compared with the word's
 // first eight bytes as one number, and a longer word's rest after that.
@@ -135,6 +170,7 @@ bool contains(const searched_fields& f, const entry_query::word& word) {
             const std::size_t at = w * 8 + lowest_byte(hits);
             hits &= hits - 1;
             if (at + size > searched_bytes) return false;  // later places are further on
+            if (at + size > field_end[at]) continue;
             const std::uint64_t here = load_eight(bytes + at);
             if ((here & word.head_mask) == word.head &&
                 (size <= 8 || std::memcmp(bytes + at + 8, word.text.data() + 8, size - 8) == 0))
@@ -167,7 +203,73 @@ entry_query::word make_word(const std::string& folded) {
     const std::size_t head = folded.size() < sizeof w.head ? folded.size() : sizeof w.head;
     std::memcpy(&w.head, folded.data(), head);
     w.head_mask = head == sizeof w.head ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
+    // This many of its bytes (the first and the last) are looked for
+    // before the word itself; four or six passed fewer records but cost as
+    // much as they saved.
+    constexpr std::size_t looked_for = 2;
+    // Every stored byte that folds to the word's byte must be looked for,
+    // or a record holding the word in another case is passed over. A byte
+    // with more than two such forms is left to the full search: a byte not
+    // looked for only lets more records through to it.
+    auto add_required = [&](unsigned char folded) {
+        std::array<unsigned char, 2> bytes{};
+        std::size_t forms = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (fold_table[b] != folded) continue;
+            if (forms < bytes.size()) bytes[forms] = static_cast<unsigned char>(b);
+            ++forms;
+        }
+        if (forms == 0 || forms > bytes.size()) return;
+        if (forms == 1) bytes[1] = bytes[0];
+        for (const auto& r : w.required)
+            if (r == bytes) return;
+        w.required.push_back(bytes);
+    };
+    for (std::size_t i = 0; i < folded.size() && w.required.size() + 1 < looked_for; ++i)
+        add_required(static_cast<unsigned char>(folded[i]));
+    add_required(static_cast<unsigned char>(folded.back()));
     return w;
+}
+
+// The stored bytes the four fields lie in, as four 16-byte vectors read
+// straight from the record: the names and the extension (bytes 0 to 41,
+// with 42 to 47 besides) and the department (53 to 68). GCC's vector
+// types compare sixteen bytes in one instruction where the processor has
+// them, and byte by byte where it has not.
+typedef unsigned char bytes16 __attribute__((vector_size(16)));
+struct raw_fields {
+    bytes16 parts[4];
+};
+
+raw_fields raw_fields_of(const employee_record& rec) {
+    static_assert(offsetof(employee_record, dept_code) + sizeof(bytes16) <= sizeof(employee_record));
+    raw_fields r;
+    std::memcpy(&r.parts[0], &rec, 3 * sizeof(bytes16));
+    std::memcpy(&r.parts[3], rec.dept_code, sizeof(bytes16));
+    return r;
+}
+
+bool holds_either(const raw_fields& r, const std::array<unsigned char, 2>& bytes) {
+    bytes16 any{};
+    for (const bytes16& part : r.parts)
+        any |= reinterpret_cast<bytes16>((part == bytes[0]) | (part == bytes[1]));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// Whether the record may hold the word: each of its required bytes, in
+// either case, somewhere in the bytes of the fields (and of what lies
+// behind their texts, so a yes is only a maybe). Speed: most records fail
+// this, which costs a few vector compares a byte, where folding and
+// searching the fields cost many more (find on 1,000,000 records, best of
+// 31 runs taken in turns with and without it: "carol", which a quarter of
+// the records pass, 149 -> 142 ms; a rare word, 121 -> 90 ms; instructions
+// counted on 100,000 records, 38 -> 27 million and 30 -> 11 million).
+bool may_hold(const raw_fields& r, const entry_query::word& w) {
+    for (const auto& bytes : w.required)
+        if (!holds_either(r, bytes)) return false;
+    return true;
 }
 
 }  // namespace
@@ -191,11 +293,11 @@ bool entry_query::set_words(const std::vector<std::string>& texts, std::string& 
                 word.clear();
                 continue;
             }
-            // Capitals are taken as their small letters before they are
-            // looked up, so that one the code page lacks (Á) still finds
-            // its small letter (á).
-            if (is_latin1_capital(ch)) ch += latin1_case_step;
-            const int byte = ch < 0x80 ? static_cast<int>(ch) : unicode_to_cp437(ch);
+            // A letter is looked up in its small form, then in its capital
+            // one, so that a case the code page lacks (Á, γ) still finds
+            // the case it holds (á, Γ).
+            int byte = ch < 0x80 ? static_cast<int>(ch) : unicode_to_cp437(small_letter(ch));
+            if (byte < 0) byte = unicode_to_cp437(capital_letter(ch));
             if (byte <= 0) {
                 impossible_ = true;  // the word still counts as one
                 word += '?';
@@ -213,6 +315,9 @@ bool entry_query::set_words(const std::vector<std::string>& texts, std::string& 
 
 bool entry_query::matches(const employee_record& rec) const {
     if (impossible_) return false;
+    const raw_fields raw = raw_fields_of(rec);
+    for (const word& w : words_)
+        if (!may_hold(raw, w)) return false;
     const searched_fields fields = fields_of(rec);
     for (const word& w : words_)
         if (!contains(fields, w)) return false;

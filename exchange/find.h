@@ -2,6 +2,7 @@
 // to letter case, in the first name, last name, extension or department.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,10 @@ public:
         std::string text;
         std::uint64_t head = 0;
         std::uint64_t head_mask = 0;
+        // For a few of the word's bytes (its first and its last), the
+        // stored bytes that fold to each: a letter's two cases, the same
+        // byte twice for anything else.
+        std::vector<std::array<unsigned char, 2>> required;
     };
 
 private:
@@ -42,8 +47,9 @@ private:
     bool impossible_ = false;         // a word no entry can hold
 };
 
-// Letter case folded for comparison: A to Z and the accented capitals of
-// code page 437 (Ç, Ü, É, Ä, Å, Æ, Ö, Ñ) become their small letters.
+// Letter case folded for comparison: A to Z and the capitals of code page
+// 437 whose small letters it holds (Ç, Ü, É, Ä, Å, Æ, Ö, Ñ, Σ, Φ) become
+// those small letters.
 unsigned char fold_case(unsigned char byte);
 
 // The entries of the file that the query and the department admit, sorted

@@ -33,9 +33,29 @@ rss_limit=2048
 grace=60
 # Bytes of a reproducer printed in hex; a longer one is cut there.
 hex_limit=65536
+# Lines of a failing fuzzer's log shown from the first line that says what
+# broke (a broken rule, a sanitizer's report), and from its end.
+report_lines=20
+tail_lines=30
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+scratch=""
+pids=""
+trap 'rm -rf "$work" ${scratch:+"$scratch"}' EXIT
+# Interrupted, it stops the fuzzers and itself (the cleaning above runs on
+# the way out); timeout hands the signal on to its fuzzer.
+trap 'kill $pids 2>/dev/null; exit 130' INT
+trap 'kill $pids 2>/dev/null; exit 143' TERM
+
+# The private directories the targets make for each input go to memory
+# where the system has it: file creation and removal on a disk took half of
+# the time of the fuzzers that write files. All six side by side, one run
+# each way, inputs a second on an ext4 disk and on tmpfs: csv 600 and
+# 1,700, report 450 and 1,700, import 400 and 850, record 150 and 280.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch=$(mktemp -d /dev/shm/ringwell-fuzz-XXXXXX)
+    export TMPDIR="$scratch"
+fi
 
 run_one() {
     name=$1
@@ -47,8 +67,9 @@ run_one() {
     [ -f "$here/$name/dict" ] && set -- "$@" -dict="$here/$name/dict"
     [ -f "$here/$name/max_len" ] && set -- "$@" -max_len="$(cat "$here/$name/max_len")"
     # New inputs go to the first corpus directory, a private one; the
-    # seeds are only read.
-    timeout -k 10 $((seconds + grace)) "$bin/fuzz_$name" "$@" "$work/$name/corpus" "$here/$name/seeds" \
+    # seeds are only read. Run in the background, this shell becomes the
+    # timeout process, so that its id is the one to stop.
+    exec timeout -k 10 $((seconds + grace)) "$bin/fuzz_$name" "$@" "$work/$name/corpus" "$here/$name/seeds" \
         >"$work/$name/log" 2>&1
 }
 
@@ -74,9 +95,15 @@ done
 
 echo "Fuzzing for $seconds s each: $(echo $names)"
 for name in $names; do
-    (if run_one "$name"; then echo 0; else echo $?; fi >"$work/$name.status") &
+    run_one "$name" &
+    pids="$pids $!"
 done
-wait
+set -- $pids
+for name in $names; do
+    if wait "$1"; then echo 0; else echo $?; fi >"$work/$name.status"
+    shift
+done
+pids=""
 
 failed=0
 for name in $names; do
@@ -92,8 +119,16 @@ for name in $names; do
     if [ "$status" = 124 ] || [ "$status" = 137 ]; then
         echo "fuzz_$name did not end within $((seconds + grace)) s"
     fi
+    # What broke, from its first line: the sanitizer's or the rule's own
+    # words and the top of the stack, which a long trace would push out of
+    # the end of the log.
+    first=$(grep -n -m 1 -E '==ringwell-fuzz==|ERROR: |runtime error:' "$work/$name/log" | cut -d: -f1 || true)
+    if [ -n "$first" ]; then
+        echo "--- what broke:"
+        sed -n "${first},$((first + report_lines - 1))p" "$work/$name/log"
+    fi
     echo "--- the end of its log:"
-    tail -n 60 "$work/$name/log"
+    tail -n "$tail_lines" "$work/$name/log"
     for artifact in "$bin/artifacts/$name"/*; do
         [ -f "$artifact" ] || continue
         echo "--- reproducer $artifact ($(wc -c <"$artifact") bytes):"

@@ -10,7 +10,7 @@ void add_employees() {
         clear_record();
         result = edit_entry_form();
         save_new_entry();
-    } while (result != -2);
+    } while (result != WN_FORM_ESCAPED);
 }
 
 void clear_record() {

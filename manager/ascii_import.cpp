@@ -91,7 +91,7 @@ void ascii_import() {
     wn_frmfree(form);
     wn_close(w);
 
-    if (result == -2) return;
+    if (result == WN_FORM_ESCAPED) return;
     if (w1 + w2 + w3 == 0) return;
 
     // The field's trailing blanks are not part of the name.
@@ -131,9 +131,9 @@ void ascii_import() {
         read_fixed_field(w2, last, file.get());
         read_fixed_field(w3, phone, file.get());
         skip_line(file.get());
-        wn_trim(first, 3);
-        wn_trim(last, 3);
-        wn_trim(phone, 3);
+        wn_trim(first, WN_TRIM_BOTH);
+        wn_trim(last, WN_TRIM_BOTH);
+        wn_trim(phone, WN_TRIM_BOTH);
         upper_first_letter(last);
         upper_first_letter(first);
         set_field(r.first_name, first);

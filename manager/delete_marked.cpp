@@ -90,7 +90,7 @@ void delete_marked() {
     }
 
     wn_printf(w, "%d Records Deleted.", deleted);
-    wn_titlepos(w, " HIT ANY KEY TO CONTINUE ", 6);
+    wn_titlepos(w, " HIT ANY KEY TO CONTINUE ", WN_TITLE_BOTTOM);
     wn_getkey();
     wn_close(w);
 }

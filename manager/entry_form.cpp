@@ -14,7 +14,7 @@ namespace {
 template <std::size_t N>
 void trim_field(char (&field)[N]) {
     if (std::memchr(field, '\0', N) == nullptr) return;
-    wn_trim(field, 3);
+    wn_trim(field, WN_TRIM_BOTH);
 }
 
 template <std::size_t N>
@@ -33,8 +33,8 @@ int run_additional_information() {
 
     wn_window* w = must_create(WN_STYLE_SHADOW, 5, 20, 50, 16, a.window_attr, a.border_attr);
     wn_title(w, " Additional Information ");
-    wn_putsa(w, 1, 5, "Employment Information", 0x1B);
-    wn_putsa(w, 6, 5, "Personal Information", 0x1B);
+    wn_putsa(w, 1, 5, "Employment Information", a.section_attr);
+    wn_putsa(w, 6, 5, "Personal Information", a.section_attr);
 
     // The numbers the patterned fields give; only the text in the record
     // counts.
@@ -82,8 +82,8 @@ std::int16_t edit_entry_form() {
 
     wn_window* w = must_create(WN_STYLE_SHADOW, 5, 19, 40, 10, a.window_attr, a.border_attr);
     wn_title(w, " DIRECTORY ENTRY ");
-    wn_titlepos(w, " ESCAPE To Exit ", 6);
-    wn_putsa(w, 1, 5, "Directory Information", 0x1B);
+    wn_titlepos(w, " ESCAPE To Exit ", WN_TITLE_BOTTOM);
+    wn_putsa(w, 1, 5, "Directory Information", a.section_attr);
 
     wn_form* form = wn_frmnew(6);
     const int fa = a.field_attr;
@@ -100,7 +100,7 @@ std::int16_t edit_entry_form() {
     wn_gutext(WN_FIELD_DEFINE, form, 5, w, 8, 5, "Edit Other Information: ", fa, '_', 1,
               other_information, "Enter A 'Y' To Edit Employment And Personal Information.", "");
 
-    if (rec.delete_mark == '*') wn_centera(w, "Marked For Deletion", 0x4E, 9);
+    if (rec.delete_mark == '*') wn_centera(w, "Marked For Deletion", a.notice_attr, 9);
 
     int result;
     for (;;) {
@@ -108,8 +108,8 @@ std::int16_t edit_entry_form() {
         trim_field(rec.first_name);
         trim_field(rec.last_name);
         if (field_length(rec.first_name) + field_length(rec.last_name) <= max_name_pair) break;
-        wn_titlepos(w, "NAMES MUST BE LESS THAN 26 CHARACTERS", 6);
-        if (result == -2) break;
+        wn_titlepos(w, "NAMES MUST BE LESS THAN 26 CHARACTERS", WN_TITLE_BOTTOM);
+        if (result == WN_FORM_ESCAPED) break;
     }
     wn_frmfree(form);
 

@@ -21,7 +21,7 @@ void mark_or_unmark() {
     wn_printf(w, "\n\nMark/Unmark this record for deletion? (M/U): ");
     for (;;) {
         const int key = wn_getkey();
-        if (wn_key_char(key) == 0x1B) break;
+        if (wn_is_escape(key)) break;
         const int letter = upper_key_char(key);
         if (letter == 'M') {
             mgr.current_record.delete_mark = '*';
@@ -38,7 +38,7 @@ void mark_or_unmark() {
 void show_not_found() {
     const manager_attributes& a = mgr.attrs;
     wn_window* w = must_create(WN_STYLE_SHADOW, 10, 12, 60, 3, a.window_attr, a.alert_attr);
-    wn_titleposa(w, "[ RECORD ACCESS ERROR ]", 0x4E, 3);
+    wn_titleposa(w, "[ RECORD ACCESS ERROR ]", a.notice_attr, WN_TITLE_TOP);
     wn_printf(w, "\n  %s %s DOES NOT EXIST, PLEASE TRY AGAIN.", mgr.first_key, mgr.last_key);
     wn_getkey();
     wn_close(w);
@@ -62,8 +62,8 @@ void ask_employee_name() {
     wn_frmfree(form);
     wn_close(w);
 
-    wn_trim(mgr.first_key, 3);
-    wn_trim(mgr.last_key, 3);
+    wn_trim(mgr.first_key, WN_TRIM_BOTH);
+    wn_trim(mgr.last_key, WN_TRIM_BOTH);
     upper_first_letter(mgr.first_key);
     upper_first_letter(mgr.last_key);
 }
@@ -119,7 +119,7 @@ wn_window* show_marking_window() {
     const manager_attributes& a = mgr.attrs;
     wn_window* w = must_create(WN_STYLE_FRAME, 7, 7, 55, 8, a.window_attr, a.border_attr);
     wn_title(w, "Marking Record");
-    if (rec.delete_mark == '*') wn_titleposa(w, "Record is Marked for deletion", a.alert_attr, 6);
+    if (rec.delete_mark == '*') wn_titleposa(w, "Record is Marked for deletion", a.alert_attr, WN_TITLE_BOTTOM);
     wn_printf(w, "\nFirst Name:  %s", field_text(rec.first_name).c_str());
     wn_printf(w, "\nLast Name: %s", field_text(rec.last_name).c_str());
     wn_printf(w, "\nPhone Ext.: %s", field_text(rec.phone_ext).c_str());

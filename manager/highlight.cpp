@@ -18,7 +18,7 @@ void rewrite_employee_file(const std::function<scan_action()>& visit) {
 void clear_highlights() {
     const manager_attributes& a = mgr.attrs;
     const int answer = wn_choose(WN_STYLE_SHADOW, 10, 30, 5, 2, mgr.mouse, &yes_no_list, a.list_attr,
-                                 a.list_border_attr, a.list_item_attr, a.hotkey_attr, 1);
+                                 a.list_border_attr, a.list_item_attr, a.hotkey_attr, WN_MENU_CLOSE);
     if (answer != 'Y') return;
     rewrite_employee_file([] {
         if (mgr.current_record.highlight_flag != '*') return scan_action::keep;
@@ -35,8 +35,8 @@ void highlight_dept() {
     const int key = wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Dept. Code: ", a.field_attr,
                              '_', 5, code, "Enter Code To Highlight.", "");
     wn_close(w);
-    if (wn_key_char(key) == 0x1B) return;
-    wn_trim(code, 3);
+    if (wn_is_escape(key)) return;
+    wn_trim(code, WN_TRIM_BOTH);
 
     rewrite_employee_file([&code] {
         if (!same_ignoring_case(field_text(mgr.current_record.dept_code), code)) return scan_action::keep;

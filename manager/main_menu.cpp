@@ -6,12 +6,14 @@ void apply_menu_hotkey_attr() {
     // Every entry, the end entry included.
     for (wn_menu_item* item = main_menu.items;; ++item) {
         item->hot_attr = mgr.attrs.hotkey_attr;
-        if (item->row == 99) break;
+        if (item->row == WN_MENU_END_ROW) break;
     }
 }
 
 int run_main_menu() {
-    return wn_pickmenu(WN_STYLE_SHADOW, 2, 12, 55, 18, mgr.mouse, &main_menu, 0x1F, 0x1E, 1);
+    const manager_attributes& a = mgr.attrs;
+    return wn_pickmenu(WN_STYLE_SHADOW, 2, 12, main_menu_width, 18, mgr.mouse, &main_menu,
+                       a.window_attr, a.menu_border_attr, WN_MENU_CLOSE);
 }
 
 void dispatch_menu_choice(int letter) {

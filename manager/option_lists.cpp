@@ -7,25 +7,33 @@
 namespace {
 
 // Table-end entry.
-constexpr wn_menu_item menu_end{99, 99, "", 0, 0, 0};
+constexpr wn_menu_item menu_end{WN_MENU_END_ROW, WN_MENU_END_ROW, "", 0, 0, 0};
+
+// The main menu's attributes as at load; the hot letters take the
+// attribute in force once the display type is known.
+constexpr manager_attributes load_attrs{};
+constexpr int heading = load_attrs.menu_heading_attr;
+constexpr int item = load_attrs.menu_item_attr;
+constexpr int hot = load_attrs.hotkey_attr_color;
+constexpr int no_hot = -1;  // a heading's hot attribute
 
 wn_menu_item main_menu_items[] = {
-    {1, (55 - 8 + 1) / 2, "Ringwell", 0x4E, -1, -1},
-    {3, 2, "Employee Data Functions", 0x4E, -1, -1},
-    {5, 2, "  Add Employee       ", 0x17, 0x1E, 2},
-    {6, 2, "  Edit Employee      ", 0x17, 0x1E, 2},
-    {7, 2, "  Mark/Unmark        ", 0x17, 0x1E, 2},
-    {8, 2, "  Delete Marked      ", 0x17, 0x1E, 2},
-    {9, 2, "  Import ASCII File  ", 0x17, 0x1E, 2},
-    {3, 30, "Highlighting Functions", 0x4E, -1, -1},
-    {5, 30, "  Clear Highlights   ", 0x17, 0x1E, 2},
-    {6, 30, "  Highlight Dept.    ", 0x17, 0x1E, 2},
-    {11, 2, "System Functions", 0x4E, -1, -1},
-    {13, 2, "  Setup System       ", 0x17, 0x1E, 2},
-    {11, 30, "Output Directories", 0x4E, -1, -1},
-    {13, 30, "  Print Directory    ", 0x17, 0x1E, 2},
-    {14, 30, "  Print Group        ", 0x17, 0x1E, 8},
-    {16, 23, "  QUIT               ", 0x17, 0x1E, 2},
+    {1, (main_menu_width - 8 + 1) / 2, "Ringwell", heading, no_hot, -1},
+    {3, 2, "Employee Data Functions", heading, no_hot, -1},
+    {5, 2, "  Add Employee       ", item, hot, 2},
+    {6, 2, "  Edit Employee      ", item, hot, 2},
+    {7, 2, "  Mark/Unmark        ", item, hot, 2},
+    {8, 2, "  Delete Marked      ", item, hot, 2},
+    {9, 2, "  Import ASCII File  ", item, hot, 2},
+    {3, 30, "Highlighting Functions", heading, no_hot, -1},
+    {5, 30, "  Clear Highlights   ", item, hot, 2},
+    {6, 30, "  Highlight Dept.    ", item, hot, 2},
+    {11, 2, "System Functions", heading, no_hot, -1},
+    {13, 2, "  Setup System       ", item, hot, 2},
+    {11, 30, "Output Directories", heading, no_hot, -1},
+    {13, 30, "  Print Directory    ", item, hot, 2},
+    {14, 30, "  Print Group        ", item, hot, 8},
+    {16, 23, "  QUIT               ", item, hot, 2},
     menu_end,
 };
 
@@ -46,44 +54,30 @@ wn_menu_item setup_menu_items[] = {
     menu_end,
 };
 
+// An entry of a pop-up list: its row, its text, and where its hot letter
+// stands (the kit draws the list in the attributes it is given).
+constexpr wn_menu_item list_entry(int row, const char* text, int hot_index = 2) {
+    return {row, 0, text, 0, 0, hot_index};
+}
+
 wn_menu_item printer_type_items[] = {
-    {0, 0, "  HP Compatible   ", 0, 0, 2},
-    {1, 0, "  Epson Compatible", 0, 0, 2},
-    {2, 0, "  Generic         ", 0, 0, 2},
-    {3, 0, "  Disk File       ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  HP Compatible   "), list_entry(1, "  Epson Compatible"),
+    list_entry(2, "  Generic         "), list_entry(3, "  Disk File       "), menu_end,
 };
-
 wn_menu_item columns_items[] = {
-    {0, 0, "  1  ", 0, 0, 2},
-    {1, 0, "  2  ", 0, 0, 2},
-    {2, 0, "  3  ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  1  "), list_entry(1, "  2  "), list_entry(2, "  3  "), menu_end,
 };
-
 wn_menu_item lines_per_inch_items[] = {
-    {0, 0, "  4  ", 0, 0, 2},
-    {1, 0, "  6  ", 0, 0, 2},
-    {2, 0, "  8  ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  4  "), list_entry(1, "  6  "), list_entry(2, "  8  "), menu_end,
 };
-
 wn_menu_item orientation_items[] = {
-    {0, 0, "  Landscape  ", 0, 0, 2},
-    {1, 0, "  Portrait   ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  Landscape  "), list_entry(1, "  Portrait   "), menu_end,
 };
-
 wn_menu_item yes_no_items[] = {
-    {0, 0, " Yes ", 0, 0, 1},
-    {1, 0, " No  ", 0, 0, 1},
-    menu_end,
+    list_entry(0, " Yes ", 1), list_entry(1, " No  ", 1), menu_end,
 };
-
 wn_menu_item display_type_items[] = {
-    {0, 0, "  Color      ", 0, 0, 2},
-    {1, 0, "  Monochrome ", 0, 0, 2},
-    menu_end,
+    list_entry(0, "  Color      "), list_entry(1, "  Monochrome "), menu_end,
 };
 
 }  // namespace
@@ -105,7 +99,7 @@ void reset_menu_tables() {
         m->open = 0;
     }
     // The hot-letter attributes of the main menu as at load.
-    for (wn_menu_item* item = main_menu_items; item->row != 99; ++item)
-        item->hot_attr = item->hot_index >= 0 ? 0x1E : -1;
+    for (wn_menu_item* entry = main_menu_items; entry->row != WN_MENU_END_ROW; ++entry)
+        entry->hot_attr = entry->hot_index >= 0 ? hot : no_hot;
     main_menu_items[std::size(main_menu_items) - 1].hot_attr = 0;
 }

@@ -76,7 +76,7 @@ void print_group() {
     const manager_attributes& a = mgr.attrs;
     wn_window* w = must_create(WN_STYLE_SHADOW, 10, 25, 35, 3, a.window_attr, a.border_attr);
     wn_title(w, "DIRECTORY TYPE");
-    wn_titlepos(w, "ESCAPE To Abort", 6);
+    wn_titlepos(w, "ESCAPE To Abort", WN_TITLE_BOTTOM);
 
     // An empty answer, or one that starts with a blank, is asked again with
     // the answer shown.
@@ -87,12 +87,12 @@ void print_group() {
                                  '_', 5, answer,
                                  "Enter ALL For Entire Directory Or 5 Character Code For Department Only.",
                                  "");
-        escaped = wn_key_char(key) == 0x1B;
+        escaped = wn_is_escape(key);
     } while (!escaped && answer_starts_blank(answer));
     wn_close(w);
     if (escaped) return;
 
-    wn_trim(answer, 3);
+    wn_trim(answer, WN_TRIM_BOTH);
     if (strcasecmp(answer, "all") == 0) std::strcpy(answer, "ALL");
     run_printer_program(answer);
 }

@@ -19,7 +19,7 @@ constexpr const char* cannot_open_message = "Can Not Open PRINTER.CFG File.";
 int choose_from(wn_menu* list, int row, int width, int height) {
     const manager_attributes& a = mgr.attrs;
     return wn_choose(WN_STYLE_SHADOW, row, 40, width, height, mgr.mouse, list, a.list_attr,
-                     a.list_border_attr, a.list_item_attr, a.hotkey_attr, 1);
+                     a.list_border_attr, a.list_item_attr, a.hotkey_attr, WN_MENU_CLOSE);
 }
 
 void refresh_summary(wn_window* w) {
@@ -104,30 +104,18 @@ void choose_orientation() {
     }
 }
 
-void choose_condensed() {
-    switch (choose_from(&yes_no_list, 15, 5, 2)) {
-    case 'Y':
-        mgr.settings.condensed = 1;
-        break;
-    case 'N':
-        mgr.settings.condensed = 0;
-        break;
-    default:
-        break;
-    }
+// A setting of 0 or 1 from a list of two entries: the letter `on` sets 1,
+// `off` sets 0, and nothing chosen leaves it.
+void choose_flag(wn_menu* list, int row, int width, std::int16_t& flag, int on, int off) {
+    const int code = choose_from(list, row, width, 2);
+    if (code == on) flag = 1;
+    if (code == off) flag = 0;
 }
 
+void choose_condensed() { choose_flag(&yes_no_list, 15, 5, mgr.settings.condensed, 'Y', 'N'); }
+
 void choose_display_type() {
-    switch (choose_from(&display_type_list, 16, 14, 2)) {
-    case 'C':
-        mgr.settings.display_color = 1;
-        break;
-    case 'M':
-        mgr.settings.display_color = 0;
-        break;
-    default:
-        break;
-    }
+    choose_flag(&display_type_list, 16, 14, mgr.settings.display_color, 'C', 'M');
     set_hotkey_attr_from_display();
 }
 
@@ -193,8 +181,9 @@ void setup_system() {
         refresh_summary(w);
         // Hot letters in the attribute in force now: Display Type may have
         // changed it since the last pass.
-        const int code = wn_choose(WN_STYLE_SHADOW, 4, 20, 19, 16, mgr.mouse, &setup_menu, 0x1F,
-                                   0x1E, a.list_item_attr, mgr.attrs.hotkey_attr, 0);
+        const int code = wn_choose(WN_STYLE_SHADOW, 4, 20, 19, 16, mgr.mouse, &setup_menu,
+                                   a.window_attr, a.menu_border_attr, a.list_item_attr,
+                                   mgr.attrs.hotkey_attr, WN_MENU_KEEP_OPEN);
         if (code == 'Q') break;
         switch (code) {
         case 'T': choose_printer_type(); break;
@@ -206,7 +195,7 @@ void setup_system() {
         case 'N': choose_condensed(); break;
         case 'P': mgr.settings.pad_char = ask_pad_char("PAD CHARACTER", 16); break;
         case 'D': choose_display_type(); break;
-        case 99:
+        case WN_MENU_NONE:
             // The option menu cannot open: the screen cannot work without
             // it, so the manager ends as with any window it must have. The
             // settings file stays as it was.

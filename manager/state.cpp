@@ -80,5 +80,6 @@ bool same_ignoring_case(const std::string& a, const char* b) {
 }
 
 void open_main_window() {
-    mgr.main_window = must_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x31, 0x31);
+    mgr.main_window = must_create(WN_STYLE_NOFRAME, 0, 0, WN_COLS, WN_ROWS, mgr.attrs.main_window_attr,
+                                  mgr.attrs.main_window_attr);
 }

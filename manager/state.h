@@ -13,18 +13,27 @@
 #include "common/settings.h"
 #include "screen/kit.h"
 
-// The attribute set every manager screen uses.
+// The attribute set every manager screen uses, each by its role.
 struct manager_attributes {
+    int main_window_attr = 0x31;   // the main window behind every screen
     int field_attr = 0x1E;         // input areas of form fields
-    int window_attr = 0x1F;        // interiors of pop-up windows
+    int window_attr = 0x1F;        // interiors of pop-up windows and menus
     int border_attr = 0x70;        // frames of ordinary pop-up windows
     int alert_attr = 0x4F;         // frames of warning and question windows
+    int section_attr = 0x1B;       // section headings inside the entry forms
+    int notice_attr = 0x4E;        // a notice on a window: the deletion mark,
+                                   // the record access error
+    int menu_border_attr = 0x1E;   // frames of the main menu and the setup menu
+    int menu_heading_attr = 0x4E;  // headings of the main menu
+    int menu_item_attr = 0x17;     // items of the main menu
     int list_attr = 0x17;          // interiors and headings of option lists
     int list_border_attr = 0x4F;   // frames of option lists
     int list_item_attr = 0x17;     // option-list items
     int hotkey_attr_color = 0x1E;  // hot letters on a colour display
     int hotkey_attr_mono = 0x71;   // hot letters on a monochrome display
     int hotkey_attr = 0x71;        // the hot-letter attribute in force
+    int title_screen_attr = 0x17;  // the title screen
+    int lit_key_attr = 0x1E;       // a lit key of the title screen's keypad
 };
 
 struct manager_state {
@@ -126,7 +135,7 @@ bool same_ignoring_case(const std::string& a, const char* b);
 // The manager's screens and menu functions, one file each.
 
 int ringwell_main(int argc, char** argv);  // startup.cpp
-void open_main_window();                   // state.cpp: style 1000 at 0,0, 80x25, 0x31
+void open_main_window();                   // state.cpp: the whole screen, no frame
 void apply_menu_hotkey_attr();             // main_menu.cpp
 int run_main_menu();                       // main_menu.cpp: one pass, the letter
 void dispatch_menu_choice(int letter);     // main_menu.cpp
@@ -162,6 +171,8 @@ void print_group();
 // The option lists of the setup screen; the Yes/No list is also the one
 // Clear Highlights shows (option_lists.cpp).
 extern wn_menu main_menu;
+// The main menu window's interior width, which its title is centred in.
+constexpr int main_menu_width = 55;
 extern wn_menu setup_menu;
 extern wn_menu printer_type_list;
 extern wn_menu columns_list;

@@ -25,14 +25,16 @@ const char* const keypad_rows[12] = {
 
 void light_key(int row, int col, const char* label) {
     // A framed window whose frame lies exactly over the key's box.
-    wn_window* key = must_create(WN_STYLE_FRAME, row, col, 1, 1, 0x1E, 0x1E);
+    wn_window* key = must_create(WN_STYLE_FRAME, row, col, 1, 1, mgr.attrs.lit_key_attr,
+                                  mgr.attrs.lit_key_attr);
     wn_printf(key, "%s", label);
     wn_delay(1000);
     wn_close(key);
 }
 
 void title_screen() {
-    wn_window* w = must_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x17, 0x17);
+    wn_window* w = must_create(WN_STYLE_NOFRAME, 0, 0, WN_COLS, WN_ROWS, mgr.attrs.title_screen_attr,
+                               mgr.attrs.title_screen_attr);
     wn_puts(w, 5, 25, "TAVISTEL");
     wn_puts(w, 6, 25, "      PRESENTS");
     for (int i = 0; i < 12; ++i) wn_puts(w, 8 + i, 29, keypad_rows[i]);

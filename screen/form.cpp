@@ -92,8 +92,6 @@ bool is_forward(int key) {
 
 bool is_back(int key) { return key == WN_KEY_UP || key == WN_KEY_SHIFT_TAB; }
 
-bool is_escape(int key) { return key == WN_KEY_ESC || wn_key_char(key) == 27; }
-
 edit_state load_state(const field& f) {
     edit_state s;
     if (f.patterned()) {
@@ -367,7 +365,7 @@ int edit_field(const field& f, edit_state& s) {
         show_field_cursor(f, s);
         const int key = wn_getkey();
         const int ch = wn_key_char(key);
-        const bool escape = is_escape(key);
+        const bool escape = wn_is_escape(key);
         if (escape || is_forward(key) || is_back(key)) {
             store_text(f, s);
             draw_field(f, s);
@@ -515,7 +513,7 @@ int wn_gint(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
 }
 
 int wm_frmget(wn_form* form) {
-    if (form == nullptr) return -2;
+    if (form == nullptr) return WN_FORM_ESCAPED;
     const int n = static_cast<int>(form->slots.size());
     // A slot without a field, or whose window is no longer open, is passed
     // over: it shows nothing and its buffer stays untouched.
@@ -536,15 +534,15 @@ int wm_frmget(wn_form* form) {
         if (i >= n) {
             wn_hide_cursor();
             const int key = wn_status_message(accept_prompt);
-            if (is_enter(key)) return 1;
-            if (is_escape(key)) return -2;
+            if (is_enter(key)) return WN_FORM_ACCEPTED;
+            if (wn_is_escape(key)) return WN_FORM_ESCAPED;
             i = first;
             continue;
         }
         edit_state& s = *states[i];
         s.cursor = 0;
         const int key = edit_field(*form->slots[i], s);
-        if (is_escape(key)) return -2;
+        if (wn_is_escape(key)) return WN_FORM_ESCAPED;
         if (is_back(key)) {
             int j = i - 1;
             while (j >= 0 && !usable(j)) --j;

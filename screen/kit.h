@@ -72,8 +72,16 @@ void wn_putsa(wn_window* w, int row, int col, const char* text, int attr);
 // Writes formatted text at the write position: "\n" starts the next line,
 // scrolling the interior up at the bottom; text is cut at the right edge.
 void wn_printf(wn_window* w, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Where a title stands on the frame. Any other place is top centre.
+constexpr int WN_TITLE_TOP_LEFT = 1;
+constexpr int WN_TITLE_TOP_RIGHT = 2;
+constexpr int WN_TITLE_TOP = 3;  // top centre
+constexpr int WN_TITLE_BOTTOM_LEFT = 4;
+constexpr int WN_TITLE_BOTTOM_RIGHT = 5;
+constexpr int WN_TITLE_BOTTOM = 6;  // bottom centre
+
 // Titles on the frame, in the frame attribute: centred on the top frame
-// row, or at a place: 3 top centre, 6 bottom centre.
+// row, or at a place (WN_TITLE_TOP, WN_TITLE_BOTTOM, ...).
 void wn_title(wn_window* w, const char* text);
 void wn_titlepos(wn_window* w, const char* text, int place);
 void wn_titleposa(wn_window* w, const char* text, int attr, int place);
@@ -93,7 +101,16 @@ void wn_centera(wn_window* w, const char* text, int attr, int row);
 int wn_getkey();
 // Waits for a key or a click.
 wn_event wn_getevent();
-// Mode 3 trims blanks and underscores off both ends, in place.
+// Whether the key is Escape, by its code or by its character alone.
+constexpr bool wn_is_escape(int key) { return key == WN_KEY_ESC || wn_key_char(key) == 0x1B; }
+
+// What wn_trim takes off: blanks and underscores at the start, the end, or
+// both.
+constexpr int WN_TRIM_START = 1;
+constexpr int WN_TRIM_END = 2;
+constexpr int WN_TRIM_BOTH = WN_TRIM_START | WN_TRIM_END;
+
+// Trims blanks and underscores off the ends the mode names, in place.
 char* wn_trim(char* text, int mode);
 // A mouse handle, or nullptr when the terminal offers no mouse.
 wn_mouse* mo_detect();
@@ -101,8 +118,13 @@ wn_mouse* mo_detect();
 // ---------------------------------------------------------------------------
 // Menus and option lists
 
+// The row of the entry that ends a menu table.
+constexpr int WN_MENU_END_ROW = 99;
+// What a menu returns when its window cannot open: no entry chosen.
+constexpr int WN_MENU_NONE = 99;
+
 struct wn_menu_item {
-    int row;          // inside the menu window's interior; 99 ends the table
+    int row;          // inside the menu window's interior; WN_MENU_END_ROW ends the table
     int col;
     const char* text;
     int attr;         // wn_pickmenu only: the item's text attribute
@@ -117,12 +139,17 @@ struct wn_menu {
     wn_menu_item* items;
 };
 
+// The close argument of the menus: the window closes after the choice, or
+// stays open with the choice shown (the exit entry closes it either way).
+constexpr int WN_MENU_CLOSE = 1;
+constexpr int WN_MENU_KEEP_OPEN = 0;
+
 // Shows the menu (opening its window unless it is still open) and waits
 // for a hot letter, in either case, or a click on a hot entry. Headings
 // cannot be chosen; other keys and clicks are ignored. The choice is redrawn
 // in 0x70; the window closes when close is set or the exit entry was chosen,
 // else it stays open with the choice shown until the next call. Returns the
-// hot letter upper-cased, or 99 when the window cannot open.
+// hot letter upper-cased, or WN_MENU_NONE when the window cannot open.
 // wn_pickmenu draws each item in its own attributes and headings in theirs;
 // wn_choose draws headings in attr, items in item_attr and hot letters in
 // letter_attr.
@@ -182,9 +209,14 @@ int wn_gint(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
             const char* prompt, int field_attr, char fill, int* value, int width, int min,
             int max, char* buffer, const char* help, const char* error);
 
+// What wm_frmget returns.
+constexpr int WN_FORM_ACCEPTED = 1;  // Enter at the accept prompt
+constexpr int WN_FORM_ESCAPED = -2;  // left with Escape
+
 // Shows every field, then edits them from the first: Enter, Tab and Down go
-// forward, Up and Shift-Tab back; Escape returns -2 at once. After the last
-// field the accept prompt "[Press ENTER or ESCAPE to Accept, any other key
-// to Edit]" shows on row 24 in 0x70: Enter returns 1, Escape -2, any other
-// key edits the fields again from the first.
+// forward, Up and Shift-Tab back; Escape returns WN_FORM_ESCAPED at once.
+// After the last field the accept prompt "[Press ENTER or ESCAPE to Accept,
+// any other key to Edit]" shows on row 24 in 0x70: Enter returns
+// WN_FORM_ACCEPTED, Escape WN_FORM_ESCAPED, any other key edits the fields
+// again from the first.
 int wm_frmget(wn_form* form);

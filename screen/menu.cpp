@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int end_row = 99;
-constexpr int no_window = 99;
 constexpr int chosen_attr = 0x70;
 
 struct menu_look {
@@ -68,7 +66,7 @@ bool clicked(const wn_window* w, const wn_menu_item& item, const wn_event& e) {
 
 int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse, wn_menu* menu,
              int attr, int frame_attr, int close, const menu_look& look) {
-    if (menu == nullptr || menu->items == nullptr) return no_window;
+    if (menu == nullptr || menu->items == nullptr) return WN_MENU_NONE;
     wn_window* w = nullptr;
     if (menu->open != 0 && wn_is_open(menu->window)) {
         w = menu->window;
@@ -77,14 +75,14 @@ int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse
         if (w == nullptr) {
             menu->window = nullptr;
             menu->open = 0;
-            return no_window;
+            return WN_MENU_NONE;
         }
     }
     menu->window = w;
     menu->open = 1;
 
     const wn_menu_item* items = menu->items;
-    for (int i = 0; items[i].row != end_row; ++i) draw_item(w, items[i], look);
+    for (int i = 0; items[i].row != WN_MENU_END_ROW; ++i) draw_item(w, items[i], look);
 
     int chosen = -1;
     int chosen_ordinal = -1;
@@ -94,7 +92,7 @@ int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse
         const int key = e.kind == wn_event::key ? upper(wn_key_char(e.code)) : 0;
         if (e.kind == wn_event::key && key == 0) continue;
         int ordinal = 0;
-        for (int i = 0; items[i].row != end_row; ++i) {
+        for (int i = 0; items[i].row != WN_MENU_END_ROW; ++i) {
             if (!is_hot(items[i])) continue;
             const bool match = e.kind == wn_event::key ? hot_letter(items[i]) == key
                                                        : clicked(w, items[i], e);

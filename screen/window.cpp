@@ -151,13 +151,14 @@ int centre_col(int room, int len) { return std::max(0, (room - len + 1) / 2); }
 
 void put_title(wn_window* w, const char* text, int attr, int place) {
     if (!wn_is_open(w) || text == nullptr || !w->framed) return;
-    const bool bottom = place == 4 || place == 5 || place == 6;
+    const bool bottom =
+        place == WN_TITLE_BOTTOM_LEFT || place == WN_TITLE_BOTTOM_RIGHT || place == WN_TITLE_BOTTOM;
     const int r = bottom ? w->outer_height() - 1 : 0;
     draw_frame_row(*w, r);
     const int len = std::min(static_cast<int>(std::strlen(text)), w->width);
     int start = 1 + centre_col(w->width, len);
-    if (place == 1 || place == 4) start = 1;
-    if (place == 2 || place == 5) start = 1 + w->width - len;
+    if (place == WN_TITLE_TOP_LEFT || place == WN_TITLE_BOTTOM_LEFT) start = 1;
+    if (place == WN_TITLE_TOP_RIGHT || place == WN_TITLE_BOTTOM_RIGHT) start = 1 + w->width - len;
     for (int i = 0; i < len; ++i)
         w->cell(r, start + i) = make_cell(static_cast<unsigned char>(text[i]), attr);
     changed();
@@ -384,7 +385,7 @@ void wn_printf(wn_window* w, const char* format, ...) {
     }
 }
 
-void wn_title(wn_window* w, const char* text) { wn_titlepos(w, text, 3); }
+void wn_title(wn_window* w, const char* text) { wn_titlepos(w, text, WN_TITLE_TOP); }
 
 void wn_titlepos(wn_window* w, const char* text, int place) {
     if (!wn_is_open(w)) return;
@@ -476,14 +477,14 @@ int wn_getkey() {
     }
 }
 
-// Mode 1 trims the start, 2 the end, 3 both ends; blanks and underscores go.
+// Blanks and underscores go off the start, the end, or both, as the mode says.
 char* wn_trim(char* text, int mode) {
     if (text == nullptr) return text;
     auto trimmed = [](char ch) { return ch == ' ' || ch == '_'; };
     std::size_t len = std::strlen(text);
-    if (mode & 2)
+    if (mode & WN_TRIM_END)
         while (len > 0 && trimmed(text[len - 1])) text[--len] = '\0';
-    if (mode & 1) {
+    if (mode & WN_TRIM_START) {
         std::size_t start = 0;
         while (start < len && trimmed(text[start])) ++start;
         if (start > 0) std::memmove(text, text + start, len - start + 1);

@@ -22,9 +22,6 @@
 
 namespace {
 
-
-constexpr std::size_t SIZE = employee_record_size;
-
 // Record n of a generated file: every byte depends on n and its place, so
 // that a record written to the wrong place or a byte out of step shows.
 employee_record numbered(std::size_t n) {

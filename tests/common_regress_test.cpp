@@ -2,6 +2,6 @@
 // fuzzers keep: the seeds and the inputs that once broke something.
 #include "tests/support/regress_inputs.h"
 
-TEST(common_regress, EmployeeFileInputs) { check_regress_inputs("record", fuzz_record_file); }
+TEST(CommonRegress, EmployeeFileInputs) { check_regress_inputs("record", fuzz_record_file); }
 
-TEST(common_regress, SettingsFileInputs) { check_regress_inputs("settings", fuzz_settings_file); }
+TEST(CommonRegress, SettingsFileInputs) { check_regress_inputs("settings", fuzz_settings_file); }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "common/settings.h"
+#include "tests/support/case_names.h"
 #include "tests/support/failing_disk.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
 
 namespace {
@@ -20,7 +22,9 @@ TEST(PrinterSettings, InitialValuesAreWrittenAsThe34ByteExample) {
 }
 
 TEST(PrinterSettings, EveryInRangeValueKeepsItsTwoColumns) {
-    printer_settings s{1, 0, 0, 3, -9, 1, 0, 1, 8, 99, 1, '.'};
+    printer_settings s = changed(hp_base, {.columns_per_page = 3, .rows_per_page = -9, .landscape = 1,
+                                           .portrait = 0, .condensed = 1, .lines_per_inch = 8,
+                                           .left_margin = 99, .display_color = 1, .pad_char = '.'});
     EXPECT_EQ(format_settings(s), " 1  0  0  3 -9  1  0  1  8 99  1 .");
 }
 
@@ -43,24 +47,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsReading,
     ::testing::Values(
         read_case{"RoundTrip", " 1  0  0  3 -9  1  0  1  8 99  1 .",
-                  {1, 0, 0, 3, -9, 1, 0, 1, 8, 99, 1, '.'}},
+                  changed(hp_base, {.columns_per_page = 3, .rows_per_page = -9, .landscape = 1, .portrait = 0,
+                                    .condensed = 1, .lines_per_inch = 8, .left_margin = 99,
+                                    .display_color = 1, .pad_char = '.'})},
         read_case{"SpacePadReadsBack", " 0  0  1  1 10  0  1  0  4  5  1  ",
-                  {0, 0, 1, 1, 10, 0, 1, 0, 4, 5, 1, ' '}},
+                  changed(disk_base, {.columns_per_page = 1, .rows_per_page = 10, .lines_per_inch = 4,
+                                      .left_margin = 5, .display_color = 1})},
         read_case{"TabPadReadsAsSpace", " 0  0  1  1 10  0  1  0  4  5  1 \t",
-                  {0, 0, 1, 1, 10, 0, 1, 0, 4, 5, 1, ' '}},
+                  changed(disk_base, {.columns_per_page = 1, .rows_per_page = 10, .lines_per_inch = 4,
+                                      .left_margin = 5, .display_color = 1})},
         read_case{"NewlinePadReadsAsSpace", " 0  0  1  1 10  0  1  0  4  5  1 \n",
-                  {0, 0, 1, 1, 10, 0, 1, 0, 4, 5, 1, ' '}},
+                  changed(disk_base, {.columns_per_page = 1, .rows_per_page = 10, .lines_per_inch = 4,
+                                      .left_margin = 5, .display_color = 1})},
         read_case{"EmptyFileLeavesEverything", "", manager_initial_settings},
-        read_case{"ShortFileSetsWhatConverts", " 1  0  0  3", {1, 0, 0, 3, 50, 0, 1, 0, 6, 0, 0, ' '}},
-        read_case{"DamageStopsTheRest", " 1  0  x  3 20", {1, 0, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '}},
-        read_case{"LongNumberIsCutAfterTwo", "123 ", {12, 3, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '}},
-        read_case{"SignCountsInTheWidth", "-12", {-1, 2, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '}},
+        read_case{"ShortFileSetsWhatConverts", " 1  0  0  3", changed(hp_base, {.columns_per_page = 3})},
+        read_case{"DamageStopsTheRest", " 1  0  x  3 20", hp_base},
+        read_case{"LongNumberIsCutAfterTwo", "123 ", changed(epson_base, {.printer_hp = 12,
+                                                                          .printer_epson = 3})},
+        read_case{"SignCountsInTheWidth", "-12", changed(epson_base, {.printer_hp = -1, .printer_epson = 2})},
         read_case{"AnyWhiteSpaceSeparates", "1\n0\r\n0\t2 50 0 1 0 6 0 0#",
-                  {1, 0, 0, 2, 50, 0, 1, 0, 6, 0, 0, '#'}},
+                  changed(hp_base, {.pad_char = '#'})},
         read_case{"PadIsTheNextByteWhateverItIs",
                   std::string(" 0  1  0  2 50  0  1  0  6  0  0 \xDB", 34),
-                  {0, 1, 0, 2, 50, 0, 1, 0, 6, 0, 0, '\xDB'}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  changed(epson_base, {.pad_char = '\xDB'})}),
+    by_case_name);
 
 TEST(PrinterSettingsFile, WriterReplacesTheFileWhole) {
     temp_work_dir dir;

@@ -30,7 +30,7 @@ struct read_case {
     std::vector<std::size_t> lines;
 };
 
-TEST(exchange_csv, reads_what_rfc_4180_allows) {
+TEST(ExchangeCsv, ReadsWhatRfc4180Allows) {
     const read_case cases[] = {
         {"plain rows, LF", "a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}, {1, 2}},
         {"CR LF", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}, {1, 2}},
@@ -54,7 +54,7 @@ TEST(exchange_csv, reads_what_rfc_4180_allows) {
     }
 }
 
-TEST(exchange_csv, says_where_the_text_stops_being_csv) {
+TEST(ExchangeCsv, SaysWhereTheTextStopsBeingCsv) {
     struct bad_case {
         const char* what;
         std::string bytes;
@@ -72,7 +72,7 @@ TEST(exchange_csv, says_where_the_text_stops_being_csv) {
     }
 }
 
-TEST(exchange_csv, writes_cells_quoted_only_where_needed_and_reads_them_back) {
+TEST(ExchangeCsv, WritesCellsQuotedOnlyWhereNeededAndReadsThemBack) {
     const struct {
         std::string cell;
         std::string written;

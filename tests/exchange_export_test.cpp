@@ -27,7 +27,7 @@ employee_record full_entry() {
     return r;
 }
 
-TEST(exchange_export, csv_rows_of_the_directory_and_of_all_fields) {
+TEST(ExchangeExport, CsvRowsOfTheDirectoryAndOfAllFields) {
     std::string out;
     append_csv_header(out, false);
     append_csv_entry(out, full_entry(), false);
@@ -47,7 +47,7 @@ TEST(exchange_export, csv_rows_of_the_directory_and_of_all_fields) {
               "IL,62701,(217) 555-0100,M,Dan\r\n");
 }
 
-TEST(exchange_export, a_vcard_has_its_properties_escaped_and_never_the_ssn) {
+TEST(ExchangeExport, AVcardHasItsPropertiesEscapedAndNeverTheSsn) {
     const employee_record rec = full_entry();
     const std::string uid = entry_uid(rec, 0);
     std::string card;
@@ -70,7 +70,7 @@ TEST(exchange_export, a_vcard_has_its_properties_escaped_and_never_the_ssn) {
     EXPECT_EQ(card.find("ORG"), std::string::npos);
 }
 
-TEST(exchange_export, uids_are_urn_uuids_that_stay_the_same_and_differ_between_entries) {
+TEST(ExchangeExport, UidsAreUrnUuidsThatStayTheSameAndDifferBetweenEntries) {
     const std::string a = entry_uid(entry("Baker", "Carol", "4102", "SALES"), 0);
     EXPECT_EQ(a, entry_uid(entry("Baker", "Carol", "4102", "SALES"), 0));
     EXPECT_NE(a, entry_uid(entry("Baker", "Carol", "4102", "SALES"), 1));
@@ -81,7 +81,7 @@ TEST(exchange_export, uids_are_urn_uuids_that_stay_the_same_and_differ_between_e
     EXPECT_NE(std::string("89ab").find(a[9 + 19]), std::string::npos);  // the RFC variant
 }
 
-TEST(exchange_export, long_vcard_lines_fold_at_75_octets_between_characters) {
+TEST(ExchangeExport, LongVcardLinesFoldAt75OctetsBetweenCharacters) {
     // FN: 3 + 15 × 2 + 1 + 15 × 3 octets, so the break falls inside a
     // three-octet character unless it is kept whole.
     const std::string last(15, '\xB0');  // ░
@@ -117,7 +117,7 @@ TEST(exchange_export, long_vcard_lines_fold_at_75_octets_between_characters) {
     EXPECT_NE(unfolded.find("\r\n" + fn + "\r\n"), std::string::npos);
 }
 
-class export_command_test : public ::testing::Test {
+class ExportCommand : public ::testing::Test {
 protected:
     temp_work_dir dir;
     void SetUp() override {
@@ -127,7 +127,7 @@ protected:
     }
 };
 
-TEST_F(export_command_test, writes_every_named_entry_in_file_order_or_one_department) {
+TEST_F(ExportCommand, WritesEveryNamedEntryInFileOrderOrOneDepartment) {
     shell_result r = run_shell({"--export", "csv"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
@@ -145,7 +145,7 @@ TEST_F(export_command_test, writes_every_named_entry_in_file_order_or_one_depart
     EXPECT_EQ(r.out.find("BEGIN:VCARD", second + 1), std::string::npos);
 }
 
-TEST_F(export_command_test, output_file_is_new_and_private_or_keeps_its_mode_when_replaced) {
+TEST_F(ExportCommand, OutputFileIsNewAndPrivateOrKeepsItsModeWhenReplaced) {
     umask(022);
     EXPECT_EQ(run_shell({"--export", "csv", "--output", "staff.csv"}).status, 0);
     struct stat st {};
@@ -161,7 +161,7 @@ TEST_F(export_command_test, output_file_is_new_and_private_or_keeps_its_mode_whe
     EXPECT_EQ(read_file_bytes("shared.vcf").substr(0, 11), "BEGIN:VCARD");
 }
 
-TEST_F(export_command_test, a_failed_export_leaves_the_old_file_and_no_scratch_file) {
+TEST_F(ExportCommand, AFailedExportLeavesTheOldFileAndNoScratchFile) {
     write_file_bytes("staff.csv", "old");
     std::remove("emplist.dat");
     const shell_result r = run_shell({"--export", "csv", "--output", "staff.csv"});
@@ -171,7 +171,7 @@ TEST_F(export_command_test, a_failed_export_leaves_the_old_file_and_no_scratch_f
     EXPECT_EQ(run_shell({"--export", "csv", "--output", "no/such/dir/x.csv"}).status, 1);
 }
 
-TEST(exchange_options, usage_errors_go_to_stderr_with_status_2) {
+TEST(ExchangeOptions, UsageErrorsGoToStderrWithStatus2) {
     temp_work_dir dir;
     const std::vector<std::string> wrong[] = {
         {"--frobnicate"},     {"--export"},          {"--export", "xml"},
@@ -193,7 +193,7 @@ TEST(exchange_options, usage_errors_go_to_stderr_with_status_2) {
     EXPECT_EQ(version.out, std::string("ringwell ") + RINGWELL_TEST_VERSION + "\n");
 }
 
-TEST(exchange_options, only_arguments_with_two_dashes_are_shell_commands) {
+TEST(ExchangeOptions, OnlyArgumentsWithTwoDashesAreShellCommands) {
     EXPECT_FALSE(is_shell_command({}));
     EXPECT_FALSE(is_shell_command({"x"}));
     EXPECT_FALSE(is_shell_command({"-x"}));
@@ -205,7 +205,7 @@ TEST(exchange_options, only_arguments_with_two_dashes_are_shell_commands) {
 
 namespace {
 
-TEST(exchange_export, csv_cells_of_every_length_are_quoted_exactly_where_needed) {
+TEST(ExchangeExport, CsvCellsOfEveryLengthAreQuotedExactlyWhereNeeded) {
     // Cells longer than eight bytes are looked at eight at a time: the
     // character that decides is put at each place in turn.
     for (std::size_t len = 1; len <= 15; ++len) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-class find_test : public ::testing::Test {
+class Find : public ::testing::Test {
 protected:
     temp_work_dir dir;
     void SetUp() override {
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(find_test, statuses_are_those_of_grep) {
+TEST_F(Find, StatusesAreThoseOfGrep) {
     EXPECT_EQ(run_shell({"--find", "carol"}).status, 0);
     EXPECT_EQ(run_shell({"--find", "nobody"}).status, 1);
     EXPECT_EQ(run_shell({"--find", "nobody"}).out, "");
@@ -40,7 +40,7 @@ TEST_F(find_test, statuses_are_those_of_grep) {
     EXPECT_EQ(missing.err, "ringwell: emplist.dat: No such file or directory\n");
 }
 
-TEST_F(find_test, every_word_in_any_of_the_four_fields_letter_case_ignored) {
+TEST_F(Find, EveryWordInAnyOfTheFourFieldsLetterCaseIgnored) {
     struct lookup {
         std::vector<std::string> args;
         std::vector<std::string> last_first;  // the rows found, in order
@@ -78,7 +78,7 @@ TEST_F(find_test, every_word_in_any_of_the_four_fields_letter_case_ignored) {
     }
 }
 
-TEST_F(find_test, the_table_is_aligned_in_utf8_with_marked_entries_said) {
+TEST_F(Find, TheTableIsAlignedInUtf8WithMarkedEntriesSaid) {
     const shell_result r = run_shell({"--find", "a"});
     EXPECT_EQ(r.out,
               "Last name  First name  Extension  Dept.\n"
@@ -92,7 +92,7 @@ TEST_F(find_test, the_table_is_aligned_in_utf8_with_marked_entries_said) {
 
 namespace {
 
-TEST(exchange_find_fields, words_match_to_the_last_character_of_each_field_and_never_across_two) {
+TEST(ExchangeFindFields, WordsMatchToTheLastCharacterOfEachFieldAndNeverAcrossTwo) {
     temp_work_dir dir;
     employee_record full = entry("Featherstonehau", "Maximilianopqrs", "123456789", "ABCDE");
     // Bytes behind each text that are no NUL must not be searched.
@@ -109,6 +109,28 @@ TEST(exchange_find_fields, words_match_to_the_last_character_of_each_field_and_n
         {"123456789", 0},  {"cde", 0},             {"abcde", 0}, {"haumax", 1},
         {"89ab", 1},       {"srs", 1},             {"zzz", 1},   {"999", 1},
         {"yy", 1},         {"qa", 0},              {"lee", 0},   {"maximilianopqrs12", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_shell({"--find", c.word}).status, c.status) << c.word;
+}
+
+TEST(FindDamagedRecords, AFieldWithoutANulIsSearchedToItsWidthAndNoFurther) {
+    temp_work_dir dir;
+    // Every field filled to its last byte, as a damaged file may hold it.
+    employee_record full = entry("", "", "", "");
+    std::memcpy(full.last_name, "Featherstonehaug", 16);
+    std::memcpy(full.first_name, "Maximilianopqrst", 16);
+    std::memcpy(full.phone_ext, "1234567890", 10);
+    std::memcpy(full.employee_number, "E9", 2);
+    std::memcpy(full.dept_code, "ABCDEF", 6);
+    std::memcpy(full.ssn, "XY", 2);
+    write_file_bytes("emplist.dat", bytes_of({full}));
+    const struct {
+        const char* word;
+        int status;
+    } cases[] = {
+        {"haug", 0}, {"haugmax", 1}, {"gm", 1},   {"rst", 0},    {"st1", 1},  {"tmax", 1},
+        {"7890", 0}, {"90e9", 1},    {"0a", 1},   {"0abc", 1},   {"def", 0}, {"fx", 1},
+        {"e9", 1},   {"xy", 1},      {"ehaug", 0}, {"abcdef", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(run_shell({"--find", c.word}).status, c.status) << c.word;
 }

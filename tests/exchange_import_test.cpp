@@ -11,7 +11,7 @@
 
 namespace {
 
-class import_test : public ::testing::Test {
+class Import : public ::testing::Test {
 protected:
     temp_work_dir dir;
 
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(import_test, refuses_a_file_with_a_bad_row_and_appends_nothing) {
+TEST_F(Import, RefusesAFileWithABadRowAndAppendsNothing) {
     const std::string existing = record_bytes(entry("Adams", "Ann", "100"));
     struct refusal {
         const char* what;
@@ -64,7 +64,7 @@ TEST_F(import_test, refuses_a_file_with_a_bad_row_and_appends_nothing) {
     }
 }
 
-TEST_F(import_test, names_every_bad_row) {
+TEST_F(Import, NamesEveryBadRow) {
     const shell_result r = import("Last Name\nBaker\nFeatherstonehaugh1\nCole\nÆthelstanØ\n");
     EXPECT_EQ(r.err,
               "staff.csv:3: the last name is longer than 15 characters\n"
@@ -73,7 +73,7 @@ TEST_F(import_test, names_every_bad_row) {
     EXPECT_FALSE(file_exists("emplist.dat"));
 }
 
-TEST_F(import_test, accepts_what_spreadsheets_and_address_books_write) {
+TEST_F(Import, AcceptsWhatSpreadsheetsAndAddressBooksWrite) {
     struct acceptance {
         const char* what;
         std::string csv;
@@ -112,12 +112,12 @@ TEST_F(import_test, accepts_what_spreadsheets_and_address_books_write) {
     }
 }
 
-TEST_F(import_test, lists_unknown_columns_on_stderr) {
+TEST_F(Import, ListsUnknownColumnsOnStderr) {
     const shell_result r = import("E-mail,Last Name,Notes\ncarol@example.com,Baker,x\n");
     EXPECT_EQ(r.err, "ringwell: staff.csv: ignored, not known: \"E-mail\", \"Notes\"\n");
 }
 
-TEST_F(import_test, appends_after_the_entries_there_and_counts_duplicates) {
+TEST_F(Import, AppendsAfterTheEntriesThereAndCountsDuplicates) {
     const std::string existing = record_bytes(entry("Baker", "Carol", "4102"));
     write_file_bytes("emplist.dat", existing);
     const shell_result r = import("Last Name,First Name\nBAKER,carol\nCole,Dan\nCole,Dan\n");
@@ -130,14 +130,14 @@ TEST_F(import_test, appends_after_the_entries_there_and_counts_duplicates) {
               existing + bytes_of({entry("BAKER", "Carol"), entry("Cole", "Dan"), entry("Cole", "Dan")}));
 }
 
-TEST_F(import_test, a_missing_or_unreadable_file_is_said_and_changes_nothing) {
+TEST_F(Import, AMissingOrUnreadableFileIsSaidAndChangesNothing) {
     const shell_result r = run_shell({"--import", "nothere.csv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ringwell: nothere.csv: No such file or directory\n");
     EXPECT_FALSE(file_exists("emplist.dat"));
 }
 
-TEST(exchange_import_plan, reads_every_field_of_the_full_export) {
+TEST(ExchangeImportPlan, ReadsEveryFieldOfTheFullExport) {
     const std::string header =
         "Last Name,First Name,Extension,Department,Highlighted,Employee Number,Date Hired,"
         "Date Terminated,SSN,Home Address,City,State,Zip Code,Home Phone,Marital Status,"

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,13 +33,13 @@ std::vector<employee_record> staff() {
             full, entry("Cole", "", "12 34", "QA", false, true), entry("", "Zed", "", "")};
 }
 
-class readers_test : public ::testing::Test {
+class Readers : public ::testing::Test {
 protected:
     temp_work_dir dir;
     void SetUp() override { write_file_bytes("emplist.dat", bytes_of(staff())); }
 };
 
-TEST_F(readers_test, python_csv_reads_the_same_fields) {
+TEST_F(Readers, PythonCsvReadsTheSameFields) {
     if (!have("python3")) GTEST_SKIP() << "python3 is not installed (./dev installs it)";
     ASSERT_EQ(run_shell({"--export", "csv", "--all-fields", "--output", "staff.csv"}).status, 0);
     write_file_bytes("read.py",
@@ -56,7 +57,7 @@ TEST_F(readers_test, python_csv_reads_the_same_fields) {
               "|Zed|||no||\n");
 }
 
-TEST_F(readers_test, khard_lists_every_card_with_name_extension_and_department) {
+TEST_F(Readers, KhardListsEveryCardWithNameExtensionAndDepartment) {
     if (!have("khard")) GTEST_SKIP() << "khard is not installed (./dev installs it)";
     ASSERT_EQ(run_shell({"--export", "vcard", "--all-fields", "--output", "staff.vcf"}).status, 0);
     // A vdir address book holds one card a file, as a sync would store them.
@@ -100,7 +101,7 @@ TEST_F(readers_test, khard_lists_every_card_with_name_extension_and_department) 
     EXPECT_EQ(cards.find("123-45-6789"), std::string::npos);
 }
 
-TEST_F(readers_test, csv_export_imported_into_an_empty_directory_gives_the_same_directory_fields) {
+TEST_F(Readers, CsvExportImportedIntoAnEmptyDirectoryGivesTheSameDirectoryFields) {
     ASSERT_EQ(run_shell({"--export", "csv", "--output", "staff.csv"}).status, 0);
     ASSERT_EQ(run("mkdir empty && mv staff.csv empty/"), 0);
     const std::string before = read_file_bytes("emplist.dat");
@@ -114,17 +115,21 @@ TEST_F(readers_test, csv_export_imported_into_an_empty_directory_gives_the_same_
     const std::string after = read_file_bytes("empty/emplist.dat");
     const std::size_t size = sizeof(employee_record);
     ASSERT_EQ(after.size(), before.size());
-    // Directory fields: names, extension (bytes 0 to 41), department (53 to
-    // 58) and the highlight flag (218).
+    // Directory fields: names and extension, department and the highlight
+    // flag.
+    using rec = employee_record;
+    const std::size_t names_and_ext = offsetof(rec, employee_number), dept = offsetof(rec, dept_code),
+                      flag = offsetof(rec, highlight_flag);
     for (std::size_t r = 0; r < before.size() / size; ++r) {
         const std::string a = before.substr(r * size, size), b = after.substr(r * size, size);
-        EXPECT_EQ(a.substr(0, 42), b.substr(0, 42)) << "record " << r;
-        EXPECT_EQ(a.substr(53, 6), b.substr(53, 6)) << "record " << r;
-        EXPECT_EQ(a[218], b[218]) << "record " << r;
+        EXPECT_EQ(a.substr(0, names_and_ext), b.substr(0, names_and_ext)) << "record " << r;
+        EXPECT_EQ(a.substr(dept, sizeof(rec::dept_code)), b.substr(dept, sizeof(rec::dept_code)))
+            << "record " << r;
+        EXPECT_EQ(a[flag], b[flag]) << "record " << r;
     }
 }
 
-TEST_F(readers_test, the_built_program_answers_without_a_terminal) {
+TEST_F(Readers, TheBuiltProgramAnswersWithoutATerminal) {
     const std::string ringwell = built_program("ringwell");
     const std::string quiet = " < /dev/null > out.txt 2> err.txt";
     EXPECT_EQ(run("env -u TERM " + ringwell + " --find carol" + quiet), 0);

@@ -12,34 +12,15 @@
 
 namespace {
 
-// The DIRECTORY ENTRY form's input areas: interior row 2 is screen row 8,
-// and the inputs start at interior column 18, screen column 38.
-constexpr int first_name_row = 8;
-constexpr int input_col = 38;
-
 employee_record named(const std::string& first, const std::string& last, const std::string& dept,
                       char seed) {
-    employee_record r = patterned_record(seed);
-    set_field(r.first_name, first);
-    set_field(r.last_name, last);
-    set_field(r.phone_ext, "100");
-    set_field(r.dept_code, dept);
-    r.highlight_flag = ' ';
-    r.delete_mark = 0;
-    return r;
+    return patterned_record(seed, {.first = first, .last = last, .ext = "100", .dept = dept,
+                                   .highlight = ' ', .mark = 0});
 }
 
-class accented_test : public manager_test {
-protected:
-    // Whether some screen the program waited on showed the text there.
-    bool shown(int r, int c, const std::string& text) const {
-        for (const wn_frame& f : script.waits)
-            if (text_at(f, r, c, static_cast<int>(text.size())) == text) return true;
-        return false;
-    }
-};
+using AccentedNames = manager_test;
 
-TEST_F(accented_test, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
+TEST_F(AccentedNames, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
     // First and last name, extension, highlight, department, other
     // information; accepted; then the next, empty form left with Escape.
     script.bytes("jos\u00E9\rm\u00FCller\r4321\r\rVENT\u00C9\r\r\r").bytes("\e");
@@ -51,13 +32,16 @@ TEST_F(accented_test, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
     EXPECT_EQ(field_text(r.first_name), "Jos\x82");
     EXPECT_EQ(field_text(r.last_name), "M\x81ller");
     EXPECT_EQ(field_text(r.dept_code), "VENT\x90");
-    EXPECT_TRUE(shown(first_name_row, input_col, "jos\x82_"));
-    EXPECT_TRUE(shown(first_name_row + 1, input_col, "m\x81ller_"));
+    // The DIRECTORY ENTRY form's name fields as typed.
+    EXPECT_NE(wait_showing(8, 25, R"(
+        |First Name   josé___________|
+        |Last Name    müller_________|
+    )"), nullptr);
     EXPECT_EQ(script.bells, 0);
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(accented_test, ACharacterOutsideTheCodePageRingsTheBellAndStoresNothing) {
+TEST_F(AccentedNames, ACharacterOutsideTheCodePageRingsTheBellAndStoresNothing) {
     // The euro sign and an emoji in the first name, the oe ligature in the
     // last; each rings once and leaves the field as it was.
     script.bytes("Ren\u20ACe\U0001F600\rC\u0153ur\r\r\r\r\r\r").bytes("\e");
@@ -67,10 +51,10 @@ TEST_F(accented_test, ACharacterOutsideTheCodePageRingsTheBellAndStoresNothing) 
     EXPECT_EQ(field_text(r.first_name), "Rene");
     EXPECT_EQ(field_text(r.last_name), "Cur");
     EXPECT_EQ(script.bells, 3);
-    EXPECT_TRUE(shown(first_name_row, input_col, "Ren_"));  // before the bell, and after it
+    EXPECT_NE(wait_showing(8, 25, "|First Name   Ren____________|"), nullptr);  // before the bell, and after it
 }
 
-TEST_F(accented_test, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUnchanged) {
+TEST_F(AccentedNames, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUnchanged) {
     employee_record before = named("Jos\x82", "M\x81ller", "VENT\x90", 'a');
     set_field(before.home_address, "Stra\xE1" "e 5");
     set_field(before.city, "Z\x81rich");
@@ -81,24 +65,22 @@ TEST_F(accented_test, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUncha
     // the changes saved.
     script.bytes("jos\u00E9\rm\u00FCller\r\r");
     script.bytes("\r\r\r\r\r\r\r").bytes("y");
-    mgr.edit_mode = 1;
-    find_and_change();
-    mgr.edit_mode = 0;
+    run_edit();
 
     EXPECT_EQ(file(), record_bytes(before) + others);
-    EXPECT_TRUE(shown(first_name_row, input_col, "Jos\x82_"));
-    EXPECT_TRUE(shown(first_name_row + 1, input_col, "M\x81ller_"));
+    EXPECT_NE(wait_showing(8, 25, R"(
+        |First Name   José___________|
+        |Last Name    Müller_________|
+    )"), nullptr);
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(accented_test, NamesCompareExactlyBeyondAToZ) {
+TEST_F(AccentedNames, NamesCompareExactlyBeyondAToZ) {
     const std::string stored = record_bytes(named("Jos\x82", "M\x81ller", "X", 'a'));
     write_file_bytes("emplist.dat", stored);
     // É is not é: the name is not found, and the record is left alone.
     script.bytes("JOS\u00C9\rM\u00DCLLER\r\r").key('x');
-    mgr.mark_mode = 1;
-    find_and_change();
-    mgr.mark_mode = 0;
+    run_mark();
 
     EXPECT_EQ(file(), stored);
     bool not_found = false;
@@ -107,7 +89,7 @@ TEST_F(accented_test, NamesCompareExactlyBeyondAToZ) {
     EXPECT_TRUE(not_found);
 }
 
-TEST_F(accented_test, HighlightDeptTakesTheAccentedCodeExactly) {
+TEST_F(AccentedNames, HighlightDeptTakesTheAccentedCodeExactly) {
     const std::vector<employee_record> before = {named("A", "A", "VENT\x90", 'a'),
                                                  named("B", "B", "VENTE", 'b'),
                                                  named("C", "C", "vent\x82", 'c')};
@@ -122,7 +104,7 @@ TEST_F(accented_test, HighlightDeptTakesTheAccentedCodeExactly) {
 
 // The import file's name is typed in code page 437 like any text, and
 // opened by its UTF-8 name.
-TEST_F(accented_test, ImportOpensAFileWhoseNameHasAccents) {
+TEST_F(AccentedNames, ImportOpensAFileWhoseNameHasAccents) {
     write_file_bytes("M\u00FCller \u00E9quipe.txt", "Ann  Lee  12\n");
     script.bytes("5\r5\r2\rM\u00FCller \u00E9quipe.txt\r\r");
     ascii_import();
@@ -133,7 +115,7 @@ TEST_F(accented_test, ImportOpensAFileWhoseNameHasAccents) {
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(accented_test, PrintGroupHandsTheAccentedCodeToThePrinterProgram) {
+TEST_F(AccentedNames, PrintGroupHandsTheAccentedCodeToThePrinterProgram) {
     const std::string program = dir.path() + "/printer";
     write_file_bytes(program, "#!/bin/sh\nprintf '%s' \"$1\" > argument\n");
     chmod(program.c_str(), 0755);

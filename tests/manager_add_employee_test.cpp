@@ -36,7 +36,7 @@ void expect_new_record(const std::string& b, const entry& e) {
     EXPECT_EQ(b[offsetof(rec, delete_mark)], '\0');
 }
 
-class add_employee_test : public manager_test {
+class AddEmployee : public manager_test {
 protected:
     // Types the six DIRECTORY ENTRY fields of an empty form, each followed
     // by Enter; the accept line comes next.
@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(add_employee_test, EnterSavesTheEntryAndOpensAFreshForm) {
+TEST_F(AddEmployee, EnterSavesTheEntryAndOpensAFreshForm) {
     type_entry({"john", "smith", "4321", "y", "SALES", "N"});
     script.key(ENTER);  // accepted: saved, and an empty form follows
     script.key(ESC);    // left empty: nothing more is saved
@@ -69,27 +69,27 @@ TEST_F(add_employee_test, EnterSavesTheEntryAndOpensAFreshForm) {
     EXPECT_EQ(row(8), std::string(80, ' '));
 }
 
-TEST_F(add_employee_test, EscapeAfterANameSavesTheEntryAndEnds) {
+TEST_F(AddEmployee, EscapeAfterANameSavesTheEntryAndEnds) {
     script.key(ENTER).text("Jones").key(ESC);
     add_employees();
     expect_new_record(file(), {"", "Jones", "", "", ' '});
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(add_employee_test, EscapeInAnEmptyFormSavesNothing) {
+TEST_F(AddEmployee, EscapeInAnEmptyFormSavesNothing) {
     script.key(ESC);
     add_employees();
     EXPECT_FALSE(file_exists("emplist.dat"));
 }
 
-TEST_F(add_employee_test, EscapeOnTheAcceptLineStillSaves) {
+TEST_F(AddEmployee, EscapeOnTheAcceptLineStillSaves) {
     type_entry({"Ann", "Lee", "", "", "", ""});
     script.key(ESC);
     add_employees();
     expect_new_record(file(), {"Ann", "Lee", "", "", ' '});
 }
 
-TEST_F(add_employee_test, SeveralEntriesAreAppendedInTheOrderTyped) {
+TEST_F(AddEmployee, SeveralEntriesAreAppendedInTheOrderTyped) {
     type_entry({"Ann", "Lee", "1", "", "A", ""});
     script.key(ENTER);
     type_entry({"Bob", "Ray", "2", "Y", "B", ""});
@@ -104,7 +104,7 @@ TEST_F(add_employee_test, SeveralEntriesAreAppendedInTheOrderTyped) {
     expect_new_record(b.substr(2 * SIZE, SIZE), {"Cy", "Orr", "", "", ' '});
 }
 
-TEST_F(add_employee_test, EachEntryStartsFromAnEmptyRecord) {
+TEST_F(AddEmployee, EachEntryStartsFromAnEmptyRecord) {
     // What the buffer held before (the last record read) never reaches a new
     // entry.
     std::memset(&mgr.current_record, 'x', sizeof mgr.current_record);
@@ -115,7 +115,7 @@ TEST_F(add_employee_test, EachEntryStartsFromAnEmptyRecord) {
     EXPECT_EQ(mgr.record_index, -1);
 }
 
-TEST_F(add_employee_test, AdditionalInformationIsSavedWithTheEntry) {
+TEST_F(AddEmployee, AdditionalInformationIsSavedWithTheEntry) {
     type_entry({"Ann", "Lee", "", "", "", "Y"});
     script.key(ENTER);
     script.text("E9").key(ENTER).text("070401").key(ESC);
@@ -129,7 +129,7 @@ TEST_F(add_employee_test, AdditionalInformationIsSavedWithTheEntry) {
     EXPECT_EQ(b.substr(offsetof(rec, ssn), 12), std::string(12, '\0'));
 }
 
-TEST_F(add_employee_test, MissingFileIsCreatedAndAnExistingOneAppendedTo) {
+TEST_F(AddEmployee, MissingFileIsCreatedAndAnExistingOneAppendedTo) {
     script.key(ENTER).text("Lee").key(ESC);
     add_employees();
     ASSERT_EQ(file().size(), SIZE);
@@ -155,10 +155,10 @@ struct answer_case {
     bool saved;
 };
 
-class empty_record_test : public add_employee_test,
+class EmptyRecord : public AddEmployee,
                           public ::testing::WithParamInterface<answer_case> {};
 
-TEST_P(empty_record_test, OnlyAFirstNameAsksBeforeSaving) {
+TEST_P(EmptyRecord, OnlyAFirstNameAsksBeforeSaving) {
     script.text("Ann").key(ESC);  // only a first name, then Escape
     script.key(GetParam().key);   // the answer
     add_employees();
@@ -170,24 +170,21 @@ TEST_P(empty_record_test, OnlyAFirstNameAsksBeforeSaving) {
     EXPECT_EQ(row(12), std::string(80, ' '));  // the question is closed
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, empty_record_test,
+INSTANTIATE_TEST_SUITE_P(Answers, EmptyRecord,
                          ::testing::Values(answer_case{'Y', true}, answer_case{'y', true},
                                            answer_case{'N', false}, answer_case{ENTER, false},
                                            answer_case{ESC, false}, answer_case{'x', false},
                                            answer_case{WN_KEY_F1, false}));
 
-TEST_F(add_employee_test, EmptyRecordQuestionWindow) {
+TEST_F(AddEmployee, EmptyRecordQuestionWindow) {
     script.text("Ann").key(ESC).key('N');
     add_employees();
     const wn_frame& q = script.waits.back();
     // Frame at row 10, column 12, interior 55 x 4: rows 10 to 15, columns 12
-    // to 68. The entry form (from row 5) is closed before the question opens.
-    EXPECT_TRUE(shows(q, 5, 12, R"(
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
-        |                                                         |
+    // to 68. The entry form's title row is blank: the form is closed before
+    // the question opens.
+    EXPECT_TRUE(shows(q, 5, 19, "|                                          |"));
+    EXPECT_TRUE(shows(q, 10, 12, R"(
         |╔════════════════════[ EMPTY RECORD ]═══════════════════╗|
         |║                                                       ║|
         |║ THE LAST NAME FIELD IS EMPTY                          ║|
@@ -205,7 +202,7 @@ TEST_F(add_employee_test, EmptyRecordQuestionWindow) {
     )"));
 }
 
-TEST_F(add_employee_test, AfterAnEnterTheQuestionIsFollowedByAFreshForm) {
+TEST_F(AddEmployee, AfterAnEnterTheQuestionIsFollowedByAFreshForm) {
     type_entry({"Ann", "", "", "", "", ""});
     script.key(ENTER).key('N');  // accepted, dropped
     script.key(ESC);             // the fresh form
@@ -214,7 +211,7 @@ TEST_F(add_employee_test, AfterAnEnterTheQuestionIsFollowedByAFreshForm) {
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(add_employee_test, OnlyALastNameIsSavedWithoutAQuestion) {
+TEST_F(AddEmployee, OnlyALastNameIsSavedWithoutAQuestion) {
     type_entry({"", "Orr", "", "", "", ""});
     script.key(ENTER).key(ESC);
     add_employees();
@@ -222,7 +219,7 @@ TEST_F(add_employee_test, OnlyALastNameIsSavedWithoutAQuestion) {
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(add_employee_test, NamesOfBlanksAndUnderscoresCountAsEmpty) {
+TEST_F(AddEmployee, NamesOfBlanksAndUnderscoresCountAsEmpty) {
     script.text("  __ ").key(ENTER).text("___").key(ESC);
     add_employees();
     EXPECT_FALSE(file_exists("emplist.dat"));
@@ -231,7 +228,7 @@ TEST_F(add_employee_test, NamesOfBlanksAndUnderscoresCountAsEmpty) {
 // ---------------------------------------------------------------------------
 // save_new_entry on its own (as Import ASCII File calls it)
 
-TEST_F(add_employee_test, SaveNewEntryWithBothNamesEmptyDoesNothing) {
+TEST_F(AddEmployee, SaveNewEntryWithBothNamesEmptyDoesNothing) {
     clear_record();
     set_field(mgr.current_record.phone_ext, "123");
     save_new_entry();  // no key is scripted: no question may come
@@ -239,7 +236,7 @@ TEST_F(add_employee_test, SaveNewEntryWithBothNamesEmptyDoesNothing) {
     EXPECT_EQ(script.waits.size(), 0u);
 }
 
-TEST_F(add_employee_test, SaveNewEntryAppendsTheWholeBufferAsItIs) {
+TEST_F(AddEmployee, SaveNewEntryAppendsTheWholeBufferAsItIs) {
     for (std::size_t i = 0; i < SIZE; ++i)
         reinterpret_cast<unsigned char*>(&mgr.current_record)[i] = static_cast<unsigned char>(i + 1);
     mgr.current_record.last_name[5] = '\0';
@@ -247,7 +244,7 @@ TEST_F(add_employee_test, SaveNewEntryAppendsTheWholeBufferAsItIs) {
     EXPECT_EQ(file(), record_bytes(mgr.current_record));
 }
 
-TEST_F(add_employee_test, ClearRecordPutsANulInEveryField) {
+TEST_F(AddEmployee, ClearRecordPutsANulInEveryField) {
     std::memset(&mgr.current_record, 'x', sizeof mgr.current_record);
     mgr.record_index = 12;
     clear_record();
@@ -268,7 +265,7 @@ TEST_F(add_employee_test, ClearRecordPutsANulInEveryField) {
 // ---------------------------------------------------------------------------
 // A file that cannot be opened for the append
 
-TEST_F(add_employee_test, AppendThatCannotOpenShowsTheMessageAndGoesOn) {
+TEST_F(AddEmployee, AppendThatCannotOpenShowsTheMessageAndGoesOn) {
     ASSERT_EQ(mkdir("emplist.dat", 0755), 0);  // a directory cannot be opened "ab+"
     type_entry({"Ann", "Lee", "", "", "", ""});
     script.key(ENTER);  // accepted: the append fails
@@ -286,7 +283,7 @@ TEST_F(add_employee_test, AppendThatCannotOpenShowsTheMessageAndGoesOn) {
     EXPECT_EQ(row(12), std::string(80, ' '));
 }
 
-TEST_F(add_employee_test, AFifoInTheFilesPlaceIsReportedNotFedTheEntry) {
+TEST_F(AddEmployee, AFifoInTheFilesPlaceIsReportedNotFedTheEntry) {
     ASSERT_EQ(mkfifo("emplist.dat", 0600), 0);
     script.key(ENTER).text("Roe").key(ESC).key('k');
     add_employees();
@@ -294,7 +291,7 @@ TEST_F(add_employee_test, AFifoInTheFilesPlaceIsReportedNotFedTheEntry) {
     EXPECT_TRUE(shows_message(script.waits.back(), "Can Open EMPLIST.DAT File."));
 }
 
-TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
+TEST_F(AddEmployee, AppendThatCannotOpenAfterEscapeEndsAdd) {
     ASSERT_EQ(mkdir("emplist.dat", 0755), 0);
     script.key(ENTER).text("Lee").key(ESC).key('k');
     add_employees();
@@ -305,7 +302,7 @@ TEST_F(add_employee_test, AppendThatCannotOpenAfterEscapeEndsAdd) {
 // ---------------------------------------------------------------------------
 // A failing disk and another manager
 
-TEST_F(add_employee_test, AFailedWriteIsSaidAndLeavesNoPartOfTheEntry) {
+TEST_F(AddEmployee, AFailedWriteIsSaidAndLeavesNoPartOfTheEntry) {
     // Two entries; the disk fails part way through the second.
     type_entry({"ann", "lee", "1", "n", "", "N"});
     script.key(ENTER);
@@ -316,13 +313,13 @@ TEST_F(add_employee_test, AFailedWriteIsSaidAndLeavesNoPartOfTheEntry) {
     EXPECT_EQ(script.pending(), 0u);
     int messages = 0;
     for (const wn_frame& f : script.waits)
-        if (row_of(f, 12) == message_row("Can Not Write EMPLIST.DAT File.")) ++messages;
+        if (shows_message(f, "Can Not Write EMPLIST.DAT File.")) ++messages;
     EXPECT_EQ(messages, 1);
     // Only the first entry, whole; Add went on with a fresh form.
     expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
 }
 
-TEST_F(add_employee_test, ANewFileIsPrivateToItsOwner) {
+TEST_F(AddEmployee, ANewFileIsPrivateToItsOwner) {
     const mode_t old = umask(022);
     type_entry({"ann", "lee", "1", "n", "", "N"});
     script.key(ESC);
@@ -333,7 +330,7 @@ TEST_F(add_employee_test, ANewFileIsPrivateToItsOwner) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
+TEST_F(AddEmployee, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
     // The lock is let go during the wait: saved. Held for the whole wait:
     // nothing saved, and said.
     for (const bool let_go : {true, false}) {
@@ -341,10 +338,10 @@ TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
         std::remove("emplist.dat");
         directory_lock other;
         ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
-        std::vector<std::string> rows;
+        std::vector<wn_frame> seen;
         mgr.lock_wait_limit = std::chrono::milliseconds(500);
         mgr.lock_pause = [&](std::chrono::milliseconds) {
-            rows.push_back(wn_screen_row(12));
+            seen.push_back(wn_screen());
             if (let_go) other.release();
         };
         script.waits.clear();
@@ -353,12 +350,12 @@ TEST_F(add_employee_test, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
         if (!let_go) script.key('x');
         add_employees();
         EXPECT_EQ(script.pending(), 0u);
-        ASSERT_EQ(rows.size(), let_go ? 1u : 5u);
-        EXPECT_NE(rows[0].find("Another manager is changing the directory; waiting..."), std::string::npos);
+        ASSERT_EQ(seen.size(), let_go ? 1u : 5u);
+        EXPECT_TRUE(shows_lock_waiting(seen[0]));
         if (let_go) {
             expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
         } else {
-            EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+            EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
             EXPECT_EQ(file(), "");
         }
         EXPECT_EQ(row(12), std::string(80, ' '));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "manager/ascii_import.h"
+#include "tests/support/case_names.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
@@ -16,7 +17,7 @@ std::string imported(const std::string& first, const std::string& last, const st
     return imported_record_bytes(first, last, phone);
 }
 
-class import_test : public manager_test {
+class AsciiImport : public manager_test {
 protected:
     // Fills the form: each width (an empty text leaves the field empty) and
     // the file name, each followed by Enter, then accepts it.
@@ -30,7 +31,7 @@ protected:
 // ---------------------------------------------------------------------------
 // The form
 
-TEST_F(import_test, TheFormAsksForThreeLengthsAndAFileName) {
+TEST_F(AsciiImport, TheFormAsksForThreeLengthsAndAFileName) {
     script.key(WN_KEY_F1).key('x').key(ESC);
     ascii_import();
 
@@ -62,7 +63,7 @@ TEST_F(import_test, TheFormAsksForThreeLengthsAndAFileName) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(import_test, FileNameFieldHasItsOwnHelp) {
+TEST_F(AsciiImport, FileNameFieldHasItsOwnHelp) {
     script.keys({ENTER, ENTER, ENTER, WN_KEY_F1, 'x', ESC});
     ascii_import();
     EXPECT_TRUE(status_line_shows(script.waits[4], "Enter Filename To Load."));
@@ -75,9 +76,9 @@ struct range_case {
     const char* accepted; // the greatest number in range
 };
 
-class import_range_test : public import_test, public ::testing::WithParamInterface<range_case> {};
+class ImportRange : public AsciiImport, public ::testing::WithParamInterface<range_case> {};
 
-TEST_P(import_range_test, NumbersOutsideTheRangeAreRefused) {
+TEST_P(ImportRange, NumbersOutsideTheRangeAreRefused) {
     const range_case& c = GetParam();
     write_file_bytes("in.txt", "");
     for (int i = 0; i < c.slot; ++i) script.key(ENTER);
@@ -96,13 +97,13 @@ TEST_P(import_range_test, NumbersOutsideTheRangeAreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, import_range_test,
+    Fields, ImportRange,
     ::testing::Values(range_case{0, "16", "Number Must Be Between 1 And 15.", "15"},
                       range_case{1, "16", "Number Must Be Between 1 And 15.", "15"},
                       range_case{2, "10", "Number Must Be Between 1 And 9.", "9"},
                       range_case{0, "-1", "Number Must Be Between 1 And 15.", "1"}));
 
-TEST_F(import_test, EscapeInTheFormImportsNothing) {
+TEST_F(AsciiImport, EscapeInTheFormImportsNothing) {
     write_file_bytes("in.txt", "John      Smith     1234\n");
     script.text("10").key(ENTER).text("10").key(ENTER).text("4").key(ENTER).text("in.txt").key(ESC);
     ascii_import();
@@ -111,7 +112,7 @@ TEST_F(import_test, EscapeInTheFormImportsNothing) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(import_test, EscapeOnTheAcceptLineImportsNothing) {
+TEST_F(AsciiImport, EscapeOnTheAcceptLineImportsNothing) {
     write_file_bytes("in.txt", "John      Smith     1234\n");
     for (const char* t : {"10", "10", "4", "in.txt"}) script.text(t).key(ENTER);
     script.key(ESC);
@@ -131,9 +132,9 @@ struct import_case {
     std::vector<std::string> records;  // what "emplist.dat" then holds
 };
 
-class import_lines_test : public import_test, public ::testing::WithParamInterface<import_case> {};
+class ImportLines : public AsciiImport, public ::testing::WithParamInterface<import_case> {};
 
-TEST_P(import_lines_test, EachLineBecomesOneRecord) {
+TEST_P(ImportLines, EachLineBecomesOneRecord) {
     const import_case& c = GetParam();
     write_file_bytes("in.txt", c.content);
     fill_form(c.w1, c.w2, c.w3, "in.txt");
@@ -149,7 +150,7 @@ TEST_P(import_lines_test, EachLineBecomesOneRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, import_lines_test,
+    Files, ImportLines,
     ::testing::Values(
         // A 4-letter name padded to 10, a 5-letter one padded to 10, four
         // digits: the first column is the first name, the second the last.
@@ -203,9 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
         import_case{"empty_file", "10", "10", "4", "", {}},
         import_case{"w1_zero_reads_nothing", "0", "10", "4", "John      Smith     1234\n", {}},
         import_case{"w1_empty_reads_nothing", "", "10", "4", "John      Smith     1234\n", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(import_test, EveryImportAppendsAfterWhatIsThere) {
+TEST_F(AsciiImport, EveryImportAppendsAfterWhatIsThere) {
     const std::string existing = std::string(SIZE, 'q');
     write_file_bytes("emplist.dat", existing);
     write_file_bytes("in.txt", "Ann       Lee       1   \n");
@@ -216,7 +217,7 @@ TEST_F(import_test, EveryImportAppendsAfterWhatIsThere) {
     EXPECT_EQ(file(), existing + imported("Ann", "Lee", "1") + imported("Ann", "Lee", "1"));
 }
 
-TEST_F(import_test, ABufferFullOfOldBytesNeverReachesARecord) {
+TEST_F(AsciiImport, ABufferFullOfOldBytesNeverReachesARecord) {
     std::memset(&mgr.current_record, 'x', SIZE);
     mgr.record_index = 4;
     write_file_bytes("in.txt", "Johnathan Smithson  1234\nAl        Li        5   \n");
@@ -229,7 +230,7 @@ TEST_F(import_test, ABufferFullOfOldBytesNeverReachesARecord) {
     EXPECT_EQ(mgr.record_index, -1);
 }
 
-TEST_F(import_test, AllWidthsZeroDoesNotEvenTryTheFile) {
+TEST_F(AsciiImport, AllWidthsZeroDoesNotEvenTryTheFile) {
     // The file does not exist: trying it would bring the message.
     fill_form("", "0", "", "missing.txt");
     ascii_import();
@@ -238,7 +239,7 @@ TEST_F(import_test, AllWidthsZeroDoesNotEvenTryTheFile) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(import_test, AFileNameWithAnUnderscoreCanBeImported) {
+TEST_F(AsciiImport, AFileNameWithAnUnderscoreCanBeImported) {
     write_file_bytes("my_staff.txt", "Ann       Lee       1   \n");
     fill_form("10", "10", "4", "my_staff.txt");
     ascii_import();
@@ -246,7 +247,7 @@ TEST_F(import_test, AFileNameWithAnUnderscoreCanBeImported) {
     EXPECT_EQ(file(), imported("Ann", "Lee", "1"));
 }
 
-TEST_F(import_test, ADirectoryIsNoFileToImport) {
+TEST_F(AsciiImport, ADirectoryIsNoFileToImport) {
     std::filesystem::create_directory("staff");
     fill_form("10", "10", "4", "staff");
     script.key('x');
@@ -257,7 +258,7 @@ TEST_F(import_test, ADirectoryIsNoFileToImport) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(import_test, MissingFileIsReported) {
+TEST_F(AsciiImport, MissingFileIsReported) {
     fill_form("10", "10", "4", "missing.txt");
     script.key('x');
     ascii_import();
@@ -266,7 +267,8 @@ TEST_F(import_test, MissingFileIsReported) {
     const wn_frame& f = script.waits.back();
     const std::string text = "Can Not Open Import File.";
     EXPECT_TRUE(shows_message(f, text));
-    EXPECT_EQ(text_at(f, 4, 16, 12), std::string(12, ' '));  // the form is closed
+    EXPECT_FALSE(frame_has(f, "ENTER FIELD LENGTHS"));  // the form is closed
+    EXPECT_FALSE(frame_has(f, "First Name: "));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
 }
@@ -279,10 +281,10 @@ struct empty_last_case {
     bool saved;
 };
 
-class import_empty_last_test : public import_test,
+class ImportEmptyLast : public AsciiImport,
                                public ::testing::WithParamInterface<empty_last_case> {};
 
-TEST_P(import_empty_last_test, OnlyYSavesIt) {
+TEST_P(ImportEmptyLast, OnlyYSavesIt) {
     write_file_bytes("in.txt",
                      "Ann                 1   \n"
                      "Bo        Ray       2   \n");
@@ -294,20 +296,20 @@ TEST_P(import_empty_last_test, OnlyYSavesIt) {
     // The question came once, for the first line.
     int asked = 0;
     for (const wn_frame& f : script.waits)
-        if (text_at(f, 10, 12, 57).find("[ EMPTY RECORD ]") != std::string::npos) ++asked;
+        if (shows(f, 10, 12, "|╔════════════════════[ EMPTY RECORD ]═══════════════════╗|")) ++asked;
     EXPECT_EQ(asked, 1);
     const std::string second = imported("Bo", "Ray", "2");
     EXPECT_EQ(file(), GetParam().saved ? imported("Ann", "", "1") + second : second);
     EXPECT_TRUE(main_window_blank());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, import_empty_last_test,
+INSTANTIATE_TEST_SUITE_P(Answers, ImportEmptyLast,
                          ::testing::Values(empty_last_case{'Y', true}, empty_last_case{'y', true},
                                            empty_last_case{'N', false},
                                            empty_last_case{ENTER, false},
                                            empty_last_case{ESC, false}));
 
-TEST_F(import_test, AnEmployeeFileThatCannotBeOpenedLosesOnlyThatRecord) {
+TEST_F(AsciiImport, AnEmployeeFileThatCannotBeOpenedLosesOnlyThatRecord) {
     // "emplist.dat" as a directory cannot be appended to: each line gives
     // the message, and the import goes on to the end.
     std::filesystem::create_directory("emplist.dat");
@@ -323,7 +325,7 @@ TEST_F(import_test, AnEmployeeFileThatCannotBeOpenedLosesOnlyThatRecord) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(import_test, AFailedWriteIsSaidOnceAndLeavesNoHalfRecord) {
+TEST_F(AsciiImport, AFailedWriteIsSaidOnceAndLeavesNoHalfRecord) {
     write_file_bytes("emplist.dat", imported_record_bytes("Old", "One", "9"));
     write_file_bytes("in.txt", "Ann       Lee       1   \nBo        Ray       2   \n");
     fill_form("10", "10", "4", "in.txt");
@@ -333,12 +335,12 @@ TEST_F(import_test, AFailedWriteIsSaidOnceAndLeavesNoHalfRecord) {
         ascii_import();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Write EMPLIST.DAT File."));
     EXPECT_EQ(file(), imported_record_bytes("Old", "One", "9"));
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(import_test, AnImportThatSavesNothingCreatesNoFile) {
+TEST_F(AsciiImport, AnImportThatSavesNothingCreatesNoFile) {
     write_file_bytes("in.txt", "                        \n");
     fill_form("10", "10", "4", "in.txt");
     ascii_import();
@@ -358,9 +360,9 @@ struct reader_case {
     std::string rest;  // what the file still holds afterwards
 };
 
-class read_fixed_field_test : public ::testing::TestWithParam<reader_case> {};
+class ReadFixedField : public ::testing::TestWithParam<reader_case> {};
 
-TEST_P(read_fixed_field_test, ReadsUpToTheWidth) {
+TEST_P(ReadFixedField, ReadsUpToTheWidth) {
     const reader_case& c = GetParam();
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
@@ -379,7 +381,7 @@ TEST_P(read_fixed_field_test, ReadsUpToTheWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Columns, read_fixed_field_test,
+    Columns, ReadFixedField,
     ::testing::Values(reader_case{"whole_width", "abcdef", 4, "abcd", true, "ef"},
                       reader_case{"line_feed_is_ordinary", "ab\ncd", 4, "ab\nc", true, "d"},
                       reader_case{"cr_before_lf_dropped", "ab\r\ncd", 4, "ab\nc", true, "d"},
@@ -390,6 +392,6 @@ INSTANTIATE_TEST_SUITE_P(
                       reader_case{"width_zero", "abc", 0, "", false, "abc"},
                       reader_case{"bytes_beyond_ascii", std::string("\xFF\x80\0x", 4), 3,
                                   std::string("\xFF\x80"), true, "x"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
 }  // namespace

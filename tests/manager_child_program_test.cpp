@@ -73,19 +73,19 @@ void expect_signal_ends_both(int sig, const std::string& traps) {
     if (!gone(child)) kill(child, SIGKILL);
 }
 
-TEST(manager_child_program, sigterm_to_the_manager_ends_the_printer_too) {
+TEST(ManagerChildProgram, SigtermToTheManagerEndsThePrinterToo) {
     expect_signal_ends_both(SIGTERM, "");
 }
 
-TEST(manager_child_program, sighup_to_the_manager_ends_the_printer_too) {
+TEST(ManagerChildProgram, SighupToTheManagerEndsThePrinterToo) {
     expect_signal_ends_both(SIGHUP, "");
 }
 
-TEST(manager_child_program, a_printer_that_ignores_the_signal_is_killed) {
+TEST(ManagerChildProgram, APrinterThatIgnoresTheSignalIsKilled) {
     expect_signal_ends_both(SIGTERM, "trap '' TERM");
 }
 
-TEST(manager_child_program, the_last_line_on_standard_error_is_kept) {
+TEST(ManagerChildProgram, TheLastLineOnStandardErrorIsKept) {
     temp_work_dir dir;
     const std::string program = dir.path() + "/talker";
     // More than the pipe holds, so the child would stop if nobody read it.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/kill_points.h"
@@ -19,15 +20,13 @@ namespace {
 // the given deletion mark, so that a record out of place or a changed byte
 // shows.
 std::string stored(char seed, char mark) {
-    employee_record r = patterned_record(seed);
-    set_field(r.last_name, std::string("Name") + seed);
-    r.delete_mark = mark;
-    return record_bytes(r);
+    return record_bytes(patterned_record(seed, {.last = std::string("Name") + seed, .mark = mark}));
 }
 
-const std::string question = " Permanantly Delete Marked Records (Y,N)? _";
+// The question window's interior row 1, frame included.
+const char* const question_line = "|║ Permanantly Delete Marked Records (Y,N)? _       ║|";
 
-class delete_marked_test : public manager_test {
+class DeleteMarked : public manager_test {
 protected:
     // Answers Y and runs Delete Marked on to a failure message, which one
     // more key ends: the message stood alone on row 12 of main_window, with
@@ -38,14 +37,14 @@ protected:
         ASSERT_EQ(script.waits.size(), 2u);
         const wn_frame& f = script.waits.back();
         EXPECT_TRUE(shows_message(f, text));
-        EXPECT_EQ(row_of(f, 2).find("DELETE RECORDS"), std::string::npos);
+        EXPECT_FALSE(frame_has(f, "DELETE RECORDS"));
     }
 };
 
 // ---------------------------------------------------------------------------
 // The question
 
-TEST_F(delete_marked_test, TheQuestionWindowAsksInItsPlace) {
+TEST_F(DeleteMarked, TheQuestionWindowAsksInItsPlace) {
     write_file_bytes("emplist.dat", stored('a', 0));
     script.key('N');
     delete_marked();
@@ -78,10 +77,10 @@ struct answer_case {
     bool deletes;
 };
 
-class delete_answer_test : public delete_marked_test,
+class DeleteAnswer : public DeleteMarked,
                            public ::testing::WithParamInterface<answer_case> {};
 
-TEST_P(delete_answer_test, OnlyYOrNAnswers) {
+TEST_P(DeleteAnswer, OnlyYOrNAnswers) {
     const std::string before = stored('a', 0) + stored('b', '*');
     write_file_bytes("emplist.dat", before);
     for (int k : GetParam().keys) script.key(k);
@@ -91,24 +90,24 @@ TEST_P(delete_answer_test, OnlyYOrNAnswers) {
     EXPECT_EQ(script.pending(), 0u);
     // Every ignored key left the question standing.
     for (std::size_t i = 0; i + 1 < GetParam().keys.size(); ++i)
-        EXPECT_EQ(text_at(script.waits[i], 4, 9, static_cast<int>(question.size())), question);
+        EXPECT_TRUE(shows(script.waits[i], 4, 8, question_line));
     EXPECT_EQ(file(), GetParam().deletes ? stored('a', 0) : before);
     EXPECT_FALSE(file_exists("emplist.tmp"));
     EXPECT_TRUE(main_window_blank());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, delete_answer_test,
+    Keys, DeleteAnswer,
     ::testing::Values(answer_case{"upper_y", {'Y'}, true}, answer_case{"lower_y", {'y'}, true},
                       answer_case{"upper_n", {'N'}, false}, answer_case{"lower_n", {'n'}, false},
                       answer_case{"ignored_then_y", {ESC, ENTER, 'x', ' ', WN_KEY_F1, 'Y'}, true},
                       answer_case{"ignored_then_n", {ESC, ENTER, 'm', WN_KEY_DOWN, 'n'}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
 // ---------------------------------------------------------------------------
 // The copy
 
-TEST_F(delete_marked_test, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
+TEST_F(DeleteMarked, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
     const char marks[] = {0, '*', 0, 1, ' ', 0, static_cast<char>(0xFF), 0};
     std::string before, expected;
     int deleted = 0;
@@ -146,44 +145,44 @@ TEST_F(delete_marked_test, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(delete_marked_test, NoMarkedRecordGivesACountOfZeroAndTheSameRecords) {
+TEST_F(DeleteMarked, NoMarkedRecordGivesACountOfZeroAndTheSameRecords) {
     const std::string before = stored('a', 0) + stored('b', 0) + stored('c', 0);
     write_file_bytes("emplist.dat", before);
     script.keys({'y', ENTER});
     delete_marked();
 
     EXPECT_EQ(file(), before);
-    EXPECT_EQ(text_at(script.waits[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
+    EXPECT_TRUE(shows(script.waits[1], 4, 8, "|║   Deleting Marked Records...0 Records Deleted.   ║|"));
 }
 
-TEST_F(delete_marked_test, AnEmptyFileStaysEmpty) {
+TEST_F(DeleteMarked, AnEmptyFileStaysEmpty) {
     write_file_bytes("emplist.dat", "");
     script.keys({'Y', 'x'});
     delete_marked();
     EXPECT_TRUE(file_exists("emplist.dat"));
     EXPECT_EQ(file(), "");
-    EXPECT_EQ(text_at(script.waits[1], 4, 12, 44), "Deleting Marked Records...0 Records Deleted.");
+    EXPECT_TRUE(shows(script.waits[1], 4, 8, "|║   Deleting Marked Records...0 Records Deleted.   ║|"));
 }
 
-TEST_F(delete_marked_test, EveryRecordMarkedLeavesAnEmptyFile) {
+TEST_F(DeleteMarked, EveryRecordMarkedLeavesAnEmptyFile) {
     write_file_bytes("emplist.dat", stored('a', '*') + stored('b', '*'));
     script.keys({'Y', 'x'});
     delete_marked();
     EXPECT_EQ(file(), "");
-    EXPECT_EQ(text_at(script.waits[1], 4, 12, 44), "Deleting Marked Records...2 Records Deleted.");
+    EXPECT_TRUE(shows(script.waits[1], 4, 8, "|║   Deleting Marked Records...2 Records Deleted.   ║|"));
 }
 
 // ---------------------------------------------------------------------------
 // Failures: the message on main_window, and the old file whole
 
-TEST_F(delete_marked_test, MissingEmployeeFileIsReportedAfterTheWindowCloses) {
+TEST_F(DeleteMarked, MissingEmployeeFileIsReportedAfterTheWindowCloses) {
     ASSERT_NO_FATAL_FAILURE(expect_failure_message("Can Not Open EMPLIST.DAT File."));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_FALSE(file_exists("emplist.tmp"));
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(delete_marked_test, ScratchFileThatCannotBeCreatedLeavesTheFileAlone) {
+TEST_F(DeleteMarked, ScratchFileThatCannotBeCreatedLeavesTheFileAlone) {
     // A directory of that name, not empty, cannot be opened for writing,
     // whoever runs the test.
     const std::string before = stored('a', '*') + stored('b', 0);
@@ -196,7 +195,7 @@ TEST_F(delete_marked_test, ScratchFileThatCannotBeCreatedLeavesTheFileAlone) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
+TEST_F(DeleteMarked, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
     // The disk fails part way through the copy: nothing is renamed.
     const std::string before = stored('a', '*') + stored('b', 0) + stored('c', 0);
     write_file_bytes("emplist.dat", before);
@@ -208,11 +207,11 @@ TEST_F(delete_marked_test, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
     EXPECT_FALSE(file_exists("emplist.tmp"));
     // No count was claimed.
     for (const wn_frame& f : script.waits)
-        EXPECT_EQ(row_of(f, 4).find("Records Deleted"), std::string::npos);
+        EXPECT_FALSE(frame_has(f, "Records Deleted"));
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(delete_marked_test, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
+TEST_F(DeleteMarked, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
     // Someone's file behind a link named like the scratch file: the link
     // goes, the file it points to keeps its bytes, and the copy is made.
     const std::string before = stored('a', '*') + stored('b', 0);
@@ -229,7 +228,7 @@ TEST_F(delete_marked_test, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-TEST_F(delete_marked_test, EmployeeFileThatCannotBeReadIsNotReplaced) {
+TEST_F(DeleteMarked, EmployeeFileThatCannotBeReadIsNotReplaced) {
     // A directory in the employee file's place cannot be opened as one, and
     // nothing takes its place.
     std::filesystem::create_directory("emplist.dat");
@@ -240,7 +239,7 @@ TEST_F(delete_marked_test, EmployeeFileThatCannotBeReadIsNotReplaced) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(delete_marked_test, ALeftoverScratchFileIsReplacedByTheNewCopy) {
+TEST_F(DeleteMarked, ALeftoverScratchFileIsReplacedByTheNewCopy) {
     const std::string before = stored('a', 0) + stored('b', '*');
     write_file_bytes("emplist.dat", before);
     write_file_bytes("emplist.tmp", std::string(3 * SIZE, 'z'));
@@ -250,7 +249,7 @@ TEST_F(delete_marked_test, ALeftoverScratchFileIsReplacedByTheNewCopy) {
     EXPECT_FALSE(file_exists("emplist.tmp"));
 }
 
-TEST_F(delete_marked_test, AFullDiskOrAReadErrorLeavesTheFileWhole) {
+TEST_F(DeleteMarked, AFullDiskOrAReadErrorLeavesTheFileWhole) {
     std::string before;
     for (int n = 0; n < 40; ++n) before += stored(static_cast<char>('a' + n % 26), n % 4 == 0 ? '*' : 0);
     write_file_bytes("emplist.dat", before);
@@ -258,7 +257,7 @@ TEST_F(delete_marked_test, AFullDiskOrAReadErrorLeavesTheFileWhole) {
     script.keys({'Y', 'x'});
     const int status = run_on_full_disk(10 * SIZE, [this] {
         delete_marked();
-        return row_of(script.waits.back(), 12) == message_row("Delete Failed: EMPLIST.DAT Unchanged.") ? 0 : 1;
+        return shows_message(script.waits.back(), "Delete Failed: EMPLIST.DAT Unchanged.") ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(file(), before);
@@ -270,7 +269,7 @@ TEST_F(delete_marked_test, AFullDiskOrAReadErrorLeavesTheFileWhole) {
         delete_marked();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Delete Failed: EMPLIST.DAT Unchanged."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Delete Failed: EMPLIST.DAT Unchanged."));
     EXPECT_EQ(file(), before);
     EXPECT_FALSE(file_exists("emplist.tmp"));
 }
@@ -278,7 +277,7 @@ TEST_F(delete_marked_test, AFullDiskOrAReadErrorLeavesTheFileWhole) {
 // ---------------------------------------------------------------------------
 // The replaced file is the same file to its users
 
-TEST_F(delete_marked_test, TheNewFileKeepsTheOldOnesMode) {
+TEST_F(DeleteMarked, TheNewFileKeepsTheOldOnesMode) {
     for (mode_t mode : {0600u, 0660u}) {
         SCOPED_TRACE(mode);
         write_file_bytes("emplist.dat", stored('a', '*') + stored('b', 0));
@@ -292,7 +291,7 @@ TEST_F(delete_marked_test, TheNewFileKeepsTheOldOnesMode) {
     }
 }
 
-TEST_F(delete_marked_test, ALinkedEmployeeFileStaysALinkAndItsTargetIsReplaced) {
+TEST_F(DeleteMarked, ALinkedEmployeeFileStaysALinkAndItsTargetIsReplaced) {
     ASSERT_EQ(mkdir("office", 0700), 0);
     write_file_bytes("office/staff.dat", stored('a', '*') + stored('b', 0));
     ASSERT_EQ(symlink("office/staff.dat", "emplist.dat"), 0);
@@ -305,7 +304,7 @@ TEST_F(delete_marked_test, ALinkedEmployeeFileStaysALinkAndItsTargetIsReplaced) 
     EXPECT_FALSE(file_exists("office/emplist.tmp"));
 }
 
-TEST_F(delete_marked_test, AnotherManagersWorkIsWaitedForOrNothingIsDeleted) {
+TEST_F(DeleteMarked, AnotherManagersWorkIsWaitedForOrNothingIsDeleted) {
     const std::string before = stored('a', '*') + stored('b', 0);
     write_file_bytes("emplist.dat", before);
     directory_lock other;
@@ -321,7 +320,7 @@ TEST_F(delete_marked_test, AnotherManagersWorkIsWaitedForOrNothingIsDeleted) {
 
 // Killed at each step, Delete Marked leaves the old file or the new one,
 // whole; its lock goes with it, and the next run starts cleanly.
-TEST_F(delete_marked_test, AKilledRunLeavesTheOldFileOrTheNewOneWhole) {
+TEST_F(DeleteMarked, AKilledRunLeavesTheOldFileOrTheNewOneWhole) {
     std::string before, after;
     for (int n = 0; n < 300; ++n) {
         const char mark = n % 3 == 0 ? '*' : 0;

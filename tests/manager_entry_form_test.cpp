@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string whole(const char (&field)[N]) {
     return std::string(field, N);
 }
 
-class entry_form_test : public manager_test {
+class EntryForm : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
@@ -45,10 +46,10 @@ protected:
 // ---------------------------------------------------------------------------
 // The DIRECTORY ENTRY screen
 
-TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas) {
+TEST_F(EntryForm, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas) {
     set_field(mgr.current_record.first_name, "Ann");
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     ASSERT_FALSE(script.waits.empty());
     const wn_frame& s = script.waits.front();
 
@@ -86,7 +87,7 @@ TEST_F(entry_form_test, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas
 
     // Closed again: the main window lies bare.
     EXPECT_EQ(row(5), std::string(80, ' '));
-    EXPECT_EQ(attr(5, 19), 0x31);
+    EXPECT_TRUE(coloured(wn_screen(), 5, 19, "|CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|"));
 }
 
 // F1 in each field: its help line on row 24 in 0x70, or nothing at all
@@ -97,9 +98,9 @@ struct help_case {
     const char* help;  // empty: F1 shows nothing
 };
 
-class help_line_test : public entry_form_test, public ::testing::WithParamInterface<help_case> {};
+class HelpLine : public EntryForm, public ::testing::WithParamInterface<help_case> {};
 
-TEST_P(help_line_test, F1ShowsTheFieldsHelp) {
+TEST_P(HelpLine, F1ShowsTheFieldsHelp) {
     const help_case& c = GetParam();
     std::size_t before = 0;  // keys before those that reach the field
     if (c.additional) {
@@ -108,22 +109,19 @@ TEST_P(help_line_test, F1ShowsTheFieldsHelp) {
     }
     for (int i = 0; i < c.slot; ++i) script.key(ENTER);
     script.key(WN_KEY_F1).key(ESC).key(ESC).key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // The screen at the wait after F1.
     const std::size_t at = before + static_cast<std::size_t>(c.slot) + 1;
     ASSERT_GT(script.waits.size(), at);
     const wn_frame& f = script.waits[at];
-    const std::string line = row_of(f, 24);
-    if (c.help[0] == '\0') {
-        EXPECT_EQ(line, std::string(80, ' '));
-    } else {
-        ASSERT_NE(line.find(c.help), std::string::npos) << line;
-        EXPECT_EQ(attr_at(f, 24, static_cast<int>(line.find(c.help))), 0x70);
-    }
+    if (c.help[0] == '\0')
+        EXPECT_EQ(row_of(f, 24), std::string(80, ' '));
+    else
+        EXPECT_TRUE(status_line_shows(f, c.help));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, help_line_test,
+    Fields, HelpLine,
     ::testing::Values(
         help_case{false, 0, "Enter In First Name."}, help_case{false, 1, "Enter In Last Name."},
         help_case{false, 2, "Enter In Phone Number Or Extension."},
@@ -134,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         help_case{true, 8, ""}, help_case{true, 9, ""},
         help_case{true, 10, "Enter In First Name."}));
 
-TEST_F(entry_form_test, MarkedForDeletionShowsOnTheBottomRowAndStays) {
+TEST_F(EntryForm, MarkedForDeletionShowsOnTheBottomRowAndStays) {
     mgr.current_record.delete_mark = '*';
     script.key(ESC);
     edit_entry_form();
@@ -145,7 +143,7 @@ TEST_F(entry_form_test, MarkedForDeletionShowsOnTheBottomRowAndStays) {
     EXPECT_EQ(mgr.current_record.delete_mark, '*');
 }
 
-TEST_F(entry_form_test, UnmarkedRecordShowsNoMark) {
+TEST_F(EntryForm, UnmarkedRecordShowsNoMark) {
     script.key(ESC);
     edit_entry_form();
     EXPECT_TRUE(shows(script.waits.front(), 15, 20, "|                                        |"));
@@ -154,10 +152,10 @@ TEST_F(entry_form_test, UnmarkedRecordShowsNoMark) {
 // ---------------------------------------------------------------------------
 // What the DIRECTORY ENTRY form stores
 
-TEST_F(entry_form_test, AcceptStoresTheFourFieldsAndReturnsOne) {
+TEST_F(EntryForm, AcceptStoresTheFourFieldsAndReturnsOne) {
     type_fields({"John", "Smith", "4321", "", "SALES", ""});
     script.key(ENTER);  // the accept line
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(terminated(r.first_name), with_nul("John"));
     EXPECT_EQ(terminated(r.last_name), with_nul("Smith"));
@@ -167,10 +165,10 @@ TEST_F(entry_form_test, AcceptStoresTheFourFieldsAndReturnsOne) {
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(entry_form_test, TrimsBlanksAndUnderscoresAndUpperCasesTheNames) {
+TEST_F(EntryForm, TrimsBlanksAndUnderscoresAndUpperCasesTheNames) {
     type_fields({"_ann_", "  jones  ", " 12_", "", " ab_", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(terminated(r.first_name), with_nul("Ann"));
     EXPECT_EQ(terminated(r.last_name), with_nul("Jones"));
@@ -178,22 +176,22 @@ TEST_F(entry_form_test, TrimsBlanksAndUnderscoresAndUpperCasesTheNames) {
     EXPECT_EQ(terminated(r.dept_code), with_nul("ab"));  // codes keep their case
 }
 
-TEST_F(entry_form_test, OnlyTheLettersAToZAreUpperCased) {
+TEST_F(EntryForm, OnlyTheLettersAToZAreUpperCased) {
     // Names as an import may leave them: code page 437 bytes above 127 are
     // no letters to upper-case, whatever the terminal's locale.
     set_field(mgr.current_record.first_name, "\x82lise");
     set_field(mgr.current_record.last_name, "\xE9ric");
     type_fields({"", "", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("\x82lise"));
     EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("\xE9ric"));
 }
 
-TEST_F(entry_form_test, EmptyNamesStayEmpty) {
+TEST_F(EntryForm, EmptyNamesStayEmpty) {
     type_fields({"", "", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(mgr.current_record.first_name[0], '\0');
     EXPECT_EQ(mgr.current_record.last_name[0], '\0');
 }
@@ -205,22 +203,22 @@ struct highlight_case {
     char flag_after;
 };
 
-class highlight_answer_test : public entry_form_test,
+class HighlightAnswer : public EntryForm,
                               public ::testing::WithParamInterface<highlight_case> {};
 
-TEST_P(highlight_answer_test, FlagFollowsTheAnswer) {
+TEST_P(HighlightAnswer, FlagFollowsTheAnswer) {
     const highlight_case& c = GetParam();
     mgr.current_record.highlight_flag = c.flag_before;
     script.keys({ENTER, ENTER, ENTER});
     for (int k : c.keys) script.key(k);
     script.keys({ENTER, ENTER, ENTER, ENTER});
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(mgr.current_record.highlight_flag, c.flag_after);
-    EXPECT_EQ(text_at(script.waits.front(), 11, 38, 1), c.shown);
+    EXPECT_TRUE(shows(script.waits.front(), 11, 25, std::string("|Highlight    ") + c.shown + "|"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, highlight_answer_test,
+    Answers, HighlightAnswer,
     ::testing::Values(highlight_case{'*', "Y", {}, '*'},                       // kept
                       highlight_case{'*', "Y", {WN_KEY_DELETE}, ' '},          // cleared
                       highlight_case{'\0', "_", {'y'}, '*'},                   // lower-case y
@@ -229,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                       highlight_case{'\0', "_", {}, ' '},                      // never set
                       highlight_case{'*', "Y", {'X'}, ' '}));
 
-TEST_F(entry_form_test, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
+TEST_F(EntryForm, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
     employee_record& r = mgr.current_record;
     std::memset(&r, 'q', sizeof r);
     std::memcpy(r.last_name, "Smith\0zzzzzzzzz", 16);
@@ -240,7 +238,7 @@ TEST_F(entry_form_test, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
     const employee_record before = r;
 
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // The first field was reached: its text, blanks and a NUL.
     EXPECT_EQ(terminated(r.first_name), with_nul("Jo"));
     EXPECT_EQ(whole(r.last_name), whole(before.last_name));
@@ -250,7 +248,7 @@ TEST_F(entry_form_test, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
     EXPECT_EQ(record_bytes(r).substr(unreached), record_bytes(before).substr(unreached));
 }
 
-TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
+TEST_F(EntryForm, NoInOtherInformationLeavesTheElevenFieldsExactly) {
     employee_record& r = mgr.current_record;
     std::memset(&r, 0x5A, sizeof r);
     using rec = employee_record;
@@ -265,7 +263,7 @@ TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
 
     type_fields({"", "", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     const std::string after = record_bytes(r);
     const std::size_t number = offsetof(rec, employee_number), ssn = offsetof(rec, ssn),
                       flag = offsetof(rec, highlight_flag), group = offsetof(rec, group_mark);
@@ -277,7 +275,7 @@ TEST_F(entry_form_test, NoInOtherInformationLeavesTheElevenFieldsExactly) {
 // ---------------------------------------------------------------------------
 // The name-length loop
 
-TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
+TEST_F(EntryForm, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
     // 11 + 15 = 26: refused. The form runs again from its first field with
     // the names shown, and the last name loses one character: 25.
     type_fields({"Christopher", "Vanderbilt-Kays", "1", "", "", ""});
@@ -285,7 +283,7 @@ TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
     script.key(ENTER).key(WN_KEY_END).key(WN_KEY_BACKSPACE).key(ENTER);
     script.keys({ENTER, ENTER, ENTER, ENTER, ENTER});
 
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christopher"));
     EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("Vanderbilt-Kay"));
     EXPECT_EQ(script.pending(), 0u);
@@ -302,51 +300,49 @@ TEST_F(entry_form_test, NamesOfMoreThanTwentyFiveRunTheFormAgain) {
     EXPECT_TRUE(coloured(last, 16, 19, "|BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|"));
 }
 
-TEST_F(entry_form_test, TwentyFiveCharactersPassAtOnce) {
+TEST_F(EntryForm, TwentyFiveCharactersPassAtOnce) {
     type_fields({"Christophe", "Vanderbilt-Kays", "", "", "", ""});  // 10 + 15
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(shows(script.waits.back(), 16, 19, "|╚════════════ ESCAPE To Exit ════════════╝|"));
 }
 
-TEST_F(entry_form_test, LengthIsCountedAfterTrimming) {
+TEST_F(EntryForm, LengthIsCountedAfterTrimming) {
     // 13 + 15 as typed, 10 + 15 once the blanks are gone.
     type_fields({"  Christophe ", "Vanderbilt-Kays", "", "", "", ""});
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christophe"));
 }
 
-TEST_F(entry_form_test, EscapeLeavesOverLongNamesAsTheyAre) {
+TEST_F(EntryForm, EscapeLeavesOverLongNamesAsTheyAre) {
     type_fields({"Christopher", "Vanderbilt-Kays", "", "", "", ""});
     script.key(ENTER);
     script.key(ESC);  // in the first field of the second run
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(terminated(mgr.current_record.first_name), with_nul("Christopher"));
     EXPECT_EQ(terminated(mgr.current_record.last_name), with_nul("Vanderbilt-Kays"));
 }
 
-TEST_F(entry_form_test, EscapeOnTheAcceptLineWithOverLongNamesEndsTheLoop) {
+TEST_F(EntryForm, EscapeOnTheAcceptLineWithOverLongNamesEndsTheLoop) {
     type_fields({"Christopher", "Vanderbilt-Kays", "", "", "", ""});
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(script.pending(), 0u);
 }
 
 // ---------------------------------------------------------------------------
 // Additional Information
 
-TEST_F(entry_form_test, AdditionalInformationWindowAndFields) {
+TEST_F(EntryForm, AdditionalInformationWindowAndFields) {
     type_fields({"Ann", "Lee", "", "", "", "y"});
     script.key(ENTER);
     script.key(ESC);  // in the first field of the second form
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
 
     // The screen as the second form waits for its first key.
-    const wn_frame* s = nullptr;
-    for (const wn_frame& f : script.waits)
-        if (text_at(f, 5, 34, 24) == " Additional Information ") s = &f;
+    const wn_frame* s = wait_showing(5, 34, "| Additional Information |");
     ASSERT_NE(s, nullptr);
 
     // The DIRECTORY ENTRY window now stands at the top-left corner, and the
@@ -404,14 +400,14 @@ TEST_F(entry_form_test, AdditionalInformationWindowAndFields) {
     EXPECT_EQ(row(5), std::string(80, ' '));
 }
 
-TEST_F(entry_form_test, AdditionalInformationIsStoredAsEntered) {
+TEST_F(EntryForm, AdditionalInformationIsStoredAsEntered) {
     type_fields({"Ann", "Lee", "", "", "", "Y"});
     script.key(ENTER);
     for (const char* f : {"E-1042", "011599", "", "123456789", "12 Elm Street", "Springfield",
                           "il", "62701-1234", "2175551234", "m", "Bob"})
         script.text(f).key(ENTER);
     script.key(ENTER);
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
 
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(whole(r.employee_number), padded("E-1042", 10, 11));
@@ -431,11 +427,11 @@ TEST_F(entry_form_test, AdditionalInformationIsStoredAsEntered) {
     EXPECT_EQ(whole(r.reserved_3), std::string(3, '\0'));
 }
 
-TEST_F(entry_form_test, AdditionalFieldsNeverReachedStayEmpty) {
+TEST_F(EntryForm, AdditionalFieldsNeverReachedStayEmpty) {
     type_fields({"Ann", "Lee", "", "", "", "Y"});
     script.key(ENTER);
     script.text("77").key(ENTER).text("0203").key(ESC);  // Escape in Date Hired
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     const employee_record& r = mgr.current_record;
     EXPECT_EQ(whole(r.employee_number), padded("77", 10, 11));
     EXPECT_EQ(whole(r.date_hired), padded("02/03/  ", 8, 13));  // Escape skips the check
@@ -445,14 +441,14 @@ TEST_F(entry_form_test, AdditionalFieldsNeverReachedStayEmpty) {
     EXPECT_EQ(whole(r.spouse_name), std::string(16, '\0'));
 }
 
-TEST_F(entry_form_test, MonthThirteenIsRefusedAndTheFieldEditedAgain) {
+TEST_F(EntryForm, MonthThirteenIsRefusedAndTheFieldEditedAgain) {
     type_fields({"Ann", "Lee", "", "", "", "Y"});
     script.key(ENTER);
     script.key(ENTER);                      // Employee Number
     script.text("131599").key(ENTER);       // refused: still in Date Hired
     script.text("12").key(ENTER);           // the month typed over
     script.key(ESC);                        // in Date Terminated
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(whole(mgr.current_record.date_hired), padded("12/15/99", 8, 13));
     EXPECT_EQ(whole(mgr.current_record.date_terminated), padded("  /  /  ", 8, 13));
     EXPECT_EQ(script.pending(), 0u);
@@ -465,17 +461,17 @@ struct pattern_case {
     bool accepted;
 };
 
-class pattern_check_test : public entry_form_test,
+class PatternCheck : public EntryForm,
                            public ::testing::WithParamInterface<pattern_case> {};
 
-TEST_P(pattern_check_test, FieldIsCheckedWhenLeft) {
+TEST_P(PatternCheck, FieldIsCheckedWhenLeft) {
     const pattern_case& c = GetParam();
     type_fields({"Ann", "Lee", "", "", "", "Y"});
     script.key(ENTER);
     for (int i = 0; i < c.field; ++i) script.key(ENTER);
     script.text(c.typed).key(ENTER);
     script.key(ESC);  // in whichever field the cursor then stands
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // Accepted: Escape in the next field, which it reaches; refused: the
     // same field again, so the next one is never reached.
     const employee_record& r = mgr.current_record;
@@ -487,7 +483,7 @@ TEST_P(pattern_check_test, FieldIsCheckedWhenLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Checks, pattern_check_test,
+    Checks, PatternCheck,
     ::testing::Values(pattern_case{"date ok", 1, "123199", true},
                       pattern_case{"month 13", 1, "130199", false},
                       pattern_case{"month 0", 1, "000199", false},
@@ -502,29 +498,24 @@ INSTANTIATE_TEST_SUITE_P(
                       pattern_case{"phone ok", 8, "2125551234", true},
                       pattern_case{"phone empty", 8, "", true},
                       pattern_case{"phone short", 8, "212555", false}),
-    [](const auto& info) {
-        std::string n = info.param.label;
-        for (char& ch : n)
-            if (ch == ' ') ch = '_';
-        return n;
-    });
+    [](const auto& info) { return case_name(info.param.label); });
 
-TEST_F(entry_form_test, EscapeInAdditionalInformationReturnsMinusTwoAfterAnAcceptedFirstForm) {
+TEST_F(EntryForm, EscapeInAdditionalInformationReturnsMinusTwoAfterAnAcceptedFirstForm) {
     type_fields({"Ann", "Lee", "7", "y", "ops", "Y"});
     script.key(ENTER);  // first form accepted
     script.key(ESC);
-    EXPECT_EQ(edit_entry_form(), -2);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     // The first form's fields are still finished off.
     EXPECT_EQ(terminated(mgr.current_record.dept_code), with_nul("ops"));
     EXPECT_EQ(mgr.current_record.highlight_flag, '*');
 }
 
-TEST_F(entry_form_test, YesBeforeAnEscapeStillOpensTheSecondFormWhoseResultCounts) {
+TEST_F(EntryForm, YesBeforeAnEscapeStillOpensTheSecondFormWhoseResultCounts) {
     type_fields({"Ann", "Lee", "", "", ""});
     script.text("Y").key(ESC);  // Escape in Edit Other Information
     for (int i = 0; i < 11; ++i) script.key(ENTER);
     script.key(ENTER);  // accept line of the second form
-    EXPECT_EQ(edit_entry_form(), 1);
+    EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
     EXPECT_EQ(whole(mgr.current_record.ssn), padded("   -  -    ", 11, 12));
     EXPECT_EQ(script.pending(), 0u);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
 
@@ -12,18 +13,15 @@ namespace {
 // A stored record with a department code and a highlight flag; every other
 // byte follows a pattern of its own (seed).
 employee_record stored(char seed, const std::string& dept, char highlight) {
-    employee_record r = patterned_record(seed);
-    set_field(r.dept_code, dept);
-    r.highlight_flag = highlight;
-    return r;
+    return patterned_record(seed, {.dept = dept, .highlight = highlight});
 }
 
-class highlight_test : public manager_test {};
+class Highlight : public manager_test {};
 
 // ---------------------------------------------------------------------------
 // Clear Highlights
 
-TEST_F(highlight_test, ClearHighlightsShowsTheYesNoList) {
+TEST_F(Highlight, ClearHighlightsShowsTheYesNoList) {
     mgr.attrs.hotkey_attr = 0x1E;
     script.key('N');
     clear_highlights();
@@ -47,7 +45,7 @@ TEST_F(highlight_test, ClearHighlightsShowsTheYesNoList) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, ClearHighlightsYesBlanksEveryStarredFlagOnly) {
+TEST_F(Highlight, ClearHighlightsYesBlanksEveryStarredFlagOnly) {
     const std::vector<employee_record> before = {
         stored('a', "SALES", '*'), stored('b', "HR", ' '), stored('c', "HR", '*'),
         stored('d', "X", 0), stored('e', "X", 'x'), stored('f', "", '*')};
@@ -64,7 +62,7 @@ TEST_F(highlight_test, ClearHighlightsYesBlanksEveryStarredFlagOnly) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, ClearHighlightsNoOpensNoFile) {
+TEST_F(Highlight, ClearHighlightsNoOpensNoFile) {
     // Without a file, opening it would bring the error message and its key
     // wait: N shows nothing more. Keys that are not hot letters choose
     // nothing.
@@ -76,12 +74,16 @@ TEST_F(highlight_test, ClearHighlightsNoOpensNoFile) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, ClearHighlightsWithoutAFileSaysSo) {
+TEST_F(Highlight, ClearHighlightsWithoutAFileSaysSo) {
     script.keys({'Y', 'x'});
     clear_highlights();
     ASSERT_EQ(script.waits.size(), 2u);
     EXPECT_TRUE(shows_message(script.waits[1], "Can Not Open EMPLIST.DAT File."));
-    EXPECT_EQ(text_at(script.waits[1], 11, 31, 5), std::string(5, ' '));  // list closed
+    // The list closed: where its frame, first item and shadow stood.
+    EXPECT_TRUE(shows(script.waits[1], 10, 30, R"(
+        |         |
+        |         |
+    )"));
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
@@ -90,7 +92,7 @@ TEST_F(highlight_test, ClearHighlightsWithoutAFileSaysSo) {
 // ---------------------------------------------------------------------------
 // Highlight Dept.
 
-TEST_F(highlight_test, HighlightDeptPromptStandsInItsPlace) {
+TEST_F(Highlight, HighlightDeptPromptStandsInItsPlace) {
     write_file_bytes("emplist.dat", "");
     script.key(WN_KEY_F1).key('x').key(ESC);
     highlight_dept();
@@ -113,8 +115,7 @@ TEST_F(highlight_test, HighlightDeptPromptStandsInItsPlace) {
         |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
     )"));
     // F1: the help line.
-    EXPECT_NE(text_at(script.waits[1], 24, 0, 80).find("Enter Code To Highlight."),
-              std::string::npos);
+    EXPECT_TRUE(status_line_shows(script.waits[1], "Enter Code To Highlight."));
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -138,9 +139,9 @@ std::vector<int> typed(const std::string& text, int leave) {
     return k;
 }
 
-class dept_match_test : public highlight_test, public ::testing::WithParamInterface<dept_case> {};
+class DeptMatch : public Highlight, public ::testing::WithParamInterface<dept_case> {};
 
-TEST_P(dept_match_test, MatchingRecordsGetTheFlagAndNothingElseChanges) {
+TEST_P(DeptMatch, MatchingRecordsGetTheFlagAndNothingElseChanges) {
     write_file_bytes("emplist.dat", bytes_of(dept_records));
     for (int k : GetParam().keys) script.key(k);
     highlight_dept();
@@ -155,7 +156,7 @@ TEST_P(dept_match_test, MatchingRecordsGetTheFlagAndNothingElseChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, dept_match_test,
+    Codes, DeptMatch,
     ::testing::Values(
         dept_case{"lower_case", typed("sales", ENTER), {1, 1, 1, 0, 0, 0, 0, 0}},
         dept_case{"prefix_does_not_match", typed("SAL", ENTER), {0, 0, 0, 1, 0, 0, 0, 0}},
@@ -165,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         dept_case{"nothing_typed", typed("", ENTER), {0, 0, 0, 0, 1, 0, 0, 0}},
         dept_case{"no_match", typed("IT", ENTER), {0, 0, 0, 0, 0, 0, 0, 0}},
         dept_case{"escape_after_typing", typed("sales", ESC), {0, 0, 0, 0, 0, 0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(highlight_test, HighlightDeptEscapeOpensNoFile) {
+TEST_F(Highlight, HighlightDeptEscapeOpensNoFile) {
     script.keys({'H', 'R', ESC});
     highlight_dept();
     EXPECT_EQ(script.pending(), 0u);
@@ -175,13 +176,17 @@ TEST_F(highlight_test, HighlightDeptEscapeOpensNoFile) {
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
+TEST_F(Highlight, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
     script.keys({'H', 'R', ENTER, 'x'});
     highlight_dept();
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
     EXPECT_TRUE(shows_message(f, "Can Not Open EMPLIST.DAT File."));
-    EXPECT_EQ(text_at(f, 10, 25, 32), std::string(32, ' '));
+    // The prompt closed: its top frame and first interior row are gone.
+    EXPECT_TRUE(shows(f, 10, 25, R"(
+        |                                  |
+        |                                  |
+    )"));
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(main_window_blank());
 }
@@ -189,7 +194,7 @@ TEST_F(highlight_test, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
 // ---------------------------------------------------------------------------
 // A failing disk and another manager
 
-TEST_F(highlight_test, AFailedRewriteIsSaidAndNoRecordIsMoved) {
+TEST_F(Highlight, AFailedRewriteIsSaidAndNoRecordIsMoved) {
     const std::vector<employee_record> before = {stored('a', "HR", ' '), stored('b', "HR", ' '),
                                                  stored('c', "X", ' ')};
     write_file_bytes("emplist.dat", bytes_of(before));
@@ -199,12 +204,12 @@ TEST_F(highlight_test, AFailedRewriteIsSaidAndNoRecordIsMoved) {
         highlight_dept();
     }
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Can Not Write EMPLIST.DAT File."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Write EMPLIST.DAT File."));
     EXPECT_EQ(file(), bytes_of(before));
     EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(highlight_test, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
+TEST_F(Highlight, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
     const std::vector<employee_record> before = {stored('a', "HR", '*')};
     write_file_bytes("emplist.dat", bytes_of(before));
     directory_lock other;
@@ -214,7 +219,7 @@ TEST_F(highlight_test, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
     script.keys({'Y', 'x'});
     clear_highlights();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(script.waits.back(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
     EXPECT_EQ(file(), bytes_of(before));
 }
 

@@ -3,6 +3,7 @@
 // letter.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,36 @@ const menu_entry entries[] = {
     {16, 23, "  QUIT               ", 0x17, 2},
 };
 
-class main_menu_test : public manager_test {
+// The menu's attributes from row 1, column 11 on a monochrome display: the
+// frame in 0x1E with its shadow, the interior in 0x1F, titles and headings
+// in 0x4E, items in 0x17 with their hot letters (K) in 0x71; main_window
+// around it.
+const std::string menu_colours = R"(
+        |CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|
+        |CYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYCC|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWMMMMMMMMWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWMMMMMMMMMMMMMMMMMMMMMMMWWWWWMMMMMMMMMMMMMMMMMMMMMMWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWMMMMMMMMMMMMMMMMWWWWWWWWWWWWMMMMMMMMMMMMMMMMMMWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWLLLLLLLLKLLLLLLLLLLLLWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWYSS|
+        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |CYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYSS|
+        |CCCSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+    )";
+
+class MainMenu : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
@@ -54,7 +84,7 @@ protected:
     }
 };
 
-TEST_F(main_menu_test, WindowAndEveryItemStandInTheirPlaces) {
+TEST_F(MainMenu, WindowAndEveryItemStandInTheirPlaces) {
     use_display(0);
     script.key('q');
     EXPECT_EQ(run_main_menu(), 'Q');
@@ -88,36 +118,12 @@ TEST_F(main_menu_test, WindowAndEveryItemStandInTheirPlaces) {
         | ╚═══════════════════════════════════════════════════════╝  |
         |                                                            |
     )"));
-    EXPECT_TRUE(coloured(f, 1, 11, R"(
-        |CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC|
-        |CYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYCC|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWWMMMMMMMMWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWMMMMMMMMMMMMMMMMMMMMMMMWWWWWMMMMMMMMMMMMMMMMMMMMMMWWWYSS|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
-        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
-        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWMMMMMMMMMMMMMMMMWWWWWWWWWWWWMMMMMMMMMMMMMMMMMMWWWWWWWYSS|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWYSS|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWLLLLLLLLKLLLLLLLLLLLLWWWWYSS|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWLLKLLLLLLLLLLLLLLLLLLWWWWWWWWWWWYSS|
-        |CYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
-        |CYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYSS|
-        |CCCSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
-    )"));
+    EXPECT_TRUE(coloured(f, 1, 11, menu_colours));
     // The window is closed after the choice.
-    EXPECT_EQ(wn_screen_attr(2, 12), 0x31);
-    EXPECT_EQ(wn_screen_char(2, 12), ' ');
+    EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(main_menu_test, HotLettersFollowTheDisplaySetting) {
+TEST_F(MainMenu, HotLettersFollowTheDisplaySetting) {
     for (auto [color, want] : {std::pair{0, 0x71}, {1, 0x1E}, {0, 0x71}}) {
         SCOPED_TRACE(color);
         use_display(color);
@@ -127,7 +133,7 @@ TEST_F(main_menu_test, HotLettersFollowTheDisplaySetting) {
         for (const wn_menu_item* item = main_menu.items;; ++item) {
             ++n;
             EXPECT_EQ(item->hot_attr, want);
-            if (item->row == 99) break;
+            if (item->row == WN_MENU_END_ROW) break;
         }
         EXPECT_EQ(n, 17);
 
@@ -135,15 +141,13 @@ TEST_F(main_menu_test, HotLettersFollowTheDisplaySetting) {
         script.key('Q');
         ASSERT_EQ(run_main_menu(), 'Q');
         const wn_frame& f = script.waits.at(0);
-        for (const menu_entry& e : entries) {
-            if (e.hot >= 0) {
-                EXPECT_EQ(f.cells[top + e.row][left + e.col + e.hot].attr, want) << e.text;
-            }
-        }
+        std::string colours = menu_colours;
+        if (want == 0x1E) std::replace(colours.begin(), colours.end(), 'K', 'Y');
+        EXPECT_TRUE(coloured(f, 1, 11, colours));
     }
 }
 
-TEST_F(main_menu_test, AResetPutsTheTableBackAsAtLoad) {
+TEST_F(MainMenu, AResetPutsTheTableBackAsAtLoad) {
     use_display(1);
     reset_manager_state();
     EXPECT_EQ(mgr.attrs.hotkey_attr, 0x71);
@@ -153,14 +157,14 @@ TEST_F(main_menu_test, AResetPutsTheTableBackAsAtLoad) {
         EXPECT_EQ(item->hot_attr, e.hot < 0 ? -1 : 0x1E);
         ++item;
     }
-    EXPECT_EQ(item->row, 99);
+    EXPECT_EQ(item->row, WN_MENU_END_ROW);
     EXPECT_EQ(item->hot_attr, 0);
     EXPECT_EQ(main_menu.window, nullptr);
     EXPECT_EQ(main_menu.open, 0);
     EXPECT_EQ(main_menu.exit_index, 9);
 }
 
-TEST_F(main_menu_test, EveryHotLetterChoosesInEitherCase) {
+TEST_F(MainMenu, EveryHotLetterChoosesInEitherCase) {
     const std::string letters = "AEMDICHSPGQ";
     for (char upper : letters) {
         for (int ch : {static_cast<int>(upper), upper + 0x20}) {
@@ -168,19 +172,19 @@ TEST_F(main_menu_test, EveryHotLetterChoosesInEitherCase) {
             script.key(ch);
             EXPECT_EQ(run_main_menu(), upper);
             EXPECT_EQ(script.pending(), 0u);
-            EXPECT_EQ(wn_screen_attr(12, 40), 0x31);  // closed again
+            EXPECT_TRUE(main_window_blank());  // closed again
         }
     }
 }
 
-TEST_F(main_menu_test, EscapeAndOtherKeysChooseNothing) {
+TEST_F(MainMenu, EscapeAndOtherKeysChooseNothing) {
     script.keys({WN_KEY_ESC, 'x', 'Z', '1', WN_KEY_ENTER, WN_KEY_F1, WN_KEY_DOWN, ' ', 'e'});
     EXPECT_EQ(run_main_menu(), 'E');
     EXPECT_EQ(script.waits.size(), 9u);
     EXPECT_EQ(script.pending(), 0u);
 }
 
-TEST_F(main_menu_test, AClickOnAnItemChoosesItAndHeadingsDoNot) {
+TEST_F(MainMenu, AClickOnAnItemChoosesItAndHeadingsDoNot) {
     ASSERT_NE(mgr.mouse, nullptr);
     // Title, a heading, a blank interior cell, the frame, outside the window.
     script.click(top + 1, left + 26)
@@ -199,30 +203,26 @@ TEST_F(main_menu_test, AClickOnAnItemChoosesItAndHeadingsDoNot) {
     EXPECT_EQ(run_main_menu(), 'Q');
 }
 
-TEST_F(main_menu_test, QuitClosesMainWindow) {
+TEST_F(MainMenu, QuitClosesMainWindow) {
     dispatch_menu_choice('Q');
     EXPECT_EQ(mgr.main_window, nullptr);
-    for (int r = 0; r < WN_ROWS; ++r) {
-        EXPECT_EQ(row(r), std::string(WN_COLS, ' '));
-        for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(attr(r, c), 0x07) << r << "," << c;
-    }
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
-TEST_F(main_menu_test, OtherValuesDoNothing) {
+TEST_F(MainMenu, OtherValuesDoNothing) {
     wn_puts(mgr.main_window, 3, 3, "mark");
     const wn_frame before = wn_screen();
     for (int letter : {99, 0, int{'Z'}, int{'q'}, int{'a'}, int{'1'}}) {
         dispatch_menu_choice(letter);
         EXPECT_EQ(script.waits.size(), 0u) << letter;
         EXPECT_NE(mgr.main_window, nullptr);
-        for (int r = 0; r < WN_ROWS; ++r)
-            for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(wn_screen().cells[r][c], before.cells[r][c]);
+        EXPECT_TRUE(same_cells(wn_screen(), before)) << letter;
     }
     EXPECT_EQ(mgr.edit_mode, 0);
     EXPECT_EQ(mgr.mark_mode, 0);
 }
 
-TEST_F(main_menu_test, SetupSystemThenTheNewHotAttribute) {
+TEST_F(MainMenu, SetupSystemThenTheNewHotAttribute) {
     use_display(0);
     script.keys({'D', 'C', 'Q'});  // Display Type: Color, QUIT
     dispatch_menu_choice('S');
@@ -232,10 +232,10 @@ TEST_F(main_menu_test, SetupSystemThenTheNewHotAttribute) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
     for (const wn_menu_item* item = main_menu.items;; ++item) {
         EXPECT_EQ(item->hot_attr, 0x1E);
-        if (item->row == 99) break;
+        if (item->row == WN_MENU_END_ROW) break;
     }
     EXPECT_NE(mgr.main_window, nullptr);
-    EXPECT_EQ(wn_screen_attr(10, 50), 0x31);  // the setup screen has gone
+    EXPECT_TRUE(main_window_blank());  // the setup screen has gone
 }
 
 // Each letter reaches its function: the first screen it waits on is that
@@ -248,7 +248,7 @@ struct reach_case {
     int mark_mode;
 };
 
-TEST_F(main_menu_test, EachLetterReachesItsFunction) {
+TEST_F(MainMenu, EachLetterReachesItsFunction) {
     const reach_case cases[] = {
         {'A', "DIRECTORY ENTRY", 0, 0},
         {'E', "ENTER EMPLOYEE NAME", 1, 0},
@@ -290,7 +290,7 @@ TEST_F(main_menu_test, EachLetterReachesItsFunction) {
     }
 }
 
-TEST_F(main_menu_test, PrintDirectoryRunsThePrinterProgramWithAll) {
+TEST_F(MainMenu, PrintDirectoryRunsThePrinterProgramWithAll) {
     write_file_bytes("printer-stub", "#!/bin/sh\nprintf '%s' \"$*\" > printed-with\n");
     ASSERT_EQ(chmod("printer-stub", 0755), 0);
     mgr.printer_program = dir.path() + "/printer-stub";
@@ -299,7 +299,7 @@ TEST_F(main_menu_test, PrintDirectoryRunsThePrinterProgramWithAll) {
     EXPECT_EQ(script.suspends, 1);
     EXPECT_EQ(script.resumes, 1);
     ASSERT_NE(mgr.main_window, nullptr);
-    EXPECT_EQ(wn_screen_attr(12, 40), 0x31);
+    EXPECT_TRUE(main_window_blank());
     EXPECT_EQ(script.waits.size(), 0u);
 }
 

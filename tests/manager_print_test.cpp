@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "manager/child_program.h"
+#include "tests/support/case_names.h"
 #include "tests/support/manager_fixture.h"
 
 namespace {
@@ -27,14 +28,7 @@ struct print_backend : recording_backend {
     }
 };
 
-bool screen_blank(const wn_frame& f, int attr) {
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c)
-            if (f.cells[r][c].ch != ' ' || f.cells[r][c].attr != attr) return false;
-    return true;
-}
-
-class print_test : public manager_test_on<print_backend> {
+class PrintDirectory : public manager_test_on<print_backend> {
 protected:
     void SetUp() override {
         manager_test_on::SetUp();
@@ -62,7 +56,7 @@ protected:
     // After the run: main_window open again as start-up opens it, blank.
     void expect_main_window_back() {
         EXPECT_NE(mgr.main_window, nullptr);
-        EXPECT_TRUE(screen_blank(wn_screen(), 0x31));
+        EXPECT_TRUE(same_cells(wn_screen(), blank_screen(0x31)));
     }
     std::string program;
     std::string log;
@@ -71,7 +65,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Print Directory
 
-TEST_F(print_test, PrintDirectoryRunsThePrinterWithAll) {
+TEST_F(PrintDirectory, PrintDirectoryRunsThePrinterWithAll) {
     print_directory();
 
     EXPECT_EQ(logged(), started_with("ALL"));
@@ -81,19 +75,19 @@ TEST_F(print_test, PrintDirectoryRunsThePrinterWithAll) {
     // lay under it, the cleared one, showed.
     EXPECT_FALSE(script.main_window_at_suspend);
     ASSERT_EQ(script.at_suspend.size(), 1u);
-    EXPECT_TRUE(screen_blank(script.at_suspend[0], 0x07));
+    EXPECT_TRUE(same_cells(script.at_suspend[0], blank_screen(0x07)));
     expect_main_window_back();
     EXPECT_EQ(script.pending(), 0u);  // nothing to report
 }
 
-TEST_F(print_test, ThePrinterRunsInTheCurrentDirectory) {
+TEST_F(PrintDirectory, ThePrinterRunsInTheCurrentDirectory) {
     write_stand_in("pwd > where.txt");
     print_directory();
     EXPECT_EQ(read_file_bytes("where.txt"),
               std::filesystem::canonical(dir.path()).string() + "\n");
 }
 
-TEST_F(print_test, ThePrinterBesideTheManagerIsTheDefault) {
+TEST_F(PrintDirectory, ThePrinterBesideTheManagerIsTheDefault) {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -111,10 +105,10 @@ struct failure_case {
     const char* message;
 };
 
-class print_failure_test : public print_test,
+class PrintFailure : public PrintDirectory,
                            public ::testing::WithParamInterface<failure_case> {};
 
-TEST_P(print_failure_test, IsReportedOnTheReopenedMainWindow) {
+TEST_P(PrintFailure, IsReportedOnTheReopenedMainWindow) {
     const failure_case& c = GetParam();
     if (c.ending == nullptr)
         mgr.printer_program = dir.path() + "/no-such-program";
@@ -133,7 +127,7 @@ TEST_P(print_failure_test, IsReportedOnTheReopenedMainWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Outcomes, print_failure_test,
+    Outcomes, PrintFailure,
     ::testing::Values(
         failure_case{"missing", nullptr, true, "Can Not Run The Printer Program."},
         // No execute permission stops even the superuser.
@@ -141,36 +135,46 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"status_one", "exit 1", true, "The Printer Program Failed."},
         failure_case{"status_three", "exit 3", true, "The Printer Program Failed."},
         failure_case{"killed", "kill -KILL $$", true, "The Printer Program Failed."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(print_test, ThePrinterProgramsReasonShowsUnderTheFailure) {
+TEST_F(PrintDirectory, ThePrinterProgramsReasonShowsUnderTheFailure) {
     const struct {
         const char* ending;
-        std::string row13;  // columns 0 to 79
+        const char* rows;  // screen rows 12 and 13, whole
     } cases[] = {
         // The last line written on standard error, at the message's column.
-        {"echo 'Printing...' >&2; printf 'lp: Error - No default destination.\\n\\n' >&2; exit 1",
-         std::string(30, ' ') + "lp: Error - No default destination." + std::string(15, ' ')},
+        {"echo 'Printing...' >&2; printf 'lp: Error - No default destination.\\n\\n' >&2; exit 1", R"(
+            |                              The Printer Program Failed.                       |
+            |                              lp: Error - No default destination.               |
+        )"},
         // A long one as far left as it must go, cut to the row.
-        {"printf '%0100d\\n' 7 >&2; exit 1", " " + std::string(77, '0') + "0 "},
-        {"printf 'scrivo: directry.prn: no r\\303\\251ponse \\342\\202\\254\\n' >&2; exit 1",
-         std::string(30, ' ') + "scrivo: directry.prn: no r\x82ponse ?" + std::string(16, ' ')},
+        {"printf '%0100d\\n' 7 >&2; exit 1", R"(
+            |                              The Printer Program Failed.                       |
+            | 000000000000000000000000000000000000000000000000000000000000000000000000000000 |
+        )"},
+        // Characters the screen's code page lacks show as '?'.
+        {"printf 'scrivo: directry.prn: no r\\303\\251ponse \\342\\202\\254\\n' >&2; exit 1", R"(
+            |                              The Printer Program Failed.                       |
+            |                              scrivo: directry.prn: no réponse ?                |
+        )"},
         // Nothing written: nothing under the message.
-        {"exit 1", std::string(80, ' ')},
+        {"exit 1", R"(
+            |                              The Printer Program Failed.                       |
+            |                                                                                |
+        )"},
     };
     for (const auto& c : cases) {
         write_stand_in(c.ending);
         script.key('x');
         print_directory();
         ASSERT_EQ(script.waits.size(), 1u) << c.ending;
-        EXPECT_EQ(text_at(script.waits[0], 12, 30, 27), "The Printer Program Failed.");
-        EXPECT_EQ(text_at(script.waits[0], 13, 0, 80), c.row13) << c.ending;
+        EXPECT_TRUE(shows(script.waits[0], 12, 0, c.rows)) << c.ending;
         expect_main_window_back();
         script.waits.clear();
     }
 }
 
-TEST_F(print_test, ADefaultPrinterThatIsNotThereIsReported) {
+TEST_F(PrintDirectory, ADefaultPrinterThatIsNotThereIsReported) {
     // The test program's own directory holds no printer program.
     mgr.printer_program.clear();
     ASSERT_FALSE(file_exists(program_beside_self("scrivo")));
@@ -179,7 +183,7 @@ TEST_F(print_test, ADefaultPrinterThatIsNotThereIsReported) {
     EXPECT_TRUE(shows_message(script.waits.at(0), "Can Not Run The Printer Program."));
 }
 
-TEST_F(print_test, AnInterruptWhilePrintingReachesThePrinterAlone) {
+TEST_F(PrintDirectory, AnInterruptWhilePrintingReachesThePrinterAlone) {
     // The stand-in interrupts its parent and then itself: the manager lives
     // on, and its own handling of the signal comes back afterwards.
     struct sigaction before {};
@@ -198,7 +202,7 @@ TEST_F(print_test, AnInterruptWhilePrintingReachesThePrinterAlone) {
 // ---------------------------------------------------------------------------
 // Print Group
 
-TEST_F(print_test, PrintGroupAsksInTheDirectoryTypeWindow) {
+TEST_F(PrintDirectory, PrintGroupAsksInTheDirectoryTypeWindow) {
     script.key(WN_KEY_F1).key('x').key(ESC);
     print_group();
 
@@ -221,7 +225,7 @@ TEST_F(print_test, PrintGroupAsksInTheDirectoryTypeWindow) {
     )"));
     const std::string help =
         "Enter ALL For Entire Directory Or 5 Character Code For Department Only.";
-    EXPECT_NE(text_at(script.waits[1], 24, 0, 80).find(help), std::string::npos);
+    EXPECT_TRUE(status_line_shows(script.waits[1], help));
 }
 
 struct group_case {
@@ -241,9 +245,9 @@ std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
     return a;
 }
 
-class print_group_test : public print_test, public ::testing::WithParamInterface<group_case> {};
+class PrintGroup : public PrintDirectory, public ::testing::WithParamInterface<group_case> {};
 
-TEST_P(print_group_test, TheAnswerIsTheArgument) {
+TEST_P(PrintGroup, TheAnswerIsTheArgument) {
     for (int k : GetParam().keys) script.key(k);
     print_group();
 
@@ -253,12 +257,12 @@ TEST_P(print_group_test, TheAnswerIsTheArgument) {
     EXPECT_EQ(script.resumes, 1);
     EXPECT_FALSE(script.main_window_at_suspend);
     ASSERT_EQ(script.at_suspend.size(), 1u);
-    EXPECT_TRUE(screen_blank(script.at_suspend[0], 0x07));  // the window closed first
+    EXPECT_TRUE(same_cells(script.at_suspend[0], blank_screen(0x07)));  // the window closed first
     expect_main_window_back();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, print_group_test,
+    Answers, PrintGroup,
     ::testing::Values(
         group_case{"code", typed("SALES"), "SALES"},
         group_case{"lower_case_code_kept", typed("sales"), "sales"},
@@ -279,18 +283,21 @@ INSTANTIATE_TEST_SUITE_P(
         group_case{"leading_underscore_asked_again", join(typed("_all"), {WN_KEY_DELETE, ENTER}),
                    "ALL"},
         group_case{"left_with_tab", {'I', 'T', WN_KEY_TAB}, "IT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(print_test, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
+TEST_F(PrintDirectory, AnEmptyAnswerIsAskedAgainInTheSameWindow) {
     script.keys({ENTER, ENTER, ESC});
     print_group();
     ASSERT_EQ(script.waits.size(), 3u);
-    for (const wn_frame& f : script.waits) EXPECT_EQ(text_at(f, 12, 27, 18), "Enter Dept. Code: ");
+    // Asked again with the answer shown: the blanks it left.
+    EXPECT_TRUE(shows(script.waits[0], 12, 25, "|║ Enter Dept. Code: _____           ║|"));
+    EXPECT_TRUE(shows(script.waits[1], 12, 25, "|║ Enter Dept. Code:                 ║|"));
+    EXPECT_TRUE(shows(script.waits[2], 12, 25, "|║ Enter Dept. Code:                 ║|"));
     EXPECT_FALSE(file_exists(log));
     EXPECT_EQ(script.suspends, 0);
 }
 
-TEST_F(print_test, ALeadingBlankOrUnderscoreIsAskedAgainWithTheAnswerShown) {
+TEST_F(PrintDirectory, ALeadingBlankOrUnderscoreIsAskedAgainWithTheAnswerShown) {
     // The field shows its empty places as '_', so a typed one at the start
     // stands for a blank as well.
     for (const char lead : {' ', '_'}) {
@@ -300,7 +307,7 @@ TEST_F(print_test, ALeadingBlankOrUnderscoreIsAskedAgainWithTheAnswerShown) {
         print_group();
         EXPECT_EQ(script.pending(), 0u);
         ASSERT_EQ(script.waits.size(), 6u);
-        EXPECT_EQ(text_at(script.waits[5], 12, 45, 4), std::string(1, lead) + "ALL");
+        EXPECT_TRUE(shows(script.waits[5], 12, 25, std::string("|║ Enter Dept. Code: ") + lead + "ALL|"));
         EXPECT_FALSE(file_exists(log));
         EXPECT_EQ(script.suspends, 0);
     }
@@ -313,7 +320,7 @@ TEST_F(print_test, ALeadingBlankOrUnderscoreIsAskedAgainWithTheAnswerShown) {
     EXPECT_EQ(script.suspends, 0);
 }
 
-TEST_F(print_test, EscapeAfterTypingPrintsNothingAndKeepsMainWindowOpen) {
+TEST_F(PrintDirectory, EscapeAfterTypingPrintsNothingAndKeepsMainWindowOpen) {
     wn_window* const before = mgr.main_window;
     script.keys({'S', 'A', 'L', ESC});
     print_group();
@@ -323,10 +330,10 @@ TEST_F(print_test, EscapeAfterTypingPrintsNothingAndKeepsMainWindowOpen) {
     EXPECT_EQ(script.suspends, 0);
     EXPECT_EQ(script.resumes, 0);
     EXPECT_EQ(mgr.main_window, before);
-    EXPECT_TRUE(screen_blank(wn_screen(), 0x31));  // the window is closed
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen(0x31)));  // the window is closed
 }
 
-TEST_F(print_test, PrintGroupReportsAFailingPrinterToo) {
+TEST_F(PrintDirectory, PrintGroupReportsAFailingPrinterToo) {
     write_stand_in("exit 2");
     script.keys({'H', 'R', ENTER, 'x'});
     print_group();

@@ -2,4 +2,4 @@
 // inputs that once broke something.
 #include "tests/support/regress_inputs.h"
 
-TEST(manager_regress, ImportInputs) { check_regress_inputs("import", fuzz_import_columns); }
+TEST(ManagerRegress, ImportInputs) { check_regress_inputs("import", fuzz_import_columns); }

@@ -27,7 +27,7 @@ std::string summary(const wn_frame& f, int interior_row, int n) {
 
 const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
-class setup_system_test : public manager_test {
+class SetupSystem : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
@@ -43,7 +43,7 @@ protected:
     const wn_frame& last_wait() const { return script.waits.back(); }
 };
 
-TEST_F(setup_system_test, TheScreenWithTheInitialValues) {
+TEST_F(SetupSystem, TheScreenWithTheInitialValues) {
     run_setup({});
     ASSERT_EQ(script.waits.size(), 1u);
     const wn_frame& f = script.waits[0];
@@ -96,9 +96,7 @@ TEST_F(setup_system_test, TheScreenWithTheInitialValues) {
 
     // QUIT closes both windows and writes the initial values.
     EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
-    EXPECT_EQ(wn_screen_attr(6, 47), 0x31);
-    EXPECT_EQ(wn_screen_attr(4, 20), 0x31);
-    EXPECT_EQ(wn_screen_char(9, 60), ' ');
+    EXPECT_TRUE(main_window_blank());
 }
 
 struct flow_case {
@@ -108,7 +106,7 @@ struct flow_case {
     std::string bytes;
 };
 
-TEST_F(setup_system_test, FlowsChangeTheSummaryAndTheFile) {
+TEST_F(SetupSystem, FlowsChangeTheSummaryAndTheFile) {
     const flow_case cases[] = {
         {"HP landscape, then Generic", {'T', 'H', 'O', 'L', 'T', 'G'},
          {{2, " Printer: Generic    "}, {7, " Orientation is Portrait. "}},
@@ -197,7 +195,7 @@ TEST_F(setup_system_test, FlowsChangeTheSummaryAndTheFile) {
     }
 }
 
-TEST_F(setup_system_test, OrientationShowsTheHpOnlyMessageWithoutHp) {
+TEST_F(SetupSystem, OrientationShowsTheHpOnlyMessageWithoutHp) {
     for (int type : {'E', 'G', 'D'}) {
         SCOPED_TRACE(static_cast<char>(type));
         script.waits.clear();
@@ -223,12 +221,12 @@ TEST_F(setup_system_test, OrientationShowsTheHpOnlyMessageWithoutHp) {
         EXPECT_TRUE(shows(f, 14, 21, "|  Orientation      |"));
         EXPECT_TRUE(coloured(f, 14, 21, "|BBBBBBBBBBBBBBBBBBB|"));
         // Gone again, nothing changed.
-        EXPECT_EQ(text_at(script.waits[4], 15, 41, 5), "     ");
+        EXPECT_FALSE(frame_has(script.waits[4], "HP Compatible Mode."));
         EXPECT_EQ(summary(script.waits[4], 7, 26), " Orientation is Portrait. ");
     }
 }
 
-TEST_F(setup_system_test, ThePopUpListsInTheirPlaces) {
+TEST_F(SetupSystem, ThePopUpListsInTheirPlaces) {
     // Each list from column 40, its frame in list_border_attr, its items in
     // list_item_attr with the hot letters in 0x71.
     struct list_case {
@@ -332,7 +330,7 @@ TEST_F(setup_system_test, ThePopUpListsInTheirPlaces) {
     )"));
 }
 
-TEST_F(setup_system_test, DisplayTypeChangesTheHotLettersAtOnce) {
+TEST_F(SetupSystem, DisplayTypeChangesTheHotLettersAtOnce) {
     run_setup({'D', 'C', 'T', 'E'});
     // Waits: menu, display list, menu, type list, menu.
     ASSERT_EQ(script.waits.size(), 5u);
@@ -348,7 +346,7 @@ TEST_F(setup_system_test, DisplayTypeChangesTheHotLettersAtOnce) {
     EXPECT_EQ(mgr.settings.display_color, 1);
 }
 
-TEST_F(setup_system_test, ABlankAnswerBringsTheFieldBack) {
+TEST_F(SetupSystem, ABlankAnswerBringsTheFieldBack) {
     // Empty, then one starting with a blank, then a number over it.
     run_setup({'R', WN_KEY_ENTER, ' ', '5', WN_KEY_ENTER, '4', WN_KEY_ENTER});
     // Waits: menu, the field three times with their keys, menu.
@@ -364,7 +362,7 @@ struct value_case {
     int value;
 };
 
-TEST_F(setup_system_test, AskValueReturnsTheNumberAtTheStart) {
+TEST_F(SetupSystem, AskValueReturnsTheNumberAtTheStart) {
     const value_case cases[] = {
         {{'7', WN_KEY_ENTER}, 7},       {{'-', '5', WN_KEY_ENTER}, -5},
         {{'a', '1', WN_KEY_ENTER}, 0},  {{'1', '2', WN_KEY_ENTER}, 12},
@@ -385,7 +383,7 @@ TEST_F(setup_system_test, AskValueReturnsTheNumberAtTheStart) {
     }
 }
 
-TEST_F(setup_system_test, AskValueWindow) {
+TEST_F(SetupSystem, AskValueWindow) {
     script.keys({'1', '2', WN_KEY_ENTER});
     ask_value("LEFT MARGIN", 13);
     ASSERT_EQ(script.waits.size(), 3u);
@@ -405,12 +403,12 @@ TEST_F(setup_system_test, AskValueWindow) {
         |AWWWWWWWWWWWWWWWWWWA|
         |AAAAAAAAAAAAAAAAAAAA|
     )"));
-    EXPECT_EQ(text_at(script.waits[2], 15, 55, 2), "12");
+    EXPECT_TRUE(shows(script.waits[2], 15, 40, "|║ Enter Value: 12  ║|"));
     // Closed again.
-    EXPECT_EQ(wn_screen_attr(15, 55), 0x31);
+    EXPECT_TRUE(main_window_blank());
 }
 
-TEST_F(setup_system_test, AskPadCharTakesAnyKey) {
+TEST_F(SetupSystem, AskPadCharTakesAnyKey) {
     const std::pair<int, char> cases[] = {
         {'.', '.'}, {'*', '*'}, {' ', ' '}, {WN_KEY_ENTER, 13}, {WN_KEY_ESC, 27}, {WN_KEY_F1, 0}, {WN_KEY_DOWN, 0},
     };
@@ -434,11 +432,11 @@ TEST_F(setup_system_test, AskPadCharTakesAnyKey) {
             |AWWWWWWWWWWWWWWWWWWWWWWWWWA|
             |AAAAAAAAAAAAAAAAAAAAAAAAAAA|
         )"));
-        EXPECT_EQ(wn_screen_attr(18, 42), 0x31);
+        EXPECT_TRUE(main_window_blank());
     }
 }
 
-TEST_F(setup_system_test, OptionsAndListEntriesCanBeClicked) {
+TEST_F(SetupSystem, OptionsAndListEntriesCanBeClicked) {
     ASSERT_NE(mgr.mouse, nullptr);
     // Columns Per Page, then "3"; Printer Type, then HP; QUIT. While a list
     // is open, clicks on the option menu behind it, on the list's frame and
@@ -456,7 +454,7 @@ TEST_F(setup_system_test, OptionsAndListEntriesCanBeClicked) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  3 50  0  1  1  6  0  0  ");
 }
 
-TEST_F(setup_system_test, TheOldFileStaysWholeUntilQuit) {
+TEST_F(SetupSystem, TheOldFileStaysWholeUntilQuit) {
     const std::string old = " 1  0  0  1 20  1  0  0  8  3  1 *";
     write_file_bytes("printer.cfg", old);
     std::vector<std::string> seen;
@@ -476,7 +474,7 @@ TEST_F(setup_system_test, TheOldFileStaysWholeUntilQuit) {
     EXPECT_EQ(files, 2);
 }
 
-TEST_F(setup_system_test, LeavingTheScreenAbnormallyKeepsTheOldFile) {
+TEST_F(SetupSystem, LeavingTheScreenAbnormallyKeepsTheOldFile) {
     const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
     write_file_bytes("printer.cfg", old);
     script.keys({'T', 'H', 'R', '9'});  // the keys run out inside the prompt
@@ -490,7 +488,7 @@ TEST_F(setup_system_test, LeavingTheScreenAbnormallyKeepsTheOldFile) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(setup_system_test, AFileThatCannotBeCreatedIsReportedAndNothingShows) {
+TEST_F(SetupSystem, AFileThatCannotBeCreatedIsReportedAndNothingShows) {
     // The working directory has gone: nothing can be created in it.
     temp_work_dir doomed;
     ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
@@ -510,7 +508,7 @@ TEST_F(setup_system_test, AFileThatCannotBeCreatedIsReportedAndNothingShows) {
     EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
 }
 
-TEST_F(setup_system_test, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
+TEST_F(SetupSystem, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
     // The disk fails as the new values are written: the old file stays.
     const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
     write_file_bytes("printer.cfg", old);
@@ -541,27 +539,27 @@ void expect_unreadable_file_kept(recording_backend& script) {
     }
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 1u);
-    EXPECT_EQ(text_at(script.waits[0], 12, 30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(script.waits[0], "Can Not Read PRINTER.CFG File."));
     EXPECT_FALSE(frame_has(script.waits[0], "System Settings"));
     EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
     EXPECT_FALSE(file_exists("printer.cfg.new"));
 }
 
-TEST_F(setup_system_test, a_file_whose_reads_fail_is_reported_and_kept) {
+TEST_F(SetupSystem, AFileWhoseReadsFailIsReportedAndKept) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     write_file_bytes("printer.cfg", old);
     expect_unreadable_file_kept(script);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);
 }
 
-TEST_F(setup_system_test, a_directory_in_the_files_place_is_reported_and_kept) {
+TEST_F(SetupSystem, ADirectoryInTheFilesPlaceIsReportedAndKept) {
     ASSERT_EQ(mkdir("printer.cfg", 0755), 0);
     write_file_bytes("printer.cfg/keep", "x");
     expect_unreadable_file_kept(script);
     EXPECT_EQ(read_file_bytes("printer.cfg/keep"), "x");
 }
 
-TEST_F(setup_system_test, the_new_file_keeps_the_old_ones_mode) {
+TEST_F(SetupSystem, TheNewFileKeepsTheOldOnesMode) {
     for (mode_t mode : {0600u, 0660u}) {
         SCOPED_TRACE(mode);
         write_file_bytes("printer.cfg", initial_bytes);
@@ -575,7 +573,7 @@ TEST_F(setup_system_test, the_new_file_keeps_the_old_ones_mode) {
     }
 }
 
-TEST_F(setup_system_test, a_planted_link_at_the_scratch_name_is_not_written_through) {
+TEST_F(SetupSystem, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
     write_file_bytes("victim", "keep");
     ASSERT_EQ(symlink("victim", "printer.cfg.new"), 0);
     run_setup({'L', '8'});
@@ -584,7 +582,7 @@ TEST_F(setup_system_test, a_planted_link_at_the_scratch_name_is_not_written_thro
     EXPECT_FALSE(file_exists("printer.cfg.new"));
 }
 
-TEST_F(setup_system_test, quit_while_another_manager_writes_keeps_the_file_and_says_so) {
+TEST_F(SetupSystem, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
     write_file_bytes("printer.cfg", initial_bytes);
     directory_lock other;
     script.on_wait = [&] {
@@ -598,14 +596,14 @@ TEST_F(setup_system_test, quit_while_another_manager_writes_keeps_the_file_and_s
     script.keys({'L', '8', 'Q', 'x'});
     setup_system();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(row_of(last_wait(), 12), message_row("Directory Busy: Nothing Changed."));
+    EXPECT_TRUE(shows_message(last_wait(), "Directory Busy: Nothing Changed."));
     EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
     EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
 }
 
 // Killed at each step of QUIT, Setup leaves the old file or the new one,
 // 34 valid bytes, and the next QUIT works.
-TEST_F(setup_system_test, a_quit_killed_at_any_step_leaves_a_whole_file) {
+TEST_F(SetupSystem, AQuitKilledAtAnyStepLeavesAWholeFile) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     const std::string changed = " 1  0  0  3 50  0  1  1  8  0  1 *";
     const kill_point points[] = {

@@ -13,7 +13,7 @@ namespace {
 
 // Which screen a key wait stood on.
 std::string screen_name(const wn_frame& f) {
-    if (row_of(f, 5).substr(25, 8) == "TAVISTEL") return "title";
+    if (shows(f, 5, 25, "|TAVISTEL|")) return "title";
     const bool setup = frame_has(f, "System Settings");
     const bool menu = frame_has(f, "Employee Data Functions");
     if (setup && !menu) return "setup";
@@ -23,7 +23,7 @@ std::string screen_name(const wn_frame& f) {
 
 const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
-class startup_test : public manager_test {
+class Startup : public manager_test {
 protected:
     void SetUp() override {
         manager_test::SetUp();
@@ -50,7 +50,7 @@ struct order_case {
     std::vector<std::string> screens;
 };
 
-TEST_F(startup_test, ScreensComeInStartUpOrder) {
+TEST_F(Startup, ScreensComeInStartUpOrder) {
     const order_case cases[] = {
         {false, false, {"title", "setup", "menu"}},
         {false, true, {"setup", "menu"}},
@@ -87,7 +87,7 @@ TEST_F(startup_test, ScreensComeInStartUpOrder) {
     }
 }
 
-TEST_F(startup_test, TheSetupScreenAtFirstStartShowsTheInitialValues) {
+TEST_F(Startup, TheSetupScreenAtFirstStartShowsTheInitialValues) {
     script.keys({'Q', 'Q'});
     EXPECT_EQ(run(true), 0);
     ASSERT_EQ(script.waits.size(), 2u);
@@ -99,10 +99,10 @@ TEST_F(startup_test, TheSetupScreenAtFirstStartShowsTheInitialValues) {
     EXPECT_TRUE(frame_has(f, " Padding Character Is: ' '"));
     EXPECT_TRUE(frame_has(f, " Display Type: Monochrome"));
     // main_window lies under it.
-    EXPECT_EQ(f.cells[1][1].attr, 0x31);
+    EXPECT_TRUE(coloured(f, 1, 1, "|C|"));
 }
 
-TEST_F(startup_test, HotLettersComeFromTheSettingsFile) {
+TEST_F(Startup, HotLettersComeFromTheSettingsFile) {
     // The hot letter of Add Employee: yellow on a colour display, blue on
     // grey on a monochrome one.
     for (auto [file, want] : {std::pair<std::string, const char*>{" 0  1  0  2 50  0  1  0  6  0  1  ", "|LLY|"},
@@ -122,7 +122,7 @@ TEST_F(startup_test, HotLettersComeFromTheSettingsFile) {
     }
 }
 
-TEST_F(startup_test, AnEmptySettingsFileStartsWithTheInitialValues) {
+TEST_F(Startup, AnEmptySettingsFileStartsWithTheInitialValues) {
     write_file_bytes("printer.cfg", "");
     script.key('q');
     EXPECT_EQ(run(true), 0);
@@ -132,7 +132,7 @@ TEST_F(startup_test, AnEmptySettingsFileStartsWithTheInitialValues) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), "");
 }
 
-TEST_F(startup_test, DisplayTypeChangedInSetupShowsOnTheNextMenu) {
+TEST_F(Startup, DisplayTypeChangedInSetupShowsOnTheNextMenu) {
     write_file_bytes("printer.cfg", initial_bytes);
     // Menu: S; setup: Display Type, Color, QUIT; menu: Q.
     script.keys({'s', 'D', 'C', 'Q', 'Q'});
@@ -146,7 +146,7 @@ TEST_F(startup_test, DisplayTypeChangedInSetupShowsOnTheNextMenu) {
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  1  ");
 }
 
-TEST_F(startup_test, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
+TEST_F(Startup, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
     write_file_bytes("printer.cfg", initial_bytes);
     // Something on the screen before start-up, cleared by it.
     wn_window* before = wn_create(WN_STYLE_FRAME, 3, 3, 10, 2, 0x4F, 0x4F);
@@ -158,13 +158,10 @@ TEST_F(startup_test, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
     EXPECT_EQ(run(true), 0);
     EXPECT_EQ(script.waits.size(), 4u);
     for (const wn_frame& f : script.waits) EXPECT_EQ(screen_name(f), "menu");
-    for (int r = 0; r < WN_ROWS; ++r) {
-        EXPECT_EQ(row(r), std::string(WN_COLS, ' '));
-        for (int c = 0; c < WN_COLS; ++c) ASSERT_EQ(attr(r, c), 0x07) << r << "," << c;
-    }
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
-TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu) {
+TEST_F(Startup, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu) {
     // The working directory has gone: nothing can be created in it.
     temp_work_dir doomed;
     ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
@@ -176,7 +173,7 @@ TEST_F(startup_test, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu)
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
 }
 
-TEST_F(startup_test, a_settings_file_that_cannot_be_read_is_said_and_kept) {
+TEST_F(Startup, ASettingsFileThatCannotBeReadIsSaidAndKept) {
     const std::string old = " 1  0  0  3 50  0  1  1  6  0  1 *";
     write_file_bytes("printer.cfg", old);
     script.keys({'x', 'Q'});
@@ -185,7 +182,7 @@ TEST_F(startup_test, a_settings_file_that_cannot_be_read_is_said_and_kept) {
         EXPECT_EQ(run(true), 0);
     }
     ASSERT_EQ(script.waits.size(), 2u);
-    EXPECT_EQ(row_of(script.waits[0], 12).substr(30, 30), "Can Not Read PRINTER.CFG File.");
+    EXPECT_TRUE(shows_message(script.waits[0], "Can Not Read PRINTER.CFG File."));
     EXPECT_EQ(screen_name(script.waits[1]), "menu");
     EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);

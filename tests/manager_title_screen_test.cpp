@@ -24,9 +24,7 @@ struct title_backend : recording_backend {
 
 // The title screen as it stands with no key lit: every cell.
 wn_frame expected_title() {
-    wn_frame f;
-    for (auto& line : f.cells)
-        for (wn_cell& cell : line) cell = {' ', 0x17};
+    wn_frame f = blank_screen(0x17);
     auto put = [&](int r, int c, const std::string& text) {
         for (std::size_t i = 0; i < text.size(); ++i) f.cells[r][c + i].ch = static_cast<unsigned char>(text[i]);
     };
@@ -49,7 +47,7 @@ wn_frame expected_title() {
     return f;
 }
 
-class title_screen_test : public manager_test_on<title_backend> {
+class TitleScreen : public manager_test_on<title_backend> {
 protected:
     void SetUp() override {
         manager_test_on::SetUp();
@@ -59,22 +57,14 @@ protected:
     }
 };
 
-void expect_cells(const wn_frame& got, const wn_frame& want) {
-    for (int r = 0; r < WN_ROWS; ++r)
-        for (int c = 0; c < WN_COLS; ++c) {
-            ASSERT_EQ(got.cells[r][c].ch, want.cells[r][c].ch) << "char at " << r << "," << c;
-            ASSERT_EQ(got.cells[r][c].attr, want.cells[r][c].attr) << "attr at " << r << "," << c;
-        }
-}
-
-TEST_F(title_screen_test, EveryCellOfTheWaitingScreen) {
+TEST_F(TitleScreen, EveryCellOfTheWaitingScreen) {
     script.key('x');
     title_screen();
     ASSERT_EQ(script.waits.size(), 1u);
-    expect_cells(script.waits[0], expected_title());
+    EXPECT_TRUE(same_cells(script.waits[0], expected_title()));
 }
 
-TEST_F(title_screen_test, FourKeysLightOneAfterAnotherForASecondEach) {
+TEST_F(TitleScreen, FourKeysLightOneAfterAnotherForASecondEach) {
     struct lit {
         int row, col;
         char label;
@@ -96,11 +86,11 @@ TEST_F(title_screen_test, FourKeysLightOneAfterAnotherForASecondEach) {
                                          {0xC8, 0xCD, 0xBC}};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) want.cells[r + i][c + j] = {box[i][j], 0x1E};
-        expect_cells(script.pauses[k], want);
+        EXPECT_TRUE(same_cells(script.pauses[k], want));
     }
 }
 
-TEST_F(title_screen_test, AKeyTypedEarlyWaitsUntilTheFourthKeyHasGoneOut) {
+TEST_F(TitleScreen, AKeyTypedEarlyWaitsUntilTheFourthKeyHasGoneOut) {
     script.keys({'a', 'b'});
     title_screen();
     ASSERT_EQ(script.pauses_before_wait.size(), 1u);
@@ -108,26 +98,31 @@ TEST_F(title_screen_test, AKeyTypedEarlyWaitsUntilTheFourthKeyHasGoneOut) {
     EXPECT_EQ(script.pending(), 1u);  // one key ends the screen, the next stays
 }
 
-TEST_F(title_screen_test, ClosingLeavesTheScreenAsItWas) {
+TEST_F(TitleScreen, ClosingLeavesTheScreenAsItWas) {
     script.key(WN_KEY_ESC);
     title_screen();
-    for (int r = 0; r < WN_ROWS; ++r)
-        for (int c = 0; c < WN_COLS; ++c) {
-            ASSERT_EQ(wn_screen_char(r, c), ' ') << r << "," << c;
-            ASSERT_EQ(wn_screen_attr(r, c), 0x07) << r << "," << c;
-        }
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
 }
 
-TEST_F(title_screen_test, LightKeyAloneRestoresTheBox) {
+TEST_F(TitleScreen, LightKeyAloneRestoresTheBox) {
     wn_window* w = wn_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x17, 0x17);
     ASSERT_NE(w, nullptr);
     wn_puts(w, 17, 34, "\xDA\xC4\xBF");
     const wn_frame before = wn_screen();
     light_key(17, 34, "0");
     ASSERT_EQ(script.pauses.size(), 1u);
-    EXPECT_EQ(script.pauses[0].cells[18][35].ch, '0');
-    EXPECT_EQ(script.pauses[0].cells[18][35].attr, 0x1E);
-    expect_cells(wn_screen(), before);
+    // Lit: a framed key in yellow on blue over the box.
+    EXPECT_TRUE(shows(script.pauses[0], 17, 34, R"(
+        |╔═╗|
+        |║0║|
+        |╚═╝|
+    )"));
+    EXPECT_TRUE(coloured(script.pauses[0], 17, 34, R"(
+        |YYY|
+        |YYY|
+        |YYY|
+    )"));
+    EXPECT_TRUE(same_cells(wn_screen(), before));
     wn_close(w);
 }
 

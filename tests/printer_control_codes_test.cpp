@@ -10,7 +10,7 @@
 #include "printer/layout.h"
 #include "printer/scrivo.h"
 #include "printer/scrivo_state.h"
-#include "tests/printer_bytes.h"
+#include "tests/support/printer_bytes.h"
 
 namespace {
 
@@ -34,52 +34,59 @@ struct setup_case {
 // Cases show by their names in test output.
 void PrintTo(const setup_case& c, std::ostream* os) { *os << c.name; }
 
-// hp epson disk columns rows landscape portrait condensed lpi margin pad
 const setup_case setup_cases[] = {
-    {"HpThreeColumnsLandscape", settings(1, 0, 0, 3, 50, 1, 0, 0, 6, 0, ' '),
+    {"HpThreeColumnsLandscape", changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0}),
      "\x1b&l1O" "\x1b(s10H" "\x1b(s4T" "\x1b&k10.3H " "\x1b&l6D" "\x1b&a0L"},
-    {"HpThreeColumnsLandscapeCondensed", settings(1, 0, 0, 3, 50, 1, 0, 1, 8, 2, ' '),
+    {"HpThreeColumnsLandscapeCondensed", changed(hp_base, {.columns_per_page = 3, .landscape = 1,
+                                                           .portrait = 0, .condensed = 1, .lines_per_inch = 8,
+                                                           .left_margin = 2}),
      "\x1b&l1O" "\x1b(s0T" "\x1b(s12H" "\x1b&l8D" "\x1b&a2L"},
-    {"HpOneColumnPortrait", settings(1, 0, 0, 1, 50, 0, 1, 0, 6, 5, ' '),
+    {"HpOneColumnPortrait", changed(hp_base, {.columns_per_page = 1, .left_margin = 5}),
      "\x1b&l0O" "\x1b(s10H" "\x1b(s4T" "\x1b&l6D" "\x1b&a5L"},
-    {"HpTwoColumnsLandscape", settings(1, 0, 0, 2, 50, 1, 0, 0, 4, 0, ' '),
+    {"HpTwoColumnsLandscape", changed(hp_base, {.landscape = 1, .portrait = 0, .lines_per_inch = 4}),
      "\x1b&l1O" "\x1b(s10H" "\x1b(s4T" "\x1b&l4D" "\x1b&a0L"},
-    {"HpTwoColumnsCondensed", settings(1, 0, 0, 2, 50, 0, 1, 1, 6, 0, ' '),
+    {"HpTwoColumnsCondensed", changed(hp_base, {.condensed = 1}),
      "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l6D" "\x1b&a0L"},
-    {"HpThreeColumnsPortraitCondensed", settings(1, 0, 0, 3, 50, 0, 1, 1, 6, 0, ' '),
+    {"HpThreeColumnsPortraitCondensed", changed(hp_base, {.columns_per_page = 3, .condensed = 1}),
      "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l6D" "\x1b&a0L"},
     // 3 columns in portrait without condensed print: no pitch or typeface.
-    {"HpThreeColumnsPortraitNotCondensed", settings(1, 0, 0, 3, 50, 0, 1, 0, 6, 0, ' '),
+    {"HpThreeColumnsPortraitNotCondensed", changed(hp_base, {.columns_per_page = 3}),
      "\x1b&l0O" "\x1b&l6D" "\x1b&a0L"},
     // Neither orientation: no orientation sequence; 3 columns then get no
     // pitch either.
-    {"HpNeitherOrientationTwoColumns", settings(1, 0, 0, 2, 50, 0, 0, 0, 6, 0, ' '),
+    {"HpNeitherOrientationTwoColumns", changed(hp_base, {.portrait = 0}),
      "\x1b(s10H" "\x1b(s4T" "\x1b&l6D" "\x1b&a0L"},
-    {"HpNeitherOrientationThreeColumns", settings(1, 0, 0, 3, 50, 0, 0, 0, 6, 0, ' '),
+    {"HpNeitherOrientationThreeColumns", changed(hp_base, {.columns_per_page = 3, .portrait = 0}),
      "\x1b&l6D" "\x1b&a0L"},
     // Landscape wins over portrait when both are set.
-    {"HpBothOrientations", settings(1, 0, 0, 1, 50, 1, 1, 0, 6, 0, ' '),
+    {"HpBothOrientations", changed(hp_base, {.columns_per_page = 1, .landscape = 1}),
      "\x1b&l1O" "\x1b(s10H" "\x1b(s4T" "\x1b&l6D" "\x1b&a0L"},
     // Any number goes out as its decimal text.
-    {"HpOddSpacingAndNegativeMargin", settings(1, 0, 0, 1, 50, 0, 1, 0, 5, -3, ' '),
+    {"HpOddSpacingAndNegativeMargin", changed(hp_base, {.columns_per_page = 1, .lines_per_inch = 5,
+                                                        .left_margin = -3}),
      "\x1b&l0O" "\x1b(s10H" "\x1b(s4T" "\x1b&l5D" "\x1b&a-3L"},
-    {"HpLargeSpacingAndMargin", settings(1, 0, 0, 1, 50, 0, 1, 0, 12, 99, ' '),
+    {"HpLargeSpacingAndMargin", changed(hp_base, {.columns_per_page = 1, .lines_per_inch = 12,
+                                                  .left_margin = 99}),
      "\x1b&l0O" "\x1b(s10H" "\x1b(s4T" "\x1b&l12D" "\x1b&a99L"},
-    {"HpFourColumnsNotCondensed", settings(1, 0, 0, 4, 50, 0, 1, 0, 6, 0, ' '),
+    {"HpFourColumnsNotCondensed", changed(hp_base, {.columns_per_page = 4}),
      "\x1b&l0O" "\x1b&l6D" "\x1b&a0L"},
-    {"HpFourColumnsCondensed", settings(1, 0, 0, 4, 50, 0, 1, 1, 6, 0, ' '),
+    {"HpFourColumnsCondensed", changed(hp_base, {.columns_per_page = 4, .condensed = 1}),
      "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l6D" "\x1b&a0L"},
     // Epson: the line spacing, and condensed print after it; no margin.
-    {"EpsonSix", settings(0, 1, 0, 2, 50, 0, 1, 0, 6, 7, ' '), "\x1b" "2"},
-    {"EpsonEight", settings(0, 1, 0, 2, 50, 0, 1, 0, 8, 0, ' '), "\x1b" "0"},
-    {"EpsonFour", settings(0, 1, 0, 2, 50, 0, 1, 0, 4, 0, ' '), std::string("\x1b" "A\x12")},
-    {"EpsonFive", settings(0, 1, 0, 2, 50, 0, 1, 0, 5, 0, ' '), ""},
-    {"EpsonSixCondensed", settings(0, 1, 0, 3, 50, 0, 1, 1, 6, 0, ' '), "\x1b" "2" "\x1b\x0f"},
-    {"EpsonFiveCondensed", settings(0, 1, 0, 1, 50, 0, 1, 1, 5, 0, ' '), "\x1b\x0f"},
+    {"EpsonSix", changed(epson_base, {.left_margin = 7}), "\x1b" "2"},
+    {"EpsonEight", changed(epson_base, {.lines_per_inch = 8}), "\x1b" "0"},
+    {"EpsonFour", changed(epson_base, {.lines_per_inch = 4}), std::string("\x1b" "A\x12")},
+    {"EpsonFive", changed(epson_base, {.lines_per_inch = 5}), ""},
+    {"EpsonSixCondensed", changed(epson_base, {.columns_per_page = 3, .condensed = 1}),
+     "\x1b" "2" "\x1b\x0f"},
+    {"EpsonFiveCondensed", changed(epson_base, {.columns_per_page = 1, .condensed = 1, .lines_per_inch = 5}),
+     "\x1b\x0f"},
     // Both printer types: the HP steps first, then the Epson steps.
-    {"HpAndEpson", settings(1, 1, 0, 2, 50, 0, 1, 1, 8, 1, ' '),
+    {"HpAndEpson", changed(epson_base, {.printer_hp = 1, .condensed = 1, .lines_per_inch = 8,
+                                        .left_margin = 1}),
      "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l8D" "\x1b&a1L" "\x1b" "0" "\x1b\x0f"},
-    {"Generic", settings(0, 0, 0, 3, 50, 1, 0, 1, 6, 4, ' '), ""},
+    {"Generic", changed(generic_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0, .condensed = 1,
+                                       .left_margin = 4}), ""},
 };
 
 class PrinterSetup : public ::testing::TestWithParam<setup_case> {};
@@ -101,14 +108,16 @@ struct bold_case {
 void PrintTo(const bold_case& c, std::ostream* os) { *os << c.name; }
 
 const bold_case bold_cases[] = {
-    {"Disk", settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, ' '), "", "", ""},
-    {"DiskBesideEpsonAndHp", settings(1, 1, 1, 2, 50, 0, 1, 1, 6, 0, ' '), "", "", ""},
-    {"Epson", settings(0, 1, 0, 2, 50, 0, 1, 0, 6, 0, ' '), "\x1b" "E\x1b" "G", "\x1b" "F\x1b" "H", "\x0c"},
-    {"EpsonCondensed", settings(0, 1, 0, 2, 50, 0, 1, 1, 6, 0, ' '), "\x1b" "G", "\x1b" "H", "\x12\x0c"},
-    {"EpsonAndHp", settings(1, 1, 0, 2, 50, 0, 1, 0, 6, 0, ' '), "\x1b" "E\x1b" "G", "\x1b" "F\x1b" "H", "\x0c"},
-    {"Hp", settings(1, 0, 0, 2, 50, 0, 1, 0, 6, 0, ' '), "\x1b(s3B", "\x1b(s0B", "\x0c"},
-    {"HpCondensed", settings(1, 0, 0, 3, 50, 0, 1, 1, 6, 0, ' '), "\x1b(s3B", "\x1b(s0B", "\x0c"},
-    {"Generic", settings(0, 0, 0, 2, 50, 0, 1, 1, 6, 0, ' '), "", "", "\x0c"},
+    {"Disk", disk_base, "", "", ""},
+    {"DiskBesideEpsonAndHp", changed(epson_base, {.printer_hp = 1, .printer_disk = 1, .condensed = 1}),
+     "", "", ""},
+    {"Epson", epson_base, "\x1b" "E\x1b" "G", "\x1b" "F\x1b" "H", "\x0c"},
+    {"EpsonCondensed", changed(epson_base, {.condensed = 1}), "\x1b" "G", "\x1b" "H", "\x12\x0c"},
+    {"EpsonAndHp", changed(epson_base, {.printer_hp = 1}), "\x1b" "E\x1b" "G", "\x1b" "F\x1b" "H", "\x0c"},
+    {"Hp", hp_base, "\x1b(s3B", "\x1b(s0B", "\x0c"},
+    {"HpCondensed", changed(hp_base, {.columns_per_page = 3, .condensed = 1}),
+     "\x1b(s3B", "\x1b(s0B", "\x0c"},
+    {"Generic", changed(generic_base, {.condensed = 1}), "", "", "\x0c"},
 };
 
 class BoldAndEnd : public ::testing::TestWithParam<bold_case> {};
@@ -142,9 +151,9 @@ TEST(ReportFrame, SetUpHeaderRowAndEnd) {
         std::string expected;
     };
     const frame_case cases[] = {
-        {settings(0, 1, 0, 1, 50, 0, 1, 1, 4, 0, '.'),
+        {changed(epson_base, {.columns_per_page = 1, .condensed = 1, .lines_per_inch = 4, .pad_char = '.'}),
          std::string("\x1b" "A\x12" "\x1b\x0f") + "\x1bG" "\n\r" "\r" "\x1bH" "\n\r" " " + empty + "\x12\x0c"},
-        {settings(1, 0, 0, 1, 50, 0, 1, 0, 6, 2, '.'),
+        {changed(hp_base, {.columns_per_page = 1, .left_margin = 2, .pad_char = '.'}),
          std::string("\x1b&l0O\x1b(s10H\x1b(s4T\x1b&l6D\x1b&a2L") + "\x1b(s3B" "\n\r" "\r" "\x1b(s0B" "\n\r" " " +
              empty + "\x0c"},
     };
@@ -186,7 +195,7 @@ TEST(DateText, ComesFromTheClockAndTheHeaderShowsTheReportDate) {
 
     // The first page header of a 2-column report shows the report's date,
     // right-justified in ten characters.
-    const printer_settings s = settings(0, 0, 0, 2, 50, 0, 1, 0, 6, 0, ' ');
+    const printer_settings s = generic_base;
     scrivo.reset();
     scrivo.settings = s;
     scrivo.report_date = "03/05/91";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "printer/scrivo.h"
-#include "tests/printer_bytes.h"
+#include "tests/support/printer_bytes.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ std::vector<layout_case> layout_cases() {
         e += row_start + M + " " + empty_slot();
         e += FF;
         cases.push_back({"OneColumnEpsonNeverEndsAPageEarly",
-                         settings(0, 1, 0, 1, 1, 0, 1, 0, 6, 2, pad),
+                         changed(epson_base, {.columns_per_page = 1, .rows_per_page = 1, .left_margin = 2,
+                                              .pad_char = pad}),
                          {employee("Baker", "Tom", "7", "X", '*'), employee("Anders", "Eva", "101", "X"),
                           employee("Adams", "", "12", "X")},
                          "ALL",
@@ -79,7 +80,8 @@ std::vector<layout_case> layout_cases() {
         e += row_start + hp_on + "D\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Dunn, Lee", pad), "");
         e += row_start + " " + empty_slot();
         e += FF;
-        cases.push_back({"OneColumnHp", settings(1, 0, 0, 1, 50, 0, 1, 0, 8, 5, pad), five_entries(),
+        cases.push_back({"OneColumnHp", changed(hp_base, {.columns_per_page = 1, .lines_per_inch = 8,
+                                                          .left_margin = 5, .pad_char = pad}), five_entries(),
                          "ALL", e});
     }
     {
@@ -93,7 +95,7 @@ std::vector<layout_case> layout_cases() {
         e += row_start + M + "D\r" + M + rule() + "\r" + M + " " + slot(' ', filled("Dunn, Lee", ' '), "");
         e += row_start + M + " " + empty_slot();
         e += FF;
-        cases.push_back({"OneColumnGeneric", settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 3, ' '),
+        cases.push_back({"OneColumnGeneric", changed(generic_base, {.columns_per_page = 1, .left_margin = 3}),
                          five_entries(), "ALL", e});
     }
     {
@@ -102,7 +104,9 @@ std::vector<layout_case> layout_cases() {
         std::string e = disk_line("Adams", "", "12") + disk_line("Anders", "Eva", "101") +
                         disk_line("Baker", "Tom", "7") + disk_line("Carter", "Ann", "44") +
                         disk_line("Dunn", "Lee", "");
-        cases.push_back({"OneColumnDisk", settings(0, 0, 1, 1, 2, 0, 1, 0, 6, 4, '.'), five_entries(),
+        cases.push_back({"OneColumnDisk", changed(disk_base, {.columns_per_page = 1, .rows_per_page = 2,
+                                                              .left_margin = 4, .pad_char = '.'}),
+         five_entries(),
                          "ALL", e});
     }
 
@@ -127,10 +131,10 @@ std::vector<layout_case> layout_cases() {
              "  " + " " + empty_slot();
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
-        cases.push_back({"TwoColumnsHpTwoPages", settings(1, 0, 0, 2, 2, 0, 1, 0, 6, 0, pad),
+        cases.push_back({"TwoColumnsHpTwoPages", changed(hp_base, {.rows_per_page = 2, .pad_char = pad}),
                          five_entries(), "ALL", e});
     }
-    for (const int margin : {2, 99}) {
+    for (const std::int16_t margin : {std::int16_t{2}, std::int16_t{99}}) {
         // Epson condensed with a margin: the second column's gutter writes
         // the margin once more; bold is double-strike only; DC2 before the
         // FF. The widest margin makes a row of more than 1,000 bytes.
@@ -148,7 +152,8 @@ std::vector<layout_case> layout_cases() {
         e += "\x12";
         e += FF;
         cases.push_back({margin == 2 ? "TwoColumnsEpsonCondensedWithMargin" : "TwoColumnsEpsonCondensedWidestMargin",
-                         settings(0, 1, 0, 2, 2, 0, 1, 1, 8, margin, pad),
+                         changed(epson_base, {.rows_per_page = 2, .condensed = 1, .lines_per_inch = 8,
+                                              .left_margin = margin, .pad_char = pad}),
                          {employee("Baker", "Tom", "22", "", '*'), employee("Cole", "", "9-", ""),
                           employee("Abel", "Al", "1", "")},
                          "ALL",
@@ -166,7 +171,7 @@ std::vector<layout_case> layout_cases() {
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
         cases.push_back({"TwoColumnsEpsonLastSlotOfAPageFilled",
-                         settings(0, 1, 0, 2, 1, 0, 1, 0, 4, 0, pad),
+                         changed(epson_base, {.rows_per_page = 1, .lines_per_inch = 4, .pad_char = pad}),
                          {employee("Bell", "", "12345", "", '*'), employee("Abel", "", "", "")},
                          "ALL",
                          e});
@@ -183,10 +188,18 @@ std::vector<layout_case> layout_cases() {
         e += "D" + slot(' ', filled("Dunn, Lee", pad), "") + "  " + " " + empty_slot() + "\r\n";
         e += " " + empty_slot() + "  " + " " + empty_slot() + "\r\n";
         e += disk_page_end;
-        cases.push_back({"TwoColumnsDisk", settings(0, 0, 1, 2, 2, 0, 1, 0, 6, 3, pad), five_entries(),
+        cases.push_back({"TwoColumnsDisk", changed(disk_base, {.rows_per_page = 2, .left_margin = 3,
+                                                               .pad_char = pad}), five_entries(),
                          "ALL", e});
         // The disk wins over printer types set beside it.
-        cases.push_back({"TwoColumnsDiskBesideHpAndEpson", settings(1, 1, 1, 2, 2, 1, 0, 1, 8, 3, pad),
+        cases.push_back({"TwoColumnsDiskBesideHpAndEpson", changed(epson_base, {.printer_hp = 1,
+                                                                                .printer_disk = 1,
+                                                                                .rows_per_page = 2,
+                                                                                .landscape = 1, .portrait = 0,
+                                                                                .condensed = 1,
+                                                                                .lines_per_inch = 8,
+                                                                                .left_margin = 3,
+                                                                                .pad_char = pad}),
                          five_entries(), "ALL", e});
     }
     {
@@ -196,7 +209,7 @@ std::vector<layout_case> layout_cases() {
         e += " " + slot(' ', filled("Abner", ' '), "3") + "  " + " " + slot(' ', filled("Bond", ' '), "4") + "\r\n";
         e += disk_page_end;
         e += " " + empty_slot() + "  " + " " + empty_slot() + "\r\n";
-        cases.push_back({"TwoColumnsDiskLastPageFull", settings(0, 0, 1, 2, 2, 0, 1, 0, 6, 0, ' '),
+        cases.push_back({"TwoColumnsDiskLastPageFull", changed(disk_base, {.rows_per_page = 2}),
                          {employee("Bond", "", "4"), employee("Abner", "", "3"), employee("Bell", "", "2"),
                           employee("Abel", "", "1")},
                          "ALL",
@@ -220,7 +233,9 @@ std::vector<layout_case> layout_cases() {
         e += row_start + hp_on + "D\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Dunn", pad), "........4") +
              "  " + " " + empty_slot() + "  " + " " + empty_slot() + "  ";
         e += FF;
-        cases.push_back({"ThreeColumnsHpLandscape", settings(1, 0, 0, 3, 1, 1, 0, 0, 6, 0, pad),
+        cases.push_back({"ThreeColumnsHpLandscape", changed(hp_base, {.columns_per_page = 3,
+                                                                      .rows_per_page = 1, .landscape = 1,
+                                                                      .portrait = 0, .pad_char = pad}),
                          {employee("Dunn", "", "4"), employee("Cole", "", "3"),
                           employee("Baker", "", "2", "", '*'), employee("Abel", "", "1")},
                          "ALL",
@@ -238,7 +253,9 @@ std::vector<layout_case> layout_cases() {
         e += "D\r" + M + blanks(41) + rule() + "\r" + M + blanks(42) + slot(' ', filled("Dunn", ' '), "4") + "  ";
         e += " " + empty_slot() + "  ";
         e += FF;
-        cases.push_back({"ThreeColumnsGenericWithMargin", settings(0, 0, 0, 3, 2, 0, 1, 0, 6, 2, ' '),
+        cases.push_back({"ThreeColumnsGenericWithMargin", changed(generic_base, {.columns_per_page = 3,
+                                                                                 .rows_per_page = 2,
+                                                                                 .left_margin = 2}),
                          {employee("Eve", "", "5"), employee("Dunn", "", "4"), employee("Cole", "Cy", "3", "", '*'),
                           employee("Bell", "", "2"), employee("Abel", "", "1")},
                          "ALL",
@@ -248,7 +265,8 @@ std::vector<layout_case> layout_cases() {
         // Disk, one row a page: a page end after every row.
         std::string e = "A" + slot(' ', filled("Abel", '-'), "1") + "  " + "B" + slot('*', filled("Bell", '-'), "2") +
                         "  " + " " + empty_slot() + "\r\n" + disk_page_end;
-        cases.push_back({"ThreeColumnsDisk", settings(0, 0, 1, 3, 1, 0, 1, 0, 6, 0, '-'),
+        cases.push_back({"ThreeColumnsDisk", changed(disk_base, {.columns_per_page = 3, .rows_per_page = 1,
+                                                                 .pad_char = '-'}),
                          {employee("Bell", "", "2", "", '*'), employee("Abel", "", "1")}, "ALL", e});
     }
 
@@ -258,7 +276,7 @@ std::vector<layout_case> layout_cases() {
         e += hp_on + row_start + "\r" + blanks(70) + "  " + date + row_start + hp_off;
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
-        cases.push_back({"NothingSelectedHpTwoColumns", settings(1, 0, 0, 2, 50, 0, 1, 0, 6, 0, '.'),
+        cases.push_back({"NothingSelectedHpTwoColumns", changed(hp_base, {.pad_char = '.'}),
                          five_entries(), "NONE", e});
     }
     {
@@ -266,20 +284,26 @@ std::vector<layout_case> layout_cases() {
         std::string e = ESC + "2" + ESC + "\x0f" + epc_on + row_start + M + "\r" + M + epc_off;
         e += row_start + M + " " + empty_slot() + "\x12" + FF;
         cases.push_back({"NothingSelectedEpsonOneColumnCondensed",
-                         settings(0, 1, 0, 1, 50, 0, 1, 1, 6, 1, '.'), five_entries(), "NONE", e});
+                         changed(epson_base, {.columns_per_page = 1, .condensed = 1, .left_margin = 1,
+                                              .pad_char = '.'}), five_entries(), "NONE", e});
     }
     {
         std::string e = row_start + "\r" + blanks(111) + "  " + date + row_start;
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "  ";
         e += FF;
-        cases.push_back({"NothingSelectedGenericThreeColumns", settings(0, 0, 0, 3, 1, 0, 1, 0, 6, 0, '.'),
+        cases.push_back({"NothingSelectedGenericThreeColumns", changed(generic_base, {.columns_per_page = 3,
+                                                                                      .rows_per_page = 1,
+                                                                                      .pad_char = '.'}),
                          {}, "ALL", e});
     }
-    cases.push_back({"NothingSelectedDiskOneColumn", settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, '.'),
+    cases.push_back({"NothingSelectedDiskOneColumn", changed(disk_base, {.columns_per_page = 1,
+                                                                         .pad_char = '.'}),
                      five_entries(), "NONE", ""});
-    cases.push_back({"NothingSelectedDiskTwoColumns", settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, '.'),
+    cases.push_back({"NothingSelectedDiskTwoColumns", changed(disk_base, {.pad_char = '.'}),
                      {}, "ALL", " " + empty_slot() + "  " + " " + empty_slot() + "\r\n"});
-    cases.push_back({"NothingSelectedDiskThreeColumnsOneRow", settings(0, 0, 1, 3, 1, 0, 1, 0, 6, 0, '.'),
+    cases.push_back({"NothingSelectedDiskThreeColumnsOneRow", changed(disk_base, {.columns_per_page = 3,
+                                                                                  .rows_per_page = 1,
+                                                                                  .pad_char = '.'}),
                      {}, "ALL",
                      " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "\r\n" +
                          disk_page_end});
@@ -290,7 +314,8 @@ std::vector<layout_case> layout_cases() {
         std::string e = ESC + "&l0O" + ESC + "&l6D" + ESC + "&a0L" + hp_on + row_start + "\r" + hp_off;
         for (int i = 0; i < 6; ++i) e += row_start;
         e += FF;
-        cases.push_back({"FourColumnsHp", settings(1, 0, 0, 4, 2, 0, 1, 0, 6, 0, '.'), five_entries(),
+        cases.push_back({"FourColumnsHp", changed(hp_base, {.columns_per_page = 4, .rows_per_page = 2,
+                                                            .pad_char = '.'}), five_entries(),
                          "ALL", e});
     }
     {
@@ -298,12 +323,15 @@ std::vector<layout_case> layout_cases() {
         std::string e = ESC + "2" + ep_on + row_start + M + "\r" + M + ep_off;
         for (int i = 0; i < 6; ++i) e += row_start;
         e += FF;
-        cases.push_back({"NoColumnsEpson", settings(0, 1, 0, 0, 50, 0, 1, 0, 6, 3, '.'), five_entries(),
+        cases.push_back({"NoColumnsEpson", changed(epson_base, {.columns_per_page = 0, .left_margin = 3,
+                                                                .pad_char = '.'}), five_entries(),
                          "ALL", e});
     }
-    cases.push_back({"NoColumnsDisk", settings(0, 0, 1, 0, 50, 0, 1, 0, 6, 0, '.'), five_entries(), "ALL",
+    cases.push_back({"NoColumnsDisk", changed(disk_base, {.columns_per_page = 0, .pad_char = '.'}),
+     five_entries(), "ALL",
                      ""});
-    cases.push_back({"NineColumnsDisk", settings(0, 0, 1, 9, 50, 0, 1, 0, 6, 0, '.'), five_entries(),
+    cases.push_back({"NineColumnsDisk", changed(disk_base, {.columns_per_page = 9, .pad_char = '.'}),
+     five_entries(),
                      "ALL", ""});
 
     // --- Rows per page 0, and below 0 (taken as 1) -------------------------
@@ -326,7 +354,8 @@ std::vector<layout_case> layout_cases() {
         e += hp_header("3");
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
-        cases.push_back({"TwoColumnsHpRowsZero", settings(1, 0, 0, 2, 0, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
+        cases.push_back({"TwoColumnsHpRowsZero", changed(hp_base, {.rows_per_page = 0, .pad_char = '.'}),
+         two, "ALL", e});
     }
     {
         // Below 0: one row a page, the columns holding consecutive entries.
@@ -337,8 +366,10 @@ std::vector<layout_case> layout_cases() {
         e += hp_header("2");
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
-        cases.push_back({"TwoColumnsHpRowsMinusOne", settings(1, 0, 0, 2, -1, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
-        cases.push_back({"TwoColumnsHpRowsMinusNine", settings(1, 0, 0, 2, -9, 0, 1, 0, 6, 0, '.'), two, "ALL", e});
+        cases.push_back({"TwoColumnsHpRowsMinusOne", changed(hp_base, {.rows_per_page = -1, .pad_char = '.'}),
+         two, "ALL", e});
+        cases.push_back({"TwoColumnsHpRowsMinusNine", changed(hp_base, {.rows_per_page = -9, .pad_char = '.'}),
+         two, "ALL", e});
     }
     {
         const std::string abel = slot(' ', filled("Abel", '.'), "1");
@@ -347,10 +378,14 @@ std::vector<layout_case> layout_cases() {
         zero += "A" + abel + "  " + "A" + abel + "  " + "A" + abel + "\r\n" + disk_page_end;
         zero += "B" + bell + "  " + "B" + bell + "  " + "B" + bell + "\r\n" + disk_page_end;
         zero += " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "\r\n" + disk_page_end;
-        cases.push_back({"ThreeColumnsDiskRowsZero", settings(0, 0, 1, 3, 0, 0, 1, 0, 6, 0, '.'), two, "ALL", zero});
+        cases.push_back({"ThreeColumnsDiskRowsZero", changed(disk_base, {.columns_per_page = 3,
+                                                                         .rows_per_page = 0, .pad_char = '.'}),
+         two, "ALL", zero});
         const std::string negative =
             "A" + abel + "  " + "B" + bell + "  " + " " + empty_slot() + "\r\n" + disk_page_end;
-        cases.push_back({"ThreeColumnsDiskRowsMinusTwo", settings(0, 0, 1, 3, -2, 0, 1, 0, 6, 0, '.'), two, "ALL",
+        cases.push_back({"ThreeColumnsDiskRowsMinusTwo", changed(disk_base, {.columns_per_page = 3,
+                                                                             .rows_per_page = -2,
+                                                                             .pad_char = '.'}), two, "ALL",
                          negative});
     }
 
@@ -370,7 +405,11 @@ std::vector<layout_case> layout_cases() {
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += "\x12";
         e += FF;
-        cases.push_back({"TwoColumnsHpAndEpsonCondensed", settings(1, 1, 0, 2, 1, 0, 1, 1, 6, 3, pad),
+        cases.push_back({"TwoColumnsHpAndEpsonCondensed", changed(epson_base, {.printer_hp = 1,
+                                                                               .rows_per_page = 1,
+                                                                               .condensed = 1,
+                                                                               .left_margin = 3,
+                                                                               .pad_char = pad}),
                          {employee("Bell", "", "2"), employee("Abel", "", "1", "", '*')}, "ALL", e});
     }
     {
@@ -384,7 +423,7 @@ std::vector<layout_case> layout_cases() {
         employee_record nul_flag = employee("Abner", "", "2");
         nul_flag.highlight_flag = '\0';
         cases.push_back({"OneColumnEpsonNegativeMarginOddHighlightBytes",
-                         settings(0, 1, 0, 1, 50, 0, 1, 0, 6, -4, '.'),
+                         changed(epson_base, {.columns_per_page = 1, .left_margin = -4, .pad_char = '.'}),
                          {nul_flag, employee("Abel", "", "1", "", 'X')}, "ALL", e});
     }
     {
@@ -401,19 +440,25 @@ std::vector<layout_case> layout_cases() {
         e += FF + ep_on + row_start + M + "\r" + M + blanks(113) + "Page:  2" + row_start + ep_off;
         e += row_start + M + " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "  ";
         e += FF;
-        cases.push_back({"ThreeColumnsEpsonRowsZeroWithMargin", settings(0, 1, 0, 3, 0, 0, 1, 0, 8, 1, '.'),
+        cases.push_back({"ThreeColumnsEpsonRowsZeroWithMargin", changed(epson_base, {.columns_per_page = 3,
+                                                                                     .rows_per_page = 0,
+                                                                                     .lines_per_inch = 8,
+                                                                                     .left_margin = 1,
+                                                                                     .pad_char = '.'}),
                          {employee("Abel", "", "1", "", '*')}, "ALL", e});
     }
     {
         // A line feed inside a name: the disk file stores it as CR LF, like
         // every other line feed; a printer gets it unchanged.
         const employee_record odd = employee("Ab\ncd", "", "1");
-        cases.push_back({"DiskStoresALineFeedInANameAsCrLf", settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, '.'), {odd},
+        cases.push_back({"DiskStoresALineFeedInANameAsCrLf", changed(disk_base, {.columns_per_page = 1,
+                                                                                 .pad_char = '.'}), {odd},
                          "ALL", "Ab\r\ncd" + blanks(10) + blanks(15) + blanks(8) + "1\r\n"});
         std::string e = row_start + "\r";
         e += row_start + "A\r" + rule() + "\r" + " " + slot(' ', filled("Ab\ncd", ' '), "1");
         e += row_start + " " + empty_slot() + FF;
-        cases.push_back({"PrinterGetsALineFeedInANameUnchanged", settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '), {odd},
+        cases.push_back({"PrinterGetsALineFeedInANameUnchanged", changed(generic_base, {.columns_per_page = 1}),
+         {odd},
                          "ALL", e});
     }
 
@@ -433,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReportLayout, ::testing::ValuesIn(layout_cases
 // The worked example: HP, 2 columns, pad '.', Anders at slot s and Baker,
 // highlighted, at slot s + R, each the first entry of its group.
 TEST(WorkedExample, RowOfAndersAndBaker) {
-    const printer_settings s = settings(1, 0, 0, 2, 1, 0, 1, 0, 6, 0, '.');
+    const printer_settings s = changed(hp_base, {.rows_per_page = 1, .pad_char = '.'});
     const std::string report = render_report(
         s, {employee("Baker", "Tom", "7", "SALES", '*'), employee("Anders", "Eva", "101", "SALES")}, "ALL",
         date);
@@ -456,7 +501,7 @@ TEST(WorkedExample, RowOfAndersAndBaker) {
 // A name text longer than 27 characters is written whole and pushes the rest
 // of its row to the right by the excess.
 TEST(LongNames, ArePrintedWholeAndPushTheRowRight) {
-    const printer_settings s = settings(0, 0, 0, 2, 2, 0, 1, 0, 6, 0, '.');
+    const printer_settings s = changed(generic_base, {.rows_per_page = 2, .pad_char = '.'});
     const std::string report =
         render_report(s,
                       {employee("Zed", "", "1"), employee("Castellanos-Ri", "Maximilianus", "9"),
@@ -473,7 +518,8 @@ TEST(LongNames, ArePrintedWholeAndPushTheRowRight) {
     EXPECT_TRUE(same_bytes(report, e));
 
     // On disk, 1 column: each field is left-justified in 15, nothing cut.
-    const printer_settings d = settings(0, 0, 1, 1, 2, 0, 1, 0, 6, 0, '.');
+    const printer_settings d = changed(disk_base, {.columns_per_page = 1, .rows_per_page = 2,
+                                                   .pad_char = '.'});
     EXPECT_TRUE(same_bytes(render_report(d, {employee("Castellanos-Rio", "Maximilianus-Jo", "123456789")}, "ALL", date),
                            "Castellanos-RioMaximilianus-Jo123456789\r\n"));
 }
@@ -489,7 +535,7 @@ TEST(PageHeaders, NumberEveryPageAndReachOneFurtherRightFrom100) {
         std::snprintf(last, sizeof last, "N%03d", i);
         records.push_back(employee(last, "", std::to_string(i)));
     }
-    const printer_settings s = settings(0, 0, 0, 2, 1, 0, 1, 0, 6, 0, ' ');
+    const printer_settings s = changed(generic_base, {.rows_per_page = 1});
     const std::string report = render_report(s, records, "ALL", date);
 
     auto text_of = [](int i) {
@@ -518,7 +564,9 @@ TEST(PageHeaders, NumberEveryPageAndReachOneFurtherRightFrom100) {
 // A Generic printer gets no escape sequence at all, whatever it prints.
 TEST(GenericPrinter, GetsNoEscapeSequence) {
     for (int columns : {1, 2, 3}) {
-        const printer_settings s = settings(0, 0, 0, columns, 2, 0, 1, 1, 8, 4, '.');
+        const printer_settings s = changed(generic_base, {.columns_per_page = columns, .rows_per_page = 2,
+                                                          .condensed = 1, .lines_per_inch = 8,
+                                                          .left_margin = 4, .pad_char = '.'});
         const std::string report = render_report(s, five_entries(), "ALL", date);
         EXPECT_EQ(report.find('\x1b'), std::string::npos) << columns;
         EXPECT_EQ(report.back(), '\x0c');
@@ -537,7 +585,9 @@ TEST(NegativeRows, EveryEntryIsPrintedExactlyOnce) {
         for (int columns : {2, 3})
             for (int rows : {-1, -9}) {
                 const std::string report = render_report(
-                    settings(0, 1 - disk, disk, columns, rows, 0, 1, 0, 6, 0, '.'), records, "ALL", date);
+                    changed(epson_base, {.printer_epson = 1 - disk, .printer_disk = disk,
+                                         .columns_per_page = columns, .rows_per_page = rows, .pad_char = '.'}),
+                     records, "ALL", date);
                 for (int i = 0; i < 10; ++i) {
                     const std::string name = filled("Name" + std::to_string(i), '.');
                     const auto at = report.find(name);

@@ -28,7 +28,7 @@
 #include "printer/scrivo.h"
 #include "printer/selection.h"
 #include "tests/support/failing_disk.h"
-#include "tests/printer_bytes.h"
+#include "tests/support/printer_bytes.h"
 #include "tests/support/data_files.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
@@ -93,7 +93,7 @@ protected:
 // --- Arguments and missing files ---------------------------------------------
 
 TEST_F(Program, WithoutAnArgumentShowsTheUsageOnStandardError) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     const run_result r = run({});
     EXPECT_EQ(r.status, 2);
@@ -105,7 +105,7 @@ TEST_F(Program, WithoutAnArgumentShowsTheUsageOnStandardError) {
 }
 
 TEST_F(Program, OptionsTouchNeitherTheScreenNorAFile) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     const run_result help = run({"--help", "ALL"});
     EXPECT_EQ(help.status, 0);
@@ -148,7 +148,7 @@ TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("printer.cfg");
         std::filesystem::remove("emplist.dat");
-        if (c.settings) write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+        if (c.settings) write_settings(changed(disk_base, {.columns_per_page = 1}));
         if (c.employees) write_employees(staff);
         const run_result r = run({"ALL"});
         EXPECT_EQ(r.status, scrivo_exit_failure);
@@ -158,7 +158,7 @@ TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
         EXPECT_FALSE(file_exists("directry.prn"));
     }
     // A FIFO in the employee file's place is no file to read.
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     ASSERT_EQ(mkfifo("emplist.dat", 0644), 0);
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 1);
@@ -169,7 +169,7 @@ TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
 // --- The disk file ----------------------------------------------------------
 
 TEST_F(Program, WritesTheDiskFileWholeAndSucceeds) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, '.'));
+    write_settings(changed(disk_base, {.columns_per_page = 1, .pad_char = '.'}));
     write_employees(staff);
     write_file_bytes("directry.prn", std::string(5000, 'x'));  // replaced whole
     const run_result r = run({"ALL"});
@@ -181,7 +181,7 @@ TEST_F(Program, WritesTheDiskFileWholeAndSucceeds) {
 }
 
 TEST_F(Program, WritesTheThreeColumnDiskFileForADepartment) {
-    write_settings(settings(0, 0, 1, 3, 1, 0, 1, 0, 6, 0, '-'));
+    write_settings(changed(disk_base, {.columns_per_page = 3, .rows_per_page = 1, .pad_char = '-'}));
     write_employees(staff);
     const run_result r = run({"SALES", "OPS"});  // only the first argument counts
     EXPECT_EQ(r.status, 0);
@@ -203,7 +203,7 @@ TEST_F(Program, AShortSettingsFileKeepsTheStartValues) {
 }
 
 TEST_F(Program, ADiskFileThatCannotBeCreatedIsAFailure) {
-    write_settings(settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(disk_base);
     write_employees(staff);
     std::filesystem::create_directory("directry.prn");
     const run_result r = run({"ALL"});
@@ -258,7 +258,7 @@ private:
 };
 
 TEST_F(Program, AFailedWriteLeavesThePreviousReportWhole) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     const std::string previous(3000, 'p');
     // The write fails on the last piece, or on one of many; at a file size
     // limit or on a full disk.
@@ -286,7 +286,7 @@ TEST_F(Program, AFailedWriteLeavesThePreviousReportWhole) {
 }
 
 TEST_F(Program, TheReplacedReportKeepsItsMode) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     write_file_bytes("directry.prn", "old");
     ASSERT_EQ(chmod("directry.prn", 0640), 0);
@@ -298,7 +298,7 @@ TEST_F(Program, TheReplacedReportKeepsItsMode) {
 }
 
 TEST_F(Program, APlantedLinkIsReplacedAndItsTargetNeverWritten) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     write_file_bytes("someone-elses", "keep");
     std::filesystem::create_symlink("someone-elses", "directry.prn");
@@ -313,7 +313,7 @@ TEST_F(Program, APlantedLinkIsReplacedAndItsTargetNeverWritten) {
 }
 
 TEST_F(Program, AFifoOrSocketInTheDiskFilesPlaceIsRefusedWithoutWaiting) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     for (const bool fifo : {true, false}) {
         SCOPED_TRACE(fifo ? "FIFO" : "socket");
@@ -338,7 +338,7 @@ TEST_F(Program, AFifoOrSocketInTheDiskFilesPlaceIsRefusedWithoutWaiting) {
 }
 
 TEST_F(Program, AReadErrorOfTheEmployeeFileIsAFailureNotAnEmptyDirectory) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_file_bytes("directry.prn", "previous");
     // The disk fails past what reading the 34-byte settings file asks for
     // (two reads of at most 4 KiB): within the first batch of records, or
@@ -359,7 +359,7 @@ TEST_F(Program, AReadErrorOfTheEmployeeFileIsAFailureNotAnEmptyDirectory) {
 }
 
 TEST_F(Program, AFileOfMoreRecordsThanTheTableTakesIsRefusedBeforeReading) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_file_bytes("directry.prn", "previous");
     // A sparse file, which takes no room: nothing of it may be read.
     const std::uint64_t records = std::uint64_t{most_entries} + 1;
@@ -374,7 +374,7 @@ TEST_F(Program, AFileOfMoreRecordsThanTheTableTakesIsRefusedBeforeReading) {
 }
 
 TEST_F(Program, ReadsUnderTheDirectorysLockAndWaitsForAWriter) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     directory_lock writer;
     ASSERT_EQ(writer.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
@@ -400,7 +400,7 @@ TEST_F(Program, ReadsUnderTheDirectorysLockAndWaitsForAWriter) {
 }
 
 TEST_F(Program, ADiskFileOfManyPiecesIsWrittenWhole) {
-    const printer_settings s = settings(0, 0, 1, 3, 50, 0, 1, 0, 6, 0, '.');
+    const printer_settings s = changed(disk_base, {.columns_per_page = 3, .pad_char = '.'});
     write_settings(s);
     const std::vector<employee_record> records = many_employees(4000);
     write_employees(records);
@@ -422,7 +422,8 @@ TEST_F(Program, TheInProcessRendererFromFileBytesGivesTheProgramsFile) {
     EXPECT_EQ(r.status, 0);
     const std::string file = read_file_bytes("directry.prn");
     EXPECT_TRUE(same_bytes(file, render_report_bytes(read_file_bytes("printer.cfg"), employees, "ALL", "")));
-    EXPECT_TRUE(same_bytes(file, render_report(settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, '-'), many_employees(50),
+    EXPECT_TRUE(same_bytes(file, render_report(changed(disk_base, {.rows_per_page = 3, .pad_char = '-'}),
+     many_employees(50),
                                                "ALL", "")));
 }
 
@@ -459,7 +460,7 @@ protected:
 
 TEST_F(Spooler, GetsTheWholeStreamThroughOneRawQuietCall) {
     stand_in("exit 0\n");
-    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 2, '.'));
+    write_settings(changed(generic_base, {.columns_per_page = 1, .left_margin = 2, .pad_char = '.'}));
     write_employees(staff);
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 0);
@@ -479,7 +480,7 @@ TEST_F(Spooler, GetsTheWholeStreamThroughOneRawQuietCall) {
 
 TEST_F(Spooler, AStreamLargerThanAPipeArrivesWhole) {
     stand_in("exit 0\n");
-    const printer_settings s = settings(0, 1, 0, 2, 50, 0, 1, 1, 8, 0, '.');
+    const printer_settings s = changed(epson_base, {.condensed = 1, .lines_per_inch = 8, .pad_char = '.'});
     write_settings(s);
     std::vector<employee_record> records;
     for (int i = 0; i < 4000; ++i) records.push_back(employee("N" + std::to_string(i * 7 % 4000), "F", "1"));
@@ -506,7 +507,7 @@ class SpoolerRefusal : public Spooler, public ::testing::WithParamInterface<refu
 
 TEST_P(SpoolerRefusal, IsReportedAsAFailure) {
     stand_in(GetParam().tail, GetParam().reads);
-    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(generic_base, {.columns_per_page = 1}));
     // Larger than a pipe holds, so a spooler that does not read makes the
     // writes fail.
     std::vector<employee_record> records;
@@ -542,7 +543,7 @@ INSTANTIATE_TEST_SUITE_P(Spoolers, SpoolerRefusal, ::testing::ValuesIn(refusal_c
 
 TEST_F(Spooler, WhatAnAcceptingSpoolerSaysIsPassedOn) {
     stand_in("echo 'lp: warning: a note' >&2\nexit 0\n");
-    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(generic_base, {.columns_per_page = 1}));
     write_employees(staff);
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 0);
@@ -551,7 +552,7 @@ TEST_F(Spooler, WhatAnAcceptingSpoolerSaysIsPassedOn) {
 }
 
 TEST_F(Spooler, NoLpOnPathIsAFailure) {
-    write_settings(settings(1, 0, 0, 3, 50, 1, 0, 0, 6, 0, ' '));
+    write_settings(changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0}));
     write_employees(staff);
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 1);
@@ -613,7 +614,7 @@ const std::string clear_screen = "\x1b[2J\x1b[H";
 const std::string place_start_line = "\x1b[12;25H";  // row 12, column 25, from 1
 
 TEST_F(TerminalConsole, IsClearedAndTheLinePlaced) {
-    write_settings(settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     int status = -1;
     EXPECT_EQ(run_on_terminal({"ALL"}, status), clear_screen + place_start_line + start_line + clear_screen);
@@ -639,7 +640,7 @@ namespace {
 
 TEST_F(Spooler, LearnsTheSpoolersStatusEvenWithSigchldIgnored) {
     stand_in("exit 4\n");
-    write_settings(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, ' '));
+    write_settings(changed(generic_base, {.columns_per_page = 1}));
     write_employees(staff);
     struct sigaction ignore{}, previous{};
     ignore.sa_handler = SIG_IGN;

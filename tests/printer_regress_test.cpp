@@ -2,4 +2,4 @@
 // and the inputs that once broke something.
 #include "tests/support/regress_inputs.h"
 
-TEST(printer_regress, ReportInputs) { check_regress_inputs("report", fuzz_report); }
+TEST(PrinterRegress, ReportInputs) { check_regress_inputs("report", fuzz_report); }

@@ -16,13 +16,13 @@
 #include "printer/scrivo_state.h"
 #include "printer/selection.h"
 #include "printer/sorting.h"
-#include "tests/printer_bytes.h"
+#include "tests/support/printer_bytes.h"
 
 namespace {
 
 using namespace printer_bytes;
 
-const printer_settings disk_one_column = settings(0, 0, 1, 1, 50, 0, 1, 0, 6, 0, '.');
+const printer_settings disk_one_column = changed(disk_base, {.columns_per_page = 1, .pad_char = '.'});
 
 std::string disk_report(const std::vector<employee_record>& records, const std::string& selection) {
     return render_report(disk_one_column, records, selection, "01/01/01");
@@ -231,7 +231,7 @@ TEST(GroupMarks, MarkTheFirstEntryOfEachInitialByteCaseSensitively) {
     const std::vector<employee_record> records = {employee("adams", "", "4"), zoe, employee("Baker", "", "1"),
                                                   imported, employee("Zed", "", "2"), employee("Bell", "", "6")};
     scrivo.reset();
-    scrivo.settings = settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, ' ');
+    scrivo.settings = changed(disk_base, {.rows_per_page = 3});
     for (const auto& r : records) take_record(r, "ALL");
     sort_entries();
     prepare_entries();
@@ -245,7 +245,7 @@ TEST(GroupMarks, MarkTheFirstEntryOfEachInitialByteCaseSensitively) {
     scrivo.reset();
 
     // The 2-column disk file shows the group letters in the gutters.
-    const std::string report = render_report(settings(0, 0, 1, 2, 3, 0, 1, 0, 6, 0, ' '), records, "ALL", "");
+    const std::string report = render_report(changed(disk_base, {.rows_per_page = 3}), records, "ALL", "");
     std::string e;
     e += "B" + slot(' ', filled("Baker", ' '), "1") + "  " + "Z" + slot(' ', filled("Zoe", ' '), "3") + "\r\n";
     e += " " + slot(' ', filled("Bell", ' '), "6") + "  " + "a" + slot(' ', filled("adams", ' '), "4") + "\r\n";
@@ -286,15 +286,19 @@ TEST(PadExtension, RightJustifiesInNineWithThePadCharacter) {
 TEST(PadExtension, AppliesOnlyToTheTwoAndThreeColumnPrinterLayouts) {
     const std::vector<employee_record> records = {employee("Adams", "", "42")};
     // 2 columns on a Generic printer: seven dots and 42.
-    const std::string two = render_report(settings(0, 0, 0, 2, 50, 0, 1, 0, 6, 0, '.'), records, "ALL", "01/01/01");
+    const std::string two = render_report(changed(generic_base, {.pad_char = '.'}),
+     records, "ALL", "01/01/01");
     EXPECT_NE(two.find(filled("Adams", '.') + ".......42"), std::string::npos);
-    const std::string three = render_report(settings(0, 0, 0, 3, 50, 0, 1, 0, 6, 0, '.'), records, "ALL", "01/01/01");
+    const std::string three = render_report(changed(generic_base, {.columns_per_page = 3, .pad_char = '.'}),
+     records, "ALL", "01/01/01");
     EXPECT_NE(three.find(filled("Adams", '.') + ".......42"), std::string::npos);
     // 1 column on a printer, and every disk layout: 42 among blanks.
-    const std::string one = render_report(settings(0, 0, 0, 1, 50, 0, 1, 0, 6, 0, '.'), records, "ALL", "01/01/01");
+    const std::string one = render_report(changed(generic_base, {.columns_per_page = 1, .pad_char = '.'}),
+     records, "ALL", "01/01/01");
     EXPECT_NE(one.find(filled("Adams", '.') + "       42"), std::string::npos);
     for (int columns : {2, 3}) {
-        const std::string disk = render_report(settings(0, 0, 1, columns, 50, 0, 1, 0, 6, 0, '.'), records, "ALL", "");
+        const std::string disk = render_report(changed(disk_base, {.columns_per_page = columns,
+                                                                   .pad_char = '.'}), records, "ALL", "");
         EXPECT_NE(disk.find(filled("Adams", '.') + "       42"), std::string::npos) << columns;
     }
 }
@@ -346,7 +350,7 @@ TEST(DamagedRecords, AFieldWithNoNulIsReadNoFurtherThanItsWidth) {
     // 2 columns on disk: the group letter, the highlight byte, a 32-byte name
     // text and the extension; then the row of empty slots that ends the
     // report.
-    const std::string two = render_report(settings(0, 0, 1, 2, 50, 0, 1, 0, 6, 0, '.'), {r}, "ALL", "");
+    const std::string two = render_report(changed(disk_base, {.pad_char = '.'}), {r}, "ALL", "");
     EXPECT_TRUE(same_bytes(two, "\xFF" " \xFF" + last + ", " + first + ext + "  " + " " + empty_slot() + "\r\n" +
                                 " " + empty_slot() + "  " + " " + empty_slot() + "\r\n"));
 }
@@ -362,7 +366,10 @@ TEST(DamagedRecords, AnyBytesInEveryLayoutGiveAReportThatEnds) {
     for (int disk : {0, 1})
         for (int columns : {1, 2, 3})
             for (int rows : {-3, 0, 1, 7}) {
-                const auto s = settings(1 - disk, disk, disk, columns, rows, 0, 1, 0, 6, 2, '\x01');
+                const auto s = changed(epson_base, {.printer_hp = 1 - disk, .printer_epson = disk,
+                                                    .printer_disk = disk, .columns_per_page = columns,
+                                                    .rows_per_page = rows, .left_margin = 2,
+                                                    .pad_char = '\x01'});
                 const std::string report = render_report(s, records, "ALL", "01/01/01");
                 ASSERT_FALSE(report.empty());
                 if (!disk) {
@@ -390,7 +397,7 @@ TEST(LargeFiles, MoreThanNineHundredEntriesAreAllPrinted) {
     // In 3 columns on a printer, 50 rows a page: ten full pages, the last
     // followed by a page of one blank row; every entry appears once.
     const std::string printed =
-        render_report(settings(0, 0, 0, 3, 50, 0, 1, 0, 6, 0, ' '), records, "ALL", "01/01/01");
+        render_report(changed(generic_base, {.columns_per_page = 3}), records, "ALL", "01/01/01");
     for (int i = 0; i < count; i += 149) {
         char last[16];
         std::snprintf(last, sizeof last, "E%05d", i);

@@ -10,6 +10,10 @@
 
 #include "screen/kit.h"
 #include "screen/test_backend.h"
+#include "tests/support/case_names.h"
+#include "tests/support/form_handle.h"
+#include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -30,12 +34,8 @@ constexpr int input_col = left + 1 + 6;
 
 const char* const accept_text = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
-struct form_deleter {
-    void operator()(wn_form* f) const { wn_frmfree(f); }
-};
-using form_ptr = std::unique_ptr<wn_form, form_deleter>;
 
-class form_test : public ::testing::Test {
+class Form : public ::testing::Test {
 protected:
     void SetUp() override {
         wn_set_backend(&keys);
@@ -47,9 +47,6 @@ protected:
         wn_clear_screen();
         wn_set_backend(nullptr);
     }
-
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
-    static int attr(int r, int c) { return wn_screen_attr(r, c); }
 
     // A buffer of `size` bytes filled with '#' so that stray writes show,
     // starting with `text` and its NUL.
@@ -84,26 +81,23 @@ protected:
 // ---------------------------------------------------------------------------
 // What a field shows
 
-TEST_F(form_test, PromptInWindowAttributeThenTextThenFillInFieldAttribute) {
+TEST_F(Form, PromptInWindowAttributeThenTextThenFillInFieldAttribute) {
     auto b = buffer("Jo");
     keys.key(WN_KEY_ENTER);
     run_text(b.data(), 5);
 
-    EXPECT_EQ(at(field_row, left + 1, 6 + 5), "Name: Jo___");
-    for (int c = left + 1; c < input_col; ++c) EXPECT_EQ(attr(field_row, c), win_attr) << c;
-    for (int c = input_col; c < input_col + 5; ++c) EXPECT_EQ(attr(field_row, c), field_attr) << c;
-    // Nothing beyond the input area.
-    EXPECT_EQ(at(field_row, input_col + 5, 1), " ");
-    EXPECT_EQ(attr(field_row, input_col + 5), win_attr);
+    // From interior column 0; nothing beyond the input area.
+    EXPECT_TRUE(shows(wn_screen(), field_row, left, "| Name: Jo___ |"));
+    EXPECT_TRUE(coloured(wn_screen(), field_row, left, "|WWWWWWWYYYYYW|"));
 }
 
-TEST_F(form_test, BufferIsShownUpToWidthAndBlanksShowAsBlanks) {
+TEST_F(Form, BufferIsShownUpToWidthAndBlanksShowAsBlanks) {
     auto b = buffer("a b abcdefgh");
     EXPECT_THROW(run_text(b.data(), 6), wn_script_exhausted);
     EXPECT_EQ(at(field_row, input_col, 7), "a b ab ");
 }
 
-TEST_F(form_test, CursorIsShownAtTheEditingPlaceAndHiddenAfterLeaving) {
+TEST_F(Form, CursorIsShownAtTheEditingPlaceAndHiddenAfterLeaving) {
     auto b = buffer("");
     keys.text("ab");
     EXPECT_THROW(run_text(b.data(), 5), wn_script_exhausted);
@@ -120,7 +114,7 @@ TEST_F(form_test, CursorIsShownAtTheEditingPlaceAndHiddenAfterLeaving) {
     EXPECT_FALSE(wn_screen().cursor_visible);
 }
 
-TEST_F(form_test, EnteringAFieldPutsTheCursorOnItsFirstPlace) {
+TEST_F(Form, EnteringAFieldPutsTheCursorOnItsFirstPlace) {
     auto b = buffer("abc");
     EXPECT_THROW(run_text(b.data(), 5), wn_script_exhausted);
     EXPECT_EQ(shown().cursor_col, input_col);
@@ -182,9 +176,9 @@ const edit_case edit_cases[] = {
     {"UnderscoresFromTheBufferAreKept", "x_", {}, "x_   ", "x____"},
 };
 
-class edit_keys : public form_test, public ::testing::WithParamInterface<edit_case> {};
+class EditKeys : public Form, public ::testing::WithParamInterface<edit_case> {};
 
-TEST_P(edit_keys, StoresAndShows) {
+TEST_P(EditKeys, StoresAndShows) {
     const edit_case& c = GetParam();
     auto b = buffer(c.initial);
     for (int k : c.keys) keys.key(k);
@@ -196,10 +190,10 @@ TEST_P(edit_keys, StoresAndShows) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, edit_keys, ::testing::ValuesIn(edit_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, EditKeys, ::testing::ValuesIn(edit_cases),
+                         by_case_name);
 
-TEST_F(form_test, UpperCaseFieldUpperCasesLettersAsTyped) {
+TEST_F(Form, UpperCaseFieldUpperCasesLettersAsTyped) {
     auto b = buffer("");
     keys.text("aBz1-y").key(WN_KEY_ENTER);
     wn_gutext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 8, b.data(), "", "");
@@ -208,7 +202,7 @@ TEST_F(form_test, UpperCaseFieldUpperCasesLettersAsTyped) {
 }
 
 // Beyond a to z nothing is upper-cased: é stays é (0x82), not É (0x90).
-TEST_F(form_test, UpperCaseFieldLeavesLettersBeyondAToZAsTyped) {
+TEST_F(Form, UpperCaseFieldLeavesLettersBeyondAToZAsTyped) {
     auto b = buffer("");
     keys.bytes("\u00E9a\u00F1").key(WN_KEY_ENTER);
     wn_gutext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 4, b.data(), "", "");
@@ -217,7 +211,7 @@ TEST_F(form_test, UpperCaseFieldLeavesLettersBeyondAToZAsTyped) {
 
 // A character the code page does not hold rings the bell, once, and the
 // field goes on as it was; so does it at any other wait.
-TEST_F(form_test, RefusedCharacterRingsTheBellAndLeavesTheFieldUnchanged) {
+TEST_F(Form, RefusedCharacterRingsTheBellAndLeavesTheFieldUnchanged) {
     auto b = buffer("ab");
     keys.key(WN_KEY_END).bytes("\u20AC").text("c").bytes("\u4E2D\U0001F600").key(WN_KEY_ENTER);
     wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 5, b.data(), "", "");
@@ -229,7 +223,7 @@ TEST_F(form_test, RefusedCharacterRingsTheBellAndLeavesTheFieldUnchanged) {
     EXPECT_EQ(keys.bells, 4);
 }
 
-TEST_F(form_test, EmptyPlacesShowTheFillAndComeBackAsBlanksWhateverTheFill) {
+TEST_F(Form, EmptyPlacesShowTheFillAndComeBackAsBlanksWhateverTheFill) {
     auto b = buffer("");
     keys.text("a.").key(WN_KEY_ENTER);
     wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '.', 5, b.data(), "", "");
@@ -237,7 +231,7 @@ TEST_F(form_test, EmptyPlacesShowTheFillAndComeBackAsBlanksWhateverTheFill) {
     EXPECT_EQ(at(field_row, input_col, 5), "a....");
 }
 
-TEST_F(form_test, WidthOneFieldTakesOneCharacter) {
+TEST_F(Form, WidthOneFieldTakesOneCharacter) {
     auto b = buffer("");
     keys.text("yn").key(WN_KEY_ENTER);
     wn_gutext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 1, b.data(), "", "");
@@ -247,9 +241,9 @@ TEST_F(form_test, WidthOneFieldTakesOneCharacter) {
 // ---------------------------------------------------------------------------
 // Leaving a field run at once
 
-class leaving_keys : public form_test, public ::testing::WithParamInterface<int> {};
+class LeavingKeys : public Form, public ::testing::WithParamInterface<int> {};
 
-TEST_P(leaving_keys, ReturnsTheKeyAndCopiesTheText) {
+TEST_P(LeavingKeys, ReturnsTheKeyAndCopiesTheText) {
     auto b = buffer("old");
     keys.text("ne").key(GetParam());
     EXPECT_EQ(run_text(b.data(), 4), GetParam());
@@ -257,11 +251,11 @@ TEST_P(leaving_keys, ReturnsTheKeyAndCopiesTheText) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, leaving_keys,
+INSTANTIATE_TEST_SUITE_P(Keys, LeavingKeys,
                          ::testing::Values(WN_KEY_ENTER, WN_KEY_TAB, WN_KEY_DOWN, WN_KEY_UP,
                                            WN_KEY_SHIFT_TAB, WN_KEY_ESC));
 
-TEST_F(form_test, AFieldRunAgainShowsWhatItStored) {
+TEST_F(Form, AFieldRunAgainShowsWhatItStored) {
     auto b = buffer("");
     keys.text(" 5").key(WN_KEY_ENTER);
     run_text(b.data(), 2);
@@ -273,7 +267,7 @@ TEST_F(form_test, AFieldRunAgainShowsWhatItStored) {
 // ---------------------------------------------------------------------------
 // Help on F1
 
-TEST_F(form_test, HelpShowsOnRow24UntilAKey) {
+TEST_F(Form, HelpShowsOnRow24UntilAKey) {
     auto b = buffer("");
     keys.key(WN_KEY_F1);
     EXPECT_THROW(run_text(b.data(), 5, "Enter In First Name."), wn_script_exhausted);
@@ -283,7 +277,7 @@ TEST_F(form_test, HelpShowsOnRow24UntilAKey) {
     EXPECT_FALSE(shown().cursor_visible);
 }
 
-TEST_F(form_test, HelpKeyIsConsumedAndRow24Restored) {
+TEST_F(Form, HelpKeyIsConsumedAndRow24Restored) {
     const std::string before = wn_screen_row(24);
     auto b = buffer("");
     keys.key(WN_KEY_F1).key('x').text("a").key(WN_KEY_ENTER);
@@ -292,7 +286,7 @@ TEST_F(form_test, HelpKeyIsConsumedAndRow24Restored) {
     EXPECT_EQ(wn_screen_row(24), before);
 }
 
-TEST_F(form_test, EmptyHelpShowsNothingOnF1) {
+TEST_F(Form, EmptyHelpShowsNothingOnF1) {
     const std::string before = wn_screen_row(24);
     auto b = buffer("");
     keys.key(WN_KEY_F1).text("x");
@@ -333,9 +327,9 @@ const int_case int_cases[] = {
     {"SixDigits", "-99999", 6, -100000, 100000, true, -99999, "-99999"},
 };
 
-class int_field : public form_test, public ::testing::WithParamInterface<int_case> {};
+class IntField : public Form, public ::testing::WithParamInterface<int_case> {};
 
-TEST_P(int_field, ChecksRangeAndStoresValue) {
+TEST_P(IntField, ChecksRangeAndStoresValue) {
     const int_case& c = GetParam();
     auto b = buffer("");
     int value = 4242;
@@ -359,10 +353,10 @@ TEST_P(int_field, ChecksRangeAndStoresValue) {
     EXPECT_EQ(std::string(b.data()), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, int_field, ::testing::ValuesIn(int_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, IntField, ::testing::ValuesIn(int_cases),
+                         by_case_name);
 
-TEST_F(form_test, RefusedNumberIsEditedAgainAfterTheErrorKey) {
+TEST_F(Form, RefusedNumberIsEditedAgainAfterTheErrorKey) {
     auto b = buffer("");
     int value = -1;
     const std::string before = wn_screen_row(24);
@@ -378,7 +372,7 @@ TEST_F(form_test, RefusedNumberIsEditedAgainAfterTheErrorKey) {
     EXPECT_EQ(wn_screen_row(24), before);
 }
 
-TEST_F(form_test, EscapeLeavesANumberFieldWithoutTheCheck) {
+TEST_F(Form, EscapeLeavesANumberFieldWithoutTheCheck) {
     auto b = buffer("");
     int value = -1;
     keys.text("99").key(WN_KEY_ESC);
@@ -462,9 +456,9 @@ const pattern_case pattern_cases[] = {
     {"SsnZerosPass", pattern::ssn, "", chars("000000000"), true, "000-00-0000", 0, 0, 0},
 };
 
-class pattern_field : public form_test, public ::testing::WithParamInterface<pattern_case> {};
+class PatternField : public Form, public ::testing::WithParamInterface<pattern_case> {};
 
-TEST_P(pattern_field, ChecksAndStores) {
+TEST_P(PatternField, ChecksAndStores) {
     const pattern_case& c = GetParam();
     auto b = buffer(c.initial);
     int n[3] = {-7, -7, -7};
@@ -499,14 +493,14 @@ TEST_P(pattern_field, ChecksAndStores) {
         EXPECT_EQ(attr(field_row, input_col + static_cast<int>(i)), field_attr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, pattern_field, ::testing::ValuesIn(pattern_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, PatternField, ::testing::ValuesIn(pattern_cases),
+                         by_case_name);
 
-TEST_F(form_test, EmptyPatternShowsLiteralsAndFill) {
+TEST_F(Form, EmptyPatternShowsLiteralsAndFill) {
     auto b = buffer("");
     int n[3];
     EXPECT_THROW(run_pattern(w, pattern::phone, b.data(), n, ""), wn_script_exhausted);
-    EXPECT_EQ(at(field_row, left + 1, 6 + 14), "Name: (___) ___-____");
+    EXPECT_TRUE(shows(wn_screen(), field_row, left, "| Name: (___) ___-____|"));
     // The cursor skips the literal at the start.
     EXPECT_EQ(shown().cursor_col, input_col + 1);
     keys.text("5551");
@@ -514,7 +508,7 @@ TEST_F(form_test, EmptyPatternShowsLiteralsAndFill) {
     EXPECT_EQ(shown().cursor_col, input_col + 7) << "past \") \"";
 }
 
-TEST_F(form_test, RefusedDateIsEditedAgainAfterTheErrorKey) {
+TEST_F(Form, RefusedDateIsEditedAgainAfterTheErrorKey) {
     auto b = buffer("");
     int n[3] = {};
     const std::string before = wn_screen_row(24);
@@ -526,7 +520,7 @@ TEST_F(form_test, RefusedDateIsEditedAgainAfterTheErrorKey) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-TEST_F(form_test, RefusalWithoutErrorTextShowsNothingAndEditsAgain) {
+TEST_F(Form, RefusalWithoutErrorTextShowsNothingAndEditsAgain) {
     auto b = buffer("");
     int n[3] = {};
     const std::string before = wn_screen_row(24);
@@ -539,7 +533,7 @@ TEST_F(form_test, RefusalWithoutErrorTextShowsNothingAndEditsAgain) {
     EXPECT_EQ(std::string(b.data()), "11/25/99");
 }
 
-TEST_F(form_test, EscapeLeavesAPatternWithoutTheCheck) {
+TEST_F(Form, EscapeLeavesAPatternWithoutTheCheck) {
     auto b = buffer("");
     int n[3] = {};
     keys.text("13").key(WN_KEY_ESC);
@@ -551,7 +545,7 @@ TEST_F(form_test, EscapeLeavesAPatternWithoutTheCheck) {
 // ---------------------------------------------------------------------------
 // Forms
 
-class form_run : public form_test {
+class FormRun : public Form {
 protected:
     // Three text fields of width 4 at interior rows 1, 2, 3, column 2.
     void define_three(wn_form* f) {
@@ -568,29 +562,34 @@ protected:
     std::vector<char> bufs[3] = {buffer("a"), buffer("b"), buffer("c")};
 };
 
-TEST_F(form_run, ShowsEveryFieldBeforeEditing) {
+TEST_F(FormRun, ShowsEveryFieldBeforeEditing) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
-    EXPECT_EQ(at(top + 1, left + 2, 7), "       ") << "defining draws nothing";
+    EXPECT_TRUE(shows(wn_screen(), top + 1, left + 2, "|       |")) << "defining draws nothing";
     EXPECT_THROW(wm_frmget(f.get()), wn_script_exhausted);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(at(top + 1 + i, left + 2, 3), prompts[i]);
-        EXPECT_EQ(attr(top + 1 + i, left + 2), win_attr);
-        EXPECT_EQ(area(i), std::string(1, static_cast<char>('a' + i)) + "___");
-        EXPECT_EQ(attr(top + 1 + i, left + 5), field_attr);
-    }
+    // From interior row 1, column 2.
+    EXPECT_TRUE(shows(wn_screen(), top + 1, left + 2, R"(
+        |A: a___|
+        |B: b___|
+        |C: c___|
+    )"));
+    EXPECT_TRUE(coloured(wn_screen(), top + 1, left + 2, R"(
+        |WWWYYYY|
+        |WWWYYYY|
+        |WWWYYYY|
+    )"));
     // Editing starts in slot 0.
     EXPECT_TRUE(shown().cursor_visible);
     EXPECT_EQ(shown().cursor_row, top + 1);
     EXPECT_EQ(shown().cursor_col, left + 5);
 }
 
-TEST_F(form_run, ForwardKeysWalkTheSlotsAndEnterAccepts) {
+TEST_F(FormRun, ForwardKeysWalkTheSlotsAndEnterAccepts) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     keys.text("x").key(WN_KEY_ENTER).text("y").key(WN_KEY_TAB).text("z").key(WN_KEY_DOWN);
     keys.key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "x   ");
     EXPECT_EQ(stored(1), "y   ");
     EXPECT_EQ(stored(2), "z   ");
@@ -601,7 +600,7 @@ TEST_F(form_run, ForwardKeysWalkTheSlotsAndEnterAccepts) {
     EXPECT_FALSE(wn_screen().cursor_visible);
 }
 
-TEST_F(form_run, BackKeysGoToThePreviousSlotAndStayOnTheFirst) {
+TEST_F(FormRun, BackKeysGoToThePreviousSlotAndStayOnTheFirst) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     keys.key(WN_KEY_UP).text("1").key(WN_KEY_SHIFT_TAB).text("2");  // both in slot 0
@@ -611,21 +610,21 @@ TEST_F(form_run, BackKeysGoToThePreviousSlotAndStayOnTheFirst) {
     keys.key(WN_KEY_END).text("6").key(WN_KEY_ENTER);                // slot 0 again
     keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER);                        // slots 1, 2
     keys.key(WN_KEY_ENTER);                                          // accept
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "26  ");
     EXPECT_EQ(stored(1), "5   ");
     EXPECT_EQ(stored(2), "4   ");
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-TEST_F(form_run, EscapeReturnsAtOnceAfterCopyingAndLeavesUnreachedFieldsAlone) {
+TEST_F(FormRun, EscapeReturnsAtOnceAfterCopyingAndLeavesUnreachedFieldsAlone) {
     bufs[2] = buffer("cc");
     bufs[2][5] = '\0';  // "cc\0##\0": every byte must stay
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     const std::vector<char> untouched = bufs[2];
     keys.text("x").key(WN_KEY_ENTER).text("y").key(WN_KEY_ESC);
-    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(stored(0), "x   ");
     EXPECT_EQ(stored(1), "y   ");
     EXPECT_EQ(bufs[2], untouched);
@@ -633,18 +632,18 @@ TEST_F(form_run, EscapeReturnsAtOnceAfterCopyingAndLeavesUnreachedFieldsAlone) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-TEST_F(form_run, EscapeSkipsTheCheckOfAFormField) {
+TEST_F(FormRun, EscapeSkipsTheCheckOfAFormField) {
     form_ptr f(wn_frmnew(1));
     auto b = buffer("");
     int n[3] = {};
     wn_gdate(WN_FIELD_DEFINE, f.get(), 0, w, 1, 2, "D: ", field_attr, '_', &n[0], &n[1], &n[2],
              b.data(), "", "Invalid Date.");
     keys.text("99").key(WN_KEY_ESC);
-    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(std::string(b.data()), "99/  /  ");
 }
 
-TEST_F(form_run, AcceptPromptShowsOnRow24) {
+TEST_F(FormRun, AcceptPromptShowsOnRow24) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     keys.keys({WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ENTER});
@@ -655,15 +654,15 @@ TEST_F(form_run, AcceptPromptShowsOnRow24) {
     EXPECT_FALSE(shown().cursor_visible);
 }
 
-TEST_F(form_run, EscapeOnTheAcceptPromptReturnsMinusTwo) {
+TEST_F(FormRun, EscapeOnTheAcceptPromptReturnsMinusTwo) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     keys.keys({WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ENTER, WN_KEY_ESC});
-    EXPECT_EQ(wm_frmget(f.get()), -2);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(stored(2), "c   ");
 }
 
-TEST_F(form_run, OtherKeyOnTheAcceptPromptEditsAgainFromTheFirst) {
+TEST_F(FormRun, OtherKeyOnTheAcceptPromptEditsAgainFromTheFirst) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     const std::string before = wn_screen_row(24);
@@ -671,14 +670,14 @@ TEST_F(form_run, OtherKeyOnTheAcceptPromptEditsAgainFromTheFirst) {
     keys.key('k');  // consumed by the prompt
     keys.text("Q").key(WN_KEY_ENTER).key(WN_KEY_ENTER).text("R").key(WN_KEY_ENTER);
     keys.key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "Q   ");
     EXPECT_EQ(stored(1), "b   ");
     EXPECT_EQ(stored(2), "R   ");
     EXPECT_EQ(wn_screen_row(24), before);
 }
 
-TEST_F(form_run, FieldsReachedAgainKeepTheirFill) {
+TEST_F(FormRun, FieldsReachedAgainKeepTheirFill) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     keys.key(WN_KEY_ENTER).key(WN_KEY_UP);
@@ -687,20 +686,20 @@ TEST_F(form_run, FieldsReachedAgainKeepTheirFill) {
     EXPECT_EQ(area(0), "a___");
 }
 
-TEST_F(form_run, SlotsNeverDefinedAreSkipped) {
+TEST_F(FormRun, SlotsNeverDefinedAreSkipped) {
     form_ptr f(wn_frmnew(5));
     auto b0 = buffer(""), b3 = buffer("");
     wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 1, 2, "P: ", field_attr, '_', 3, b0.data(), "", "");
     wn_gutext(WN_FIELD_DEFINE, f.get(), 3, w, 2, 2, "Q: ", field_attr, '_', 3, b3.data(), "", "");
     keys.text("a").key(WN_KEY_ENTER).text("b").key(WN_KEY_UP).key(WN_KEY_UP).text("c");
     keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(std::string(b0.data()), "c  ");
     EXPECT_EQ(std::string(b3.data()), "B  ");
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-TEST_F(form_run, AFailedCheckInAFormEditsTheSameSlot) {
+TEST_F(FormRun, AFailedCheckInAFormEditsTheSameSlot) {
     form_ptr f(wn_frmnew(2));
     auto bi = buffer(""), bt = buffer("");
     int value = -1;
@@ -713,30 +712,30 @@ TEST_F(form_run, AFailedCheckInAFormEditsTheSameSlot) {
 
     keys.text("20").key(WN_KEY_TAB).key(WN_KEY_ESC);  // the Escape closes the message
     keys.text("1").key(WN_KEY_TAB).text("f").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(value, 10);
     EXPECT_EQ(std::string(bi.data()), "10");
     EXPECT_EQ(std::string(bt.data()), "f    ");
 }
 
-TEST_F(form_run, AFileNameWithUnderscoresComesBackWhole) {
+TEST_F(FormRun, AFileNameWithUnderscoresComesBackWhole) {
     form_ptr f(wn_frmnew(1));
     auto b = buffer("");
     wn_gtext(WN_FIELD_DEFINE, f.get(), 0, w, 4, 1, "Enter File Name: ", field_attr, '_', 25,
              b.data(), "Enter Filename To Load.", "");
     keys.text("_staff_list.txt").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(std::string(b.data()), "_staff_list.txt" + std::string(10, ' '));
 }
 
-TEST_F(form_run, EmptyFormGoesStraightToTheAcceptPrompt) {
+TEST_F(FormRun, EmptyFormGoesStraightToTheAcceptPrompt) {
     form_ptr f(wn_frmnew(2));
     keys.key('x').key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-TEST_F(form_run, DefiningOutsideTheSlotsIsRefused) {
+TEST_F(FormRun, DefiningOutsideTheSlotsIsRefused) {
     form_ptr f(wn_frmnew(1));
     auto b = buffer("");
     EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 1, 2, "P: ", field_attr, '_', 3, b.data(),

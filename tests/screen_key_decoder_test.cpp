@@ -11,6 +11,8 @@
 #include "screen/key_decoder.h"
 #include "screen/keys.h"
 
+#include "tests/support/case_names.h"
+
 namespace {
 
 // What the decoder gave, one line per event, so that a failing case shows
@@ -141,19 +143,19 @@ const decode_case decode_cases[] = {
     {"SgrMalformedIsIgnored", "\e[<0;1M\e[<;1;1M\e[<0;1;1;1M", {}},
 };
 
-class decode_table : public ::testing::TestWithParam<decode_case> {};
+class DecodeTable : public ::testing::TestWithParam<decode_case> {};
 
-TEST_P(decode_table, GivesTheKeys) {
+TEST_P(DecodeTable, GivesTheKeys) {
     const decode_case& c = GetParam();
     EXPECT_EQ(decode_all(c.bytes), c.events);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, decode_table, ::testing::ValuesIn(decode_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bytes, DecodeTable, ::testing::ValuesIn(decode_cases),
+                         by_case_name);
 
 // Every sequence that arrives in pieces waits for its rest: no start of it
 // is read as a key before the input goes quiet.
-TEST(key_decoder, EveryStartOfASequenceNeedsMore) {
+TEST(KeyDecoder, EveryStartOfASequenceNeedsMore) {
     for (const char* seq : {"\eOq", "\eOM", "\e[1;5A", "\e[200~", "\e[M\x20\x2B\x24",
                             "\e[<0;11;4M", "\e[[A", "\xE2\x82\xAC", "\xC3\xA9"}) {
         const std::string bytes = seq;
@@ -170,7 +172,7 @@ TEST(key_decoder, EveryStartOfASequenceNeedsMore) {
     EXPECT_EQ(wn_decode_key("", true).status, wn_decode_status::need_more);
 }
 
-TEST(key_decoder, ASequenceIsTakenWithoutWhatFollows) {
+TEST(KeyDecoder, ASequenceIsTakenWithoutWhatFollows) {
     const wn_decoded d = wn_decode_key("\eOqabc", false);
     ASSERT_EQ(d.status, wn_decode_status::event);
     EXPECT_EQ(d.length, 3u);
@@ -180,7 +182,7 @@ TEST(key_decoder, ASequenceIsTakenWithoutWhatFollows) {
 // Any bytes at all: every answer takes bytes that are there, only input
 // that may still grow needs more, and settled input always moves on. The
 // bytes are drawn mostly from those that start and continue sequences.
-TEST(key_decoder, AnyBytesAreTakenInStepsThatFit) {
+TEST(KeyDecoder, AnyBytesAreTakenInStepsThatFit) {
     const char chosen[] = "\e\e\e[[OOM<;;0159~~Aqy\x80\xBF\xC3\xE2\xF0\xFF\r";
     const std::string alphabet(chosen, sizeof chosen);  // the closing NUL too
     std::mt19937 random(437);  // fixed seed: the same cases every run
@@ -212,7 +214,7 @@ TEST(key_decoder, AnyBytesAreTakenInStepsThatFit) {
 
 // A locale that is not UTF-8 types Latin-1: its letters as the code page's
 // bytes, its other characters refused.
-TEST(key_decoder, Latin1Input) {
+TEST(KeyDecoder, Latin1Input) {
     EXPECT_EQ(decode_all("Jos\xE9\xFC\xA4", wn_input_charset::latin1),
               (std::vector<std::string>{key('J'), key('o'), key('s'), key(0x82), key(0x81),
                                         refused}));

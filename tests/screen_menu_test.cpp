@@ -9,17 +9,12 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/case_names.h"
+#include "tests/support/recording_backend.h"
+#include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
-
-// Keeps the screen shown at every wait.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> waits;
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        return wn_test_backend::wait_event();
-    }
-};
 
 // The menu window: frame corner (2, 12), interior 30 x 8, so interior row r
 // is screen row 3 + r and interior column c screen column 13 + c.
@@ -27,7 +22,23 @@ constexpr int m_row = 2, m_col = 12, m_width = 30, m_height = 8;
 constexpr int top = 3, left = 13;
 constexpr int ESC = WN_KEY_ESC;
 
-class menu_test : public ::testing::Test {
+// The menu window of the table below with its shadow's place, and the main
+// window's text showing past it.
+const char* const menu_picture = R"(
+    |╔══════════════════════════════╗  |
+    |║          Heading             ║  |
+    |║                              ║  |
+    |║    Add Employee              ║ea|
+    |║    edit Employee             ║  |
+    |║    Print Group               ║  |
+    |║                              ║  |
+    |║  Other Heading               ║  |
+    |║    QUIT                      ║  |
+    |╚══════════════════════════════╝  |
+    |                                  |
+)";
+
+class Menu : public ::testing::Test {
 protected:
     void SetUp() override {
         wn_set_backend(&keys);
@@ -43,7 +54,7 @@ protected:
             {4, 2, "  Print Group   ", 0x17, 0x1E, 8},   // G, hot entry 2
             {6, 2, "Other Heading", 0x4E, 0x99, -1},
             {7, 2, "  QUIT          ", 0x17, 0x1E, 2},   // Q, hot entry 3
-            {99, 99, nullptr, 0, 0, 0},
+            {WN_MENU_END_ROW, 0, nullptr, 0, 0, 0},
         };
         menu = {nullptr, 0, 3, items.data()};
     }
@@ -61,22 +72,11 @@ protected:
                          0x4F, 0x17, letter_attr, close);
     }
 
-    static std::string text(const wn_frame& f, int r, int c, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(f.cells[r][c + i].ch));
-        return s;
-    }
-    static bool same_cells(const wn_frame& a, const wn_frame& b) {
-        for (int r = 0; r < WN_ROWS; ++r)
-            for (int c = 0; c < WN_COLS; ++c)
-                if (!(a.cells[r][c] == b.cells[r][c])) return false;
-        return true;
-    }
     // Every cell of an entry's text in one attribute, but the hot letter.
     static void expect_entry(const wn_frame& f, const wn_menu_item& item, int text_attr,
                              int letter_attr) {
         const int n = static_cast<int>(std::string(item.text).size());
-        EXPECT_EQ(text(f, top + item.row, left + item.col, n), item.text);
+        EXPECT_EQ(text_at(f, top + item.row, left + item.col, n), item.text);
         for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(std::string(item.text) + " cell " + std::to_string(i));
             EXPECT_EQ(f.cells[top + item.row][left + item.col + i].attr,
@@ -94,31 +94,49 @@ protected:
 // ---------------------------------------------------------------------------
 // Drawing
 
-TEST_F(menu_test, PickmenuDrawsEachEntryInItsOwnAttributes) {
+TEST_F(Menu, PickmenuDrawsEachEntryInItsOwnAttributes) {
     keys.key('a');
     pick(nullptr, 1);
     ASSERT_EQ(keys.waits.size(), 1u);
     const wn_frame& f = keys.waits[0];
-    EXPECT_EQ(f.cells[2][12].ch, 0xC9);
-    EXPECT_EQ(f.cells[2][12].attr, 0x1E);
-    EXPECT_EQ(f.cells[top][left].attr, 0x1F);
-    expect_entry(f, items[0], 0x4E, 0x4E);
-    expect_entry(f, items[4], 0x4E, 0x4E);
-    for (int i : {1, 2, 3, 5}) expect_entry(f, items[i], 0x17, 0x1E);
-    // The shadow of style 500.
-    EXPECT_EQ(f.cells[2 + 10][12 + 2].attr, 0x08);
+    EXPECT_TRUE(shows(f, 2, 12, menu_picture));
+    // The frame in 0x1E, the interior in 0x1F, headings and items in their
+    // own attributes, and the shadow of style 500.
+    EXPECT_TRUE(coloured(f, 2, 12, R"(
+        |YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..|
+        |YWWWWWWWWWWMMMMMMMWWWWWWWWWWWWWYSS|
+        |YWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |YWWLLYLLLLLLLLLLLLLWWWWWWWWWWWWYSS|
+        |YWWLLYLLLLLLLLLLLLLWWWWWWWWWWWWYSS|
+        |YWWLLLLLLLLYLLLLLLLWWWWWWWWWWWWYSS|
+        |YWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYSS|
+        |YWWMMMMMMMMMMMMMWWWWWWWWWWWWWWWYSS|
+        |YWWLLYLLLLLLLLLLLLLWWWWWWWWWWWWYSS|
+        |YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYSS|
+        |..SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+    )"));
 }
 
-TEST_F(menu_test, ChooseDrawsHeadingsItemsAndLettersInItsAttributes) {
+TEST_F(Menu, ChooseDrawsHeadingsItemsAndLettersInItsAttributes) {
     keys.key('a');
     choose(nullptr, 1);
     ASSERT_EQ(keys.waits.size(), 1u);
     const wn_frame& f = keys.waits[0];
-    EXPECT_EQ(f.cells[2][12].attr, 0x4F);
+    EXPECT_TRUE(shows(f, 2, 12, menu_picture));
     // The entries' own attributes play no part.
-    expect_entry(f, items[0], 0x1F, 0x1F);
-    expect_entry(f, items[4], 0x1F, 0x1F);
-    for (int i : {1, 2, 3, 5}) expect_entry(f, items[i], 0x17, 0x71);
+    EXPECT_TRUE(coloured(f, 2, 12, R"(
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA..|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWLLKLLLLLLLLLLLLLWWWWWWWWWWWWASS|
+        |AWWLLKLLLLLLLLLLLLLWWWWWWWWWWWWASS|
+        |AWWLLLLLLLLKLLLLLLLWWWWWWWWWWWWASS|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWASS|
+        |AWWLLKLLLLLLLLLLLLLWWWWWWWWWWWWASS|
+        |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAASS|
+        |..SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS|
+    )"));
 }
 
 // ---------------------------------------------------------------------------
@@ -132,9 +150,9 @@ struct key_case {
     std::size_t left; // keys left unread
 };
 
-class menu_keys : public menu_test, public ::testing::WithParamInterface<key_case> {};
+class MenuKeys : public Menu, public ::testing::WithParamInterface<key_case> {};
 
-TEST_P(menu_keys, HotLetterInEitherCaseChooses) {
+TEST_P(MenuKeys, HotLetterInEitherCaseChooses) {
     const key_case& c = GetParam();
     for (int k : c.keys) keys.key(k);
     keys.key('z');
@@ -148,7 +166,7 @@ TEST_P(menu_keys, HotLetterInEitherCaseChooses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Letters, menu_keys,
+    Letters, MenuKeys,
     ::testing::Values(key_case{"upper_A", {'A'}, 'A', 1, 0},
                       key_case{"lower_a", {'a'}, 'A', 1, 0},
                       key_case{"lower_letter_in_text", {'E'}, 'E', 2, 0},
@@ -158,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                                'Q', 5, 0},
                       key_case{"heading_letters_ignored", {'H', 'O', 'q', 'a'}, 'Q', 5, 1},
                       key_case{"scan_code_ignored", {0x1E61}, 'A', 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(menu_test, FirstEntryWithTheLetterWins) {
+TEST_F(Menu, FirstEntryWithTheLetterWins) {
     items[3].text = "  Add Group     ";  // A again, hot entry 2
     items[3].hot_index = 2;
     keys.key('a');
@@ -169,7 +187,7 @@ TEST_F(menu_test, FirstEntryWithTheLetterWins) {
     expect_entry(keys.last_frame(), items[3], 0x17, 0x1E);
 }
 
-TEST_F(menu_test, ScriptRunningOutThrows) {
+TEST_F(Menu, ScriptRunningOutThrows) {
     keys.keys({'x', ESC});
     EXPECT_THROW(pick(nullptr, 1), wn_script_exhausted);
 }
@@ -183,9 +201,9 @@ struct click_case {
     bool chooses;
 };
 
-class menu_clicks : public menu_test, public ::testing::WithParamInterface<click_case> {};
+class MenuClicks : public Menu, public ::testing::WithParamInterface<click_case> {};
 
-TEST_P(menu_clicks, ClickOnAHotEntryChooses) {
+TEST_P(MenuClicks, ClickOnAHotEntryChooses) {
     const click_case& c = GetParam();
     keys.mouse = true;
     wn_mouse* mouse = mo_detect();
@@ -198,7 +216,7 @@ TEST_P(menu_clicks, ClickOnAHotEntryChooses) {
 
 // "  edit Employee " stands at interior (3, 2): screen row 6, columns 15 to 30.
 INSTANTIATE_TEST_SUITE_P(
-    Cells, menu_clicks,
+    Cells, MenuClicks,
     ::testing::Values(click_case{"first_cell", 6, 15, true},
                       click_case{"hot_letter", 6, 17, true},
                       click_case{"last_cell", 6, 30, true},
@@ -208,15 +226,15 @@ INSTANTIATE_TEST_SUITE_P(
                       click_case{"heading", 3, 25, false},
                       click_case{"frame", 2, 20, false},
                       click_case{"outside_the_window", 20, 70, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(menu_test, ClicksAreIgnoredWithoutAMouse) {
+TEST_F(Menu, ClicksAreIgnoredWithoutAMouse) {
     keys.click(6, 20).key('a');
     EXPECT_EQ(pick(nullptr, 1), 'A');
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-TEST_F(menu_test, ClickOutsideTheInteriorOnACutEntryIsIgnored) {
+TEST_F(Menu, ClickOutsideTheInteriorOnACutEntryIsIgnored) {
     // An entry longer than the interior: only its visible cells count.
     items[2].text = "  edit Employee and a very long tail";
     keys.mouse = true;
@@ -228,7 +246,7 @@ TEST_F(menu_test, ClickOutsideTheInteriorOnACutEntryIsIgnored) {
 // ---------------------------------------------------------------------------
 // Closing and staying open
 
-TEST_F(menu_test, CloseSetClosesTheWindowAndRestoresTheScreen) {
+TEST_F(Menu, CloseSetClosesTheWindowAndRestoresTheScreen) {
     keys.key('e');
     EXPECT_EQ(pick(nullptr, 1), 'E');
     EXPECT_EQ(menu.window, nullptr);
@@ -238,7 +256,7 @@ TEST_F(menu_test, CloseSetClosesTheWindowAndRestoresTheScreen) {
     expect_entry(keys.last_frame(), items[2], 0x70, 0x70);
 }
 
-TEST_F(menu_test, CloseZeroKeepsTheWindowAndTheNextCallReusesIt) {
+TEST_F(Menu, CloseZeroKeepsTheWindowAndTheNextCallReusesIt) {
     keys.key('a');
     EXPECT_EQ(choose(nullptr, 0), 'A');
     EXPECT_EQ(menu.open, 1);
@@ -255,7 +273,7 @@ TEST_F(menu_test, CloseZeroKeepsTheWindowAndTheNextCallReusesIt) {
     EXPECT_EQ(menu.open, 1);
     ASSERT_EQ(keys.waits.size(), 2u);
     const wn_frame& f = keys.waits[1];
-    EXPECT_EQ(text(f, top + 1, left, 4), "kept");
+    EXPECT_EQ(text_at(f, top + 1, left, 4), "kept");
     // The earlier choice is back to normal; hot letters in the new attribute.
     expect_entry(f, items[1], 0x17, 0x1E);
     expect_entry(f, items[3], 0x17, 0x1E);
@@ -268,7 +286,7 @@ TEST_F(menu_test, CloseZeroKeepsTheWindowAndTheNextCallReusesIt) {
     EXPECT_TRUE(same_cells(wn_screen(), beneath));
 }
 
-TEST_F(menu_test, ExitIndexCountsHotEntriesOnly) {
+TEST_F(Menu, ExitIndexCountsHotEntriesOnly) {
     // Hot entry 1 is the second hot entry ("edit"), not table entry 1.
     menu.exit_index = 1;
     keys.key('a');
@@ -280,7 +298,7 @@ TEST_F(menu_test, ExitIndexCountsHotEntriesOnly) {
     EXPECT_EQ(menu.window, nullptr);
 }
 
-TEST_F(menu_test, OpenFlagWithoutAWindowOpensOne) {
+TEST_F(Menu, OpenFlagWithoutAWindowOpensOne) {
     menu.open = 1;
     menu.window = nullptr;
     keys.key('a');
@@ -289,18 +307,19 @@ TEST_F(menu_test, OpenFlagWithoutAWindowOpensOne) {
     EXPECT_EQ(wn_interior_row(menu.window), top);
 }
 
-TEST_F(menu_test, WindowThatCannotOpenGives99) {
+TEST_F(Menu, WindowThatCannotOpenGives99) {
     keys.key('a');
-    EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 20, 12, 30, 8, nullptr, &menu, 0x1F, 0x1E, 1), 99);
+    EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 20, 12, 30, 8, nullptr, &menu, 0x1F, 0x1E, 1),
+              WN_MENU_NONE);
     EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 2, 60, 30, 8, nullptr, &menu, 0x1F, 0x1E, 0x17, 0x71, 0),
-              99);
+              WN_MENU_NONE);
     EXPECT_EQ(menu.window, nullptr);
     EXPECT_EQ(menu.open, 0);
     EXPECT_EQ(keys.pending(), 1u);  // no key was read
     EXPECT_TRUE(same_cells(wn_screen(), beneath));
 }
 
-TEST_F(menu_test, MenuOverOtherWindowsGivesThemBack) {
+TEST_F(Menu, MenuOverOtherWindowsGivesThemBack) {
     wn_window* list = wn_create(WN_STYLE_SHADOW, 4, 20, 30, 10, 0x17, 0x4F);
     wn_puts(list, 0, 0, "under the menu");
     const wn_frame before = wn_screen();

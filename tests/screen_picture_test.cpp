@@ -16,7 +16,7 @@ wn_frame boxed_frame() {
     return f;
 }
 
-TEST(screen_picture, MatchesTheCellsUnderTheDrawnLines) {
+TEST(ScreenPicture, MatchesTheCellsUnderTheDrawnLines) {
     const wn_frame f = boxed_frame();
     EXPECT_TRUE(shows(f, 2, 3, R"(
         |╔══╗|
@@ -40,7 +40,7 @@ struct failing_case {
     const char* message;  // a part of the failure message
 };
 
-TEST(screen_picture, FailuresSayWhereAndShowBothSides) {
+TEST(ScreenPicture, FailuresSayWhereAndShowBothSides) {
     const failing_case cases[] = {
         {"char", false, 2, 3, "|╔══╗|\n|║AB║|", "differs at line 2, column 3 (screen row 3, column 5)"},
         {"both shown", false, 3, 3, "|║AB║|", "shown:\n    |║Ab║|\n  expected:\n    |║AB║|"},
@@ -60,14 +60,14 @@ TEST(screen_picture, FailuresSayWhereAndShowBothSides) {
     }
 }
 
-TEST(screen_picture, ZeroByteIsNoBlank) {
+TEST(ScreenPicture, ZeroByteIsNoBlank) {
     wn_frame f{};
     f.cells[0][0].ch = 0;
     EXPECT_FALSE(shows(f, 0, 0, "| |"));
     EXPECT_TRUE(shows(f, 0, 0, "|\u2400|"));
 }
 
-TEST(screen_picture, DrawsARectangleForANewTest) {
+TEST(ScreenPicture, DrawsARectangleForANewTest) {
     EXPECT_EQ(picture_of(boxed_frame(), 2, 3, 2, 4), "\n    |╔══╗|\n    |║Ab║|");
     EXPECT_EQ(attr_map_of(boxed_frame(), 3, 2, 1, 4), "\n    |DBWW|");
 }

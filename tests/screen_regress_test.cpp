@@ -2,4 +2,4 @@
 // inputs that once broke something.
 #include "tests/support/regress_inputs.h"
 
-TEST(screen_regress, KeyDecoderInputs) { check_regress_inputs("keys", fuzz_key_decoder); }
+TEST(ScreenRegress, KeyDecoderInputs) { check_regress_inputs("keys", fuzz_key_decoder); }

@@ -14,15 +14,14 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/case_names.h"
+#include "tests/support/form_handle.h"
+#include "tests/support/screen_frames.h"
 
 namespace {
 
-struct form_deleter {
-    void operator()(wn_form* f) const { wn_frmfree(f); }
-};
-using form_ptr = std::unique_ptr<wn_form, form_deleter>;
 
-class robustness : public ::testing::Test {
+class Robustness : public ::testing::Test {
 protected:
     void SetUp() override {
         wn_set_backend(&keys);
@@ -33,13 +32,6 @@ protected:
         wn_clear_screen();
         wn_set_backend(nullptr);
     }
-    static bool same_cells(const wn_frame& a, const wn_frame& b) {
-        for (int r = 0; r < WN_ROWS; ++r)
-            for (int c = 0; c < WN_COLS; ++c)
-                if (!(a.cells[r][c] == b.cells[r][c])) return false;
-        return true;
-    }
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
 
     wn_test_backend keys;
     wn_frame blank{};
@@ -67,18 +59,18 @@ const create_case refused_windows[] = {
     {"Frameless81Columns", WN_STYLE_NOFRAME, 0, 0, 81, 1},
 };
 
-class refused_window : public robustness, public ::testing::WithParamInterface<create_case> {};
+class RefusedWindow : public Robustness, public ::testing::WithParamInterface<create_case> {};
 
-TEST_P(refused_window, GivesNoneAndLeavesTheScreen) {
+TEST_P(RefusedWindow, GivesNoneAndLeavesTheScreen) {
     const create_case& c = GetParam();
     EXPECT_EQ(wn_create(c.style, c.row, c.col, c.width, c.height, 0x1F, 0x70, INT_MAX, 0), nullptr);
     EXPECT_TRUE(same_cells(wn_screen(), blank));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, refused_window, ::testing::ValuesIn(refused_windows),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, RefusedWindow, ::testing::ValuesIn(refused_windows),
+                         by_case_name);
 
-TEST_F(robustness, MoveFarOffTheScreenLeavesTheWindowWhereItStands) {
+TEST_F(Robustness, MoveFarOffTheScreenLeavesTheWindowWhereItStands) {
     wn_window* w = wn_create(WN_STYLE_SHADOW, 3, 4, 5, 2, 0x1F, 0x70);
     ASSERT_NE(w, nullptr);
     const wn_frame before = wn_screen();
@@ -90,7 +82,7 @@ TEST_F(robustness, MoveFarOffTheScreenLeavesTheWindowWhereItStands) {
     }
 }
 
-TEST_F(robustness, TextAtExtremePositionsIsCut) {
+TEST_F(Robustness, TextAtExtremePositionsIsCut) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 0, 0, 10, 3, 0x1F, 0x70);
     ASSERT_NE(w, nullptr);
     const wn_frame before = wn_screen();
@@ -110,13 +102,13 @@ TEST_F(robustness, TextAtExtremePositionsIsCut) {
     EXPECT_EQ(at(3, 1, 10), "ok        ");
 }
 
-TEST_F(robustness, VeryLongTextsAreCutAtTheEdges) {
+TEST_F(Robustness, VeryLongTextsAreCutAtTheEdges) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 2, 2, 20, 4, 0x1F, 0x70);
     ASSERT_NE(w, nullptr);
     const std::string long_text(200000, 'x');
     wn_puts(w, 0, 0, long_text.c_str());
     wn_title(w, long_text.c_str());
-    wn_titlepos(w, long_text.c_str(), 6);
+    wn_titlepos(w, long_text.c_str(), WN_TITLE_BOTTOM);
     wn_center(w, long_text.c_str(), 1);
     wn_printf(w, "%s\n%s", long_text.c_str(), long_text.c_str());
     EXPECT_EQ(at(2, 3, 20), std::string(20, 'x')) << "the title fills the top frame";
@@ -127,7 +119,7 @@ TEST_F(robustness, VeryLongTextsAreCutAtTheEdges) {
     EXPECT_EQ(wn_screen_row(24), std::string(80, 'x'));
 }
 
-TEST_F(robustness, BytesBeyondAsciiShowAsThemselves) {
+TEST_F(Robustness, BytesBeyondAsciiShowAsThemselves) {
     wn_window* w = wn_create(WN_STYLE_SHADOW, 2, 2, 40, 4, 0x1F, 0x70);
     ASSERT_NE(w, nullptr);
     std::string high;
@@ -140,11 +132,11 @@ TEST_F(robustness, BytesBeyondAsciiShowAsThemselves) {
     EXPECT_EQ(at(2, 3 + (40 - 32 + 1) / 2, 32), high);
 }
 
-TEST_F(robustness, WindowOfSizeOneTakesTitlesDividerAndScrolling) {
+TEST_F(Robustness, WindowOfSizeOneTakesTitlesDividerAndScrolling) {
     wn_window* w = wn_create(WN_STYLE_SHADOW, 0, 0, 1, 1, 0x1E, 0x1E, 1);
     ASSERT_NE(w, nullptr);
     wn_title(w, "TITLE");
-    wn_titlepos(w, "", 6);
+    wn_titlepos(w, "", WN_TITLE_BOTTOM);
     wn_printf(w, "a\nb\n\nc");
     wn_center(w, "xyz", 0);
     wn_clr(w);
@@ -154,7 +146,7 @@ TEST_F(robustness, WindowOfSizeOneTakesTitlesDividerAndScrolling) {
     EXPECT_TRUE(same_cells(wn_screen(), blank));
 }
 
-TEST_F(robustness, ManyWindowsOpenAndCloseInAnyOrder) {
+TEST_F(Robustness, ManyWindowsOpenAndCloseInAnyOrder) {
     std::vector<wn_window*> ws;
     for (int i = 0; i < 2000; ++i) {
         wn_window* w = wn_create(i % 3 == 0 ? WN_STYLE_SHADOW : WN_STYLE_FRAME, i % 20, i % 70, 5,
@@ -169,15 +161,15 @@ TEST_F(robustness, ManyWindowsOpenAndCloseInAnyOrder) {
     EXPECT_TRUE(same_cells(wn_screen(), blank));
 }
 
-TEST_F(robustness, NullTextsAndWindowsAreIgnored) {
+TEST_F(Robustness, NullTextsAndWindowsAreIgnored) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 0, 0, 10, 3, 0x1F, 0x70);
     ASSERT_NE(w, nullptr);
     const wn_frame before = wn_screen();
     wn_puts(w, 0, 0, nullptr);
     wn_putsa(w, 0, 0, nullptr, 0x4E);
     wn_title(w, nullptr);
-    wn_titlepos(w, nullptr, 6);
-    wn_titleposa(w, nullptr, 0x4E, 3);
+    wn_titlepos(w, nullptr, WN_TITLE_BOTTOM);
+    wn_titleposa(w, nullptr, 0x4E, WN_TITLE_TOP);
     wn_center(w, nullptr, 0);
     wn_centera(w, nullptr, 0x4E, 0);
     wn_printf(w, nullptr);
@@ -185,8 +177,8 @@ TEST_F(robustness, NullTextsAndWindowsAreIgnored) {
     wn_putsa(nullptr, 0, 0, "x", 1);
     wn_printf(nullptr, "x");
     wn_title(nullptr, "x");
-    wn_titlepos(nullptr, "x", 3);
-    wn_titleposa(nullptr, "x", 1, 3);
+    wn_titlepos(nullptr, "x", WN_TITLE_TOP);
+    wn_titleposa(nullptr, "x", 1, WN_TITLE_TOP);
     wn_center(nullptr, "x", 0);
     wn_centera(nullptr, "x", 1, 0);
     wn_clr(nullptr);
@@ -195,7 +187,7 @@ TEST_F(robustness, NullTextsAndWindowsAreIgnored) {
     EXPECT_TRUE(same_cells(wn_screen(), before));
 }
 
-TEST_F(robustness, AClosedHandleIsIgnored) {
+TEST_F(Robustness, AClosedHandleIsIgnored) {
     wn_window* under = wn_create(WN_STYLE_FRAME, 0, 0, 10, 3, 0x1F, 0x70);
     wn_window* gone = wn_create(WN_STYLE_SHADOW, 2, 2, 10, 3, 0x1F, 0x70);
     ASSERT_NE(under, nullptr);
@@ -206,8 +198,8 @@ TEST_F(robustness, AClosedHandleIsIgnored) {
     wn_putsa(gone, 0, 0, "x", 1);
     wn_printf(gone, "x\n");
     wn_title(gone, "x");
-    wn_titlepos(gone, "x", 6);
-    wn_titleposa(gone, "x", 1, 3);
+    wn_titlepos(gone, "x", WN_TITLE_BOTTOM);
+    wn_titleposa(gone, "x", 1, WN_TITLE_TOP);
     wn_center(gone, "x", 0);
     wn_centera(gone, "x", 1, 0);
     wn_clr(gone);
@@ -219,14 +211,14 @@ TEST_F(robustness, AClosedHandleIsIgnored) {
 // ---------------------------------------------------------------------------
 // Menus
 
-TEST_F(robustness, MenuEntriesFarOffTheInteriorAreCutAndCannotBeClicked) {
+TEST_F(Robustness, MenuEntriesFarOffTheInteriorAreCutAndCannotBeClicked) {
     std::vector<wn_menu_item> items = {
         {0, INT_MAX, "  Far ", 0x17, 0x1E, 2},
         {INT_MAX, 0, "  Low ", 0x17, 0x1E, 2},
         {0, INT_MIN, "  Left", 0x17, 0x1E, INT_MAX},
         {1, 0, nullptr, 0x17, 0x1E, 0},
         {2, 0, "  Quit", 0x17, 0x1E, 2},
-        {99, 99, nullptr, 0, 0, 0},
+        {WN_MENU_END_ROW, 0, nullptr, 0, 0, 0},
     };
     wn_menu menu{nullptr, 0, 0, items.data()};
     keys.click(2, 2).click(24, 79).click(0, 0).key('Q');
@@ -235,7 +227,7 @@ TEST_F(robustness, MenuEntriesFarOffTheInteriorAreCutAndCannotBeClicked) {
     EXPECT_TRUE(same_cells(wn_screen(), blank));
 }
 
-TEST_F(robustness, MenuWithoutATableGives99) {
+TEST_F(Robustness, MenuWithoutATableGives99) {
     wn_menu menu{nullptr, 0, 0, nullptr};
     EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 1, 1, 10, 4, nullptr, &menu, 0x17, 0x4F, 0x17, 0x1E, 1),
               99);
@@ -246,17 +238,17 @@ TEST_F(robustness, MenuWithoutATableGives99) {
 // ---------------------------------------------------------------------------
 // Fields and forms
 
-class field_robustness : public robustness {
+class FieldRobustness : public Robustness {
 protected:
     void SetUp() override {
-        robustness::SetUp();
+        Robustness::SetUp();
         w = wn_create(WN_STYLE_FRAME, 5, 10, 30, 6, 0x1F, 0x70);
         ASSERT_NE(w, nullptr);
     }
     wn_window* w = nullptr;
 };
 
-TEST_F(field_robustness, FieldsAtExtremePositionsEditWithoutShowing) {
+TEST_F(FieldRobustness, FieldsAtExtremePositionsEditWithoutShowing) {
     const wn_frame before = wn_screen();
     char b[8] = "ab";
     int value = 0;
@@ -273,7 +265,7 @@ TEST_F(field_robustness, FieldsAtExtremePositionsEditWithoutShowing) {
     EXPECT_TRUE(same_cells(wn_screen(), before));
 }
 
-TEST_F(field_robustness, WidthZeroAndNegativeFieldsTakeNothing) {
+TEST_F(FieldRobustness, WidthZeroAndNegativeFieldsTakeNothing) {
     char b[4] = "abc";
     keys.text("xyz").key(WN_KEY_LEFT).key(WN_KEY_RIGHT).key(WN_KEY_END).key(WN_KEY_BACKSPACE);
     keys.key(WN_KEY_DELETE).key(WN_KEY_ENTER);
@@ -290,7 +282,7 @@ TEST_F(field_robustness, WidthZeroAndNegativeFieldsTakeNothing) {
     EXPECT_EQ(value, 0) << "an empty number field counts as 0";
 }
 
-TEST_F(field_robustness, MissingBuffersPromptsAndNumbersAreTolerated) {
+TEST_F(FieldRobustness, MissingBuffersPromptsAndNumbersAreTolerated) {
     keys.text("12").key(WN_KEY_ENTER);
     EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, nullptr, 0x1E, '_', 5, nullptr, nullptr,
                        nullptr),
@@ -306,7 +298,7 @@ TEST_F(field_robustness, MissingBuffersPromptsAndNumbersAreTolerated) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-TEST_F(field_robustness, HighBytesInABufferShowAndComeBack) {
+TEST_F(FieldRobustness, HighBytesInABufferShowAndComeBack) {
     char b[6] = {static_cast<char>(0x81), static_cast<char>(0xE1), static_cast<char>(0xFF), 0, 0, 0};
     keys.key(WN_KEY_END).text("z").key(WN_KEY_ENTER);
     EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "P: ", 0x1E, '_', 5, b, "", ""),
@@ -315,7 +307,7 @@ TEST_F(field_robustness, HighBytesInABufferShowAndComeBack) {
     EXPECT_EQ(at(7, 15, 5), "\x81\xE1\xFFz_");
 }
 
-TEST_F(field_robustness, AFieldOnAClosedWindowIsSkipped) {
+TEST_F(FieldRobustness, AFieldOnAClosedWindowIsSkipped) {
     wn_window* gone = wn_create(WN_STYLE_FRAME, 1, 1, 20, 3, 0x1F, 0x70);
     ASSERT_NE(gone, nullptr);
     char b0[6] = "keep";
@@ -325,7 +317,7 @@ TEST_F(field_robustness, AFieldOnAClosedWindowIsSkipped) {
     wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 1, 1, "B: ", 0x1E, '_', 5, b1, "", "");
     wn_close(gone);
     keys.text("b").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(f.get()), 1);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_STREQ(b0, "keep");
     EXPECT_STREQ(b1, "b    ");
     keys.key(WN_KEY_ENTER);
@@ -334,14 +326,14 @@ TEST_F(field_robustness, AFieldOnAClosedWindowIsSkipped) {
     EXPECT_STREQ(b0, "keep");
 }
 
-TEST_F(field_robustness, FormsOfOddSizes) {
+TEST_F(FieldRobustness, FormsOfOddSizes) {
     form_ptr none(wn_frmnew(0));
     keys.key(WN_KEY_ENTER);
-    EXPECT_EQ(wm_frmget(none.get()), 1);
+    EXPECT_EQ(wm_frmget(none.get()), WN_FORM_ACCEPTED);
     form_ptr negative(wn_frmnew(-5));
     keys.key(WN_KEY_ESC);
-    EXPECT_EQ(wm_frmget(negative.get()), -2);
-    EXPECT_EQ(wm_frmget(nullptr), -2);
+    EXPECT_EQ(wm_frmget(negative.get()), WN_FORM_ESCAPED);
+    EXPECT_EQ(wm_frmget(nullptr), WN_FORM_ESCAPED);
     wn_frmfree(nullptr);
 }
 

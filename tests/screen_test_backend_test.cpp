@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(test_backend, ScriptsKeysTextAndClicksInOrder) {
+TEST(TestBackend, ScriptsKeysTextAndClicksInOrder) {
     wn_test_backend b;
     b.key(WN_KEY_ENTER).keys({'a', WN_KEY_F1}).text("x\n\xE9").click(3, 4);
     EXPECT_EQ(b.pending(), 7u);
@@ -29,7 +29,7 @@ TEST(test_backend, ScriptsKeysTextAndClicksInOrder) {
 
 // Raw terminal bytes go through the terminal's key decoder: a keypad
 // digit, a refused character, an ignored sequence, a click, a lone Escape.
-TEST(test_backend, ScriptsRawTerminalBytesAsTheTerminalWouldReadThem) {
+TEST(TestBackend, ScriptsRawTerminalBytesAsTheTerminalWouldReadThem) {
     wn_test_backend b;
     b.bytes("\eOq\u20AC\e[1;5A\e[<0;5;3M\e");
     const wn_event digit = b.wait_event();
@@ -43,7 +43,7 @@ TEST(test_backend, ScriptsRawTerminalBytesAsTheTerminalWouldReadThem) {
     EXPECT_EQ(b.pending(), 0u);
 }
 
-TEST(test_backend, CountsShowsAndPausesWithoutSleeping) {
+TEST(TestBackend, CountsShowsAndPausesWithoutSleeping) {
     wn_test_backend b;
     wn_frame f{};
     f.cells[1][2].ch = 'q';

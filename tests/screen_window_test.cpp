@@ -11,12 +11,16 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/test_backend.h"
+#include "tests/support/case_names.h"
+#include "tests/support/recording_backend.h"
+#include "tests/support/screen_frames.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
 constexpr unsigned char TL = 0xC9, TR = 0xBB, BL = 0xC8, BR = 0xBC, H = 0xCD, V = 0xBA;
 
-class window_test : public ::testing::Test {
+class Window : public ::testing::Test {
 protected:
     void SetUp() override {
         wn_set_backend(&keys);
@@ -27,38 +31,11 @@ protected:
         wn_set_backend(nullptr);
     }
 
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
     static int ch(int r, int c) { return wn_screen_char(r, c); }
-    static int attr(int r, int c) { return wn_screen_attr(r, c); }
     static std::string bytes(int n, unsigned char c) { return std::string(n, static_cast<char>(c)); }
 
     wn_test_backend keys;
 };
-
-// Keeps every screen shown while waiting for an event.
-struct recording_backend : wn_test_backend {
-    std::vector<wn_frame> waits;
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        return wn_test_backend::wait_event();
-    }
-};
-
-bool same_cells(const wn_frame& a, const wn_frame& b) {
-    for (int r = 0; r < WN_ROWS; ++r)
-        for (int c = 0; c < WN_COLS; ++c)
-            if (!(a.cells[r][c] == b.cells[r][c])) return false;
-    return true;
-}
-
-// The first cell where two screens differ, for failure messages.
-std::string first_difference(const wn_frame& a, const wn_frame& b) {
-    for (int r = 0; r < WN_ROWS; ++r)
-        for (int c = 0; c < WN_COLS; ++c)
-            if (!(a.cells[r][c] == b.cells[r][c]))
-                return "row " + std::to_string(r) + " col " + std::to_string(c);
-    return "none";
-}
 
 // ---------------------------------------------------------------------------
 // Frames and shadows
@@ -70,9 +47,9 @@ struct style_case {
     bool shadowed;
 };
 
-class frame_style : public window_test, public ::testing::WithParamInterface<style_case> {};
+class FrameStyle : public Window, public ::testing::WithParamInterface<style_case> {};
 
-TEST_P(frame_style, DrawsFrameInteriorAndShadow) {
+TEST_P(FrameStyle, DrawsFrameInteriorAndShadow) {
     const style_case& s = GetParam();
     // Interior 10 x 3 at frame corner (5, 20).
     wn_window* w = wn_create(s.style, 5, 20, 10, 3, 0x1F, 0x4E);
@@ -121,13 +98,13 @@ TEST_P(frame_style, DrawsFrameInteriorAndShadow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Styles, frame_style,
+    Styles, FrameStyle,
     ::testing::Values(style_case{"frame", WN_STYLE_FRAME, true, false},
                       style_case{"shadow", WN_STYLE_SHADOW, true, true},
                       style_case{"noframe", WN_STYLE_NOFRAME, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(window_test, ShadowShadesExactlyItsCellsAndKeepsTheirCharacters) {
+TEST_F(Window, ShadowShadesExactlyItsCellsAndKeepsTheirCharacters) {
     // Text under the place where the shadow falls.
     wn_window* under = wn_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x31, 0x31);
     ASSERT_NE(under, nullptr);
@@ -148,7 +125,7 @@ TEST_F(window_test, ShadowShadesExactlyItsCellsAndKeepsTheirCharacters) {
     }
 }
 
-TEST_F(window_test, ShadowOffTheScreenIsDropped) {
+TEST_F(Window, ShadowOffTheScreenIsDropped) {
     // The frame fills the bottom-right corner; the shadow falls outside.
     wn_window* w = wn_create(WN_STYLE_SHADOW, 22, 70, 8, 1, 0x1F, 0x70);
     ASSERT_NE(w, nullptr);
@@ -170,9 +147,9 @@ struct fit_case {
     bool opens;
 };
 
-class window_fit : public window_test, public ::testing::WithParamInterface<fit_case> {};
+class WindowFit : public Window, public ::testing::WithParamInterface<fit_case> {};
 
-TEST_P(window_fit, OpensOnlyWhenTheFrameFits) {
+TEST_P(WindowFit, OpensOnlyWhenTheFrameFits) {
     const fit_case& c = GetParam();
     wn_window* w = wn_create(c.style, c.row, c.col, c.width, c.height, 0x1F, 0x70);
     EXPECT_EQ(w != nullptr, c.opens);
@@ -183,7 +160,7 @@ TEST_P(window_fit, OpensOnlyWhenTheFrameFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, window_fit,
+    Sizes, WindowFit,
     ::testing::Values(fit_case{"full_frameless", WN_STYLE_NOFRAME, 0, 0, 80, 25, true},
                       fit_case{"frameless_too_wide", WN_STYLE_NOFRAME, 0, 1, 80, 25, false},
                       fit_case{"frameless_too_tall", WN_STYLE_NOFRAME, 1, 0, 80, 25, false},
@@ -198,26 +175,40 @@ INSTANTIATE_TEST_SUITE_P(
                       fit_case{"negative_col", WN_STYLE_FRAME, 0, -1, 5, 5, false},
                       fit_case{"no_width", WN_STYLE_FRAME, 0, 0, 0, 5, false},
                       fit_case{"no_height", WN_STYLE_NOFRAME, 0, 0, 5, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    by_case_name);
 
-TEST_F(window_test, DividerRulesAnInteriorRowJoinedToTheFrame) {
+TEST_F(Window, DividerRulesAnInteriorRowJoinedToTheFrame) {
     // Interior 8 x 5 at frame corner (2, 3); divider 2 rules interior row 1.
     wn_window* w = wn_create(WN_STYLE_FRAME, 2, 3, 8, 5, 0x1F, 0x70, 2);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(at(4, 3, 10), bytes(1, 0xCC) + bytes(8, H) + bytes(1, 0xB9));
-    for (int c = 3; c <= 12; ++c) EXPECT_EQ(attr(4, c), 0x70);
-    EXPECT_EQ(at(3, 4, 8), std::string(8, ' '));
-    EXPECT_EQ(at(5, 4, 8), std::string(8, ' '));
-    EXPECT_EQ(ch(3, 3), V);
-    EXPECT_EQ(ch(5, 3), V);
+    const char* const divided = R"(
+        |╔════════╗|
+        |║        ║|
+        |╠════════╣|
+        |║        ║|
+        |║        ║|
+        |║        ║|
+        |╚════════╝|
+    )";
+    EXPECT_TRUE(shows(wn_screen(), 2, 3, divided));
+    EXPECT_TRUE(coloured(wn_screen(), 2, 3, R"(
+        |BBBBBBBBBB|
+        |BWWWWWWWWB|
+        |BBBBBBBBBB|
+        |BWWWWWWWWB|
+    )"));
     // Clearing the window keeps the divider.
     wn_puts(w, 1, 0, "xxxxxxxx");
     wn_clr(w);
-    EXPECT_EQ(at(4, 3, 10), bytes(1, 0xCC) + bytes(8, H) + bytes(1, 0xB9));
+    EXPECT_TRUE(shows(wn_screen(), 2, 3, divided));
     // Divider 1 rules interior row 0, right under the top frame.
     wn_window* w2 = wn_create(WN_STYLE_FRAME, 10, 3, 8, 5, 0x1F, 0x70, 1);
     ASSERT_NE(w2, nullptr);
-    EXPECT_EQ(at(11, 3, 10), bytes(1, 0xCC) + bytes(8, H) + bytes(1, 0xB9));
+    EXPECT_TRUE(shows(wn_screen(), 10, 3, R"(
+        |╔════════╗|
+        |╠════════╣|
+        |║        ║|
+    )"));
 }
 
 // ---------------------------------------------------------------------------
@@ -230,9 +221,9 @@ struct title_case {
     int col;  // screen column where the text starts
 };
 
-class title_place : public window_test, public ::testing::WithParamInterface<title_case> {};
+class TitlePlace : public Window, public ::testing::WithParamInterface<title_case> {};
 
-TEST_P(title_place, StandsAtItsPlaceInTheFrameAttribute) {
+TEST_P(TitlePlace, StandsAtItsPlaceInTheFrameAttribute) {
     const title_case& t = GetParam();
     // Interior 20 x 3 at frame corner (4, 10): frame rows 4 and 8, columns 10 to 31.
     wn_window* w = wn_create(WN_STYLE_SHADOW, 4, 10, 20, 3, 0x1F, 0x4E);
@@ -249,51 +240,53 @@ TEST_P(title_place, StandsAtItsPlaceInTheFrameAttribute) {
 }
 
 // Centred: frame column 1 + (20 - 5 + 1) / 2 = 9, screen column 19.
-INSTANTIATE_TEST_SUITE_P(Places, title_place,
-                         ::testing::Values(title_case{"top_left", 1, 0, 11},
-                                           title_case{"top_right", 2, 0, 26},
-                                           title_case{"top_centre", 3, 0, 19},
-                                           title_case{"bottom_left", 4, 1, 11},
-                                           title_case{"bottom_right", 5, 1, 26},
-                                           title_case{"bottom_centre", 6, 1, 19},
+INSTANTIATE_TEST_SUITE_P(Places, TitlePlace,
+                         ::testing::Values(title_case{"top_left", WN_TITLE_TOP_LEFT, 0, 11},
+                                           title_case{"top_right", WN_TITLE_TOP_RIGHT, 0, 26},
+                                           title_case{"top_centre", WN_TITLE_TOP, 0, 19},
+                                           title_case{"bottom_left", WN_TITLE_BOTTOM_LEFT, 1, 11},
+                                           title_case{"bottom_right", WN_TITLE_BOTTOM_RIGHT, 1, 26},
+                                           title_case{"bottom_centre", WN_TITLE_BOTTOM, 1, 19},
                                            title_case{"other_is_top_centre", 0, 0, 19}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         by_case_name);
 
-TEST_F(window_test, TitleIsCentredOnTheTopFrame) {
+TEST_F(Window, TitleIsCentredOnTheTopFrame) {
     // Interior 50: a title of 14 starts (50 - 14 + 1) / 2 = 18 cells past the corner.
     wn_window* w = wn_create(WN_STYLE_SHADOW, 2, 8, 50, 3, 0x1F, 0x4F);
     wn_title(w, "DELETE RECORDS");
-    EXPECT_EQ(at(2, 8 + 1 + 18, 14), "DELETE RECORDS");
-    EXPECT_EQ(attr(2, 27), 0x4F);
+    EXPECT_TRUE(shows(wn_screen(), 2, 8, "|╔══════════════════DELETE RECORDS══════════════════╗|"));
+    EXPECT_TRUE(coloured(wn_screen(), 2, 8, "|AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|"));
     // An odd difference rounds to the right: (50 - 15 + 1) / 2 = 18.
     wn_title(w, "DELETE RECORDS!");
-    EXPECT_EQ(at(2, 8 + 1 + 18, 15), "DELETE RECORDS!");
+    EXPECT_TRUE(shows(wn_screen(), 2, 8, "|╔══════════════════DELETE RECORDS!═════════════════╗|"));
 }
 
-TEST_F(window_test, NewTitleOnTheSameRowReplacesTheOld) {
+TEST_F(Window, NewTitleOnTheSameRowReplacesTheOld) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 4, 10, 20, 3, 0x1F, 0x4E);
-    wn_titlepos(w, "A MUCH LONGER TITLE", 6);
-    wn_titlepos(w, "TOP", 3);
-    wn_titleposa(w, "SHORT", 0x4F, 6);
-    EXPECT_EQ(at(8, 10, 22), bytes(1, BL) + bytes(8, H) + "SHORT" + bytes(7, H) + bytes(1, BR));
-    EXPECT_EQ(attr(8, 18), 0x4E);
-    EXPECT_EQ(attr(8, 19), 0x4F);
-    EXPECT_EQ(attr(8, 23), 0x4F);
-    EXPECT_EQ(attr(8, 24), 0x4E);
-    // The top title stays.
-    EXPECT_EQ(at(4, 20, 3), "TOP");  // 1 + (20 - 3 + 1) / 2 = 10 past the corner
+    wn_titlepos(w, "A MUCH LONGER TITLE", WN_TITLE_BOTTOM);
+    wn_titlepos(w, "TOP", WN_TITLE_TOP);
+    wn_titleposa(w, "SHORT", 0x4F, WN_TITLE_BOTTOM);
+    // The top title stays, 1 + (20 - 3 + 1) / 2 = 10 past the corner.
+    EXPECT_TRUE(shows(wn_screen(), 4, 10, R"(
+        |╔═════════TOP════════╗|
+        |║                    ║|
+        |║                    ║|
+        |║                    ║|
+        |╚════════SHORT═══════╝|
+    )"));
+    EXPECT_TRUE(coloured(wn_screen(), 8, 10, "|MMMMMMMMMAAAAAMMMMMMMM|"));
 }
 
-TEST_F(window_test, LongTitleIsCutToTheFrame) {
+TEST_F(Window, LongTitleIsCutToTheFrame) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 4, 10, 6, 1, 0x1F, 0x4E);
     wn_title(w, "ABCDEFGHIJ");
-    EXPECT_EQ(at(4, 10, 8), bytes(1, TL) + "ABCDEF" + bytes(1, TR));
+    EXPECT_TRUE(shows(wn_screen(), 4, 10, "|╔ABCDEF╗|"));
 }
 
-TEST_F(window_test, FramelessWindowTakesNoTitle) {
+TEST_F(Window, FramelessWindowTakesNoTitle) {
     wn_window* w = wn_create(WN_STYLE_NOFRAME, 4, 10, 20, 3, 0x1F, 0x4E);
     wn_title(w, "TITLE");
-    wn_titlepos(w, "TITLE", 6);
+    wn_titlepos(w, "TITLE", WN_TITLE_BOTTOM);
     EXPECT_EQ(at(4, 10, 20), std::string(20, ' '));
     EXPECT_EQ(at(6, 10, 20), std::string(20, ' '));
     EXPECT_EQ(wn_screen_row(3), std::string(80, ' '));
@@ -303,11 +296,11 @@ TEST_F(window_test, FramelessWindowTakesNoTitle) {
 // ---------------------------------------------------------------------------
 // Text
 
-TEST_F(window_test, PutsIsCutAtTheRightEdgeAndMovesTheWritePosition) {
+TEST_F(Window, PutsIsCutAtTheRightEdgeAndMovesTheWritePosition) {
     // Interior 10 x 3, interior corner (6, 21).
     wn_window* w = wn_create(WN_STYLE_FRAME, 5, 20, 10, 3, 0x1F, 0x70);
     wn_puts(w, 1, 6, "abcdefgh");
-    EXPECT_EQ(at(7, 21, 11), "      abcd" + bytes(1, V));
+    EXPECT_TRUE(shows(wn_screen(), 7, 21, "|      abcd║|"));
     EXPECT_EQ(attr(7, 27), 0x1F);
     EXPECT_EQ(ch(7, 32), ' ');  // nothing past the frame
     // putsa in its own attribute; printf continues after it.
@@ -329,7 +322,7 @@ TEST_F(window_test, PutsIsCutAtTheRightEdgeAndMovesTheWritePosition) {
     EXPECT_EQ(at(8, 21, 3), "rs ");
 }
 
-TEST_F(window_test, PrintfStartsLinesAndScrollsAtTheBottom) {
+TEST_F(Window, PrintfStartsLinesAndScrollsAtTheBottom) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 5, 20, 10, 3, 0x1F, 0x70);
     wn_printf(w, "\n Q%s? _", "uit");
     EXPECT_EQ(at(6, 21, 10), std::string(10, ' '));
@@ -352,7 +345,7 @@ TEST_F(window_test, PrintfStartsLinesAndScrollsAtTheBottom) {
 // The settings summary: a text put at row 2 leaves the write position
 // behind it, so eight lines that each begin with "\n" fall on rows 3 to 10
 // from column 0, and writing them all again overwrites them in place.
-TEST_F(window_test, LinesAfterPutsFallOnTheRowsBelowAndRepeatInPlace) {
+TEST_F(Window, LinesAfterPutsFallOnTheRowsBelowAndRepeatInPlace) {
     wn_window* w = wn_create(WN_STYLE_SHADOW, 6, 47, 28, 12, 0x1F, 0x70, 2);
     ASSERT_NE(w, nullptr);
     wn_center(w, "System Settings", 0);
@@ -361,16 +354,26 @@ TEST_F(window_test, LinesAfterPutsFallOnTheRowsBelowAndRepeatInPlace) {
         wn_puts(w, 2, 10, pass == 0 ? "EPSON Comp." : "HP Comp.   ");
         for (int line = 0; line < 8; ++line) wn_printf(w, "\n Line %d:%2d", line, pass);
     }
-    EXPECT_EQ(at(9, 48, 28), " Printer: HP Comp.          ");
-    for (int line = 0; line < 8; ++line)
-        EXPECT_EQ(at(10 + line, 48, 28), " Line " + std::to_string(line) + ": 1" + std::string(18, ' '))
-            << "line " << line;
-    EXPECT_EQ(at(7, 48 + 7, 15), "System Settings");
-    EXPECT_EQ(ch(8, 48), H) << "the divider stays";
-    EXPECT_EQ(at(18, 48, 28), std::string(28, ' '));
+    // The divider stays.
+    EXPECT_TRUE(shows(wn_screen(), 6, 47, R"(
+        |╔════════════════════════════╗|
+        |║       System Settings      ║|
+        |╠════════════════════════════╣|
+        |║ Printer: HP Comp.          ║|
+        |║ Line 0: 1                  ║|
+        |║ Line 1: 1                  ║|
+        |║ Line 2: 1                  ║|
+        |║ Line 3: 1                  ║|
+        |║ Line 4: 1                  ║|
+        |║ Line 5: 1                  ║|
+        |║ Line 6: 1                  ║|
+        |║ Line 7: 1                  ║|
+        |║                            ║|
+        |╚════════════════════════════╝|
+    )"));
 }
 
-TEST_F(window_test, PrintfThreeLinesInAThreeRowWindowDoNotScroll) {
+TEST_F(Window, PrintfThreeLinesInAThreeRowWindowDoNotScroll) {
     wn_window* w = wn_create(WN_STYLE_SHADOW, 14, 40, 20, 3, 0x1F, 0x4F);
     wn_printf(w, "Selection Can\nOnly Be Used With\nHP Compatible Mode.");
     EXPECT_EQ(at(15, 41, 20), "Selection Can       ");
@@ -378,7 +381,7 @@ TEST_F(window_test, PrintfThreeLinesInAThreeRowWindowDoNotScroll) {
     EXPECT_EQ(at(17, 41, 20), "HP Compatible Mode. ");
 }
 
-TEST_F(window_test, PrintfTakesAnyLengthAndHighBytes) {
+TEST_F(Window, PrintfTakesAnyLengthAndHighBytes) {
     wn_window* w = wn_create(WN_STYLE_NOFRAME, 0, 0, 80, 25, 0x17, 0x17);
     const std::string longer(5000, 'x');
     wn_printf(w, "%s\n%s", longer.c_str(), "\xDA\xC4\xBF\xB3");
@@ -389,7 +392,7 @@ TEST_F(window_test, PrintfTakesAnyLengthAndHighBytes) {
     EXPECT_EQ(at(1, 4, 13), "    7|ab  |z ");
 }
 
-TEST_F(window_test, ClrBlanksTheInteriorAndResetsTheWritePosition) {
+TEST_F(Window, ClrBlanksTheInteriorAndResetsTheWritePosition) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 5, 20, 10, 3, 0x1F, 0x70);
     wn_putsa(w, 2, 0, "abcdefghij", 0x4E);
     wn_title(w, "T");
@@ -403,13 +406,12 @@ TEST_F(window_test, ClrBlanksTheInteriorAndResetsTheWritePosition) {
     EXPECT_EQ(at(6, 21, 3), "ok ");
 }
 
-TEST_F(window_test, CenterOnAnInteriorRow) {
+TEST_F(Window, CenterOnAnInteriorRow) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 6, 47, 28, 12, 0x1F, 0x70, 2);
     wn_center(w, "System Settings", 0);
     // (28 - 15 + 1) / 2 = 7.
-    EXPECT_EQ(at(7, 48 + 7, 15), "System Settings");
-    EXPECT_EQ(ch(7, 54), ' ');
-    EXPECT_EQ(attr(7, 55), 0x1F);
+    EXPECT_TRUE(shows(wn_screen(), 7, 47, "|║       System Settings      ║|"));
+    EXPECT_TRUE(coloured(wn_screen(), 7, 47, "|BWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|"));
     wn_centera(w, "ab", 0x4E, 3);
     EXPECT_EQ(at(10, 48 + 13, 2), "ab");
     EXPECT_EQ(attr(10, 61), 0x4E);
@@ -420,7 +422,7 @@ TEST_F(window_test, CenterOnAnInteriorRow) {
     EXPECT_EQ(ch(11, 76), V);
 }
 
-TEST_F(window_test, PutcAtWritesOnlyInsideTheInterior) {
+TEST_F(Window, PutcAtWritesOnlyInsideTheInterior) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 5, 20, 3, 2, 0x1F, 0x70);
     wn_putc_at(w, 1, 2, 0xFE, 0x4E);
     EXPECT_EQ(ch(7, 23), 0xFE);
@@ -470,9 +472,9 @@ struct close_case {
     std::vector<int> closes;  // indexes into shapes, all five opened in order first
 };
 
-class close_order : public window_test, public ::testing::WithParamInterface<close_case> {};
+class CloseOrder : public Window, public ::testing::WithParamInterface<close_case> {};
 
-TEST_P(close_order, ClosingGivesTheScreenOfTheWindowsLeft) {
+TEST_P(CloseOrder, ClosingGivesTheScreenOfTheWindowsLeft) {
     const close_case& c = GetParam();
     std::vector<int> left = {0, 1, 2, 3, 4};
     for (std::size_t step = 0; step <= c.closes.size(); ++step) {
@@ -481,20 +483,20 @@ TEST_P(close_order, ClosingGivesTheScreenOfTheWindowsLeft) {
         for (int i : {0, 1, 2, 3, 4}) open.push_back(open_marked(shapes[i]));
         for (std::size_t k = 0; k < step; ++k) wn_close(open[static_cast<std::size_t>(c.closes[k])]);
         SCOPED_TRACE("after " + std::to_string(step) + " closes");
-        EXPECT_TRUE(same_cells(wn_screen(), expected)) << first_difference(wn_screen(), expected);
+        EXPECT_TRUE(same_cells(wn_screen(), expected));
         wn_clear_screen();
         if (step < c.closes.size()) std::erase(left, c.closes[step]);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, close_order,
+INSTANTIATE_TEST_SUITE_P(Orders, CloseOrder,
                          ::testing::Values(close_case{"newest_first", {4, 3, 2, 1, 0}},
                                            close_case{"oldest_first", {0, 1, 2, 3, 4}},
                                            close_case{"middle_first", {2, 1, 3, 0, 4}},
                                            close_case{"under_then_top", {1, 4, 0, 2, 3}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         by_case_name);
 
-TEST_F(window_test, ClosingRestoresWhateverWasWrittenSince) {
+TEST_F(Window, ClosingRestoresWhateverWasWrittenSince) {
     wn_window* main = open_marked(shapes[0]);
     wn_window* menu = open_marked(shapes[1]);
     const wn_frame with_menu = wn_screen();
@@ -509,24 +511,21 @@ TEST_F(window_test, ClosingRestoresWhateverWasWrittenSince) {
     wn_puts(main, 24, 0, shapes[0].text);
     wn_window* again = open_marked(shapes[1]);
     (void)again;
-    EXPECT_TRUE(same_cells(wn_screen(), with_menu)) << first_difference(wn_screen(), with_menu);
+    EXPECT_TRUE(same_cells(wn_screen(), with_menu));
 }
 
-TEST_F(window_test, LastWindowClosedShowsTheClearedScreen) {
+TEST_F(Window, LastWindowClosedShowsTheClearedScreen) {
     wn_window* w = open_marked(shapes[0]);
     wn_window* t = open_marked(shapes[3]);
     wn_close(w);
     wn_close(t);
-    for (int r = 0; r < 25; ++r) {
-        EXPECT_EQ(wn_screen_row(r), std::string(80, ' '));
-        for (int c = 0; c < 80; ++c) EXPECT_EQ(attr(r, c), 0x07);
-    }
+    EXPECT_TRUE(same_cells(wn_screen(), blank_screen()));
     // Closing again, or nothing, changes nothing.
     wn_close(nullptr);
     EXPECT_EQ(wn_screen_row(0), std::string(80, ' '));
 }
 
-TEST_F(window_test, MoveRestoresTheOldPlaceAndRedrawsAtTheNew) {
+TEST_F(Window, MoveRestoresTheOldPlaceAndRedrawsAtTheNew) {
     open_marked(shapes[0]);
     const wn_frame bare = wn_screen();
     wn_window* w = open_marked(shapes[2]);
@@ -547,12 +546,12 @@ TEST_F(window_test, MoveRestoresTheOldPlaceAndRedrawsAtTheNew) {
     wn_move(w, -1, 3);
     EXPECT_EQ(wn_interior_row(w), 13);
     wn_move(w, 5, 30);
-    EXPECT_TRUE(same_cells(wn_screen(), at_old)) << first_difference(wn_screen(), at_old);
+    EXPECT_TRUE(same_cells(wn_screen(), at_old));
     wn_close(w);
     EXPECT_TRUE(same_cells(wn_screen(), bare));
 }
 
-TEST_F(window_test, ClearScreenClosesEverythingAndHidesTheCursor) {
+TEST_F(Window, ClearScreenClosesEverythingAndHidesTheCursor) {
     open_marked(shapes[0]);
     wn_window* w = open_marked(shapes[1]);
     wn_show_cursor(w, 1, 1);
@@ -569,7 +568,7 @@ TEST_F(window_test, ClearScreenClosesEverythingAndHidesTheCursor) {
 // ---------------------------------------------------------------------------
 // The cursor, the bottom-row message, keys and the backend
 
-TEST_F(window_test, CursorStandsInsideTheInterior) {
+TEST_F(Window, CursorStandsInsideTheInterior) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 5, 20, 10, 3, 0x1F, 0x70);
     wn_show_cursor(w, 2, 4);
     EXPECT_TRUE(wn_screen().cursor_visible);
@@ -586,7 +585,7 @@ TEST_F(window_test, CursorStandsInsideTheInterior) {
     EXPECT_FALSE(wn_screen().cursor_visible);
 }
 
-TEST_F(window_test, StatusMessageShowsOnTheBottomRowUntilAKey) {
+TEST_F(Window, StatusMessageShowsOnTheBottomRowUntilAKey) {
     recording_backend rec;
     wn_set_backend(&rec);
     wn_window* main = open_marked(shapes[0]);
@@ -608,11 +607,11 @@ TEST_F(window_test, StatusMessageShowsOnTheBottomRowUntilAKey) {
     for (int r = 0; r < 24; ++r)
         for (int c = 0; c < 80; ++c) EXPECT_EQ(shown.cells[r][c], before.cells[r][c]);
     // Afterwards: what lay beneath, also on the next screen shown.
-    EXPECT_TRUE(same_cells(wn_screen(), before)) << first_difference(wn_screen(), before);
+    EXPECT_TRUE(same_cells(wn_screen(), before));
     EXPECT_TRUE(same_cells(rec.last_frame(), before));
 }
 
-TEST_F(window_test, StatusMessageCentresOddLengthsAndCutsLongOnes) {
+TEST_F(Window, StatusMessageCentresOddLengthsAndCutsLongOnes) {
     recording_backend rec;
     wn_set_backend(&rec);
     rec.key('a').key('b');
@@ -627,14 +626,14 @@ TEST_F(window_test, StatusMessageCentresOddLengthsAndCutsLongOnes) {
     EXPECT_EQ(wn_screen_row(24), std::string(80, ' '));
 }
 
-TEST_F(window_test, StatusMessageStaysWhenTheScriptRunsOut) {
+TEST_F(Window, StatusMessageStaysWhenTheScriptRunsOut) {
     EXPECT_THROW(wn_status_message("waiting"), wn_script_exhausted);
     EXPECT_NE(wn_screen_row(24).find("waiting"), std::string::npos);
     wn_clear_screen();
     EXPECT_EQ(wn_screen_row(24), std::string(80, ' '));
 }
 
-TEST_F(window_test, GetkeyShowsTheScreenAndSkipsClicks) {
+TEST_F(Window, GetkeyShowsTheScreenAndSkipsClicks) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 5, 20, 10, 3, 0x1F, 0x70);
     wn_puts(w, 0, 0, "shown");
     keys.click(6, 21).click(0, 0).key(WN_KEY_F1).key('x');
@@ -649,7 +648,7 @@ TEST_F(window_test, GetkeyShowsTheScreenAndSkipsClicks) {
     EXPECT_THROW(wn_getkey(), wn_script_exhausted);
 }
 
-TEST_F(window_test, RefreshDelaySuspendAndResumeGoThroughTheBackend) {
+TEST_F(Window, RefreshDelaySuspendAndResumeGoThroughTheBackend) {
     wn_window* w = wn_create(WN_STYLE_FRAME, 5, 20, 10, 3, 0x1F, 0x70);
     wn_puts(w, 0, 0, "a");
     wn_refresh();
@@ -669,7 +668,7 @@ TEST_F(window_test, RefreshDelaySuspendAndResumeGoThroughTheBackend) {
     EXPECT_EQ(keys.shows(), shows + 1);
 }
 
-TEST_F(window_test, BackendIsInstalledAndDetached) {
+TEST_F(Window, BackendIsInstalledAndDetached) {
     EXPECT_EQ(wn_get_backend(), &keys);
     wn_set_backend(nullptr);
     EXPECT_EQ(wn_get_backend(), nullptr);
@@ -680,14 +679,14 @@ TEST_F(window_test, BackendIsInstalledAndDetached) {
     EXPECT_EQ(keys.paused_ms(), 0);
 }
 
-TEST_F(window_test, MouseDetectedOnlyWhenTheBackendHasOne) {
+TEST_F(Window, MouseDetectedOnlyWhenTheBackendHasOne) {
     keys.mouse = true;
     EXPECT_NE(mo_detect(), nullptr);
     keys.mouse = false;
     EXPECT_EQ(mo_detect(), nullptr);
 }
 
-TEST_F(window_test, ScreenAccessorsAnswerOutsideTheScreen) {
+TEST_F(Window, ScreenAccessorsAnswerOutsideTheScreen) {
     EXPECT_EQ(wn_screen_char(25, 0), -1);
     EXPECT_EQ(wn_screen_attr(0, 80), -1);
     EXPECT_EQ(wn_screen_char(-1, 0), -1);
@@ -705,9 +704,9 @@ struct trim_case {
     const char* trimmed;
 };
 
-class trim : public ::testing::TestWithParam<trim_case> {};
+class Trim : public ::testing::TestWithParam<trim_case> {};
 
-TEST_P(trim, StripsBlanksAndUnderscores) {
+TEST_P(Trim, StripsBlanksAndUnderscores) {
     const trim_case& c = GetParam();
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s", c.text);
@@ -715,19 +714,26 @@ TEST_P(trim, StripsBlanksAndUnderscores) {
     EXPECT_STREQ(buffer, c.trimmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, trim,
-                         ::testing::Values(trim_case{"SALES", 3, "SALES"},
-                                           trim_case{"  SALES__", 3, "SALES"},
-                                           trim_case{"_ _Ann Lee_ _", 3, "Ann Lee"},
-                                           trim_case{"a_b c", 3, "a_b c"},
-                                           trim_case{"     ", 3, ""},
-                                           trim_case{"_____", 3, ""},
-                                           trim_case{"", 3, ""},
-                                           trim_case{"\tx\t", 3, "\tx\t"},
-                                           trim_case{" _x_ ", 1, "x_ "},
-                                           trim_case{" _x_ ", 2, " _x"},
+INSTANTIATE_TEST_SUITE_P(Texts, Trim,
+                         ::testing::Values(trim_case{"SALES", WN_TRIM_BOTH, "SALES"},
+                                           trim_case{"  SALES__", WN_TRIM_BOTH, "SALES"},
+                                           trim_case{"_ _Ann Lee_ _", WN_TRIM_BOTH, "Ann Lee"},
+                                           trim_case{"a_b c", WN_TRIM_BOTH, "a_b c"},
+                                           trim_case{"     ", WN_TRIM_BOTH, ""},
+                                           trim_case{"_____", WN_TRIM_BOTH, ""},
+                                           trim_case{"", WN_TRIM_BOTH, ""},
+                                           trim_case{"\tx\t", WN_TRIM_BOTH, "\tx\t"},
+                                           trim_case{" _x_ ", WN_TRIM_START, "x_ "},
+                                           trim_case{" _x_ ", WN_TRIM_END, " _x"},
                                            trim_case{" _x_ ", 0, " _x_ "}));
 
-TEST(trim_null, GivesBackNull) { EXPECT_EQ(wn_trim(nullptr, 3), nullptr); }
+TEST(TrimNull, GivesBackNull) { EXPECT_EQ(wn_trim(nullptr, WN_TRIM_BOTH), nullptr); }
+
+TEST(EscapeKey, IsKnownByItsCodeOrByItsCharacterAlone) {
+    EXPECT_TRUE(wn_is_escape(WN_KEY_ESC));
+    EXPECT_TRUE(wn_is_escape(0x1B));  // a bare ESC character, no scan code
+    for (int key : {WN_KEY_ENTER, WN_KEY_F1, WN_KEY_UP, int{'['}, 0x1B00, 0x021C})
+        EXPECT_FALSE(wn_is_escape(key)) << std::hex << key;
+}
 
 }  // namespace

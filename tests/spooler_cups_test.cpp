@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "printer/scrivo.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/spooler_env.h"
 #include "tests/support/test_dir.h"
 
@@ -282,12 +283,13 @@ TEST(ScrivoThroughCups, ReportsArriveByteForByteOnTheDefaultAndAChosenQueue) {
         std::vector<std::string> env;
         std::vector<unsigned char> bytes;  // each must be in the stream
     };
-    // hp epson disk columns rows landscape portrait condensed lpi margin colour pad
     const job jobs[] = {
         // HP, 3 columns, landscape: PCL escapes, the final FF.
-        {"rwhp", {1, 0, 0, 3, 2, 1, 0, 0, 6, 4, 0, '.'}, {}, {0x00, 0x1b, 0x0c}},
+        {"rwhp", changed(hp_base, {.columns_per_page = 3, .rows_per_page = 2, .landscape = 1, .portrait = 0,
+                                   .left_margin = 4, .pad_char = '.'}), {}, {0x00, 0x1b, 0x0c}},
         // Epson condensed at 4 lines per inch: ESC A 18 and the final DC2 FF.
-        {"rwepson", {0, 1, 0, 2, 3, 0, 1, 1, 4, 2, 0, '.'}, {"LPDEST=rwepson"},
+        {"rwepson", changed(epson_base, {.rows_per_page = 3, .condensed = 1, .lines_per_inch = 4,
+                                         .left_margin = 2, .pad_char = '.'}), {"LPDEST=rwepson"},
          {0x00, 0x1b, 0x0c, 0x12}},
     };
     for (const job& j : jobs) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "printer/scrivo.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/spooler_env.h"
 #include "tests/support/test_dir.h"
 
@@ -116,15 +117,20 @@ struct stream_case {
 
 void PrintTo(const stream_case& c, std::ostream* os) { *os << c.name; }
 
-// hp epson disk columns rows landscape portrait condensed lpi margin colour pad
 const stream_case stream_cases[] = {
-    {"HpThreeColumnsLandscape", {1, 0, 0, 3, 4, 1, 0, 0, 6, 5, 0, '.'}, 0},
-    {"HpTwoColumnsPortrait", {1, 0, 0, 2, 3, 0, 1, 0, 8, 0, 1, '-'}, 0},
-    {"EpsonTwoColumnsCondensed", {0, 1, 0, 2, 2, 0, 1, 1, 4, 3, 0, '.'}, 0},
-    {"EpsonOneColumn", {0, 1, 0, 1, 50, 0, 1, 0, 6, 2, 0, ' '}, 0},
-    {"GenericThreeColumns", {0, 0, 0, 3, 5, 0, 1, 0, 6, 1, 0, '.'}, 0},
-    {"EpsonTwoColumnsLargerThanAPipe", {0, 1, 0, 2, 50, 0, 1, 0, 6, 0, 0, '.'}, 6000},
-    {"HpThreeColumnsLargerThanAPipe", {1, 0, 0, 3, 60, 1, 0, 1, 6, 0, 0, '.'}, 6000},
+    {"HpThreeColumnsLandscape", changed(hp_base, {.columns_per_page = 3, .rows_per_page = 4, .landscape = 1,
+                                                  .portrait = 0, .left_margin = 5, .pad_char = '.'}), 0},
+    {"HpTwoColumnsPortrait", changed(hp_base, {.rows_per_page = 3, .lines_per_inch = 8, .display_color = 1,
+                                               .pad_char = '-'}), 0},
+    {"EpsonTwoColumnsCondensed", changed(epson_base, {.rows_per_page = 2, .condensed = 1, .lines_per_inch = 4,
+                                                      .left_margin = 3, .pad_char = '.'}), 0},
+    {"EpsonOneColumn", changed(epson_base, {.columns_per_page = 1, .left_margin = 2}), 0},
+    {"GenericThreeColumns", changed(generic_base, {.columns_per_page = 3, .rows_per_page = 5,
+                                                   .left_margin = 1, .pad_char = '.'}), 0},
+    {"EpsonTwoColumnsLargerThanAPipe", changed(epson_base, {.pad_char = '.'}), 6000},
+    {"HpThreeColumnsLargerThanAPipe", changed(hp_base, {.columns_per_page = 3, .rows_per_page = 60,
+                                                        .landscape = 1, .portrait = 0, .condensed = 1,
+                                                        .pad_char = '.'}), 6000},
 };
 
 class ScrivoStream : public ScrivoProcess, public ::testing::WithParamInterface<stream_case> {};
@@ -154,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ScrivoStream, ::testing::ValuesIn(stream_cases
 
 TEST_F(ScrivoProcess, LeavesTheDestinationToTheSpoolerAndItsEnvironment) {
     // No -d: lp takes LPDEST or PRINTER from the environment scrivo passes on.
-    write_settings({0, 1, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '});
+    write_settings(epson_base);
     write_employees(mixed_directory());
     const run_result r = run({"ALL"}, "", {"LPDEST=rwfront", "PRINTER=rwback"});
     ASSERT_TRUE(r.exited) << describe(r);
@@ -195,7 +201,7 @@ TEST_P(ScrivoSelection, PrintsExactlyTheChosenEntries) {
         employee("Fox", "Kim", "66", "sales"),
     };
     // Generic printer, one column: the names stand in the stream as plain text.
-    const printer_settings s{0, 0, 0, 1, 50, 0, 1, 0, 6, 0, 0, ' '};
+    const printer_settings s = changed(generic_base, {.columns_per_page = 1});
     write_settings(s);
     write_employees(records);
 
@@ -219,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ScrivoSelection, ::testing::ValuesIn(selecti
 TEST_F(ScrivoProcess, OnlyTheFirstArgumentSelects) {
     const std::vector<employee_record> records = {employee("Anders", "Eva", "101", "SALES"),
                                                   employee("Baker", "Tom", "7", "OPS")};
-    const printer_settings s{0, 0, 0, 1, 50, 0, 1, 0, 6, 0, 0, ' '};
+    const printer_settings s = changed(generic_base, {.columns_per_page = 1});
     write_settings(s);
     write_employees(records);
     const run_result r = run({"SALES", "OPS"});
@@ -229,7 +235,7 @@ TEST_F(ScrivoProcess, OnlyTheFirstArgumentSelects) {
 }
 
 TEST_F(ScrivoProcess, WithoutAnArgumentPrintsNothingAndShowsTheUsage) {
-    write_settings({0, 1, 0, 2, 50, 0, 1, 0, 6, 0, 0, ' '});
+    write_settings(epson_base);
     write_employees(mixed_directory());
     const run_result r = run({});
     ASSERT_TRUE(r.exited) << describe(r);
@@ -250,11 +256,13 @@ struct disk_case {
 void PrintTo(const disk_case& c, std::ostream* os) { *os << c.name; }
 
 const disk_case disk_cases[] = {
-    {"OneColumn", {0, 0, 1, 1, 50, 0, 1, 0, 6, 4, 0, '.'}},
-    {"TwoColumns", {0, 0, 1, 2, 3, 0, 1, 0, 6, 4, 0, '.'}},
-    {"ThreeColumns", {0, 0, 1, 3, 2, 0, 1, 0, 6, 0, 0, '-'}},
+    {"OneColumn", changed(disk_base, {.columns_per_page = 1, .left_margin = 4, .pad_char = '.'})},
+    {"TwoColumns", changed(disk_base, {.rows_per_page = 3, .left_margin = 4, .pad_char = '.'})},
+    {"ThreeColumns", changed(disk_base, {.columns_per_page = 3, .rows_per_page = 2, .pad_char = '-'})},
     // The disk wins over a printer type set beside it.
-    {"DiskBesideEpsonAndHp", {1, 1, 1, 2, 4, 1, 0, 1, 8, 3, 0, '.'}},
+    {"DiskBesideEpsonAndHp", changed(epson_base, {.printer_hp = 1, .printer_disk = 1, .rows_per_page = 4,
+                                                  .landscape = 1, .portrait = 0, .condensed = 1,
+                                                  .lines_per_inch = 8, .left_margin = 3, .pad_char = '.'})},
 };
 
 class ScrivoDisk : public ScrivoProcess, public ::testing::WithParamInterface<disk_case> {};
@@ -292,7 +300,7 @@ TEST_F(ScrivoProcess, MissingDataFilesAreReportedAndNothingIsPrinted) {
         std::filesystem::remove("emplist.dat");
         // The settings ask for the disk file, so a report of either kind
         // would leave a trace.
-        if (c.settings) write_settings({0, 0, 1, 2, 50, 0, 1, 0, 6, 0, 0, ' '});
+        if (c.settings) write_settings(disk_base);
         if (c.employees) write_employees(mixed_directory());
 
         const run_result r = run({"ALL"});
@@ -305,7 +313,7 @@ TEST_F(ScrivoProcess, MissingDataFilesAreReportedAndNothingIsPrinted) {
 }
 
 TEST_F(ScrivoProcess, AnUncreatableDiskFileIsReportedAsAFailure) {
-    write_settings({0, 0, 1, 3, 50, 0, 1, 0, 6, 0, 0, ' '});
+    write_settings(changed(disk_base, {.columns_per_page = 3}));
     write_employees(mixed_directory());
     std::filesystem::create_directory("directry.prn");
 
@@ -335,7 +343,7 @@ class ScrivoRefused : public ScrivoProcess, public ::testing::WithParamInterface
 
 TEST_P(ScrivoRefused, ASpoolerThatRefusesTheJobIsAFailure) {
     stand_in_lp refusing(work.path() + "/refusing", 1, GetParam().reads_input);
-    const printer_settings s{0, 1, 0, 2, 50, 0, 1, 0, 6, 0, 0, '.'};
+    const printer_settings s = changed(epson_base, {.pad_char = '.'});
     const auto records = GetParam().records ? large_directory(GetParam().records) : mixed_directory();
     if (GetParam().records) {
         ASSERT_GT(render_report(s, records, "ALL", "").size(), pipe_buffer * 2);
@@ -357,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Spooler, ScrivoRefused, ::testing::ValuesIn(refusal_cas
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScrivoProcess, AMachineWithoutLpGetsAClearMessage) {
-    write_settings({1, 0, 0, 3, 50, 1, 0, 0, 6, 0, 0, ' '});
+    write_settings(changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0}));
     write_employees(mixed_directory());
     const std::string empty_bin = work.path() + "/empty-bin";
     std::filesystem::create_directory(empty_bin);
@@ -379,8 +387,9 @@ TEST_F(ScrivoProcess, AMachineWithoutLpGetsAClearMessage) {
 
 TEST_F(ScrivoProcess, AConsoleThatIsNotATerminalGetsNoControlSequences) {
     write_employees(mixed_directory());
-    for (const printer_settings& s : {printer_settings{1, 0, 0, 3, 50, 1, 0, 0, 6, 0, 0, '.'},
-                                      printer_settings{0, 0, 1, 2, 50, 0, 1, 0, 6, 0, 0, '.'}}) {
+    for (const printer_settings& s : {changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0,
+                                                        .pad_char = '.'}),
+                                      changed(disk_base, {.pad_char = '.'})}) {
         SCOPED_TRACE(format_settings(s));
         write_settings(s);
         const run_result r = run({"ALL"});

@@ -1,5 +1,6 @@
 // The manager on a real terminal in tmux: two entries added, one edited,
 // one marked, and "emplist.dat" checked byte for byte afterwards.
+#include <cstddef>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,26 +8,13 @@
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/utf8_columns.h"
 
 namespace {
 
-constexpr std::size_t SIZE = 221;
-
-
-// The screen column where text starts on a line of the captured screen
-// (UTF-8: frame characters take several bytes), or -1.
-int column_of(const std::string& line, const std::string& text) {
-    const std::size_t at = line.find(text);
-    if (at == std::string::npos) return -1;
-    int col = 0;
-    for (std::size_t i = 0; i < at; ++i)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++col;
-    return col;
-}
-
 const char* const accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
-TEST(terminal_entries, AddEditAndMarkReachTheEmployeeFile) {
+TEST(TerminalEntries, AddEditAndMarkReachTheEmployeeFile) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  0  ");
     tmux_session s(built_program("ringwell") + " now", dir.path());
@@ -109,27 +97,33 @@ TEST(terminal_entries, AddEditAndMarkReachTheEmployeeFile) {
 
     const std::string b = read_file_bytes("emplist.dat");
     ASSERT_EQ(b.size(), 2 * SIZE);
+    // The typed fields hold their text and a NUL; the employee number, and
+    // everything from the SSN to the highlight flag, was never typed.
+    using rec = employee_record;
+    const std::size_t number = offsetof(rec, employee_number), ssn = offsetof(rec, ssn),
+                      flag = offsetof(rec, highlight_flag);
+    const std::string no_number(sizeof(rec::employee_number), '\0');
     const std::string john = b.substr(0, SIZE);
-    EXPECT_EQ(john.substr(0, 6), with_nul("Smith"));
-    EXPECT_EQ(john.substr(offsetof(employee_record, first_name), 5), with_nul("John"));
-    EXPECT_EQ(john.substr(32, 5), with_nul("9876"));
-    EXPECT_EQ(john.substr(42, 11), std::string(11, '\0'));
-    EXPECT_EQ(john.substr(53, 6), with_nul("SALES"));
-    EXPECT_EQ(john.substr(59, 159), std::string(159, '\0'));
-    EXPECT_EQ(john[218], '*');
-    EXPECT_EQ(john[219], '\0');
-    EXPECT_EQ(john[220], '\0');
+    EXPECT_EQ(john.substr(offsetof(rec, last_name), 6), with_nul("Smith"));
+    EXPECT_EQ(john.substr(offsetof(rec, first_name), 5), with_nul("John"));
+    EXPECT_EQ(john.substr(offsetof(rec, phone_ext), 5), with_nul("9876"));
+    EXPECT_EQ(john.substr(number, no_number.size()), no_number);
+    EXPECT_EQ(john.substr(offsetof(rec, dept_code), 6), with_nul("SALES"));
+    EXPECT_EQ(john.substr(ssn, flag - ssn), std::string(flag - ssn, '\0'));
+    EXPECT_EQ(john[flag], '*');
+    EXPECT_EQ(john[offsetof(rec, group_mark)], '\0');
+    EXPECT_EQ(john[offsetof(rec, delete_mark)], '\0');
 
     const std::string mary = b.substr(SIZE);
-    EXPECT_EQ(mary.substr(0, 6), with_nul("Jones"));
-    EXPECT_EQ(mary.substr(16, 5), with_nul("Mary"));
-    EXPECT_EQ(mary.substr(32, 4), with_nul("200"));
-    EXPECT_EQ(mary.substr(42, 11), std::string(11, '\0'));
-    EXPECT_EQ(mary.substr(53, 3), with_nul("hr"));
-    EXPECT_EQ(mary.substr(59, 159), std::string(159, '\0'));
-    EXPECT_EQ(mary[218], ' ');
-    EXPECT_EQ(mary[219], '\0');
-    EXPECT_EQ(mary[220], '*');
+    EXPECT_EQ(mary.substr(offsetof(rec, last_name), 6), with_nul("Jones"));
+    EXPECT_EQ(mary.substr(offsetof(rec, first_name), 5), with_nul("Mary"));
+    EXPECT_EQ(mary.substr(offsetof(rec, phone_ext), 4), with_nul("200"));
+    EXPECT_EQ(mary.substr(number, no_number.size()), no_number);
+    EXPECT_EQ(mary.substr(offsetof(rec, dept_code), 3), with_nul("hr"));
+    EXPECT_EQ(mary.substr(ssn, flag - ssn), std::string(flag - ssn, '\0'));
+    EXPECT_EQ(mary[flag], ' ');
+    EXPECT_EQ(mary[offsetof(rec, group_mark)], '\0');
+    EXPECT_EQ(mary[offsetof(rec, delete_mark)], '*');
 }
 
 }  // namespace

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr std::size_t SIZE = employee_record_size;
-
 // Epson, two columns of 50 rows, 6 lines per inch, blank pad character.
 const std::string epson_settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
@@ -120,7 +118,7 @@ const std::string sample_employees = record("John", "Smith", "4321", "SALES", '*
                                      record("Mary", "Jones", "200", "HR") +
                                      record("Ann", "Adams", "100", "SALES");
 
-TEST(terminal_files, PrintDirectoryAndPrintGroupReachTheSpooler) {
+TEST(TerminalFiles, PrintDirectoryAndPrintGroupReachTheSpooler) {
     files_session env(sample_employees);
     tmux_session s(env.command(), env.dir.path());
     ASSERT_TRUE(s.started());
@@ -180,7 +178,7 @@ TEST(terminal_files, PrintDirectoryAndPrintGroupReachTheSpooler) {
     EXPECT_EQ(read_file_bytes("emplist.dat"), sample_employees);  // the printer only reads it
 }
 
-TEST(terminal_files, APrinterThatFailsIsReported) {
+TEST(TerminalFiles, APrinterThatFailsIsReported) {
     files_session env(sample_employees, 1);
     tmux_session s(env.command(), env.dir.path());
     ASSERT_TRUE(s.started());
@@ -204,7 +202,7 @@ TEST(terminal_files, APrinterThatFailsIsReported) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
-TEST(terminal_files, DeleteMarkedAndHighlightDeptRewriteTheEmployeeFile) {
+TEST(TerminalFiles, DeleteMarkedAndHighlightDeptRewriteTheEmployeeFile) {
     const std::string kept_1 = record("John", "Smith", "4321", "SALES");
     const std::string marked_1 = record("Mary", "Jones", "200", "HR", ' ', '*');
     const std::string kept_2 = record("Ann", "Adams", "100", "sales");
@@ -238,12 +236,12 @@ TEST(terminal_files, DeleteMarkedAndHighlightDeptRewriteTheEmployeeFile) {
     ASSERT_TRUE(s.wait_for_exit());
     EXPECT_EQ(s.exit_status(), 0);
     std::string expected = kept_1 + kept_2;
-    expected[218] = '*';
-    expected[SIZE + 218] = '*';
+    expected[offsetof(employee_record, highlight_flag)] = '*';
+    expected[SIZE + offsetof(employee_record, highlight_flag)] = '*';
     EXPECT_EQ(read_file_bytes("emplist.dat"), expected);
 }
 
-TEST(terminal_files, ImportAppendsOneRecordForEachLine) {
+TEST(TerminalFiles, ImportAppendsOneRecordForEachLine) {
     const std::string existing = record("John", "Smith", "4321", "SALES");
     files_session env(existing);
     write_file_bytes("staff.txt",

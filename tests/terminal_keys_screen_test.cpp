@@ -25,7 +25,7 @@ const std::string settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
 // screen must come back well within one of them.
 constexpr int within_a_pause_ms = 900;
 
-class screen_at_every_moment : public ::testing::Test {
+class ScreenAtEveryMoment : public ::testing::Test {
 protected:
     void start(const std::string& arguments) {
         write_file_bytes("printer.cfg", settings);
@@ -47,7 +47,7 @@ protected:
     std::unique_ptr<tmux_session> session;
 };
 
-TEST_F(screen_at_every_moment, DuringTheTitlePausesTheMessageAndTheTitleShowAtOnce) {
+TEST_F(ScreenAtEveryMoment, DuringTheTitlePausesTheMessageAndTheTitleShowAtOnce) {
     ASSERT_NO_FATAL_FAILURE(start(""));
     ASSERT_TRUE(session->wait_for_text("TAVISTEL")) << session->screen_text();
     // A key typed now waits for the end of the title screen.
@@ -62,7 +62,7 @@ TEST_F(screen_at_every_moment, DuringTheTitlePausesTheMessageAndTheTitleShowAtOn
     EXPECT_EQ(session->exit_status(), 0);
 }
 
-TEST_F(screen_at_every_moment, AFormKeepsWhatWasTypedAndAQuestionStillWaits) {
+TEST_F(ScreenAtEveryMoment, AFormKeepsWhatWasTypedAndAQuestionStillWaits) {
     ASSERT_NO_FATAL_FAILURE(start(" now"));
     ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
     session->send_text("a");
@@ -97,7 +97,7 @@ TEST_F(screen_at_every_moment, AFormKeepsWhatWasTypedAndAQuestionStillWaits) {
 
 // TERM=dumb has a description, but one that cannot place the cursor: the
 // manager says so as it does for a terminal type it does not know.
-TEST_F(screen_at_every_moment, ATerminalThatCannotPlaceTheCursorIsRefused) {
+TEST_F(ScreenAtEveryMoment, ATerminalThatCannotPlaceTheCursorIsRefused) {
     const std::string message =
         "ringwell: no usable terminal (standard input and output must be a terminal, with TERM "
         "set)\n";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
+#include "tests/support/case_names.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
@@ -38,7 +39,7 @@ const char* const paste_end = "1b 5b 32 30 31 7e";
 const char* const keypad_home = "1b 4f 48";             // NumLock off: 7
 const char* const keypad_end = "1b 4f 46";              // NumLock off: 1
 
-class keys_as_sent : public ::testing::TestWithParam<const char*> {
+class KeysAsSent : public ::testing::TestWithParam<const char*> {
 protected:
     void start(const std::string& employees = "") {
         write_file_bytes("printer.cfg", settings);
@@ -69,7 +70,7 @@ protected:
     std::unique_ptr<tmux_session> session;
 };
 
-TEST_P(keys_as_sent, AtTheMenuNoSequenceChoosesAnything) {
+TEST_P(KeysAsSent, AtTheMenuNoSequenceChoosesAnything) {
     ASSERT_NO_FATAL_FAILURE(start());
     // Keypad 1 once quit the manager (ESC O q read as Escape, O and q), and
     // so did a modified key ending in q; the keypad's digits and the other
@@ -86,7 +87,7 @@ TEST_P(keys_as_sent, AtTheMenuNoSequenceChoosesAnything) {
     quit();
 }
 
-TEST_P(keys_as_sent, InTheEntryFormTheKeypadTypesAndEntersAndOtherSequencesDoNothing) {
+TEST_P(KeysAsSent, InTheEntryFormTheKeypadTypesAndEntersAndOtherSequencesDoNothing) {
     ASSERT_NO_FATAL_FAILURE(start());
     session->send_text("a");
     ASSERT_TRUE(session->wait_for_text("First Name   _______________")) << session->screen_text();
@@ -136,7 +137,7 @@ TEST_P(keys_as_sent, InTheEntryFormTheKeypadTypesAndEntersAndOtherSequencesDoNot
 
 // The number fields of Import ASCII File take the keypad's digits in
 // both modes, and keypad Enter goes on and accepts.
-TEST_P(keys_as_sent, TheImportWidthsTakeTheKeypadsDigits) {
+TEST_P(KeysAsSent, TheImportWidthsTakeTheKeypadsDigits) {
     write_file_bytes("people.txt", "Ann  Lee  1234\n");
     ASSERT_NO_FATAL_FAILURE(start());
     session->send_text("i");
@@ -165,7 +166,7 @@ TEST_P(keys_as_sent, TheImportWidthsTakeTheKeypadsDigits) {
     quit();
 }
 
-TEST_P(keys_as_sent, AtTheDeleteQuestionTheKeypadNineIsNoYes) {
+TEST_P(KeysAsSent, AtTheDeleteQuestionTheKeypadNineIsNoYes) {
     employee_record marked;
     clear_employee_record(marked);
     set_field(marked.first_name, "Mary");
@@ -189,7 +190,7 @@ TEST_P(keys_as_sent, AtTheDeleteQuestionTheKeypadNineIsNoYes) {
 
 // UTF-8 typed into the terminal is stored as code page 437 and shown back
 // as typed; a character the code page lacks stores nothing.
-TEST_P(keys_as_sent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
+TEST_P(KeysAsSent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
     ASSERT_NO_FATAL_FAILURE(start());
     session->send_text("a");
     ASSERT_TRUE(session->wait_for_text("First Name   _______________")) << session->screen_text();
@@ -244,13 +245,8 @@ TEST_P(keys_as_sent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
     quit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, keys_as_sent,
+INSTANTIATE_TEST_SUITE_P(Terminals, KeysAsSent,
                          ::testing::Values("tmux-256color", "xterm-256color"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return case_name(info.param); });
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/utf8_columns.h"
 
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -83,15 +85,9 @@ shown_screen parse_screen(const std::string& ansi) {
             i = end + 1;
             continue;
         }
-        // One UTF-8 character.
-        int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t ch = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < length && i + k < ansi.size(); ++k)
-            ch = (ch << 6) | (static_cast<unsigned char>(ansi[i + k]) & 0x3F);
         shown_cell cell = pen;
-        cell.ch = ch;
+        cell.ch = take_utf8(ansi, i);
         screen.back().push_back(cell);
-        i += length;
     }
     return screen;
 }
@@ -101,20 +97,6 @@ struct place {
     int row = -1;
     int col = -1;
 };
-
-std::u32string utf8_to_u32(const std::string& text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t ch = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < length && i + k < text.size(); ++k)
-            ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out += ch;
-        i += length;
-    }
-    return out;
-}
 
 place find_text(const std::string& screen_text, const std::string& needle) {
     std::istringstream in(screen_text);
@@ -496,12 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No colours: a dark background stays plain, a light one reverses,
         // bright is bold.
         colour_case{"vt100", {U'W', -1, -1, true, false}, {U' ', -1, -1, false, true}}),
-    [](const auto& info) {
-        std::string name = info.param.term;
-        for (auto& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    [](const auto& info) { return case_name(info.param.term); });
 
 const char* const no_terminal_message =
     "kitdemo: no usable terminal (standard input and output must be a terminal, with TERM set)\n";

@@ -10,6 +10,7 @@
 
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
+#include "tests/support/utf8_columns.h"
 
 namespace {
 
@@ -21,22 +22,6 @@ std::string manager_command(const std::string& args) {
            (args.empty() ? "" : " " + args);
 }
 
-// n screen columns of a captured line from column col (UTF-8 text).
-std::string columns(const std::string& line, int col, int n) {
-    std::string out;
-    int column = 0;
-    for (std::size_t i = 0; i < line.size();) {
-        std::size_t len = 1;
-        const auto lead = static_cast<unsigned char>(line[i]);
-        if (lead >= 0xF0) len = 4;
-        else if (lead >= 0xE0) len = 3;
-        else if (lead >= 0xC0) len = 2;
-        if (column >= col && column < col + n) out += line.substr(i, len);
-        i += len;
-        ++column;
-    }
-    return out;
-}
 
 void expect_terminal_restored() {
     const std::string stty = read_file_bytes("stty.txt");
@@ -45,17 +30,17 @@ void expect_terminal_restored() {
     EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
 }
 
-TEST(terminal_manager, FirstStartTitleSetupThenMenuAndQuit) {
+TEST(TerminalManager, FirstStartTitleSetupThenMenuAndQuit) {
     temp_work_dir dir;
     tmux_session s(manager_command(""), dir.path());
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_text("TAVISTEL")) << s.screen_text();
-    EXPECT_EQ(columns(s.screen_line(5), 25, 8), "TAVISTEL");
-    EXPECT_EQ(columns(s.screen_line(6), 25, 14), "      PRESENTS");
-    EXPECT_EQ(columns(s.screen_line(21), 25, 8), "RINGWELL");
-    EXPECT_EQ(columns(s.screen_line(9), 29, 3), "│1│") << s.screen_text();
-    EXPECT_EQ(columns(s.screen_line(18), 29, 3), "│*│") << s.screen_text();
-    EXPECT_EQ(columns(s.screen_line(19), 39, 3), "└─┘") << s.screen_text();
+    EXPECT_EQ(utf8_cut(s.screen_line(5), 25, 8), "TAVISTEL");
+    EXPECT_EQ(utf8_cut(s.screen_line(6), 25, 14), "      PRESENTS");
+    EXPECT_EQ(utf8_cut(s.screen_line(21), 25, 8), "RINGWELL");
+    EXPECT_EQ(utf8_cut(s.screen_line(9), 29, 3), "│1│") << s.screen_text();
+    EXPECT_EQ(utf8_cut(s.screen_line(18), 29, 3), "│*│") << s.screen_text();
+    EXPECT_EQ(utf8_cut(s.screen_line(19), 39, 3), "└─┘") << s.screen_text();
 
     // Typed while the keys light up: it waits, and ends the title screen
     // once the four keys have lit in turn.
@@ -81,7 +66,7 @@ TEST(terminal_manager, FirstStartTitleSetupThenMenuAndQuit) {
     EXPECT_EQ(s.screen_text().find("Employee Data Functions"), std::string::npos) << s.screen_text();
 }
 
-TEST(terminal_manager, AnArgumentGoesStraightToTheMainMenu) {
+TEST(TerminalManager, AnArgumentGoesStraightToTheMainMenu) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  1  ");
     tmux_session s(manager_command("now"), dir.path());
@@ -90,11 +75,11 @@ TEST(terminal_manager, AnArgumentGoesStraightToTheMainMenu) {
     const std::string screen = s.screen_text();
     EXPECT_EQ(screen.find("TAVISTEL"), std::string::npos);
     // The menu window over rows 2 to 21 and columns 12 to 68.
-    EXPECT_EQ(columns(s.screen_line(2), 12, 1), "╔") << screen;
-    EXPECT_EQ(columns(s.screen_line(21), 68, 1), "╝") << screen;
-    EXPECT_EQ(columns(s.screen_line(3 + 1), 13 + 24, 8), "Ringwell") << screen;
-    EXPECT_EQ(columns(s.screen_line(3 + 5), 13 + 2, 14), "  Add Employee") << screen;
-    EXPECT_EQ(columns(s.screen_line(3 + 16), 13 + 23, 6), "  QUIT") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(2), 12, 1), "╔") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(21), 68, 1), "╝") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(3 + 1), 13 + 24, 8), "Ringwell") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(3 + 5), 13 + 2, 14), "  Add Employee") << screen;
+    EXPECT_EQ(utf8_cut(s.screen_line(3 + 16), 13 + 23, 6), "  QUIT") << screen;
 
     // System Setup and back, then a click on QUIT.
     s.send_text("S");
@@ -109,7 +94,7 @@ TEST(terminal_manager, AnArgumentGoesStraightToTheMainMenu) {
     expect_terminal_restored();
 }
 
-TEST(terminal_manager, ThePadCharacterPromptTakesAnyKey) {
+TEST(TerminalManager, ThePadCharacterPromptTakesAnyKey) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", initial_bytes);
     tmux_session s(manager_command("now"), dir.path());
@@ -135,7 +120,7 @@ TEST(terminal_manager, ThePadCharacterPromptTakesAnyKey) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
-TEST(terminal_manager, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
+TEST(TerminalManager, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", initial_bytes);
     tmux_session s(manager_command("now"), dir.path(), "tmux-256color", 60, 20);
@@ -151,7 +136,7 @@ TEST(terminal_manager, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
     expect_terminal_restored();
 }
 
-TEST(terminal_manager, WithoutATerminalItSaysSoAndEndsWithStatus1) {
+TEST(TerminalManager, WithoutATerminalItSaysSoAndEndsWithStatus1) {
     temp_work_dir dir;
     const std::string command =
         built_program("ringwell") + " now < /dev/null > out.txt 2> err.txt";

@@ -95,11 +95,11 @@ void signal_while_printing_ends_both(int sig) {
     kill(spooler, SIGKILL);  // the stand-in is the printer's matter
 }
 
-TEST(terminal_printer_signal, sigterm_to_the_manager_while_printing_ends_scrivo) {
+TEST(TerminalPrinterSignal, SigtermToTheManagerWhilePrintingEndsScrivo) {
     signal_while_printing_ends_both(SIGTERM);
 }
 
-TEST(terminal_printer_signal, sighup_to_the_manager_while_printing_ends_scrivo) {
+TEST(TerminalPrinterSignal, SighupToTheManagerWhilePrintingEndsScrivo) {
     signal_while_printing_ends_both(SIGHUP);
 }
 

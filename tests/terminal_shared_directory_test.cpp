@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t SIZE = employee_record_size;
 const char* const menu_heading = "Employee Data Functions";
 const std::string settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
@@ -40,7 +39,7 @@ void quit(tmux_session& s) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
-TEST(terminal_shared, an_edit_into_a_file_another_manager_replaced_is_refused_and_nothing_is_lost) {
+TEST(TerminalShared, AnEditIntoAFileAnotherManagerReplacedIsRefusedAndNothingIsLost) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", settings);
     const std::string ann = record("Ann", "Adams", "100");
@@ -98,7 +97,7 @@ TEST(terminal_shared, an_edit_into_a_file_another_manager_replaced_is_refused_an
     EXPECT_EQ(read_file_bytes("emplist.dat"), record("Ann", "Adams", "100", '*'));
 }
 
-TEST(terminal_shared, two_delete_marked_at_once_leave_one_whole_result) {
+TEST(TerminalShared, TwoDeleteMarkedAtOnceLeaveOneWholeResult) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", settings);
     // Large enough that the two copies can meet.
@@ -155,7 +154,7 @@ TEST(terminal_shared, two_delete_marked_at_once_leave_one_whole_result) {
     quit(b);
 }
 
-TEST(terminal_shared, two_add_employee_loops_at_once_save_every_entry_whole) {
+TEST(TerminalShared, TwoAddEmployeeLoopsAtOnceSaveEveryEntryWhole) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", settings);
     tmux_session a(manager_command(), dir.path());
@@ -216,7 +215,7 @@ std::string report_for(const std::string& settings_bytes, const std::string& emp
     return read_file_bytes("directry.prn");
 }
 
-TEST(terminal_shared, setup_while_another_manager_prints_leaves_both_whole) {
+TEST(TerminalShared, SetupWhileAnotherManagerPrintsLeavesBothWhole) {
     temp_work_dir dir;
     const std::string disk_two_columns = " 0  0  1  2 50  0  1  0  6  0  0  ";
     const std::string disk_three_columns = " 0  0  1  3 50  0  1  0  6  0  0  ";

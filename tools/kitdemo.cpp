@@ -48,7 +48,7 @@ wn_menu_item menu_items[] = {
     {1, 1, "Form", 0, 0, 0},
     {2, 1, "Show", 0, 0, 0},
     {3, 1, "Quit", 0, 0, 0},
-    {99, 0, nullptr, 0, 0, 0},
+    {WN_MENU_END_ROW, 0, nullptr, 0, 0, 0},
 };
 wn_menu menu = {nullptr, 0, 2, menu_items};
 
@@ -104,9 +104,9 @@ void run_form() {
     char town[sizeof town_text];
     std::memcpy(name, name_text, sizeof name);
     std::memcpy(town, town_text, sizeof town);
-    wn_trim(name, 3);
-    wn_trim(town, 3);
-    wn_printf(r, " %s (%d)\n", result == 1 ? "Accepted with Enter" : "Left with Escape", result);
+    wn_trim(name, WN_TRIM_BOTH);
+    wn_trim(town, WN_TRIM_BOTH);
+    wn_printf(r, " %s (%d)\n", result == WN_FORM_ACCEPTED ? "Accepted with Enter" : "Left with Escape", result);
     wn_printf(r, " Name: %s\n", name);
     wn_printf(r, " Town: %s\n", town);
     wn_printf(r, " Date: %02d/%02d/%02d\n", month, day, year);
@@ -149,13 +149,13 @@ int main() {
     int status = 0;
     for (bool done = false; !done;) {
         int choice = wn_choose(WN_STYLE_SHADOW, 3, 60, 8, 4, mouse, &menu, menu_letter, menu_letter,
-                               menu_attr, menu_letter, 0);
+                               menu_attr, menu_letter, WN_MENU_KEEP_OPEN);
         switch (choice) {
         case 'F': run_form(); break;
         case 'S': show_samples(); break;
         case 'Q': done = true; break;
         default:
-            // 99: the menu's window cannot open.
+            // WN_MENU_NONE: the menu's window cannot open.
             status = 1;
             done = true;
             break;

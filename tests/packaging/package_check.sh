@@ -68,18 +68,15 @@ dpkg -i "$deb" >/dev/null || fail "dpkg -i"
 dpkg -s ringwell >/dev/null 2>&1 || fail "package not registered"
 man -l /usr/share/man/man1/ringwell.1.gz >/dev/null 2>&1 || fail "installed ringwell(1) does not render"
 
-# The installed manager names its version; a build that does not know the
-# option yet answers as it does to any start without a terminal.
-status=0
-out=$(timeout 10 /usr/bin/ringwell --version </dev/null 2>&1) || status=$?
-if [ $status -eq 0 ]; then
-    echo "$out" | grep -qF "$upstream" || fail "ringwell --version does not name $upstream: $out"
-else
-    case $out in
-    *"no usable terminal"*) echo "skipped: this ringwell has no --version" ;;
-    *) fail "ringwell --version ended with status $status: $out" ;;
-    esac
-fi
+# Both installed programs name the package's version on standard output,
+# without a terminal, and end with status 0.
+for program in ringwell scrivo; do
+    status=0
+    out=$(timeout 10 "/usr/bin/$program" --version </dev/null 2>"$tmp/version.err") || status=$?
+    [ $status -eq 0 ] || fail "$program --version ended with status $status: $(cat "$tmp/version.err")"
+    [ "$out" = "$program $upstream" ] || fail "$program --version printed '$out', not '$program $upstream'"
+    [ ! -s "$tmp/version.err" ] || fail "$program --version wrote to standard error: $(cat "$tmp/version.err")"
+done
 
 # The installed printer writes the directory file.
 mkdir "$tmp/work"

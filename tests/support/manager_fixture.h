@@ -8,28 +8,19 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "manager/state.h"
 #include "screen/test_backend.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/recording_backend.h"
 #include "tests/support/screen_frames.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/test_dir.h"
 
 inline constexpr int ENTER = WN_KEY_ENTER;
 inline constexpr int ESC = WN_KEY_ESC;
-inline constexpr std::size_t SIZE = employee_record_size;
-
-// A record whose every byte follows a pattern of its own (seed), so that a
-// record out of place or a byte changed where it should have been kept
-// shows.
-inline employee_record patterned_record(char seed) {
-    employee_record r;
-    auto* p = reinterpret_cast<unsigned char*>(&r);
-    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
-    return r;
-}
 
 // Screen row 12 as it stands with a message of the manager's own on
 // main_window: the text from column 30, blanks elsewhere.
@@ -43,6 +34,27 @@ inline ::testing::AssertionResult shows_message(const wn_frame& f, const std::st
     const ::testing::AssertionResult picture = shows(f, 12, 0, "|" + cp437_to_utf8(message_row(text)) + "|");
     if (!picture) return picture;
     return coloured(f, 12, 0, "|" + std::string(WN_COLS, 'C') + "|");
+}
+
+// Edit Employee and Mark/Unmark as the main menu runs them: the look-up
+// with its mode flag set for the while.
+inline void run_edit() {
+    mgr.edit_mode = 1;
+    find_and_change();
+    mgr.edit_mode = 0;
+}
+inline void run_mark() {
+    mgr.mark_mode = 1;
+    find_and_change();
+    mgr.mark_mode = 0;
+}
+
+// Whether the frame shows, on row 12, the message of a manager that waits
+// for another one: centred on main_window.
+inline ::testing::AssertionResult shows_lock_waiting(const wn_frame& f) {
+    return shows(f, 12, 0, R"(
+        |             Another manager is changing the directory; waiting...              |
+    )");
 }
 
 // The fixture on a backend of the test's own kind, a recording_backend or
@@ -65,17 +77,21 @@ protected:
 
     // The screen row as text (code page 437 bytes).
     static std::string row(int r) { return wn_screen_row(r); }
-    // The text at a screen position, n cells long.
-    static std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
-    static int attr(int r, int c) { return wn_screen_attr(r, c); }
+
+    // The first screen the program waited on that shows the picture from
+    // row top, column left; nullptr when none did.
+    const wn_frame* wait_showing(int top, int left, std::string_view picture) const {
+        for (const wn_frame& f : script.waits)
+            if (shows(f, top, left, picture)) return &f;
+        return nullptr;
+    }
 
     // The data file's bytes.
     static std::string file() { return read_file_bytes("emplist.dat"); }
-    // Whether every row of the screen is blank.
-    static bool main_window_blank() {
-        for (int r = 0; r < WN_ROWS; ++r)
-            if (wn_screen_row(r) != std::string(WN_COLS, ' ')) return false;
-        return true;
+    // Whether main_window stands alone and blank: every window over it
+    // closed, every cell a blank in its attribute.
+    static ::testing::AssertionResult main_window_blank() {
+        return same_cells(wn_screen(), blank_screen(manager_attributes{}.main_window_attr));
     }
 
     temp_work_dir dir;

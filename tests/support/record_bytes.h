@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/record.h"
+
+// A record's size, as the tests count records in a file's bytes.
+inline constexpr std::size_t SIZE = employee_record_size;
 
 // The text and the NUL that ends it, as a field's bytes begin.
 inline std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
@@ -23,6 +27,31 @@ inline employee_record employee(const std::string& last, const std::string& firs
     set_field(r.phone_ext, ext);
     set_field(r.dept_code, dept);
     r.highlight_flag = highlight;
+    return r;
+}
+
+// The fields a patterned record is given; those left out keep the pattern.
+struct patterned_fields {
+    std::optional<std::string> first{}, last{}, ext{}, dept{};
+    std::optional<char> highlight{}, group{}, mark{};
+};
+
+// A record whose every byte follows a pattern of its own (seed), so that a
+// record out of place or a byte changed where it should have been kept
+// shows, with the fields given set as the entry form sets them:
+//
+//     patterned_record('a', {.first = "Ann", .last = "Lee", .mark = '*'})
+inline employee_record patterned_record(char seed, const patterned_fields& set = {}) {
+    employee_record r;
+    auto* p = reinterpret_cast<unsigned char*>(&r);
+    for (std::size_t i = 0; i < SIZE; ++i) p[i] = static_cast<unsigned char>('A' + (seed + i) % 26);
+    if (set.first) set_field(r.first_name, *set.first);
+    if (set.last) set_field(r.last_name, *set.last);
+    if (set.ext) set_field(r.phone_ext, *set.ext);
+    if (set.dept) set_field(r.dept_code, *set.dept);
+    if (set.highlight) r.highlight_flag = *set.highlight;
+    if (set.group) r.group_mark = *set.group;
+    if (set.mark) r.delete_mark = *set.mark;
     return r;
 }
 

@@ -1,12 +1,9 @@
-// Reading the screens the kit shows on the test backend, and a backend that
-// keeps every screen the program waited on.
+// Reading the screens the kit shows on the test backend, and comparing them.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "screen/kit.h"
 #include "screen/test_backend.h"
@@ -31,44 +28,44 @@ inline bool frame_has(const wn_frame& f, const std::string& text) {
     return false;
 }
 
-// Whether the help and error line, row 24, shows the text.
-inline bool status_line_shows(const wn_frame& f, const std::string& text) {
-    return row_of(f, 24).find(text) != std::string::npos;
-}
-
-// Whether a double-line frame has its four corners at rows top and bottom,
-// columns left and right, each in attr.
-inline ::testing::AssertionResult double_frame_at(const wn_frame& f, int top, int left, int bottom, int right,
-                                                  int attr) {
-    const struct {
-        int r, c, ch;
-    } corners[] = {{top, left, 0xC9}, {top, right, 0xBB}, {bottom, left, 0xC8}, {bottom, right, 0xBC}};
-    for (const auto& k : corners) {
-        const wn_cell& cell = f.cells[k.r][k.c];
-        if (cell.ch != k.ch || cell.attr != attr)
-            return ::testing::AssertionFailure() << "at row " << k.r << ", column " << k.c << ": char 0x" << std::hex
-                                                 << int{cell.ch} << " attr 0x" << int{cell.attr} << ", want 0x"
-                                                 << k.ch << " in 0x" << attr;
-    }
+// Whether the help and error line shows the text: row 24, every cell of it
+// in black on grey.
+inline ::testing::AssertionResult status_line_shows(const wn_frame& f, const std::string& text) {
+    constexpr int status_row = WN_ROWS - 1, status_attr = 0x70;
+    if (row_of(f, status_row).find(text) == std::string::npos)
+        return ::testing::AssertionFailure() << "row " << status_row << " is \"" << row_of(f, status_row) << "\"";
+    for (int c = 0; c < WN_COLS; ++c)
+        if (attr_at(f, status_row, c) != status_attr)
+            return ::testing::AssertionFailure() << "column " << c << " of row " << status_row
+                                                 << " is not in the help line's attribute";
     return ::testing::AssertionSuccess();
 }
 
-// Keeps the screen as it was shown at every key wait and at every pause (the
-// kit shows the screen before either), and calls on_wait, when set, at each
-// key wait before the next scripted event is taken.
-class recording_backend : public wn_test_backend {
-public:
-    std::vector<wn_frame> waits;
-    std::vector<wn_frame> pauses;
-    std::function<void()> on_wait;
+// The kit's screen as it now stands: the text at a row and column, n cells
+// long (code page 437 bytes), and one cell's attribute.
+inline std::string at(int r, int c, int n) { return wn_screen_row(r).substr(c, n); }
+inline int attr(int r, int c) { return wn_screen_attr(r, c); }
 
-    wn_event wait_event() override {
-        waits.push_back(last_frame());
-        if (on_wait) on_wait();
-        return wn_test_backend::wait_event();
-    }
-    void pause(int ms) override {
-        pauses.push_back(last_frame());
-        wn_test_backend::pause(ms);
-    }
-};
+// A screen of blanks in one attribute: 0x07 as the kit starts it, or the
+// main window's attribute where only it is open.
+inline wn_frame blank_screen(int attr = 0x07) {
+    wn_frame f{};
+    for (auto& row : f.cells)
+        for (wn_cell& cell : row) cell = {' ', static_cast<unsigned char>(attr)};
+    return f;
+}
+
+// Whether two screens hold the same cells; a failure names the first cell
+// that differs, with both sides' character and attribute.
+inline ::testing::AssertionResult same_cells(const wn_frame& got, const wn_frame& want) {
+    for (int r = 0; r < WN_ROWS; ++r)
+        for (int c = 0; c < WN_COLS; ++c) {
+            const wn_cell& g = got.cells[r][c];
+            const wn_cell& w = want.cells[r][c];
+            if (g == w) continue;
+            return ::testing::AssertionFailure()
+                   << "first difference at row " << r << ", column " << c << ": char 0x" << std::hex << int{g.ch}
+                   << " attr 0x" << int{g.attr} << ", want char 0x" << int{w.ch} << " attr 0x" << int{w.attr};
+        }
+    return ::testing::AssertionSuccess();
+}

@@ -27,6 +27,7 @@
 
 #include "screen/backend.h"
 #include "text/cp437.h"
+#include "tests/support/utf8_columns.h"
 
 namespace screen_picture {
 
@@ -62,27 +63,6 @@ inline const attr_legend standard_legend = {
     {'D', 0x07, "a bare screen (grey on black)"},
     {'S', 0x08, "window shadows (dark grey on black)"},
 };
-
-// The number of characters (columns) of UTF-8 text; a byte that begins no
-// character counts as one.
-inline std::size_t utf8_columns(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t pos = 0; pos < s.size(); ++n) {
-        char32_t ch;
-        if (!decode_utf8(s, pos, ch)) ++pos;
-    }
-    return n;
-}
-
-// The first `columns` characters of UTF-8 text, as bytes.
-inline std::string utf8_prefix(std::string_view s, std::size_t columns) {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < columns && pos < s.size(); ++n) {
-        char32_t ch;
-        if (!decode_utf8(s, pos, ch)) ++pos;
-    }
-    return std::string(s.substr(0, pos));
-}
 
 // One cell's character as UTF-8.
 inline std::string cell_text(const wn_cell& cell) {
@@ -187,13 +167,8 @@ template <class CellsOf>
     for (int i = 0; i < height; ++i) {
         if (got[i] == want[i]) continue;
         std::size_t col = 0;
-        for (std::size_t gp = 0, wp = 0; gp < got[i].size() && wp < want[i].size(); ++col) {
-            const std::size_t g0 = gp, w0 = wp;
-            char32_t g, w;
-            if (!decode_utf8(got[i], gp, g)) g = static_cast<unsigned char>(got[i][gp++]);
-            if (!decode_utf8(want[i], wp, w)) w = static_cast<unsigned char>(want[i][wp++]);
-            if (g != w || (gp - g0) != (wp - w0)) break;
-        }
+        const std::u32string g = utf8_to_u32(got[i]), w = utf8_to_u32(want[i]);
+        while (col < g.size() && col < w.size() && g[col] == w[col]) ++col;
         auto failure = ::testing::AssertionFailure();
         failure << "the " << what << " differs at line " << i + 1 << ", column " << col + 1 << " (screen row "
                 << top + i << ", column " << left + static_cast<int>(col) << ")\n  shown:";

@@ -1,5 +1,5 @@
-// Helpers for the printer tests: records and settings in a line, and the
-// pieces of the expected byte streams written from their format strings.
+// The pieces of the printer tests' expected byte streams, written from their
+// format strings.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/settings_values.h"
 
 namespace printer_bytes {
 
@@ -45,14 +46,5 @@ inline std::string disk_line(const std::string& last, const std::string& first,
 }
 
 inline const std::string disk_page_end = "\x0c\x0d\x0a\x0d";
-
-// The settings in the order of the file; display_color is 0.
-inline printer_settings settings(int hp, int epson, int disk, int columns, int rows, int landscape,
-                                 int portrait, int condensed, int lpi, int margin, char pad) {
-    auto v = [](int x) { return static_cast<std::int16_t>(x); };
-    return printer_settings{v(hp),       v(epson),    v(disk),      v(columns),
-                            v(rows),     v(landscape), v(portrait), v(condensed),
-                            v(lpi),      v(margin),   0,            pad};
-}
 
 }  // namespace printer_bytes

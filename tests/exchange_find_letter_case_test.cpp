@@ -1,0 +1,170 @@
+// Looking entries up with letters in any case: every way a letter can be
+// typed finds every way the code page can store it, in each of the four
+// searched fields, at the start, the end and the inside of a word.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <cstdint>
+#include <cstring>
+
+#include "exchange/find.h"
+#include "tests/support/shell_command.h"
+#include "text/cp437.h"
+
+namespace {
+
+struct letter_cases {
+    const char* capital;  // UTF-8
+    const char* small;
+};
+
+// Pairs the code page holds both of, and pairs it holds one case of (Á, Ÿ
+// and α only small, Γ only capital).
+const letter_cases letters[] = {
+    {"K", "k"}, {"Ç", "ç"}, {"Ü", "ü"}, {"É", "é"}, {"Ä", "ä"}, {"Å", "å"}, {"Æ", "æ"},
+    {"Ö", "ö"}, {"Ñ", "ñ"}, {"Σ", "σ"}, {"Φ", "φ"}, {"Á", "á"}, {"Ÿ", "ÿ"}, {"Α", "α"},
+    {"Γ", "γ"},
+};
+
+enum class field { last_name, first_name, extension, department };
+constexpr field fields[] = {field::last_name, field::first_name, field::extension,
+                            field::department};
+
+// The one entry of the file, with text in the given field and names
+// elsewhere that hold none of the letters.
+employee_record entry_with(field f, const std::string& text) {
+    switch (f) {
+        case field::last_name: return entry(text, "Ww", "1", "D");
+        case field::first_name: return entry("Ww", text, "1", "D");
+        case field::extension: return entry("Ww", "Ww", text, "D");
+        case field::department: return entry("Ww", "Ww", "1", text);
+    }
+    return {};
+}
+
+std::vector<std::string> stored_forms(const letter_cases& l) {
+    std::vector<std::string> forms;
+    for (const char* typed : {l.capital, l.small}) {
+        std::string bytes;
+        if (utf8_to_cp437(typed, bytes) == text_converted) forms.push_back(bytes);
+    }
+    return forms;
+}
+
+TEST(FindLetterCase, EveryTypedCaseFindsEveryStoredCaseInEachField) {
+    temp_work_dir dir;
+    for (const letter_cases& l : letters) {
+        const std::vector<std::string> stored = stored_forms(l);
+        ASSERT_FALSE(stored.empty()) << l.small;
+        for (const std::string& s : stored) {
+            // One entry for each field, the letter first and last in it:
+            // the bytes a look-up may test before it compares the whole
+            // word.
+            std::vector<employee_record> entries;
+            for (const field f : fields) entries.push_back(entry_with(f, s + "zz" + s));
+            write_file_bytes("emplist.dat", bytes_of(entries));
+            for (const char* typed : {l.capital, l.small}) {
+                const char* other = typed == l.capital ? l.small : l.capital;
+                const std::string t = typed;
+                for (const std::string& word : {t, t + "zz", "ZZ" + t, t + "zZ" + other, t + "zz" + t}) {
+                    const shell_result r = run_shell({"--find", word});
+                    EXPECT_EQ(r.status, 0) << "typed " << word << ", stored case of " << l.small;
+                    // The heading and the four entries.
+                    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5)
+                        << "typed " << word << ", stored case of " << l.small << ":\n" << r.out;
+                }
+            }
+        }
+    }
+}
+
+TEST(FindLetterCase, AnotherLetterWithTheSameBaseIsNoMatch) {
+    temp_work_dir dir;
+    // E, É and Ê are three letters, not three cases of one.
+    write_file_bytes("emplist.dat", bytes_of({entry("\x90va", "Ww")}));  // Éva
+    for (const char* word : {"eva", "EVA", "êva", "èva"})
+        EXPECT_EQ(run_shell({"--find", word}).status, 1) << word;
+    EXPECT_EQ(run_shell({"--find", "ÉVA"}).status, 0);
+}
+
+// Records and words drawn from a few letters in both cases (and letters
+// with one case only), digits and the bytes behind each text (or a text
+// that fills its field), looked up
+// both by the query and by a plain search of the folded fields: the two
+// agree on every pair.
+constexpr unsigned char drawn_bytes[] = {'a', 'A', 'l', 'L', 'c', 'C', '1', 0x80, 0x87,
+                                         0x90, 0x82, 0xE4, 0xE5, 0xE2, 0xE0};
+constexpr int drawn_records = 300;
+constexpr int drawn_words = 200;
+
+struct draw {
+    std::uint32_t state = 12345;  // a fixed start: every run draws the same
+    std::uint32_t below(std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    }
+    unsigned char byte() { return drawn_bytes[below(sizeof drawn_bytes)]; }
+    std::string text(std::size_t longest) {
+        std::string t(1 + below(static_cast<std::uint32_t>(longest)), ' ');
+        for (char& c : t) c = static_cast<char>(byte());
+        return t;
+    }
+};
+
+// A field holding text, a NUL, and drawn bytes behind it; or, as in a
+// damaged record, text to its last byte and no NUL.
+template <std::size_t N>
+void fill(char (&field)[N], const std::string& text, draw& d) {
+    for (std::size_t i = 0; i < N; ++i) field[i] = static_cast<char>(d.byte());
+    std::memcpy(field, text.data(), text.size());
+    if (text.size() < N) field[text.size()] = '\0';
+}
+
+std::string folded(const std::string& text) {
+    std::string f = text;
+    for (char& c : f) c = static_cast<char>(fold_case(static_cast<unsigned char>(c)));
+    return f;
+}
+
+TEST(FindLetterCase, TheQueryFindsWhatAPlainSearchOfTheFoldedFieldsFinds) {
+    draw d;
+    std::vector<employee_record> records(drawn_records);
+    std::vector<std::vector<std::string>> folded_fields;  // each record's four texts
+    for (employee_record& r : records) {
+        clear_employee_record(r);
+        fill(r.last_name, d.text(sizeof r.last_name), d);
+        fill(r.first_name, d.text(sizeof r.first_name), d);
+        fill(r.phone_ext, d.text(sizeof r.phone_ext), d);
+        fill(r.dept_code, d.text(sizeof r.dept_code), d);
+        folded_fields.push_back({folded(field_text(r.last_name)), folded(field_text(r.first_name)),
+                                 folded(field_text(r.phone_ext)), folded(field_text(r.dept_code))});
+    }
+    int matched = 0;
+    for (int w = 0; w < drawn_words; ++w) {
+        const std::string word = d.text(4);
+        entry_query q;
+        std::string error;
+        ASSERT_TRUE(q.set_words({cp437_to_utf8(word)}, error)) << error;
+        const std::string key = folded(word);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            bool plain = false;
+            for (const std::string& text : folded_fields[i])
+                plain = plain || text.find(key) != std::string::npos;
+            const employee_record& r = records[i];
+            ASSERT_EQ(q.matches(r), plain) << "word " << cp437_to_utf8(word) << " in "
+                                           << cp437_to_utf8(field_text(r.last_name)) << " / "
+                                           << cp437_to_utf8(field_text(r.first_name)) << " / "
+                                           << cp437_to_utf8(field_text(r.phone_ext)) << " / "
+                                           << cp437_to_utf8(field_text(r.dept_code));
+            matched += plain;
+        }
+    }
+    // Enough of both answers that a wrong one would show.
+    EXPECT_GT(matched, drawn_records * drawn_words / 50);
+    EXPECT_LT(matched, drawn_records * drawn_words / 2);
+}
+
+}  // namespace
