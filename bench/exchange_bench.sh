@@ -16,7 +16,8 @@
 #   - ringwell --export csv to /dev/null.
 # For each it reports the best wall time of RUNS runs and the maximum
 # resident set size of one more run (/usr/bin/time), and the ratios to cat.
-# Needs bash 5, /usr/bin/time and a C++ compiler.
+# Needs bash 5, /usr/bin/time and, when the build has no make_emplist, a C++
+# compiler.
 set -euo pipefail
 export LC_ALL=C  # also keeps the decimal point of EPOCHREALTIME a dot
 
@@ -34,7 +35,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/exchange-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"${CXX:-c++}" -std=c++20 -O2 -o "$work/make_emplist" "$here/make_emplist.cpp"
+. "$here/make_emplist.sh" "$bin_dir" "$work"
 
 # measure LABEL DIR ENV... -- COMMAND... (bench/measure.sh)
 . "$here/measure.sh"
@@ -44,7 +45,7 @@ printf '%-10s %-28s %12s %14s %10s %10s\n' records command "best wall s" "max RS
 for count in $counts; do
     dir=$work/$count
     mkdir -p "$dir"
-    "$work/make_emplist" "$count" "$dir"
+    "$make_emplist" "$count" "$dir"
     cd "$dir"
     cat emplist.dat > /dev/null  # into the page cache before the first run
     # The outputs once, so that a broken run does not pass for a fast one.

@@ -79,6 +79,7 @@ bool file_replacement::begin(const std::string& target_path, const replacement_o
         scratch_.clear();
         return fail();
     }
+    durable_ = options.durable;
     buffer_.reserve(replacement_buffer_size);
     return true;
 }
@@ -126,7 +127,7 @@ bool file_replacement::commit() {
     // The data and the size that reads it back reach the disk; the times
     // the file was changed need not (fdatasync: as safe for the rename
     // that follows, and cheaper than fsync).
-    if (ok && file_io.fdatasync(fd_) != 0) ok = fail();
+    if (ok && durable_ && file_io.fdatasync(fd_) != 0) ok = fail();
     if (close(fd_) != 0 && ok) ok = fail();
     fd_ = -1;
     if (ok && std::rename(scratch_.c_str(), target_.c_str()) != 0) ok = fail();
@@ -136,7 +137,7 @@ bool file_replacement::commit() {
         return false;
     }
     scratch_.clear();
-    sync_directory(target_);
+    if (durable_) sync_directory(target_);
     return true;
 }
 

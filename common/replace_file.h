@@ -3,8 +3,8 @@
 // printer's report "directry.prn".
 //
 // The copy is written under a scratch name in the same directory as the
-// file it replaces, made durable (fsync) and renamed over the file, and the
-// directory is synced after the rename. The file is therefore always either
+// file it replaces, made durable (fdatasync) and renamed over the file, and
+// the directory is synced after the rename (the durable option). The file is therefore always either
 // the old one or the new one, whole; when any step fails, the old file
 // stays as it was and the scratch file is removed.
 //
@@ -33,6 +33,7 @@
 //     replacement_options o;
 //     o.links = link_rule::replace_link;   // never through a planted link
 //     o.new_file_mode = 0644;              // a printout, not personal data
+//     o.durable = false;                   // made again at any time
 //     if (!report.begin("directry.prn", o)) ...   // report.error() is errno
 //     report.write(bytes, n) ...                  // buffered, large pieces
 //     if (!report.commit()) ...                   // the old report stands
@@ -63,6 +64,11 @@ struct replacement_options {
     // The mode of a file that did not exist before (umask on top). A file
     // that existed keeps its own mode.
     mode_t new_file_mode = private_file_mode;
+    // Whether the copy is flushed to disk before the rename and the
+    // directory synced after it, so that the replacement survives a power
+    // cut. A file the program can make again at any time (a printed report)
+    // may go without: a failed run still leaves the old file whole.
+    bool durable = true;
 };
 
 class file_replacement {
@@ -101,6 +107,7 @@ private:
     int fd_ = -1;
     int error_ = 0;
     bool write_failed_ = false;
+    bool durable_ = true;
     std::string target_;
     std::string scratch_;
     std::vector<char> buffer_;

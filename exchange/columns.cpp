@@ -1,6 +1,6 @@
 #include "exchange/columns.h"
 
-#include "exchange/eight_bytes.h"
+#include "common/eight_bytes.h"
 
 #include <cctype>
 #include <cstddef>

@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <unordered_map>
 
+#include "common/eight_bytes.h"
 #include "exchange/columns.h"
 #include "exchange/csv.h"
-#include "exchange/eight_bytes.h"
 #include "text/cp437.h"
 
 namespace {

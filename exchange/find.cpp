@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "exchange/eight_bytes.h"
+#include "common/eight_bytes.h"
 #include "text/cp437.h"
 
 namespace {
@@ -80,14 +80,6 @@ std::uint64_t fold_eight(std::uint64_t x) {
     const std::uint64_t above_z = x + (0x80 - 'Z' - 1) * every_byte;
     const std::uint64_t capitals = at_least_a & ~above_z & high_bits;
     return x | (capitals >> 2);  // 0x80 >> 2 is the case bit 0x20
-}
-
-// The bytes of x below its lowest zero byte, the rest zero (all of x
-// when it has none).
-std::uint64_t before_first_zero(std::uint64_t x) {
-    const std::uint64_t z = zero_bytes(x);
-    if (!z) return x;
-    return x & ((std::uint64_t{1} << (8 * lowest_byte(z))) - 1);
 }
 
 // Keeps the bytes of a 16-byte text field (two words) before its first

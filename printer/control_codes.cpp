@@ -62,23 +62,24 @@ void send_printer_setup() {
     }
 }
 
-void bold_on() {
+std::string_view bold_on_sequence() {
     const printer_settings& s = scrivo.settings;
-    if (s.printer_disk) return;
-    if (s.printer_epson)
-        escape(s.condensed ? "G" : "E\x1bG");
-    else if (s.printer_hp)
-        escape("(s3B");
+    if (s.printer_disk) return {};
+    if (s.printer_epson) return s.condensed ? "\x1bG" : "\x1b" "E\x1bG";
+    if (s.printer_hp) return "\x1b(s3B";
+    return {};
 }
 
-void bold_off() {
+std::string_view bold_off_sequence() {
     const printer_settings& s = scrivo.settings;
-    if (s.printer_disk) return;
-    if (s.printer_epson)
-        escape(s.condensed ? "H" : "F\x1bH");
-    else if (s.printer_hp)
-        escape("(s0B");
+    if (s.printer_disk) return {};
+    if (s.printer_epson) return s.condensed ? "\x1bH" : "\x1b" "F\x1bH";
+    if (s.printer_hp) return "\x1b(s0B";
+    return {};
 }
+
+void bold_on() { put(bold_on_sequence()); }
+void bold_off() { put(bold_off_sequence()); }
 
 void send_end_of_job() {
     const printer_settings& s = scrivo.settings;

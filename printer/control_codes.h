@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 constexpr char esc = '\x1b';
 constexpr char line_feed = '\x0a';
@@ -13,6 +14,11 @@ constexpr char form_feed = '\x0c';
 constexpr char dc2 = '\x12';
 
 void send_printer_setup();
+// The sequences that begin and end bold print on the printer in use (none
+// for a Generic printer or the disk file), and the same written to the
+// report.
+std::string_view bold_on_sequence();
+std::string_view bold_off_sequence();
 void bold_on();
 void bold_off();
 // The bytes after the last row: DC2 for a condensed Epson, then FF.

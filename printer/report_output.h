@@ -13,7 +13,10 @@
 // as it grows, and bytes holds only what has not been handed on yet; without
 // one, bytes holds the whole report.
 struct report_output {
-    static constexpr std::size_t piece_size = 64 * 1024;
+    // The size of a piece for the spooler's pipe.
+    static constexpr std::size_t pipe_piece_size = 64 * 1024;
+
+    std::size_t piece_size = pipe_piece_size;
 
     bool text_mode = false;
     std::string bytes;

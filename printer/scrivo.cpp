@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -77,6 +78,49 @@ std::string rendered(const std::string& date) {
     return bytes;
 }
 
+int fail(const scrivo_context& context, const run_failure& failure) {
+    report_failure(context.console, context.errors, failure);
+    return scrivo_exit_failure;
+}
+
+// The employee file could not be read to its end.
+run_failure not_read(const std::string& file, const std::string& reason) {
+    return {std::string("Can not read ") + employee_file_name + ": " + reason, file, reason};
+}
+
+// From the employee file to the report's destination.
+int print_directory(const scrivo_context& context, const std::string& selection) {
+    const file_reading employees = select_entries(employee_file_name, selection, context.wait_for_lock);
+    if (!employees.opened) return fail(context, not_opened(employee_file_name, employees.error));
+    if (employees.lock_refused == lock_status::busy)
+        return fail(context, not_read(employee_file_name, directory_busy));
+    if (employees.lock_refused == lock_status::failed)
+        return fail(context, not_read(lock_path_for(employee_file_name), reason_text(employees.error)));
+    if (employees.error != 0) return fail(context, not_read(employee_file_name, reason_text(employees.error)));
+
+    report_destination destination;
+    const bool opened =
+        scrivo.settings.printer_disk != 0 ? open_disk_file(destination) : start_spooler(destination);
+    if (!opened) return fail(context, destination.failure);
+    // The report goes out in pieces while it is written. The disk file takes
+    // pieces as large as the replacement's own buffer, which then go
+    // straight to the file instead of being copied there first (32,767
+    // records, 3-column disk file: 27.8 M -> 26.4 M instructions).
+    if (destination.disk) scrivo.report_stream.piece_size = replacement_buffer_size;
+    scrivo.report_stream.bytes.reserve(2 * scrivo.report_stream.piece_size);
+    scrivo.report_stream.sink = [&destination](std::string_view piece) { send_piece(destination, piece); };
+    build_report();
+    scrivo.report_stream.hand_on();
+    scrivo.report_stream.sink = nullptr;
+    const bool finished = finish_report(destination);
+    // What the spooler said on its error output goes on to ours.
+    std::fputs(destination.spooler_words.c_str(), context.errors);
+    if (!finished) return fail(context, destination.failure);
+
+    console_clear(context.console);
+    return scrivo_exit_ok;
+}
+
 }  // namespace
 
 int scrivo_main(int argc, char** argv) { return scrivo_main(argc, argv, scrivo_context{}); }
@@ -88,11 +132,6 @@ int scrivo_main(int argc, char** argv, std::FILE* console) {
 }
 
 int scrivo_main(int argc, char** argv, const scrivo_context& context) {
-    std::FILE* console = context.console;
-    const auto failed = [&context](const run_failure& failure) {
-        report_failure(context.console, context.errors, failure);
-        return scrivo_exit_failure;
-    };
     // The options and usage errors touch neither the screen nor a file.
     if (argc < 2 || !argv[1]) {
         std::fputs(usage_text, context.errors);
@@ -115,42 +154,16 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
 
     scrivo.reset();
     scrivo.report_date = context.date.empty() ? date_text() : context.date;
-    console_clear(console);
-    console_start_line(console);
-
-    if (!read_settings_file(settings_file_name, scrivo.settings)) return failed(not_opened(settings_file_name, errno));
-    const file_reading employees = select_entries(employee_file_name, selection, context.wait_for_lock);
-    if (!employees.opened) return failed(not_opened(employee_file_name, employees.error));
-    if (employees.lock_refused == lock_status::busy)
-        return failed({std::string("Can not read ") + employee_file_name + ": " + directory_busy, employee_file_name,
-                       directory_busy});
-    if (employees.lock_refused == lock_status::failed) {
-        const std::string reason = reason_text(employees.error);
-        return failed({std::string("Can not read ") + employee_file_name + ": " + reason,
-                       lock_path_for(employee_file_name), reason});
+    console_clear(context.console);
+    console_start_line(context.console);
+    if (!read_settings_file(settings_file_name, scrivo.settings))
+        return fail(context, not_opened(settings_file_name, errno));
+    try {
+        return print_directory(context, selection);
+    } catch (const std::bad_alloc&) {
+        // An employee file too large for the machine's memory.
+        return fail(context, not_read(employee_file_name, reason_text(ENOMEM)));
     }
-    if (employees.error != 0) {
-        const std::string reason = reason_text(employees.error);
-        return failed({std::string("Can not read ") + employee_file_name + ": " + reason, employee_file_name, reason});
-    }
-
-    report_destination destination;
-    const bool opened =
-        scrivo.settings.printer_disk != 0 ? open_disk_file(destination) : start_spooler(destination);
-    if (!opened) return failed(destination.failure);
-    // The report goes out in pieces while it is written.
-    scrivo.report_stream.bytes.reserve(2 * report_output::piece_size);
-    scrivo.report_stream.sink = [&destination](std::string_view piece) { send_piece(destination, piece); };
-    build_report();
-    scrivo.report_stream.hand_on();
-    scrivo.report_stream.sink = nullptr;
-    const bool finished = finish_report(destination);
-    // What the spooler said on its error output goes on to ours.
-    std::fputs(destination.spooler_words.c_str(), context.errors);
-    if (!finished) return failed(destination.failure);
-
-    console_clear(console);
-    return scrivo_exit_ok;
 }
 
 std::string render_report(const printer_settings& s, const std::vector<employee_record>& records,

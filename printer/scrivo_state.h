@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "printer/big_arrays.h"
 #include "printer/report_output.h"
 
 // One selected employee: the directory fields of its record. Every text
@@ -27,7 +28,7 @@ struct scrivo_state {
     // The selected entries, filled from slot 0 upward. The table grows with
     // the file, so no entry is ever left out; every slot outside the filled
     // part (below 0 or at entry_count and beyond) counts as empty.
-    std::vector<print_entry> entry_table;
+    big_array<print_entry> entry_table;
     long entry_count;
 
     // The rows of a page that the 2- and 3-column layouts use. A

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
 #include "common/file_io.h"
 #include "common/lock.h"
-#include "printer/field_words.h"
+#include "common/eight_bytes.h"
 #include "printer/scrivo_state.h"
 #include "printer/selection.h"
 
@@ -20,23 +21,13 @@ namespace {
 
 // Records read from the employee file at one time: about 64 KiB.
 constexpr std::size_t records_per_read = 65536 / employee_record_size;
-// The most entries the table is made ready for from the file's size; a
-// larger file (the manager never writes one) lets the table grow as it goes.
-constexpr std::size_t most_reserved_entries = 65536;
-
-// Of eight bytes of text read as a number with the first byte as the least
-// significant: all one bits in the bytes before the first NUL, zero from it
-// on (all ones when there is none).
-std::uint64_t before_nul(std::uint64_t word) {
-    const std::uint64_t flags = nul_flags(word);
-    const std::uint64_t first_flag = flags & (0 - flags);
-    return (first_flag >> 7) - 1;
-}
 
 // Copies a text field into a field of the same width: the text up to its
 // NUL, cut to width − 1 when it has none, then NUL bytes to the end. On a
 // little-endian machine the fields of 9 to 16 bytes go as two numbers of
-// eight bytes, read straight from the record, without a loop.
+// eight bytes, read straight from the record, and a shorter one as one
+// number, without a loop or a library call (the department code as one
+// number: 32,767 records, 2-column Epson, 29.9 M -> 28.9 M instructions).
 template <std::size_t N>
 void copy_field(char (&to)[N], const char (&from)[N]) {
     if constexpr (std::endian::native == std::endian::little && N > 8 && N <= 16) {
@@ -47,13 +38,20 @@ void copy_field(char (&to)[N], const char (&from)[N]) {
         std::memcpy(&second, from + N - 8, 8);
         second >>= 8 * (16 - N);
         second &= (std::uint64_t{1} << (8 * (N - 9))) - 1;
-        const std::uint64_t keep_first = before_nul(first);
+        const std::uint64_t keep_first = before_zero_mask(first);
         // The second part counts only when the first holds no NUL.
-        const std::uint64_t keep_second = before_nul(second) & (0 - (keep_first >> 63));
+        const std::uint64_t keep_second = before_zero_mask(second) & (0 - (keep_first >> 63));
         first &= keep_first;
         second &= keep_second;
         std::memcpy(to, &first, 8);
         std::memcpy(to + 8, &second, N - 8);
+    } else if constexpr (std::endian::native == std::endian::little && N <= 8) {
+        // A short field as one number: its last byte is always a NUL.
+        std::uint64_t word = 0;
+        std::memcpy(&word, from, N);
+        word &= (std::uint64_t{1} << (8 * (N - 1))) - 1;
+        word = before_first_zero(word);
+        std::memcpy(to, &word, N);
     } else {
         const std::size_t n = strnlen(from, N - 1);
         std::memcpy(to, from, N);
@@ -95,15 +93,22 @@ bool record_selected(const employee_record& rec, const std::string& selection) {
 void collect_entry(const employee_record& r, long slot) {
     if (slot < 0) return;
     const auto index = static_cast<std::size_t>(slot);
-    std::vector<print_entry>& table = scrivo.entry_table;
-    if (index >= table.size()) table.resize(index + 1);
-    print_entry& e = table[index];
+    print_entry e;
     copy_field(e.last_name, r.last_name);
     copy_field(e.first_name, r.first_name);
     copy_field(e.phone_ext, r.phone_ext);
     copy_field(e.dept_code, r.dept_code);
     e.highlight_flag = r.highlight_flag;
     e.group_mark = r.group_mark;
+    big_array<print_entry>& table = scrivo.entry_table;
+    // The next slot, as the selection fills them, is added whole: growing
+    // the table by one would first write the slot with zeros.
+    if (index == table.size()) {
+        table.push_back(e);
+        return;
+    }
+    if (index > table.size()) table.resize(index + 1);
+    table[index] = e;
 }
 
 void take_record(const employee_record& rec, const std::string& selection) {
@@ -141,8 +146,20 @@ file_reading select_entries(const char* path, const std::string& selection, cons
     const int fd = fileno(f);
     struct stat st;
     if (fstat(fd, &st) == 0 && st.st_size > 0) {
-        const auto records = static_cast<std::size_t>(st.st_size) / employee_record_size;
-        scrivo.entry_table.reserve(std::min(records, most_reserved_entries));
+        const std::size_t records = static_cast<std::size_t>(st.st_size) / employee_record_size;
+        if (records > most_entries) {
+            result.error = EFBIG;
+            std::fclose(f);
+            return result;
+        }
+        // Room for every record the file holds, so that the table is never
+        // copied as it grows; what a department leaves unused is never
+        // touched and takes no memory.
+        try {
+            scrivo.entry_table.reserve(records);
+        } catch (const std::exception&) {
+            // Too large to make room for at once: the table grows as it goes.
+        }
     }
     const selection_rule rule(selection);
     // Whole batches of records go straight from the file into the batch,

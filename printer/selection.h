@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ struct file_reading {
     lock_status lock_refused = lock_status::held;
     int error = 0;
 };
+
+// The most entries the table takes: the sort numbers the slots in 32 bits.
+// A file of more records (about 949 GB) is refused with EFBIG.
+constexpr std::size_t most_entries = UINT32_MAX;
 
 // Reads every whole record of the employee file, in file order, under the
 // directory's shared lock (asking wait while a writer holds it), and takes

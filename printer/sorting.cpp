@@ -1,34 +1,85 @@
 // Sorting the entry table by last name.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "printer/scrivo_state.h"
+#include "printer/selection.h"
 #include "printer/sorting.h"
 
 namespace {
 
 // The bytes of a sort key: a last name and the NUL bytes behind it.
 constexpr std::size_t key_width = sizeof(print_entry::last_name);
-using name_key = std::array<unsigned char, key_width>;
+static_assert(key_width == 16, "a sort key is a 16-byte field");
 
-// The last name's text with the NUL bytes behind it, which is what the
-// field holds. Comparing such keys byte by byte as unsigned values puts a
-// name that is a prefix of another first, since its NUL is less than any
-// byte of the longer name.
-name_key sort_key(const print_entry& e) {
-    name_key key;
-    std::memcpy(key.data(), e.last_name, key_width);
-    return key;
+// Eight bytes of text as a number whose first byte is the most significant,
+// so that numbers compare as the bytes do, unsigned.
+std::uint64_t big_endian_word(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
 }
 
-// Moves the entries of the table so that slot i receives the entry that was
-// in slot order[i], one cycle of the permutation at a time; order is used
-// up on the way.
-void permute_entries(std::vector<std::uint32_t>& order) {
-    std::vector<print_entry>& table = scrivo.entry_table;
+// The bytes of the key carried in a sort item; the rest (bytes 12 to 15,
+// which only the longest names fill) are read from the table.
+constexpr std::size_t carried_bytes = 12;
+
+// One slot to sort with the first bytes of its key beside it: bytes 0 to 7
+// and 8 to 11 of the last name's field, NUL bytes and all, as numbers whose
+// first byte is the most significant. Comparing them compares the names
+// byte by byte as unsigned values and puts a name that is a prefix of
+// another first, since its NUL is less than any byte of the longer name.
+// The sort moves these whole, 16 bytes each, so it reads and writes memory
+// in order instead of looking each key up in the table. (All 16 key bytes
+// carried, 24 bytes an item: 31.1 M instructions and 491,000 first-level
+// data cache misses for a whole run on 32,767 records, 2-column Epson;
+// with 12 carried 29.9 M and 417,000.)
+struct sort_item {
+    std::uint64_t head;
+    std::uint32_t tail;
+    std::uint32_t slot;
+
+    unsigned carried_byte(std::size_t p) const {
+        return static_cast<unsigned>(p < 8 ? head >> (56 - 8 * p) : tail >> (88 - 8 * p)) & 0xff;
+    }
+    // Byte p of the key.
+    unsigned byte(std::size_t p) const {
+        if (p < carried_bytes) return carried_byte(p);
+        return static_cast<unsigned char>(scrivo.entry_table[slot].last_name[p]);
+    }
+    // Whether the name sorts before other's; equal names by their slots.
+    bool before(const sort_item& other) const {
+        if (head != other.head) return head < other.head;
+        if (tail != other.tail) return tail < other.tail;
+        // A name that ends within the carried bytes has only NUL bytes
+        // behind them: the names are equal.
+        if ((tail & 0xff) != 0) {
+            const int rest = std::memcmp(scrivo.entry_table[slot].last_name + carried_bytes,
+                                         scrivo.entry_table[other.slot].last_name + carried_bytes,
+                                         key_width - carried_bytes);
+            if (rest != 0) return rest < 0;
+        }
+        return slot < other.slot;
+    }
+};
+
+sort_item sort_item_of(const print_entry& e, std::uint32_t slot) {
+    return {big_endian_word(e.last_name), static_cast<std::uint32_t>(big_endian_word(e.last_name + 8) >> 32), slot};
+}
+
+// Moves the entries into order in place: slot i receives the entry that
+// was in slot order[i], one cycle of the permutation at a time; order is
+// used up on the way. Each step's source is the last step's target, so the
+// fetches wait on one another: cheap while the table is in the cache, and
+// it needs no second table, whose fresh pages would cost more there.
+void permute_entries(big_array<std::uint32_t>& order) {
+    big_array<print_entry>& table = scrivo.entry_table;
     for (std::uint32_t i = 0; i < order.size(); ++i) {
         if (order[i] == i) continue;
         const print_entry held = table[i];
@@ -40,45 +91,52 @@ void permute_entries(std::vector<std::uint32_t>& order) {
                 table[to] = held;
                 break;
             }
-            // The entries a few steps on in the cycle are asked for
-            // ahead, so that the memory fetches overlap.
-            std::uint32_t ahead = order[from];
-            for (int step = 0; step < 3 && ahead != i; ++step) ahead = order[ahead];
-            __builtin_prefetch(&table[ahead]);
             table[to] = table[from];
             to = from;
         }
     }
 }
 
+// The same into a new table: slot i of it receives the entry in slot
+// order[i] of the old, and the new table takes the old one's place. It
+// needs a second table for a while, but the writes go in order and the
+// fetches do not wait on one another, which is what counts once the table
+// is larger than the cache (1,000,000 records, 2-column Epson: the run's
+// CPU time 0.52 -> 0.43 s).
+void gather_entries(const big_array<std::uint32_t>& order) {
+    const big_array<print_entry>& table = scrivo.entry_table;
+    // Far enough ahead for a fetch from memory to be done in time.
+    constexpr std::size_t fetch_ahead = 16;
+    // Filled by push_back into reserved room: a table made at its full size
+    // would first be written with zeros.
+    big_array<print_entry> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + fetch_ahead < order.size()) __builtin_prefetch(&table[order[i + fetch_ahead]]);
+        sorted.push_back(table[order[i]]);
+    }
+    scrivo.entry_table.swap(sorted);
+}
 
-// Buckets this small are finished by insertion sort.
+// Buckets this small are finished by a comparison sort.
 constexpr std::size_t small_bucket = 24;
 
-// Sorts the slots order[first, last), whose names agree in the bytes before
-// position p, by their bytes from p on, keeping equal names in the order
-// they come in. keys[slot] is the slot's sort key; spare has the size of
-// order.
-void sort_from_byte(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& spare,
-                    const std::vector<name_key>& keys, std::size_t first, std::size_t last, std::size_t p) {
+// Sorts items[first, last), whose names agree in the bytes before position
+// p, by their bytes from p on, keeping equal names in the order they come
+// in; spare has room for as many items.
+void sort_from_byte(sort_item* items, sort_item* spare, std::size_t first, std::size_t last, std::size_t p) {
     for (;;) {
         const std::size_t n = last - first;
         if (n < 2 || p == key_width) return;
         if (n <= small_bucket) {
-            // Stable: a slot moves only in front of greater names.
-            for (std::size_t i = first + 1; i < last; ++i) {
-                const std::uint32_t slot = order[i];
-                const unsigned char* key = keys[slot].data() + p;
-                std::size_t j = i;
-                for (; j > first && std::memcmp(keys[order[j - 1]].data() + p, key, key_width - p) > 0; --j)
-                    order[j] = order[j - 1];
-                order[j] = slot;
-            }
+            // The slot numbers, all different, settle equal names in the
+            // order they came in.
+            std::sort(items + first, items + last, [](const sort_item& a, const sort_item& b) { return a.before(b); });
             return;
         }
         std::array<std::uint32_t, 256> tally{};
-        for (std::size_t i = first; i < last; ++i) ++tally[keys[order[i]][p]];
-        const unsigned char shared = keys[order[first]][p];
+        for (std::size_t i = first; i < last; ++i) ++tally[items[i].byte(p)];
+        const unsigned shared = items[first].byte(p);
         if (tally[shared] == n) {
             // All alike at p: names that end here are equal, the others go
             // on to the next byte.
@@ -91,41 +149,53 @@ void sort_from_byte(std::vector<std::uint32_t>& order, std::vector<std::uint32_t
         std::array<std::size_t, 257> bucket_start;
         bucket_start[0] = first;
         for (std::size_t b = 0; b < 256; ++b) bucket_start[b + 1] = bucket_start[b] + tally[b];
-        std::array<std::size_t, 256> next = {};
+        std::array<std::size_t, 256> next;
         std::copy(bucket_start.begin(), bucket_start.end() - 1, next.begin());
-        for (std::size_t i = first; i < last; ++i) spare[next[keys[order[i]][p]]++] = order[i];
-        std::copy(spare.begin() + static_cast<std::ptrdiff_t>(first), spare.begin() + static_cast<std::ptrdiff_t>(last),
-                  order.begin() + static_cast<std::ptrdiff_t>(first));
+        for (std::size_t i = first; i < last; ++i) spare[next[items[i].byte(p)]++] = items[i];
+        std::copy(spare + first, spare + last, items + first);
         for (std::size_t b = 1; b < 256; ++b)
-            if (tally[b] > 1) sort_from_byte(order, spare, keys, bucket_start[b], bucket_start[b + 1], p + 1);
+            if (tally[b] > 1) sort_from_byte(items, spare, bucket_start[b], bucket_start[b + 1], p + 1);
         return;
     }
+}
+
+// The slot numbers in the order of their last names: a stable radix sort
+// over the bytes of the names, from the first byte on. The items are
+// distributed by their first byte, and each bucket with more than one item
+// by the next byte, and so on, until the names of a bucket end or differ no
+// more; small buckets are finished by a comparison sort. The items go when it
+// is done, before the entries move.
+big_array<std::uint32_t> sorted_order(std::size_t count) {
+    big_array<std::uint32_t> order;
+    {
+        // The items and the spare room of the distributions in one array,
+        // left as allocated (a vector would first fill it with zeros): for
+        // 32,767 names 1 MB, one huge page instead of 256 small ones.
+        const big_buffer<sort_item> both(2 * count);
+        sort_item* const items = both.get();
+        for (std::uint32_t i = 0; i < count; ++i) items[i] = sort_item_of(scrivo.entry_table[i], i);
+        sort_from_byte(items, items + count, 0, count, 0);
+        order.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) order.push_back(items[i].slot);
+    }
+    return order;
 }
 
 }  // namespace
 
-// A stable radix sort over the bytes of the last names, from the first byte
-// on: the slots are distributed by their first byte, and each bucket with
-// more than one slot by the next byte, and so on, until the names of a
-// bucket end or differ no more; small buckets are finished by insertion
-// sort. The sort moves 32-bit slot numbers; the entries are moved once, at
-// the end.
 void sort_entries() {
     const auto count = static_cast<std::size_t>(scrivo.entry_count < 0 ? 0 : scrivo.entry_count);
     if (count < 2) return;
-    if (count > UINT32_MAX) {
-        // Far beyond any employee file; a comparison sort keeps the order.
-        auto first = scrivo.entry_table.begin();
-        std::stable_sort(first, first + scrivo.entry_count, [](const print_entry& a, const print_entry& b) {
-            return sort_key(a) < sort_key(b);
-        });
-        return;
+    // The selection takes at most most_entries, so every slot has a 32-bit
+    // number.
+    big_array<std::uint32_t> order = sorted_order(count);
+    if (count * sizeof(print_entry) > table_cache_bytes) {
+        try {
+            gather_entries(order);
+            return;
+        } catch (const std::bad_alloc&) {
+            // No room for a second table: the entries move in place.
+        }
     }
-    std::vector<name_key> keys(count);
-    for (std::size_t i = 0; i < count; ++i) keys[i] = sort_key(scrivo.entry_table[i]);
-    std::vector<std::uint32_t> order(count), spare(count);
-    for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
-    sort_from_byte(order, spare, keys, 0, count, 0);
     permute_entries(order);
 }
-

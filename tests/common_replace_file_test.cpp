@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/file_io.h"
 #include "common/replace_file.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/test_dir.h"
@@ -56,6 +57,31 @@ TEST(FileReplacement, BytesLargerThanTheBufferArriveWholeAndInOrder) {
     ASSERT_TRUE(r.commit());
     EXPECT_TRUE(read_file_bytes("emplist.dat") == bytes);
     EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+// The data flushes a replacement asks for, counted.
+int data_flushes = 0;
+
+TEST(FileReplacement, OnlyADurableReplacementWaitsForTheDisk) {
+    temp_work_dir dir;
+    const file_io_calls saved = file_io;
+    file_io.fdatasync = [](int fd) {
+        ++data_flushes;
+        return system_file_io.fdatasync(fd);
+    };
+    for (const bool durable : {true, false}) {
+        SCOPED_TRACE(durable);
+        write_file_bytes("directry.prn", "old");
+        data_flushes = 0;
+        replacement_options o;
+        o.durable = durable;
+        // Either way the file is replaced whole.
+        ASSERT_TRUE(replace_file_contents("directry.prn", "new", 3, o));
+        EXPECT_EQ(read_file_bytes("directry.prn"), "new");
+        EXPECT_EQ(data_flushes, durable ? 1 : 0);
+        EXPECT_EQ(entries_in("."), 1);
+    }
+    file_io = saved;
 }
 
 TEST(FileReplacement, TheNewFileKeepsTheOldOnesMode) {

@@ -134,10 +134,11 @@ std::vector<layout_case> layout_cases() {
         cases.push_back({"TwoColumnsHpTwoPages", changed(hp_base, {.rows_per_page = 2, .pad_char = pad}),
                          five_entries(), "ALL", e});
     }
-    {
-        // Epson condensed, margin 2: the second column's gutter writes the
-        // margin once more; bold is double-strike only; DC2 before the FF.
-        const std::string M = blanks(2);
+    for (const std::int16_t margin : {std::int16_t{2}, std::int16_t{99}}) {
+        // Epson condensed with a margin: the second column's gutter writes
+        // the margin once more; bold is double-strike only; DC2 before the
+        // FF. The widest margin makes a row of more than 1,000 bytes.
+        const std::string M = blanks(margin);
         const char pad = '-';
         std::string e = ESC + "0" + ESC + "\x0f";
         e += epc_on + row_start + M + "\r" + M + blanks(70) + "  " + date + row_start + epc_off;
@@ -150,9 +151,9 @@ std::vector<layout_case> layout_cases() {
         e += M + " " + empty_slot();
         e += "\x12";
         e += FF;
-        cases.push_back({"TwoColumnsEpsonCondensedWithMargin",
+        cases.push_back({margin == 2 ? "TwoColumnsEpsonCondensedWithMargin" : "TwoColumnsEpsonCondensedWidestMargin",
                          changed(epson_base, {.rows_per_page = 2, .condensed = 1, .lines_per_inch = 8,
-                                              .left_margin = 2, .pad_char = pad}),
+                                              .left_margin = margin, .pad_char = pad}),
                          {employee("Baker", "Tom", "22", "", '*'), employee("Cole", "", "9-", ""),
                           employee("Abel", "Al", "1", "")},
                          "ALL",

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 #include <csignal>
@@ -25,6 +26,7 @@
 
 #include "common/lock.h"
 #include "printer/scrivo.h"
+#include "printer/selection.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/printer_bytes.h"
 #include "tests/support/data_files.h"
@@ -354,6 +356,21 @@ TEST_F(Program, AReadErrorOfTheEmployeeFileIsAFailureNotAnEmptyDirectory) {
         EXPECT_EQ(r.errors, "scrivo: emplist.dat: Input/output error\n");
         EXPECT_EQ(read_file_bytes("directry.prn"), "previous");
     }
+}
+
+TEST_F(Program, AFileOfMoreRecordsThanTheTableTakesIsRefusedBeforeReading) {
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
+    write_file_bytes("directry.prn", "previous");
+    // A sparse file, which takes no room: nothing of it may be read.
+    const std::uint64_t records = std::uint64_t{most_entries} + 1;
+    write_file_bytes("emplist.dat", "");
+    if (truncate("emplist.dat", static_cast<off_t>(records * sizeof(employee_record))) != 0)
+        GTEST_SKIP() << "the file system holds no file that large: " << std::strerror(errno);
+    const run_result r = run({"ALL"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, start_line + "Can not read emplist.dat: File too large\n");
+    EXPECT_EQ(r.errors, "scrivo: emplist.dat: File too large\n");
+    EXPECT_EQ(read_file_bytes("directry.prn"), "previous");
 }
 
 TEST_F(Program, ReadsUnderTheDirectorysLockAndWaitsForAWriter) {

@@ -103,8 +103,17 @@ TEST(CollectEntry, CopiesTheDirectoryFieldsOfTheRecord) {
 // field's width − 1 when it has none, and only NUL bytes behind it, whatever
 // the record holds there; for names of every length and bytes of every kind.
 TEST(CollectEntry, CopiesEachTextToItsNulAndClearsTheRest) {
-    const std::string texts[] = {"", "A", "Abcdefg", "Abcdefgh", "Abcdefghi", "Abcdefghijklmno", "Abcdefghijklmnop",
-                                 "\x01\x7f\x80\x81\xfe\xff", "\xff\xff\xff\xff\xff\xff\xff\xff\xff"};
+    const std::string texts[] = {"",
+                                 "A",
+                                 "Abcd",
+                                 "Abcde",
+                                 "Abcdefg",
+                                 "Abcdefgh",
+                                 "Abcdefghi",
+                                 "Abcdefghijklmno",
+                                 "Abcdefghijklmnop",
+                                 "\x01\x7f\x80\x81\xfe\xff",
+                                 "\xff\xff\xff\xff\xff\xff\xff\xff\xff"};
     for (const std::string& text : texts) {
         employee_record r;
         std::memset(&r, 0xFF, sizeof r);  // behind every NUL: 0xFF bytes
@@ -203,6 +212,9 @@ const random_names_case random_names_cases[] = {
     {"OneNameOnly", 200, "Q", 1},  // every position alike: no pass at all
     {"TwoEntries", 2, "AB", 3},
     {"CommonPrefix", 1000, "S", 15},  // names that are prefixes of each other
+    // A table larger than the cache, gathered into order in a second one;
+    // the table and the sort's arrays each larger than a huge page.
+    {"LargerThanAHugePage", 50000, "ABCDabcd\x80", 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(RandomNames, SortAgainstComparison, ::testing::ValuesIn(random_names_cases),
@@ -252,10 +264,10 @@ struct extension_case {
 };
 
 const extension_case extension_cases[] = {
-    {"123", '.', "......123"},       {"42", '.', ".......42"}, {"", '.', ""},
-    {"44.", '.', ""},                {"123456789", '.', "123456789"},
-    {"12345678.", '.', ""},          {".5", '.', "........5"},  {"1", '-', "--------1"},
-    {"4-2", '-', "------4-2"},       {"42", ' ', "       42"}, {"", ' ', ""},
+    {"123", '.', "......123"},       {"42", '.', ".......42"},       {"", '.', ""},
+    {"44.", '.', ""},                {"123456789", '.', "123456789"}, {"12345678", '.', ".12345678"},
+    {"12345678.", '.', ""},          {".5", '.', "........5"},       {"1", '-', "--------1"},
+    {"4-2", '-', "------4-2"},       {"42", ' ', "       42"},       {"", ' ', ""},
     {"42 ", ' ', ""},                {"x", '\0', "        x"},  // a NUL pad fills with blanks
 };
 
