@@ -118,8 +118,11 @@ void gather_entries(const big_array<std::uint32_t>& order) {
     scrivo.entry_table.swap(sorted);
 }
 
-// Buckets this small are finished by a comparison sort.
-constexpr std::size_t small_bucket = 24;
+// Buckets this small are finished by a comparison sort: for fewer items a
+// distribution, with its 256 counters, costs more than it saves (32,767
+// records, 2-column Epson: 28.1 M instructions a run with buckets of 24,
+// 25.9 M with 96; the sort's median time 2.92 -> 2.74 ms).
+constexpr std::size_t small_bucket = 96;
 
 // Sorts items[first, last), whose names agree in the bytes before position
 // p, by their bytes from p on, keeping equal names in the order they come
