@@ -103,3 +103,14 @@ void append_cp437_as_utf8(std::string& out, std::string_view text) {
     }
     out.append(text.data() + start, text.size() - start);
 }
+
+void append_cp437_as_glyphs(std::string& out, std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && !is_control_byte(byte)) {
+            out += c;
+        } else {
+            append_utf8(out, cp437_to_unicode(byte));
+        }
+    }
+}

@@ -55,3 +55,12 @@ bool make_department_filter(std::string_view utf8_code, department_filter& filte
 
 // Appends stored (code page 437) text as UTF-8.
 void append_cp437_as_utf8(std::string& out, std::string_view text);
+
+// The same, with the control bytes 1 to 31 and 127 as the glyphs the screen
+// shows for them (☺ ... ⌂): text for a terminal, where a stored ESC must not
+// become a control sequence.
+void append_cp437_as_glyphs(std::string& out, std::string_view text);
+
+// True for a byte the screen shows as a glyph but a terminal or a vCard
+// takes as a control: 1 to 31 and 127.
+inline bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }

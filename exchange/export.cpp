@@ -26,7 +26,7 @@ std::size_t columns_written(bool all_fields) {
 }
 
 // RFC 6350 3.4: backslash, comma and semicolon escaped with a backslash, a
-// line break written as \n.
+// line break written as \n; any other control byte as its screen glyph.
 void append_vcard_text(std::string& out, std::string_view stored) {
     std::string utf8;
     append_cp437_as_utf8(utf8, stored);
@@ -36,7 +36,11 @@ void append_vcard_text(std::string& out, std::string_view stored) {
             out += c;
         } else if (c == '\n') {
             out += "\\n";
-        } else if (c != '\r') {
+        } else if (c == '\r') {
+            continue;
+        } else if (is_control_byte(static_cast<unsigned char>(c))) {
+            append_utf8(out, cp437_to_unicode(static_cast<unsigned char>(c)));  // RFC 6350 3.3: no controls
+        } else {
             out += c;
         }
     }

@@ -370,7 +370,7 @@ std::string format_found_table(const std::vector<found_entry>& found) {
         std::size_t used = 0;
         for (int c = 0; c < 4; ++c) {
             if (stored) {
-                append_cp437_as_utf8(line, cells[c]);
+                append_cp437_as_glyphs(line, cells[c]);
             } else {
                 line += cells[c];
             }
