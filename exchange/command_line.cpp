@@ -12,6 +12,7 @@
 #include "common/lock.h"
 #include "common/record.h"
 #include "common/replace_file.h"
+#include "common/settings.h"
 #include "exchange/directory_file.h"
 #include "exchange/export.h"
 #include "exchange/find.h"
@@ -227,6 +228,23 @@ private:
     file_replacement file_;
 };
 
+// Whether the directory entry an export would replace is one of the
+// directory's own files (the data file, reached by its name or through the
+// link it may be, its lock file, the settings), which an export must never
+// take the place of.
+bool is_own_file(const std::string& output) {
+    struct stat entry {};
+    if (lstat(output.c_str(), &entry) != 0) return false;
+    auto same = [&](const struct stat& s) { return s.st_dev == entry.st_dev && s.st_ino == entry.st_ino; };
+    const std::string lock = lock_path_for(employee_file_name);
+    for (const char* own : {employee_file_name, settings_file_name, lock.c_str()}) {
+        struct stat s {};
+        if (lstat(own, &s) == 0 && same(s)) return true;
+        if (stat(own, &s) == 0 && same(s)) return true;
+    }
+    return false;
+}
+
 int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
     export_options options;
     options.format = cmd.format == "csv" ? export_format::csv : export_format::vcard;
@@ -238,6 +256,11 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
     // The employee file is looked at before anything is created.
     if (access(employee_file_name, R_OK) != 0) {
         std::fprintf(err, "ringwell: %s: %s\n", employee_file_name, std::strerror(errno));
+        return status_failed;
+    }
+    if (cmd.has_output && is_own_file(cmd.output)) {
+        std::fprintf(err, "ringwell: %s: one of the directory's own files; the export was not written\n",
+                     cmd.output.c_str());
         return status_failed;
     }
     export_target target(out);

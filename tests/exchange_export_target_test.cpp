@@ -1,0 +1,61 @@
+// An export's --output never replaces one of the directory's own files,
+// whatever name or link leads to it: a slip of the name must not turn the
+// directory or its settings into a CSV file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/shell_command.h"
+
+namespace {
+
+class ExportTarget : public ::testing::Test {
+protected:
+    temp_work_dir dir;
+    void SetUp() override {
+        write_file_bytes("emplist.dat", bytes_of({entry("Baker", "Carol", "4102", "SALES")}));
+        write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  0  ");
+        write_file_bytes("emplist.lck", "");
+    }
+};
+
+TEST_F(ExportTarget, TheDirectorysOwnFilesAreRefusedAndKept) {
+    ASSERT_EQ(symlink("emplist.dat", "data-link"), 0);
+    ASSERT_EQ(mkdir("sub", 0700), 0);
+    const std::string kept_data = read_file_bytes("emplist.dat");
+    const std::string kept_settings = read_file_bytes("printer.cfg");
+    for (const char* name : {"emplist.dat", "./emplist.dat", "sub/../emplist.dat", "printer.cfg",
+                             "emplist.lck"}) {
+        for (const char* format : {"csv", "vcard"}) {
+            const shell_result r = run_shell({"--export", format, "--output", name});
+            EXPECT_EQ(r.status, 1) << name;
+            EXPECT_EQ(r.err, std::string("ringwell: ") + name +
+                                 ": one of the directory's own files; the export was not written\n")
+                << name;
+        }
+    }
+    EXPECT_EQ(read_file_bytes("emplist.dat"), kept_data);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), kept_settings);
+    EXPECT_EQ(read_file_bytes("emplist.lck"), "");
+    // A link of one's own to the data file is only a name: it is replaced,
+    // and the data file stays.
+    EXPECT_EQ(run_shell({"--export", "csv", "--output", "data-link"}).status, 0);
+    EXPECT_EQ(read_file_bytes("emplist.dat"), kept_data);
+}
+
+TEST_F(ExportTarget, ADataFileThatIsALinkIsRefusedByEitherName) {
+    ASSERT_EQ(mkdir("shared", 0700), 0);
+    ASSERT_EQ(rename("emplist.dat", "shared/staff.dat"), 0);
+    ASSERT_EQ(symlink("shared/staff.dat", "emplist.dat"), 0);
+    const std::string kept = read_file_bytes("shared/staff.dat");
+    EXPECT_EQ(run_shell({"--export", "csv", "--output", "shared/staff.dat"}).status, 1);
+    EXPECT_EQ(run_shell({"--export", "csv", "--output", "emplist.dat"}).status, 1);
+    EXPECT_EQ(read_file_bytes("shared/staff.dat"), kept);
+    char target[64] = {};
+    ASSERT_GT(readlink("emplist.dat", target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "shared/staff.dat");
+}
+
+}  // namespace
