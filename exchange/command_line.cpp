@@ -303,6 +303,11 @@ int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "ringwell: %s\n", error.c_str());
         return status_failed;
     }
+    if (const std::string problem = character_set_problem(bytes); !problem.empty()) {
+        std::fprintf(err, "%s:%s\nringwell: %s: nothing imported\n", file.c_str(), problem.c_str(),
+                     file.c_str());
+        return status_failed;
+    }
     const import_plan plan = plan_import(parse_csv(bytes));
     if (!plan.unknown_columns.empty()) {
         std::string list;

@@ -106,6 +106,26 @@ std::string store_cell(employee_record& rec, const column& c, std::string_view c
 
 }  // namespace
 
+std::string character_set_problem(std::string_view bytes) {
+    const std::string save_as = ": save the file as UTF-8";
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                              (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+        return "1: UTF-16 text" + save_as;
+    std::size_t line = 1;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[pos]);
+        if (byte < 0x80) {
+            if (byte == '\n') ++line;
+            ++pos;
+            continue;
+        }
+        char32_t ch = 0;
+        if (!decode_utf8(bytes, pos, ch)) return std::to_string(line) + ": not UTF-8 text" + save_as;
+    }
+    return {};
+}
+
 import_plan plan_import(const csv_document& doc) {
     import_plan plan;
     if (!doc.ok) {

@@ -16,6 +16,13 @@ struct import_plan {
     std::vector<std::string> unknown_columns;   // headers no column answers to, as written
 };
 
+// "LINE: reason" when the file's bytes are not UTF-8 text (a spreadsheet's
+// UTF-16 or Windows-1252 export), with the line of the first byte that is
+// not; empty when they are. Checked before the file is read as CSV, so
+// that such a file is named for what it is, not for a character it seems
+// to hold.
+std::string character_set_problem(std::string_view bytes);
+
 // Checks every row of a read CSV document and builds the entries as the
 // entry form stores them: names trimmed of blanks and underscores with
 // their first letter upper-cased on a to z, the other texts trimmed, state
