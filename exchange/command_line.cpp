@@ -189,7 +189,7 @@ public:
         o.links = link_rule::replace_link;
         o.new_file_mode = new_export_mode;
         if (!file_.begin(target, o)) {
-            error = target + ": " + std::strerror(file_.error());
+            error = target + ": " + file_error_reason(file_.error());
             return false;
         }
         target_ = target;
@@ -284,7 +284,7 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
 bool read_whole_file(const std::string& path, std::string& bytes, std::string& error) {
     std::FILE* f = open_for_reading(path.c_str());
     if (!f) {
-        error = path + ": " + (errno == EINVAL ? "not a regular file" : std::strerror(errno));
+        error = path + ": " + file_error_reason(errno);
         return false;
     }
     char buffer[1 << 16];

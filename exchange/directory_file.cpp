@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::size_t max_dept_code = sizeof(employee_record::dept_code) - 1;
 
-std::string reason_of(int err) {
-    // open_for_reading refuses what is not a regular file with EINVAL.
-    return err == EINVAL ? "not a regular file" : std::strerror(err);
-}
-
 }  // namespace
 
 bool read_every_record(const char* path, const std::function<void(const employee_record&)>& visit,
@@ -42,12 +37,12 @@ bool read_record_blocks(const char* path,
         return false;
     }
     if (locked == lock_status::failed) {
-        error = lock_path_for(path) + ": " + reason_of(lock.error());
+        error = lock_path_for(path) + ": " + file_error_reason(lock.error());
         return false;
     }
     const int fd = open_regular_file(path, O_RDONLY);
     if (fd < 0) {
-        error = std::string(path) + ": " + reason_of(errno);
+        error = std::string(path) + ": " + file_error_reason(errno);
         return false;
     }
     const file_result read = read_employee_pieces(fd, [&](employee_record* records, std::size_t n) {
@@ -57,7 +52,7 @@ bool read_record_blocks(const char* path,
     const int read_error = errno;
     close(fd);
     if (read != file_result::done) {
-        error = std::string(path) + ": " + reason_of(read_error);
+        error = std::string(path) + ": " + file_error_reason(read_error);
         return false;
     }
     return true;
@@ -88,6 +83,12 @@ bool make_department_filter(std::string_view utf8_code, department_filter& filte
                         (code[2] | 0x20) == 'l';
     filter.code = code;
     return true;
+}
+
+std::string file_error_reason(int err) {
+    // The data files' openers and the file replacement refuse what is not a
+    // regular file with EINVAL.
+    return err == EINVAL ? "not a regular file" : std::strerror(err);
 }
 
 void append_cp437_as_utf8(std::string& out, std::string_view text) {

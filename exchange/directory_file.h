@@ -53,6 +53,11 @@ struct department_filter {
 bool make_department_filter(std::string_view utf8_code, department_filter& filter,
                             std::string& error);
 
+// What a failed open or write of a file says: errno's text, except that a
+// directory, FIFO or device refused in a regular file's place (EINVAL) is
+// "not a regular file".
+std::string file_error_reason(int err);
+
 // Appends stored (code page 437) text as UTF-8.
 void append_cp437_as_utf8(std::string& out, std::string_view text);
 

@@ -58,4 +58,13 @@ TEST_F(ExportTarget, ADataFileThatIsALinkIsRefusedByEitherName) {
     EXPECT_STREQ(target, "shared/staff.dat");
 }
 
+TEST_F(ExportTarget, ADeviceOrFifoIsRefusedAsNotARegularFile) {
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    for (const char* name : {"/dev/null", "pipe"}) {
+        const shell_result r = run_shell({"--export", "csv", "--output", name});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, std::string("ringwell: ") + name + ": not a regular file\n");
+    }
+}
+
 }  // namespace
