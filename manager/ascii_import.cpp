@@ -51,7 +51,7 @@ void prepare_import_record() {
     r.delete_mark = 0;
     r.group_mark = ' ';
     r.highlight_flag = ' ';
-    std::memcpy(r.dept_code, "     ", 6);
+    std::memcpy(r.dept_code, "     ", sizeof r.dept_code);
 }
 
 }  // namespace

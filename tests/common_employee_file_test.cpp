@@ -47,12 +47,6 @@ std::string highlighted(std::string file, Pick pick) {
     return file;
 }
 
-mode_t mode_of(const char* path) {
-    struct stat st {};
-    stat(path, &st);
-    return st.st_mode & 07777;
-}
-
 // ---------------------------------------------------------------------------
 // The in-place scan
 

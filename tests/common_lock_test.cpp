@@ -16,12 +16,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-mode_t mode_of(const char* path) {
-    struct stat st {};
-    if (lstat(path, &st) != 0) return 0;
-    return st.st_mode & 07777;
-}
-
 TEST(DirectoryLock, WhoMayHoldItWithWhom) {
     struct {
         lock_mode first, second;

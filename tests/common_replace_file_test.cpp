@@ -22,7 +22,6 @@ struct stat stat_of(const char* path) {
     return st;
 }
 
-mode_t mode_of(const char* path) { return stat_of(path).st_mode & 07777; }
 
 int entries_in(const char* dir) {
     int n = 0;

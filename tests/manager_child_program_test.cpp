@@ -19,10 +19,6 @@
 
 namespace {
 
-// How long the test waits for a process to show it is running.
-constexpr auto start_timeout = std::chrono::seconds(10);
-constexpr auto poll_step = std::chrono::milliseconds(5);
-
 // A stand-in printer that writes its process number and then waits until
 // it is ended; `trap` lines let it ignore signals.
 std::string write_waiting_child(const std::string& dir, const std::string& traps) {
@@ -32,16 +28,6 @@ std::string write_waiting_child(const std::string& dir, const std::string& traps
                                   "/child.pid'\nwhile :; do sleep 1; done\n");
     chmod(program.c_str(), 0755);
     return program;
-}
-
-pid_t wait_for_pid_file(const std::string& path) {
-    const auto until = std::chrono::steady_clock::now() + start_timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        const std::string text = read_file_bytes(path);
-        if (!text.empty()) return static_cast<pid_t>(std::stol(text));
-        std::this_thread::sleep_for(poll_step);
-    }
-    return -1;
 }
 
 bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }

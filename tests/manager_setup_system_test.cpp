@@ -12,6 +12,7 @@
 #include "tests/support/failing_disk.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
+#include "tests/support/settings_values.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ namespace {
 constexpr int set_top = 7, set_left = 48;
 constexpr int menu_top = 5, menu_left = 21;
 
-// The summary line on an interior row of the settings window.
-std::string summary(const wn_frame& f, int interior_row, int n) {
-    return text_at(f, set_top + interior_row, set_left, n);
+// Whether the settings window shows the summary line on an interior row,
+// from the row's first column.
+::testing::AssertionResult summary_shows(const wn_frame& f, int interior_row, const std::string& line) {
+    return shows(f, set_top + interior_row, set_left, "|" + line + "|");
 }
 
-const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
 class SetupSystem : public manager_test {
 protected:
@@ -95,7 +96,7 @@ TEST_F(SetupSystem, TheScreenWithTheInitialValues) {
     )"));
 
     // QUIT closes both windows and writes the initial values.
-    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes);
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -146,7 +147,7 @@ TEST_F(SetupSystem, FlowsChangeTheSummaryAndTheFile) {
          " 0  1  0  3 50  0  1  1  6  0  0  "},
         {"Epson, orientation: the HP-only message", {'O', 'x'},
          {{2, " Printer: EPSON Comp."}, {7, " Orientation is Portrait. "}},
-         initial_bytes},
+         epson_base_bytes},
         {"rows per page 7", {'R', '7', WN_KEY_ENTER}, {{4, " Rows Per Page:     7"}},
          " 0  1  0  2  7  0  1  0  6  0  0  "},
         {"rows per page -5", {'R', '-', '5', WN_KEY_ENTER}, {{4, " Rows Per Page:    -5"}},
@@ -170,9 +171,9 @@ TEST_F(SetupSystem, FlowsChangeTheSummaryAndTheFile) {
         {"display type colour", {'D', 'C'}, {{10, " Display Type: Color     "}},
          " 0  1  0  2 50  0  1  0  6  0  1  "},
         {"display type colour, then monochrome", {'D', 'C', 'D', 'M'},
-         {{10, " Display Type: Monochrome"}}, initial_bytes},
+         {{10, " Display Type: Monochrome"}}, epson_base_bytes},
         {"keys that are no option change nothing", {'Z', WN_KEY_ESC, WN_KEY_ENTER, '7'},
-         {{2, " Printer: EPSON Comp."}}, initial_bytes},
+         {{2, " Printer: EPSON Comp."}}, epson_base_bytes},
     };
     for (const flow_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +188,7 @@ TEST_F(SetupSystem, FlowsChangeTheSummaryAndTheFile) {
         run_setup(c.keys);
         ASSERT_FALSE(script.waits.empty());
         for (const auto& [r, text] : c.lines)
-            EXPECT_EQ(summary(last_wait(), r, static_cast<int>(text.size())), text);
+            EXPECT_TRUE(summary_shows(last_wait(), r, text));
         const std::string bytes = read_file_bytes("printer.cfg");
         EXPECT_EQ(bytes.size(), 34u);
         EXPECT_EQ(bytes, c.bytes);
@@ -222,7 +223,7 @@ TEST_F(SetupSystem, OrientationShowsTheHpOnlyMessageWithoutHp) {
         EXPECT_TRUE(coloured(f, 14, 21, "|BBBBBBBBBBBBBBBBBBB|"));
         // Gone again, nothing changed.
         EXPECT_FALSE(frame_has(script.waits[4], "HP Compatible Mode."));
-        EXPECT_EQ(summary(script.waits[4], 7, 26), " Orientation is Portrait. ");
+        EXPECT_TRUE(summary_shows(script.waits[4], 7, " Orientation is Portrait. "));
     }
 }
 
@@ -309,7 +310,7 @@ TEST_F(SetupSystem, ThePopUpListsInTheirPlaces) {
         const wn_frame& f = script.waits[1];
         EXPECT_TRUE(shows(f, l.row, 40, l.picture));
         EXPECT_TRUE(coloured(f, l.row, 40, l.colours));
-        EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+        EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes);
     }
     // Orientation, with HP.
     script.waits.clear();
@@ -562,7 +563,7 @@ TEST_F(SetupSystem, ADirectoryInTheFilesPlaceIsReportedAndKept) {
 TEST_F(SetupSystem, TheNewFileKeepsTheOldOnesMode) {
     for (mode_t mode : {0600u, 0660u}) {
         SCOPED_TRACE(mode);
-        write_file_bytes("printer.cfg", initial_bytes);
+        write_file_bytes("printer.cfg", epson_base_bytes);
         ASSERT_EQ(chmod("printer.cfg", mode), 0);
         script.waits.clear();
         run_setup({'L', '8'});
@@ -583,7 +584,7 @@ TEST_F(SetupSystem, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
 }
 
 TEST_F(SetupSystem, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
-    write_file_bytes("printer.cfg", initial_bytes);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     directory_lock other;
     script.on_wait = [&] {
         // Another manager starts a Delete Marked while this screen is open.
@@ -597,7 +598,7 @@ TEST_F(SetupSystem, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
     setup_system();
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(shows_message(last_wait(), "Directory Busy: Nothing Changed."));
-    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes);
     EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
 }
 

@@ -8,6 +8,7 @@
 
 #include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
+#include "tests/support/settings_values.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ std::string screen_name(const wn_frame& f) {
     return "other";
 }
 
-const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
 class Startup : public manager_test {
 protected:
@@ -77,7 +77,7 @@ TEST_F(Startup, ScreensComeInStartUpOrder) {
         EXPECT_EQ(mgr.main_window, nullptr);
         // The setup screen created the file; a file that was there is read
         // and left as it was.
-        EXPECT_EQ(read_file_bytes("printer.cfg"), c.settings_file ? saved : initial_bytes);
+        EXPECT_EQ(read_file_bytes("printer.cfg"), c.settings_file ? saved : epson_base_bytes);
         if (c.settings_file) {
             EXPECT_EQ(mgr.settings.printer_hp, 1);
             EXPECT_EQ(mgr.settings.rows_per_page, 40);
@@ -128,12 +128,12 @@ TEST_F(Startup, AnEmptySettingsFileStartsWithTheInitialValues) {
     EXPECT_EQ(run(true), 0);
     EXPECT_EQ(screens(), std::vector<std::string>{"menu"});
     const printer_settings& s = mgr.settings;
-    EXPECT_EQ(format_settings(s), initial_bytes);
+    EXPECT_EQ(format_settings(s), epson_base_bytes);
     EXPECT_EQ(read_file_bytes("printer.cfg"), "");
 }
 
 TEST_F(Startup, DisplayTypeChangedInSetupShowsOnTheNextMenu) {
-    write_file_bytes("printer.cfg", initial_bytes);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     // Menu: S; setup: Display Type, Color, QUIT; menu: Q.
     script.keys({'s', 'D', 'C', 'Q', 'Q'});
     EXPECT_EQ(run(true), 0);
@@ -147,7 +147,7 @@ TEST_F(Startup, DisplayTypeChangedInSetupShowsOnTheNextMenu) {
 }
 
 TEST_F(Startup, TheMenuComesBackUntilQuitAndQuitLeavesTheClearedScreen) {
-    write_file_bytes("printer.cfg", initial_bytes);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     // Something on the screen before start-up, cleared by it.
     wn_window* before = wn_create(WN_STYLE_FRAME, 3, 3, 10, 2, 0x4F, 0x4F);
     ASSERT_NE(before, nullptr);
@@ -170,7 +170,7 @@ TEST_F(Startup, AMissingSettingsFileThatCannotBeCreatedStillReachesTheMenu) {
     ASSERT_EQ(script.waits.size(), 2u);
     EXPECT_TRUE(shows_message(script.waits[0], "Can Not Open PRINTER.CFG File."));
     EXPECT_EQ(screen_name(script.waits[1]), "menu");
-    EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
+    EXPECT_EQ(format_settings(mgr.settings), epson_base_bytes);
 }
 
 TEST_F(Startup, ASettingsFileThatCannotBeReadIsSaidAndKept) {
@@ -184,7 +184,7 @@ TEST_F(Startup, ASettingsFileThatCannotBeReadIsSaidAndKept) {
     ASSERT_EQ(script.waits.size(), 2u);
     EXPECT_TRUE(shows_message(script.waits[0], "Can Not Read PRINTER.CFG File."));
     EXPECT_EQ(screen_name(script.waits[1]), "menu");
-    EXPECT_EQ(format_settings(mgr.settings), initial_bytes);
+    EXPECT_EQ(format_settings(mgr.settings), epson_base_bytes);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);
 }
 

@@ -1,7 +1,10 @@
 // The manager on a real terminal in tmux: two entries added, one edited,
 // one marked, and "emplist.dat" checked byte for byte afterwards.
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -102,28 +105,25 @@ TEST(TerminalEntries, AddEditAndMarkReachTheEmployeeFile) {
     using rec = employee_record;
     const std::size_t number = offsetof(rec, employee_number), ssn = offsetof(rec, ssn),
                       flag = offsetof(rec, highlight_flag);
-    const std::string no_number(sizeof(rec::employee_number), '\0');
-    const std::string john = b.substr(0, SIZE);
-    EXPECT_EQ(john.substr(offsetof(rec, last_name), 6), with_nul("Smith"));
-    EXPECT_EQ(john.substr(offsetof(rec, first_name), 5), with_nul("John"));
-    EXPECT_EQ(john.substr(offsetof(rec, phone_ext), 5), with_nul("9876"));
-    EXPECT_EQ(john.substr(number, no_number.size()), no_number);
-    EXPECT_EQ(john.substr(offsetof(rec, dept_code), 6), with_nul("SALES"));
-    EXPECT_EQ(john.substr(ssn, flag - ssn), std::string(flag - ssn, '\0'));
-    EXPECT_EQ(john[flag], '*');
-    EXPECT_EQ(john[offsetof(rec, group_mark)], '\0');
-    EXPECT_EQ(john[offsetof(rec, delete_mark)], '\0');
-
-    const std::string mary = b.substr(SIZE);
-    EXPECT_EQ(mary.substr(offsetof(rec, last_name), 6), with_nul("Jones"));
-    EXPECT_EQ(mary.substr(offsetof(rec, first_name), 5), with_nul("Mary"));
-    EXPECT_EQ(mary.substr(offsetof(rec, phone_ext), 4), with_nul("200"));
-    EXPECT_EQ(mary.substr(number, no_number.size()), no_number);
-    EXPECT_EQ(mary.substr(offsetof(rec, dept_code), 3), with_nul("hr"));
-    EXPECT_EQ(mary.substr(ssn, flag - ssn), std::string(flag - ssn, '\0'));
-    EXPECT_EQ(mary[flag], ' ');
-    EXPECT_EQ(mary[offsetof(rec, group_mark)], '\0');
-    EXPECT_EQ(mary[offsetof(rec, delete_mark)], '*');
+    const struct {
+        const char *last, *first, *ext, *dept;
+        char highlight, mark;
+    } entries[] = {{"Smith", "John", "9876", "SALES", '*', '\0'}, {"Jones", "Mary", "200", "hr", ' ', '*'}};
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        const auto& e = entries[i];
+        SCOPED_TRACE(e.last);
+        const std::string r = b.substr(i * SIZE, SIZE);
+        for (const auto& [offset, text] : {std::pair{offsetof(rec, last_name), e.last},
+                                           {offsetof(rec, first_name), e.first},
+                                           {offsetof(rec, phone_ext), e.ext},
+                                           {offsetof(rec, dept_code), e.dept}})
+            EXPECT_EQ(r.substr(offset, std::strlen(text) + 1), with_nul(text));
+        EXPECT_EQ(r.substr(number, sizeof(rec::employee_number)), std::string(sizeof(rec::employee_number), '\0'));
+        EXPECT_EQ(r.substr(ssn, flag - ssn), std::string(flag - ssn, '\0'));
+        EXPECT_EQ(r[flag], e.highlight);
+        EXPECT_EQ(r[offsetof(rec, group_mark)], '\0');
+        EXPECT_EQ(r[offsetof(rec, delete_mark)], e.mark);
+    }
 }
 
 }  // namespace

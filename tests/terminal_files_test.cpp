@@ -14,22 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
+#include "tests/support/manager_texts.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
-// Epson, two columns of 50 rows, 6 lines per inch, blank pad character.
-const std::string epson_settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
-
-const char* const menu_heading = "Employee Data Functions";
-
 std::string record(const std::string& first, const std::string& last, const std::string& phone,
                    const std::string& dept, char highlight = ' ', char mark = 0) {
-    employee_record r = employee(last, first, phone, dept, highlight);
-    r.delete_mark = mark;
-    return record_bytes(r);
+    return record_bytes(employee(last, first, phone, dept, highlight, mark));
 }
 
 // Polls until the file holds something, up to the timeout.
@@ -62,7 +57,7 @@ std::string without_date(std::string report) {
 class files_session {
 public:
     explicit files_session(const std::string& employees, int lp_status = 0) {
-        write_file_bytes("printer.cfg", epson_settings);
+        write_file_bytes("printer.cfg", epson_base_bytes);
         write_file_bytes("emplist.dat", employees);
         mkdir("bin", 0755);
         const std::string lp = dir.path() + "/bin/lp";

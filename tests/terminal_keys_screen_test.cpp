@@ -12,15 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
+#include "tests/support/manager_texts.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
-const char* const menu_heading = "Employee Data Functions";
 const char* const too_small = "Ringwell needs at least 80x25; this terminal is 60x20.";
-const std::string settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
 // The title screen's pauses last four seconds in all; the message and the
 // screen must come back well within one of them.
 constexpr int within_a_pause_ms = 900;
@@ -28,7 +28,7 @@ constexpr int within_a_pause_ms = 900;
 class ScreenAtEveryMoment : public ::testing::Test {
 protected:
     void start(const std::string& arguments) {
-        write_file_bytes("printer.cfg", settings);
+        write_file_bytes("printer.cfg", epson_base_bytes);
         session = std::make_unique<tmux_session>(
             "'" + built_program("ringwell") + "'" + arguments, dir.path());
         ASSERT_TRUE(session->started());

@@ -10,15 +10,15 @@
 
 #include "common/record.h"
 #include "tests/support/case_names.h"
+#include "tests/support/manager_texts.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
-const char* const menu_heading = "Employee Data Functions";
 const char* const accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
-const std::string settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
 // Raw bytes as tmux send-keys -H takes them.
 const char* const kp_0 = "1b 4f 70";
@@ -42,7 +42,7 @@ const char* const keypad_end = "1b 4f 46";              // NumLock off: 1
 class KeysAsSent : public ::testing::TestWithParam<const char*> {
 protected:
     void start(const std::string& employees = "") {
-        write_file_bytes("printer.cfg", settings);
+        write_file_bytes("printer.cfg", epson_base_bytes);
         if (!employees.empty()) write_file_bytes("emplist.dat", employees);
         session = std::make_unique<tmux_session>("'" + built_program("ringwell") + "' now",
                                                  dir.path(), GetParam());

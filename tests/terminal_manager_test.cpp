@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 #include "tests/support/utf8_columns.h"
 
 namespace {
 
-const std::string initial_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
 
 // The manager, then the terminal's settings as it left them.
 std::string manager_command(const std::string& args) {
@@ -56,7 +56,7 @@ TEST(TerminalManager, FirstStartTitleSetupThenMenuAndQuit) {
 
     s.send_text("q");
     ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
-    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes);
     EXPECT_EQ(s.screen_text().find("System Settings"), std::string::npos);
 
     s.send_text("q");
@@ -96,7 +96,7 @@ TEST(TerminalManager, AnArgumentGoesStraightToTheMainMenu) {
 
 TEST(TerminalManager, ThePadCharacterPromptTakesAnyKey) {
     temp_work_dir dir;
-    write_file_bytes("printer.cfg", initial_bytes);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     tmux_session s(manager_command("now"), dir.path());
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
@@ -114,7 +114,7 @@ TEST(TerminalManager, ThePadCharacterPromptTakesAnyKey) {
     ASSERT_TRUE(s.wait_for_no_text("Padding Character Is: '.'")) << s.screen_text();
     s.send_text("Q");
     ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
-    EXPECT_EQ(read_file_bytes("printer.cfg"), initial_bytes.substr(0, 33) + std::string(1, '\0'));
+    EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes.substr(0, 33) + std::string(1, '\0'));
     s.send_text("Q");
     ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
     EXPECT_EQ(s.exit_status(), 0);
@@ -122,7 +122,7 @@ TEST(TerminalManager, ThePadCharacterPromptTakesAnyKey) {
 
 TEST(TerminalManager, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
     temp_work_dir dir;
-    write_file_bytes("printer.cfg", initial_bytes);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     tmux_session s(manager_command("now"), dir.path(), "tmux-256color", 60, 20);
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_text("Ringwell needs at least 80x25")) << s.screen_text();

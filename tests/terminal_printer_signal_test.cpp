@@ -15,13 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/record_bytes.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
-// Epson, two columns of 50 rows, 6 lines per inch, blank pad character.
-const std::string epson_settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
 constexpr int wait_ms = 10000;
 constexpr auto poll_step = std::chrono::milliseconds(10);
 
@@ -56,19 +55,9 @@ bool wait_until_gone(pid_t pid) {
     return false;
 }
 
-pid_t wait_for_pid_file(const std::string& path) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    while (std::chrono::steady_clock::now() < end) {
-        const std::string text = read_file_bytes(path);
-        if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
-        std::this_thread::sleep_for(poll_step);
-    }
-    return -1;
-}
-
 void signal_while_printing_ends_both(int sig) {
     temp_work_dir dir;
-    write_file_bytes("printer.cfg", epson_settings);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     write_file_bytes("emplist.dat", record_bytes(employee("Smith", "John", "4321", "SALES")));
     mkdir("bin", 0755);
     // The stand-in spooler tells its number and holds the printer until it

@@ -10,25 +10,17 @@
 #include <vector>
 
 #include "common/record.h"
+#include "tests/support/manager_texts.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
 
-const char* const menu_heading = "Employee Data Functions";
-const std::string settings = " 0  1  0  2 50  0  1  0  6  0  0  ";
-
 std::string record(const std::string& first, const std::string& last, const std::string& phone,
                    char mark = 0) {
-    employee_record r;
-    clear_employee_record(r);
-    set_field(r.first_name, first);
-    set_field(r.last_name, last);
-    set_field(r.phone_ext, phone);
-    r.highlight_flag = ' ';
-    r.delete_mark = mark;
-    return record_bytes(r);
+    return record_bytes(employee(last, first, phone, "", ' ', mark));
 }
 
 std::string manager_command() { return built_program("ringwell") + " x"; }
@@ -41,7 +33,7 @@ void quit(tmux_session& s) {
 
 TEST(TerminalShared, AnEditIntoAFileAnotherManagerReplacedIsRefusedAndNothingIsLost) {
     temp_work_dir dir;
-    write_file_bytes("printer.cfg", settings);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     const std::string ann = record("Ann", "Adams", "100");
     const std::string mary = record("Mary", "Jones", "200", '*');
     write_file_bytes("emplist.dat", ann + mary);
@@ -99,7 +91,7 @@ TEST(TerminalShared, AnEditIntoAFileAnotherManagerReplacedIsRefusedAndNothingIsL
 
 TEST(TerminalShared, TwoDeleteMarkedAtOnceLeaveOneWholeResult) {
     temp_work_dir dir;
-    write_file_bytes("printer.cfg", settings);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     // Large enough that the two copies can meet.
     constexpr int records = 60000;
     std::string before, after;
@@ -156,7 +148,7 @@ TEST(TerminalShared, TwoDeleteMarkedAtOnceLeaveOneWholeResult) {
 
 TEST(TerminalShared, TwoAddEmployeeLoopsAtOnceSaveEveryEntryWhole) {
     temp_work_dir dir;
-    write_file_bytes("printer.cfg", settings);
+    write_file_bytes("printer.cfg", epson_base_bytes);
     tmux_session a(manager_command(), dir.path());
     tmux_session b(manager_command(), dir.path());
     ASSERT_TRUE(a.started() && b.started());
@@ -204,7 +196,7 @@ TEST(TerminalShared, TwoAddEmployeeLoopsAtOnceSaveEveryEntryWhole) {
     EXPECT_EQ(saved, expected);
 }
 
-// The report scrivo writes now in a directory holding these settings and
+// The report scrivo writes now in a directory holding these epson_base_bytes and
 // employees (the disk file, "directry.prn").
 std::string report_for(const std::string& settings_bytes, const std::string& employees) {
     temp_work_dir other;
@@ -244,7 +236,7 @@ TEST(TerminalShared, SetupWhileAnotherManagerPrintsLeavesBothWhole) {
     quit(a);
     quit(b);
     EXPECT_EQ(read_file_bytes("printer.cfg"), disk_three_columns);
-    // The report is whole, laid out by the settings as they were before or
+    // The report is whole, laid out by the epson_base_bytes as they were before or
     // after the change.
     const std::string report = read_file_bytes("directry.prn");
     EXPECT_TRUE(report == report_for(disk_two_columns, employees) ||

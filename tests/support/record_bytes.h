@@ -15,11 +15,12 @@ inline constexpr std::size_t SIZE = employee_record_size;
 // The text and the NUL that ends it, as a field's bytes begin.
 inline std::string with_nul(const std::string& s) { return s + std::string(1, '\0'); }
 
-// A record as the entry form leaves it: the four directory fields and the
-// highlight flag ('*' or a blank), every other byte zero.
+// A record as the entry form leaves it: the four directory fields, the
+// highlight flag ('*' or a blank) and the deletion mark, every other byte
+// zero.
 inline employee_record employee(const std::string& last, const std::string& first,
                                 const std::string& ext = "", const std::string& dept = "",
-                                char highlight = ' ') {
+                                char highlight = ' ', char mark = 0) {
     employee_record r;
     clear_employee_record(r);
     set_field(r.last_name, last);
@@ -27,6 +28,7 @@ inline employee_record employee(const std::string& last, const std::string& firs
     set_field(r.phone_ext, ext);
     set_field(r.dept_code, dept);
     r.highlight_flag = highlight;
+    r.delete_mark = mark;
     return r;
 }
 

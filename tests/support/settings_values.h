@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "common/settings.h"
 
@@ -46,5 +47,9 @@ constexpr printer_settings epson_base{.printer_hp = 0, .printer_epson = 1, .prin
                                       .portrait = 1, .condensed = 0, .lines_per_inch = 6,
                                       .left_margin = 0, .display_color = 0, .pad_char = ' '};
 constexpr printer_settings hp_base = changed(epson_base, {.printer_hp = 1, .printer_epson = 0});
+// The Epson base as "printer.cfg" holds it: the file the manager writes
+// with its start-up values.
+inline const std::string epson_base_bytes = " 0  1  0  2 50  0  1  0  6  0  0  ";
+
 constexpr printer_settings generic_base = changed(epson_base, {.printer_epson = 0});
 constexpr printer_settings disk_base = changed(epson_base, {.printer_epson = 0, .printer_disk = 1});

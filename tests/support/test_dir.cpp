@@ -1,11 +1,15 @@
 #include "tests/support/test_dir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -36,6 +40,24 @@ bool file_exists(const std::string& path) { return fs::exists(path); }
 void write_file_bytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+pid_t wait_for_pid_file(const std::string& path) {
+    constexpr auto timeout = std::chrono::seconds(10);
+    constexpr auto poll_step = std::chrono::milliseconds(5);
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string text = read_file_bytes(path);
+        if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+        std::this_thread::sleep_for(poll_step);
+    }
+    return -1;
 }
 
 std::string built_program(const std::string& name) {

@@ -2,6 +2,8 @@
 // and writes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // Creates a fresh temporary directory and makes it the current directory;
@@ -23,6 +25,11 @@ private:
 std::string read_file_bytes(const std::string& path);
 bool file_exists(const std::string& path);
 void write_file_bytes(const std::string& path, const std::string& bytes);
+// A file's permission bits (links not followed); 0 when it is not there.
+mode_t mode_of(const std::string& path);
+// The process number a child writes into a file, once the file holds a
+// whole line; -1 when none comes within ten seconds.
+pid_t wait_for_pid_file(const std::string& path);
 
 // The directory that holds the built programs (ringwell, scrivo, kitdemo).
 std::string built_program(const std::string& name);
