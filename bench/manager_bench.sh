@@ -25,21 +25,11 @@
 # pair is timed as a whole command. Each line gives the best time of the
 # function, of its pair, and their ratio. Needs bash 5,
 # perl and a C++ compiler.
-set -euo pipefail
-export LC_ALL=C  # also keeps the decimal point of EPOCHREALTIME a dot
-
-if [ $# -lt 1 ]; then
-    echo "usage: $0 BIN_DIR [RUNS] [COUNT...]" >&2
-    exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-runs=${2:-5}
-shift $(($# >= 2 ? 2 : 1))
-counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(32767 1000000)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/arguments.sh"
+bench_arguments 5 "$@"
 drive="$bin_dir/ringwell_drive"
 [ -x "$drive" ] || { echo "no ringwell_drive in $bin_dir" >&2; exit 2; }
-here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/manager-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT

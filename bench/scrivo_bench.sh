@@ -19,24 +19,14 @@
 # resident set size of one more run (/usr/bin/time), and the ratios of
 # each scrivo run to sort. Needs bash 5, /usr/bin/time and a C++ compiler
 # when the build has no make_emplist.
-set -euo pipefail
-export LC_ALL=C  # also keeps the decimal point of EPOCHREALTIME a dot
-
-if [ $# -lt 1 ]; then
-    echo "usage: $0 BIN_DIR [RUNS] [COUNT...]" >&2
-    exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-runs=${2:-7}
-shift $(($# >= 2 ? 2 : 1))
-counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(32767 1000000)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/arguments.sh"
+bench_arguments 7 "$@"
 scrivo="$bin_dir/scrivo"
 [ -x "$scrivo" ] || { echo "no scrivo in $bin_dir" >&2; exit 2; }
 baseline=${BASELINE:-}
 [ -z "$baseline" ] || [ -x "$baseline" ] || { echo "no scrivo at $baseline" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (package time)" >&2; exit 2; }
-here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/scrivo-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -14,15 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
+#include "tests/support/manager_texts.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
-
-
-const char* const menu_heading = "Employee Data Functions";
 
 std::string record(const std::string& first, const std::string& last, const std::string& phone,
                    const std::string& dept, char highlight = ' ', char mark = 0) {

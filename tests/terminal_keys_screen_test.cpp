@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
+#include "tests/support/manager_texts.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-const char* const menu_heading = "Employee Data Functions";
 const char* const too_small = "Ringwell needs at least 80x25; this terminal is 60x20.";
 // The title screen's pauses last four seconds in all; the message and the
 // screen must come back well within one of them.

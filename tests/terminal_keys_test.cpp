@@ -10,6 +10,7 @@
 
 #include "common/record.h"
 #include "tests/support/case_names.h"
+#include "tests/support/manager_texts.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const char* const menu_heading = "Employee Data Functions";
 const char* const accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
 // Raw bytes as tmux send-keys -H takes them.
