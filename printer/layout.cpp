@@ -121,64 +121,50 @@ void entry_text(printer_line& row, const print_entry& e, bool trailing_blanks) {
     if (bold) row.add(bold_off_sequence());
 }
 
-// The first column's gutter.
-void gutter_first(printer_line& row, const print_entry& e) {
-    if (!group_start(e)) {
-        row.add_margin();
-        row.add_blanks(1);
-        return;
-    }
-    row.add(bold_on_sequence());
-    row.add_margin();
-    row.add(e.last_name[0]);
-    row.add(carriage_return);
-    row.add_margin();
-    row.add_rule();
-    row.add(carriage_return);
-    row.add_margin();
-    row.add_blanks(1);
-    row.add(bold_off_sequence());
-}
+// Where a column's gutter stands in a printer row. A column's letter and
+// rule are written over the row by returning the carriage: the rule and
+// the slot text start `offset` blanks after the margin (0 for the first
+// column, one or two column pitches for the ones right of it).
+struct gutter_place {
+    // The margin stands in front of the column's gutter in the row itself:
+    // the first column, and the second of two.
+    bool margin_before;
+    long offset;
+    // The 2-column layout puts the margin in front of its second column once
+    // more, after the offset.
+    bool margin_again;
+};
 
-// The second column's gutter in the 2-column layout: the margin stands in
-// front of the column once more.
-void gutter_second_of_two(printer_line& row, const print_entry& e) {
-    if (!group_start(e)) {
-        row.add_margin();
-        row.add_blanks(1);
-        return;
-    }
-    row.add(bold_on_sequence());
-    row.add_margin();
-    row.add(e.last_name[0]);
-    row.add(carriage_return);
-    row.add_margin();
-    row.add_blanks(41);
-    row.add_margin();
-    row.add_rule();
-    row.add(carriage_return);
-    row.add_margin();
-    row.add_blanks(42);
-    row.add_margin();
-    row.add(bold_off_sequence());
-}
+// How far each column's gutter stands right of the one before it.
+constexpr long column_pitch = 41;
 
-// The second and third columns' gutters in the 3-column layout; offset is
-// the column's gutter position counted from the margin (41 or 82).
-void gutter_of_three(printer_line& row, const print_entry& e, long offset) {
+constexpr gutter_place first_column{true, 0, false};
+constexpr gutter_place second_of_two{true, column_pitch, true};
+constexpr gutter_place second_of_three{false, column_pitch, false};
+constexpr gutter_place third_of_three{false, 2 * column_pitch, false};
+
+// A column's gutter: a blank, or at the start of a letter group the letter,
+// in bold, with the rule under the column.
+void gutter(printer_line& row, const print_entry& e, const gutter_place& at) {
+    // From the carriage's return to the column, `blanks` after the margin.
+    const auto move_to = [&](long blanks) {
+        row.add_margin();
+        row.add_blanks(blanks);
+        if (at.margin_again) row.add_margin();
+    };
     if (!group_start(e)) {
+        if (at.margin_before) row.add_margin();
         row.add_blanks(1);
         return;
     }
     row.add(bold_on_sequence());
+    if (at.margin_before) row.add_margin();
     row.add(e.last_name[0]);
     row.add(carriage_return);
-    row.add_margin();
-    row.add_blanks(offset);
+    move_to(at.offset);
     row.add_rule();
     row.add(carriage_return);
-    row.add_margin();
-    row.add_blanks(offset + 1);
+    move_to(at.offset + 1);
     row.add(bold_off_sequence());
 }
 
@@ -189,21 +175,21 @@ void printer_row(long s) {
     row.add(row_start);
     switch (scrivo.settings.columns_per_page) {
     case 1:
-        gutter_first(row, slot_entry(s));
+        gutter(row, slot_entry(s), first_column);
         entry_text(row, slot_entry(s), false);
         break;
     case 2:
-        gutter_first(row, slot_entry(s));
+        gutter(row, slot_entry(s), first_column);
         entry_text(row, slot_entry(s), true);
-        gutter_second_of_two(row, slot_entry(s + r));
+        gutter(row, slot_entry(s + r), second_of_two);
         entry_text(row, slot_entry(s + r), false);
         break;
     case 3:
-        gutter_first(row, slot_entry(s));
+        gutter(row, slot_entry(s), first_column);
         entry_text(row, slot_entry(s), true);
-        gutter_of_three(row, slot_entry(s + r), 41);
+        gutter(row, slot_entry(s + r), second_of_three);
         entry_text(row, slot_entry(s + r), true);
-        gutter_of_three(row, slot_entry(s + 2 * r), 82);
+        gutter(row, slot_entry(s + 2 * r), third_of_three);
         entry_text(row, slot_entry(s + 2 * r), true);
         break;
     default:

@@ -529,20 +529,11 @@ TEST(LongNames, ArePrintedWholeAndPushTheRowRight) {
 // slot holds an entry gets a form feed and a header with the next number.
 TEST(PageHeaders, NumberEveryPageAndReachOneFurtherRightFrom100) {
     const int count = 201;
-    std::vector<employee_record> records;
-    for (int i = count - 1; i >= 0; --i) {
-        char last[8];
-        std::snprintf(last, sizeof last, "N%03d", i);
-        records.push_back(employee(last, "", std::to_string(i)));
-    }
+    const std::vector<employee_record> records = numbered_entries(count, 'N', 3);
     const printer_settings s = changed(generic_base, {.rows_per_page = 1});
     const std::string report = render_report(s, records, "ALL", date);
 
-    auto text_of = [](int i) {
-        char last[8];
-        std::snprintf(last, sizeof last, "N%03d", i);
-        return slot(' ', filled(last, ' '), std::to_string(i));
-    };
+    auto text_of = [](int i) { return slot(' ', filled(numbered_name('N', 3, i), ' '), std::to_string(i)); };
     std::string e = row_start + "\r" + blanks(70) + "  " + date + row_start;
     for (int page = 1; page <= 101; ++page) {
         const int a = 2 * page - 2, b = 2 * page - 1;

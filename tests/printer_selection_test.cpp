@@ -380,18 +380,9 @@ TEST(DamagedRecords, AnyBytesInEveryLayoutGiveAReportThatEnds) {
 
 TEST(LargeFiles, MoreThanNineHundredEntriesAreAllPrinted) {
     const int count = 1500;
-    std::vector<employee_record> records;
-    for (int i = count - 1; i >= 0; --i) {
-        char last[16];
-        std::snprintf(last, sizeof last, "E%05d", i);
-        records.push_back(employee(last, "F", std::to_string(i)));
-    }
+    const std::vector<employee_record> records = numbered_entries(count, 'E', 5, "F");
     std::string expected;
-    for (int i = 0; i < count; ++i) {
-        char last[16];
-        std::snprintf(last, sizeof last, "E%05d", i);
-        expected += disk_line(last, "F", std::to_string(i));
-    }
+    for (int i = 0; i < count; ++i) expected += disk_line(numbered_name('E', 5, i), "F", std::to_string(i));
     EXPECT_TRUE(same_bytes(disk_report(records, "ALL"), expected));
 
     // In 3 columns on a printer, 50 rows a page: ten full pages, the last

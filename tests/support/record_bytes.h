@@ -32,6 +32,24 @@ inline employee_record employee(const std::string& last, const std::string& firs
     return r;
 }
 
+// The i-th of a run of numbered last names: the letter and i in `digits`
+// places ("N007"), so that they sort as they are numbered.
+inline std::string numbered_name(char letter, int digits, int i) {
+    std::string number = std::to_string(i);
+    if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
+    return letter + number;
+}
+
+// count entries named numbered_name(letter, digits, i), with i as the
+// extension, stored last first, so that printing has to sort them.
+inline std::vector<employee_record> numbered_entries(int count, char letter, int digits,
+                                                     const std::string& first = "") {
+    std::vector<employee_record> records;
+    for (int i = count - 1; i >= 0; --i)
+        records.push_back(employee(numbered_name(letter, digits, i), first, std::to_string(i)));
+    return records;
+}
+
 // The fields a patterned record is given; those left out keep the pattern.
 struct patterned_fields {
     std::optional<std::string> first{}, last{}, ext{}, dept{};
