@@ -9,7 +9,8 @@
 //   blanks and underscores with no lower-case first letter, a highlight
 //   flag of '*' or a blank, the other flag bytes zero, and a line for each;
 // - the whole import, as `ringwell --import` runs it on a directory of two
-//   entries: a refused file appends nothing and says so; an accepted one
+//   entries: a refused file (one whose plan has problems, or that is not
+//   UTF-8 text) appends nothing and says so; an accepted one
 //   appends exactly the plan's entries, whole and in order, and says how
 //   many; with one disk call failing or going half way, the file holds the
 //   old entries and whole imported ones before the failure, as many as the
@@ -182,7 +183,8 @@ void check_whole_import(std::string_view csv, const import_plan& plan, const inj
                             employee_record_size) == 0,
                 "the appended records are the plan's entries, in order");
 
-    if (!plan.problems.empty()) {
+    // A file that is not UTF-8 text is refused before it is read as CSV.
+    if (!plan.problems.empty() || !character_set_problem(csv).empty()) {
         require(status != 0 && added == 0 && said.empty(), "a refused file appends nothing");
         require(complained.find("nothing imported") != std::string::npos, "a refused file says so");
         return;
