@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -121,6 +122,14 @@ int print_directory(const scrivo_context& context, const std::string& selection)
     return scrivo_exit_ok;
 }
 
+// The status of an option that writes to standard output: a failure, said
+// on the error output, when what it wrote could not be written.
+int output_flushed(const scrivo_context& context) {
+    if (std::fflush(context.out) == 0 && !std::ferror(context.out)) return scrivo_exit_ok;
+    std::fprintf(context.errors, "scrivo: standard output: %s\n", std::strerror(errno));
+    return scrivo_exit_failure;
+}
+
 }  // namespace
 
 int scrivo_main(int argc, char** argv) { return scrivo_main(argc, argv, scrivo_context{}); }
@@ -140,11 +149,11 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
     const std::string selection = argv[1];
     if (selection == help_option) {
         std::fputs(usage_text, context.out);
-        return std::fflush(context.out) == 0 ? scrivo_exit_ok : scrivo_exit_failure;
+        return output_flushed(context);
     }
     if (selection == version_option) {
         std::fprintf(context.out, "scrivo %s\n", RINGWELL_VERSION);
-        return std::fflush(context.out) == 0 ? scrivo_exit_ok : scrivo_exit_failure;
+        return output_flushed(context);
     }
     if (is_mistyped_option(selection)) {
         std::fprintf(context.errors, "scrivo: unknown option %s\nTry 'scrivo --help' for more information.\n",

@@ -135,6 +135,24 @@ TEST_F(Program, OptionsTouchNeitherTheScreenNorAFile) {
     EXPECT_EQ(read_file_bytes("directry.prn"), "");
 }
 
+TEST_F(Program, AnOptionWhoseOutputCannotBeWrittenSaysSoAndFails) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        std::string word = option;
+        char* argv[] = {const_cast<char*>("scrivo"), word.data(), nullptr};
+        scrivo_context context;
+        context.console = std::tmpfile();
+        context.errors = std::tmpfile();
+        context.out = std::fopen("/dev/full", "w");
+        ASSERT_NE(context.out, nullptr);
+        const int status = scrivo_main(2, argv, context);
+        std::fclose(context.out);
+        EXPECT_EQ(status, scrivo_exit_failure);
+        EXPECT_EQ(contents(context.errors), "scrivo: standard output: No space left on device\n");
+        EXPECT_EQ(contents(context.console), "");
+    }
+}
+
 TEST_F(Program, AMissingDataFileIsReportedAndIsAFailure) {
     struct missing_case {
         const char* name;
