@@ -97,6 +97,8 @@ TEST_F(Import, AcceptsWhatSpreadsheetsAndAddressBooksWrite) {
          {entry("Nov\xA0k", "\x82va", "4103", "qa")}},
         {"accented names from UTF-8 to code page 437", "Last Name,First Name\nMüller,Zoë\n",
          {entry("M\x81ller", "Zo\x89")}},
+        {"decomposed accents, as some systems write them", "Last Name,First Name\nMu\u0308ller,Jose\u0301\n",
+         {entry("M\x81ller", "Jos\x82")}},
         {"unknown columns are ignored", "E-mail,Last Name,Notes\ncarol@example.com,Baker,x\n",
          {entry("Baker", "")}},
         {"a header with no rows", "Last Name\n", {}},

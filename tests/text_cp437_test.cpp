@@ -108,11 +108,43 @@ TEST(Cp437Text, Utf8InputConvertsOrNamesItsFirstBadCharacter) {
         {"overlong slash", "\xC0\xAF", 0, ""},
         {"surrogate", "\xED\xA0\x80", 0, ""},
         {"empty", "", text_converted, ""},
+        // Decomposed text: a letter and its combining mark are one letter.
+        {"decomposed accents", "Jose\u0301 Mu\u0308ller, N\u0303, c\u0327a", text_converted,
+         "Jos\x82 M\x81ller, \xA5, \x87" "a"},
+        {"mark the code page cannot join", "x\u0301", 1, "x"},
+        {"mark on a letter that has its accent", "\u00E9\u0301", 2, "\x82"},
+        {"lone mark", "\u0308", 0, ""},
+        {"mark not joined with a blank", "a \u0301", 2, "a "},
     };
     for (const auto& c : cases) {
         std::string out;
         EXPECT_EQ(utf8_to_cp437(c.input, out), c.bad_at) << c.name;
         EXPECT_EQ(out, c.converted) << c.name;
+    }
+}
+
+TEST(Cp437Text, EveryComposedLetterIsOneTheCodePageHolds) {
+    // Each precomposed letter of the code page, decomposed by hand, comes
+    // back as its byte; each composition names a letter the code page holds.
+    const struct {
+        char32_t base, mark;
+        unsigned char byte;
+    } letters[] = {{U'C', 0x327, 0x80}, {U'u', 0x308, 0x81}, {U'e', 0x301, 0x82}, {U'a', 0x302, 0x83},
+                   {U'a', 0x308, 0x84}, {U'a', 0x300, 0x85}, {U'a', 0x30A, 0x86}, {U'c', 0x327, 0x87},
+                   {U'e', 0x302, 0x88}, {U'e', 0x308, 0x89}, {U'e', 0x300, 0x8A}, {U'i', 0x308, 0x8B},
+                   {U'i', 0x302, 0x8C}, {U'i', 0x300, 0x8D}, {U'A', 0x308, 0x8E}, {U'A', 0x30A, 0x8F},
+                   {U'E', 0x301, 0x90}, {U'o', 0x302, 0x93}, {U'o', 0x308, 0x94}, {U'o', 0x300, 0x95},
+                   {U'u', 0x302, 0x96}, {U'u', 0x300, 0x97}, {U'y', 0x308, 0x98}, {U'O', 0x308, 0x99},
+                   {U'U', 0x308, 0x9A}, {U'a', 0x301, 0xA0}, {U'i', 0x301, 0xA1}, {U'o', 0x301, 0xA2},
+                   {U'u', 0x301, 0xA3}, {U'n', 0x303, 0xA4}, {U'N', 0x303, 0xA5}};
+    for (const auto& l : letters) {
+        std::string utf8;
+        append_utf8(utf8, l.base);
+        append_utf8(utf8, l.mark);
+        std::string out;
+        EXPECT_EQ(utf8_to_cp437(utf8, out), text_converted) << std::hex << l.byte;
+        EXPECT_EQ(out, std::string(1, static_cast<char>(l.byte))) << std::hex << int{l.byte};
+        EXPECT_EQ(composed_letter(l.base, l.mark), cp437_to_unicode(l.byte));
     }
 }
 

@@ -133,6 +133,43 @@ std::string cp437_to_utf8(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The combining marks that, behind a base letter, spell a letter of the
+// code page in decomposed form.
+constexpr char32_t combining_grave = 0x300, combining_acute = 0x301, combining_circumflex = 0x302,
+                   combining_tilde = 0x303, combining_diaeresis = 0x308, combining_ring = 0x30A,
+                   combining_cedilla = 0x327;
+
+struct composition {
+    char32_t base;
+    char32_t mark;
+    char32_t letter;
+};
+
+// Every accented letter of code page 437 as a base letter and its mark.
+constexpr composition compositions[] = {
+    {U'A', combining_diaeresis, U'Ä'},  {U'A', combining_ring, U'Å'},       {U'C', combining_cedilla, U'Ç'},
+    {U'E', combining_acute, U'É'},      {U'N', combining_tilde, U'Ñ'},      {U'O', combining_diaeresis, U'Ö'},
+    {U'U', combining_diaeresis, U'Ü'},  {U'a', combining_acute, U'á'},      {U'a', combining_grave, U'à'},
+    {U'a', combining_circumflex, U'â'}, {U'a', combining_diaeresis, U'ä'},  {U'a', combining_ring, U'å'},
+    {U'c', combining_cedilla, U'ç'},    {U'e', combining_acute, U'é'},      {U'e', combining_grave, U'è'},
+    {U'e', combining_circumflex, U'ê'}, {U'e', combining_diaeresis, U'ë'},  {U'i', combining_acute, U'í'},
+    {U'i', combining_grave, U'ì'},      {U'i', combining_circumflex, U'î'}, {U'i', combining_diaeresis, U'ï'},
+    {U'n', combining_tilde, U'ñ'},      {U'o', combining_acute, U'ó'},      {U'o', combining_grave, U'ò'},
+    {U'o', combining_circumflex, U'ô'}, {U'o', combining_diaeresis, U'ö'},  {U'u', combining_acute, U'ú'},
+    {U'u', combining_grave, U'ù'},      {U'u', combining_circumflex, U'û'}, {U'u', combining_diaeresis, U'ü'},
+    {U'y', combining_diaeresis, U'ÿ'},
+};
+
+}  // namespace
+
+char32_t composed_letter(char32_t base, char32_t mark) {
+    for (const composition& c : compositions)
+        if (c.base == base && c.mark == mark) return c.letter;
+    return 0;
+}
+
 std::size_t utf8_to_cp437(std::string_view text, std::string& out) {
     out.clear();
     out.reserve(text.size());
@@ -141,6 +178,17 @@ std::size_t utf8_to_cp437(std::string_view text, std::string& out) {
         const std::size_t start = pos;
         char32_t ch = 0;
         if (!decode_utf8(text, pos, ch)) return start;
+        // A letter followed by a combining mark (decomposed text, as some
+        // systems write it) is the one accented letter the two spell.
+        std::size_t after_mark = pos;
+        char32_t mark = 0;
+        if (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80 &&
+            decode_utf8(text, after_mark, mark)) {
+            if (const char32_t letter = composed_letter(ch, mark)) {
+                ch = letter;
+                pos = after_mark;
+            }
+        }
         if (ch < 0x80) {
             out += static_cast<char>(ch);
             continue;

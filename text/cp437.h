@@ -35,10 +35,16 @@ bool decode_utf8(std::string_view in, std::size_t& pos, char32_t& ch);
 // 255 become the characters the screen shows for them.
 std::string cp437_to_utf8(std::string_view text);
 
+// The accented letter of code page 437 that a base letter and a combining
+// mark (U+0300 to U+0327) spell in decomposed text, or 0 when there is none.
+char32_t composed_letter(char32_t base, char32_t mark);
+
 // What utf8_to_cp437 returns when every character converted.
 constexpr std::size_t text_converted = static_cast<std::size_t>(-1);
 
-// UTF-8 text as code page 437 bytes, into out. Returns text_converted, or
-// the byte offset of the first character that is malformed or that the code
-// page does not hold (out then holds the bytes before it).
+// UTF-8 text as code page 437 bytes, into out; a letter and a combining
+// mark that spell one of the code page's letters count as that letter.
+// Returns text_converted, or the byte offset of the first character that is
+// malformed or that the code page does not hold (out then holds the bytes
+// before it).
 std::size_t utf8_to_cp437(std::string_view text, std::string& out);
