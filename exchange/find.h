@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -36,10 +37,17 @@ public:
         std::string text;
         std::uint64_t head = 0;
         std::uint64_t head_mask = 0;
-        // For a few of the word's bytes (its first and its last), the
-        // stored bytes that fold to each: a letter's two cases, the same
-        // byte twice for anything else.
-        std::vector<std::array<unsigned char, 2>> required;
+        // The stored bytes that fold to its first byte and to its last
+        // one (a letter's two cases, the same byte twice for anything
+        // else), and how far the last lies behind the first; a record
+        // without the one the distance before the other cannot hold the
+        // word. A byte with more forms than two is not looked for
+        // (looks_for_first or looks_for_last false).
+        std::array<unsigned char, 2> first_forms{};
+        std::array<unsigned char, 2> last_forms{};
+        std::size_t distance = 0;
+        bool looks_for_first = false;
+        bool looks_for_last = false;
     };
 
 private:
