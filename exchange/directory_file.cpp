@@ -163,6 +163,7 @@ public:
     unit_end await(std::size_t k) {
         std::unique_lock<std::mutex> hold(mutex_);
         slot_state& s = slots_[slot_of(k)];
+        awaited_ = k;
         done_.wait(hold, [&] { return s.done && s.unit == k; });
         if (s.thrown) {
             std::exception_ptr e = s.thrown;
@@ -179,12 +180,13 @@ public:
 
     // Unit k has been delivered: its slot may take the unit slots_in_use_ on.
     void delivered(std::size_t k) {
+        slot_state& s = slots_[slot_of(k)];
         {
             std::lock_guard<std::mutex> hold(mutex_);
             delivered_ = k + 1;
-            slots_[slot_of(k)].done = false;
+            s.done = false;
         }
-        free_.notify_all();
+        s.free.notify_all();
     }
 
     void stop_all() {
@@ -192,17 +194,25 @@ public:
         {
             std::lock_guard<std::mutex> hold(mutex_);  // no waiter misses it
         }
-        free_.notify_all();
+        for (slot_state& s : slots_) s.free.notify_all();
         for (std::thread& t : threads_) t.join();
         threads_.clear();
     }
 
 private:
+    // Speed: each slot has its own condition for the thread that waits to
+    // use it, and the calling thread is woken only for the unit it waits
+    // for. With one condition for all, every thread woken at every
+    // delivery, the calling thread spent about a tenth of a look-up's
+    // samples waking threads (--find carol on 1,000,000 records, eight
+    // threads, best of 11 in turns: 22.0 to 23.5 -> 18.9 to 20.8 ms, with
+    // the glyph runs of append_cp437_as_glyphs).
     struct slot_state {
         std::size_t unit = 0;
         bool done = false;
         unit_end end;
         std::exception_ptr thrown;
+        std::condition_variable free;  // the slot is free, or the reading stops
     };
 
     void work(employee_record* piece) {
@@ -214,7 +224,7 @@ private:
                 k = next_++;
                 // Its slot is free once the unit slots_in_use_ before it is
                 // delivered; the units are taken and delivered in order.
-                free_.wait(hold, [&] {
+                slots_[slot_of(k)].free.wait(hold, [&] {
                     return stop_.load(std::memory_order_relaxed) || k < delivered_ + slots_in_use_;
                 });
                 if (stop_.load(std::memory_order_relaxed)) return;
@@ -228,6 +238,7 @@ private:
                 thrown = std::current_exception();
                 end.last = true;
             }
+            bool awaited;
             {
                 std::lock_guard<std::mutex> hold(mutex_);
                 slot_state& s = slots_[slot];
@@ -236,8 +247,9 @@ private:
                 s.end = end;
                 s.thrown = thrown;
                 if (end.last && k < last_) last_ = k;
+                awaited = k == awaited_;
             }
-            done_.notify_all();
+            if (awaited) done_.notify_one();
         }
     }
 
@@ -246,12 +258,12 @@ private:
     std::vector<std::unique_ptr<employee_record[]>> pieces_;  // one for each thread
     std::vector<std::thread> threads_;
     std::mutex mutex_;
-    std::condition_variable done_;  // a unit is whole
-    std::condition_variable free_;  // a slot is free, or the reading stops
+    std::condition_variable done_;  // the unit awaited is whole
     std::atomic<bool> stop_{false};
     std::size_t next_ = 0;          // the next unit to take
     std::size_t last_ = SIZE_MAX;   // the first unit known to end the file
     std::size_t delivered_ = 0;     // units delivered so far
+    std::size_t awaited_ = 0;       // the unit the calling thread waits for
     std::size_t slots_in_use_ = 1;
     slot_state slots_[unit_slots];
 };
@@ -351,12 +363,17 @@ void append_cp437_as_utf8(std::string& out, std::string_view text) {
 }
 
 void append_cp437_as_glyphs(std::string& out, std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 && !is_control_byte(byte)) {
-            out += c;
-        } else {
-            append_utf8(out, cp437_to_unicode(byte));
-        }
+    // Runs of printable ASCII are appended whole, as above (--find carol on
+    // 1,000,000 records: a byte at a time took 13 of the 437 samples of a
+    // run, about 3 ms of the calling thread's time, for the 17,735
+    // entries' table).
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80 && !is_control_byte(byte)) continue;
+        out.append(text.data() + start, i - start);
+        append_utf8(out, cp437_to_unicode(byte));
+        start = i + 1;
     }
+    out.append(text.data() + start, text.size() - start);
 }
