@@ -218,22 +218,22 @@ char* put_csv_cell(char* p, std::string_view stored) {
 // The widest field the plain cell below takes, and the bytes it loads.
 constexpr std::size_t short_field = 16;
 
-// The bytes below ',' (0x2C): among them every one but the comma that
-// decides about quoting ('"', CR, LF; the blank only at the ends), and
-// none of the letters and digits names are made of.
-constexpr unsigned char below_comma = ',' + 1;
-
 // Writes the cell of a text field of at most short_field bytes as it is and
 // returns its end, when the text is plain ASCII that needs no quotes (no
 // byte above 127, no comma, quote, CR or LF, no blank at either end), the
 // common case; nullptr for any other text, which put_csv_cell then writes.
-// The field's 16 bytes are loaded as two numbers (the record goes on
-// behind a shorter field), tested eight bytes at a time, and stored whole:
-// the cell's end is where its text ends, and the bytes stored past it are
-// written over by the rest of the row. The output must have room for 16
-// bytes. Speed: --export csv of 1,000,000 records (best of 11, this step
-// alone, the rest as before): 103 -> 62 ms; put_csv_row and column_text
-// had been 62 % of the time.
+// The field's 16 bytes are loaded as one vector (the record goes on
+// behind a shorter field), compared with the deciding bytes sixteen at a
+// time (GCC's vector types: one instruction each where the processor has
+// them), and stored whole: the cell's end is where its text ends, and the
+// bytes stored past it are written over by the rest of the row. The output
+// must have room for 16 bytes. Speed: put_csv_row and column_text had been
+// 62 % of an export's time; --export csv, one thread, best of 11 taken in
+// turns with and without this path: 1,000,000 records 97 -> 61 ms, 32,767
+// records 3.6 -> 2.4 ms. (Other forms of it, measured one after the
+// other in one earlier session, 1,000,000 records: eight bytes at a time
+// in two numbers, as put_csv_cell does, 64 to 66 ms; this vector with a
+// branch on where the text ends 61 to 62; without the branch 55 to 57.)
 typedef unsigned char cell_bytes __attribute__((vector_size(short_field)));
 typedef signed char signed_cell_bytes __attribute__((vector_size(short_field)));
 
@@ -262,6 +262,7 @@ char* put_plain_short_cell(char* p, const char* field, std::size_t width) {
     const std::size_t in_high = static_cast<std::size_t>(std::countr_zero(zero[1])) / 8;
     std::size_t length = in_low < 8 ? in_low : 8 + in_high;
     length = length < width ? length : width;
+    if constexpr (std::endian::native != std::endian::little) length = text_length(field, width);
     const cell_bytes bad = reinterpret_cast<cell_bytes>(reinterpret_cast<signed_cell_bytes>(v) < 0) |
                            (v == ',') | (v == '"') | (v == '\r') | (v == '\n');
     const cell_bytes in_text = bad & text_bytes.of[length];
@@ -328,8 +329,8 @@ char* put_csv_row(char* p, const employee_record& rec, bool all_fields) {
 
 // The CSV rows of the records of each unit (directory_file.h), each slot's
 // in a buffer of its own, written in file order. Speed: rows made on
-// several threads at once, each of a unit's records (--export csv of
-// 1,000,000 records: see the README's Speed section).
+// several threads at once (--export csv of 1,000,000 records, best of 11
+// in turns: 61 ms on one thread, 13 to 15 ms on eight).
 class csv_units final : public record_units {
 public:
     csv_units(const export_options& options, const std::function<bool(std::string_view)>& write)
