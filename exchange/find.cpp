@@ -213,8 +213,11 @@ bytes16 load16(const char* p) {
     return v;
 }
 
-bytes16 either(bytes16 part, const std::array<unsigned char, 2>& bytes) {
-    return reinterpret_cast<bytes16>((part == bytes[0]) | (part == bytes[1]));
+bytes16 either(bytes16 part, const std::array<unsigned char, 16> (&forms)[2]) {
+    bytes16 a, b;
+    std::memcpy(&a, forms[0].data(), sizeof a);
+    std::memcpy(&b, forms[1].data(), sizeof b);
+    return reinterpret_cast<bytes16>((part == a) | (part == b));
 }
 
 bool any_byte(bytes16 v) {
@@ -230,22 +233,20 @@ bool any_byte(bytes16 v) {
 // vector compares, where folding and searching the fields cost many more.
 // It replaced a test for the first and the last byte anywhere in the
 // fields, which a quarter of the records passed for "carol" (--find carol
-// on 1,000,000 records, one thread, best of 11: 87 -> 74 ms).
-bool may_hold(const employee_record& rec, const entry_query::word& w) {
+// on 1,000,000 records, one thread, best of 11: 87 -> 74 ms). Made part of
+// the look-up's loop over the records, with the forms stored sixteen times
+// over and one loop for every word (best of 31 and of 11, three rounds in
+// turns): 32,767 records 2.38 to 2.59 -> 2.27 to 2.45 ms; 1,000,000 on one
+// thread 61 to 63 -> 59 to 62 ms.
+[[gnu::always_inline]] inline bool may_hold(const employee_record& rec, const entry_query::word& w) {
     // The last vector read ends at byte 53 + 15 + 16 = 84, inside the record.
     static_assert(offsetof(employee_record, dept_code) + 2 * sizeof(bytes16) - 1 <= sizeof(employee_record));
+    if (!w.looks_for_bytes) return true;
     const char* base = reinterpret_cast<const char*>(&rec);
+    const auto& [a, b] = w.looked;
     bytes16 any{};
-    if (w.looks_for_first && w.looks_for_last) {
-        for (const std::size_t at : raw_part_at)
-            any |= either(load16(base + at), w.first_forms) & either(load16(base + at + w.distance), w.last_forms);
-    } else if (w.looks_for_first || w.looks_for_last) {
-        const auto& forms = w.looks_for_first ? w.first_forms : w.last_forms;
-        const std::size_t shift = w.looks_for_first ? 0 : w.distance;
-        for (const std::size_t at : raw_part_at) any |= either(load16(base + at + shift), forms);
-    } else {
-        return true;
-    }
+    for (const std::size_t at : raw_part_at)
+        any |= either(load16(base + at + a.at), a.forms) & either(load16(base + at + b.at), b.forms);
     return any_byte(any);
 }
 
@@ -259,22 +260,29 @@ entry_query::word make_word(const std::string& folded) {
     // or a record holding the word in another case is passed over. A byte
     // with more than two such forms is left to the full search: a byte not
     // looked for only lets more records through to it.
-    auto forms_of = [](unsigned char folded_byte, std::array<unsigned char, 2>& bytes) {
+    auto forms_of = [](unsigned char folded_byte, entry_query::word::looked_for& l) {
+        unsigned char bytes[2] = {};
         std::size_t forms = 0;
         for (int b = 0; b < 256; ++b) {
             if (fold_table[b] != folded_byte) continue;
-            if (forms < bytes.size()) bytes[forms] = static_cast<unsigned char>(b);
+            if (forms < 2) bytes[forms] = static_cast<unsigned char>(b);
             ++forms;
         }
         if (forms == 1) bytes[1] = bytes[0];
-        return forms >= 1 && forms <= bytes.size();
+        l.forms[0].fill(bytes[0]);
+        l.forms[1].fill(bytes[1]);
+        return forms >= 1 && forms <= 2;
     };
-    w.looks_for_first = forms_of(static_cast<unsigned char>(folded.front()), w.first_forms);
-    w.distance = folded.size() - 1;
+    auto& [first, last] = w.looked;
+    const bool first_looked_for = forms_of(static_cast<unsigned char>(folded.front()), first);
     // A word longer than the widest field is never found; the bytes looked
-    // at the distance on stay inside the record (raw_fields_of).
-    w.looks_for_last = w.distance > 0 && w.distance < sizeof(bytes16) &&
-                       forms_of(static_cast<unsigned char>(folded.back()), w.last_forms);
+    // at the distance on stay inside the record (may_hold).
+    last.at = folded.size() - 1;
+    const bool last_looked_for = last.at < sizeof(bytes16) &&
+                                 forms_of(static_cast<unsigned char>(folded.back()), last);
+    w.looks_for_bytes = first_looked_for || last_looked_for;
+    if (!first_looked_for) first = last;
+    if (!last_looked_for) last = first;
     return w;
 }
 
@@ -384,9 +392,13 @@ public:
     void begin(std::size_t slot) override { slots_[slot].clear(); }
 
     void take(std::size_t slot, const employee_record* records, std::size_t n) override {
+        if (query_.impossible()) return;
         std::vector<found_row>& found = slots_[slot];
+        const std::vector<entry_query::word>& words = query_.words();
         for (std::size_t i = 0; i < n; ++i) {
             const employee_record& rec = records[i];
+            if (!std::all_of(words.begin(), words.end(), [&](const auto& w) { return may_hold(rec, w); }))
+                continue;
             if (!has_a_name(rec) || !dept_.admits(rec) || !query_.matches(rec)) continue;
             found.push_back(row_of(rec));
         }
