@@ -344,7 +344,7 @@ namespace {
 // key (each 16 bytes with zeros behind its text, read as big-endian
 // numbers, so that comparing the numbers compares the texts byte by byte
 // and a shorter text first), the extension and the department as stored,
-// and its place among the entries found.
+// and the deletion mark.
 struct found_row {
     std::uint64_t key[4];
     char phone_ext[sizeof(employee_record::phone_ext)];
