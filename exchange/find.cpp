@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -197,80 +198,94 @@ unsigned char fold_case(unsigned char byte) { return fold_table[byte]; }
 
 namespace {
 
+// The stored bytes the four fields lie in, as 16-byte vectors read
+// straight from the record: the names and the extension (bytes 0 to 41,
+// with 42 to 47 besides) and the department (53 to 68), from where a word
+// may start. GCC's vector types compare sixteen bytes in one instruction
+// where the processor has them, and byte by byte where it has not.
+typedef unsigned char bytes16 __attribute__((vector_size(16)));
+constexpr std::size_t raw_part_count = 4;
+constexpr std::size_t raw_part_at[raw_part_count] = {0, 16, 32, offsetof(employee_record, dept_code)};
+
+bytes16 load16(const char* p) {
+    bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+bytes16 either(bytes16 part, const std::array<unsigned char, 16> (&forms)[2]) {
+    bytes16 a, b;
+    std::memcpy(&a, forms[0].data(), sizeof a);
+    std::memcpy(&b, forms[1].data(), sizeof b);
+    return reinterpret_cast<bytes16>((part == a) | (part == b));
+}
+
+bool any_byte(bytes16 v) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// Whether the record may hold the word: its first byte, in either case,
+// at a place where a word may start, with its last byte (in either case)
+// the word's length on; the bytes behind the texts are looked at too, so
+// a yes is only a maybe. Speed: nearly every record fails this, at a few
+// vector compares, where folding and searching the fields cost many more.
+// It replaced a test for the first and the last byte anywhere in the
+// fields, which a quarter of the records passed for "carol" (--find carol
+// on 1,000,000 records, one thread, best of 11: 87 -> 74 ms). Made part of
+// the look-up's loop over the records, with the forms stored sixteen times
+// over and one loop for every word (best of 31 and of 11, three rounds in
+// turns): 32,767 records 2.38 to 2.59 -> 2.27 to 2.45 ms; 1,000,000 on one
+// thread 61 to 63 -> 59 to 62 ms.
+[[gnu::always_inline]] inline bool may_hold(const employee_record& rec, const entry_query::word& w) {
+    // The last vector read ends at byte 53 + 15 + 16 = 84, inside the record.
+    static_assert(offsetof(employee_record, dept_code) + 2 * sizeof(bytes16) - 1 <= sizeof(employee_record));
+    if (!w.looks_for_bytes) return true;
+    const char* base = reinterpret_cast<const char*>(&rec);
+    const auto& [a, b] = w.looked;
+    bytes16 any{};
+    for (const std::size_t at : raw_part_at)
+        any |= either(load16(base + at + a.at), a.forms) & either(load16(base + at + b.at), b.forms);
+    return any_byte(any);
+}
+
 entry_query::word make_word(const std::string& folded) {
     entry_query::word w;
     w.text = folded;
     const std::size_t head = folded.size() < sizeof w.head ? folded.size() : sizeof w.head;
     std::memcpy(&w.head, folded.data(), head);
     w.head_mask = head == sizeof w.head ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * head)) - 1;
-    // This many of its bytes (the first and the last) are looked for
-    // before the word itself; four or six passed fewer records but cost as
-    // much as they saved.
-    constexpr std::size_t looked_for = 2;
     // Every stored byte that folds to the word's byte must be looked for,
     // or a record holding the word in another case is passed over. A byte
     // with more than two such forms is left to the full search: a byte not
     // looked for only lets more records through to it.
-    auto add_required = [&](unsigned char folded) {
-        std::array<unsigned char, 2> bytes{};
+    auto forms_of = [](unsigned char folded_byte, entry_query::word::looked_for& l) {
+        unsigned char bytes[2] = {};
         std::size_t forms = 0;
         for (int b = 0; b < 256; ++b) {
-            if (fold_table[b] != folded) continue;
-            if (forms < bytes.size()) bytes[forms] = static_cast<unsigned char>(b);
+            if (fold_table[b] != folded_byte) continue;
+            if (forms < 2) bytes[forms] = static_cast<unsigned char>(b);
             ++forms;
         }
-        if (forms == 0 || forms > bytes.size()) return;
         if (forms == 1) bytes[1] = bytes[0];
-        for (const auto& r : w.required)
-            if (r == bytes) return;
-        w.required.push_back(bytes);
+        l.forms[0].fill(bytes[0]);
+        l.forms[1].fill(bytes[1]);
+        return forms >= 1 && forms <= 2;
     };
-    for (std::size_t i = 0; i < folded.size() && w.required.size() + 1 < looked_for; ++i)
-        add_required(static_cast<unsigned char>(folded[i]));
-    add_required(static_cast<unsigned char>(folded.back()));
+    auto& [first, last] = w.looked;
+    const bool first_looked_for = forms_of(static_cast<unsigned char>(folded.front()), first);
+    // A word longer than the widest field is never found; the bytes looked
+    // at the distance on stay inside the record (may_hold).
+    last.at = folded.size() - 1;
+    const bool last_looked_for = last.at < sizeof(bytes16) &&
+                                 forms_of(static_cast<unsigned char>(folded.back()), last);
+    w.looks_for_bytes = first_looked_for || last_looked_for;
+    if (!first_looked_for) first = last;
+    if (!last_looked_for) last = first;
     return w;
 }
 
-// The stored bytes the four fields lie in, as four 16-byte vectors read
-// straight from the record: the names and the extension (bytes 0 to 41,
-// with 42 to 47 besides) and the department (53 to 68). GCC's vector
-// types compare sixteen bytes in one instruction where the processor has
-// them, and byte by byte where it has not.
-typedef unsigned char bytes16 __attribute__((vector_size(16)));
-struct raw_fields {
-    bytes16 parts[4];
-};
-
-raw_fields raw_fields_of(const employee_record& rec) {
-    static_assert(offsetof(employee_record, dept_code) + sizeof(bytes16) <= sizeof(employee_record));
-    raw_fields r;
-    std::memcpy(&r.parts[0], &rec, 3 * sizeof(bytes16));
-    std::memcpy(&r.parts[3], rec.dept_code, sizeof(bytes16));
-    return r;
-}
-
-bool holds_either(const raw_fields& r, const std::array<unsigned char, 2>& bytes) {
-    bytes16 any{};
-    for (const bytes16& part : r.parts)
-        any |= reinterpret_cast<bytes16>((part == bytes[0]) | (part == bytes[1]));
-    std::uint64_t halves[2];
-    std::memcpy(halves, &any, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-}
-
-// Whether the record may hold the word: each of its required bytes, in
-// either case, somewhere in the bytes of the fields (and of what lies
-// behind their texts, so a yes is only a maybe). Speed: most records fail
-// this, which costs a few vector compares a byte, where folding and
-// searching the fields cost many more (find on 1,000,000 records, best of
-// 31 runs taken in turns with and without it: "carol", which a quarter of
-// the records pass, 149 -> 142 ms; a rare word, 121 -> 90 ms; instructions
-// counted on 100,000 records, 38 -> 27 million and 30 -> 11 million).
-bool may_hold(const raw_fields& r, const entry_query::word& w) {
-    for (const auto& bytes : w.required)
-        if (!holds_either(r, bytes)) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -315,42 +330,111 @@ bool entry_query::set_words(const std::vector<std::string>& texts, std::string& 
 
 bool entry_query::matches(const employee_record& rec) const {
     if (impossible_) return false;
-    const raw_fields raw = raw_fields_of(rec);
     for (const word& w : words_)
-        if (!may_hold(raw, w)) return false;
+        if (!may_hold(rec, w)) return false;
     const searched_fields fields = fields_of(rec);
     for (const word& w : words_)
         if (!contains(fields, w)) return false;
     return true;
 }
 
+namespace {
+
+// An entry found, as a reading thread keeps it: the two names as the sort
+// key (each 16 bytes with zeros behind its text, read as big-endian
+// numbers, so that comparing the numbers compares the texts byte by byte
+// and a shorter text first), the extension and the department as stored,
+// and the deletion mark.
+struct found_row {
+    std::uint64_t key[4];
+    char phone_ext[sizeof(employee_record::phone_ext)];
+    char dept_code[sizeof(employee_record::dept_code)];
+    bool marked;
+};
+
+found_row row_of(const employee_record& rec) {
+    found_row row;
+    std::uint64_t w[4];
+    std::memcpy(w, &rec, sizeof w);  // last name, first name
+    clear_behind_text(w[0], w[1]);
+    clear_behind_text(w[2], w[3]);
+    for (int i = 0; i < 4; ++i) row.key[i] = std::endian::native == std::endian::little ? __builtin_bswap64(w[i]) : w[i];
+    std::memcpy(row.phone_ext, rec.phone_ext, sizeof row.phone_ext);
+    std::memcpy(row.dept_code, rec.dept_code, sizeof row.dept_code);
+    row.marked = rec.delete_mark != 0;
+    return row;
+}
+
+// A name back from the key: its 16 bytes and the text before the first
+// zero.
+std::string name_of(const std::uint64_t (&key)[4], int first_word) {
+    char bytes[16];
+    for (int i = 0; i < 2; ++i) {
+        const std::uint64_t w = key[first_word + i];
+        const std::uint64_t stored = std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+        std::memcpy(bytes + 8 * i, &stored, 8);
+    }
+    return std::string(field_view(bytes));
+}
+
+bool key_less(const found_row& a, const found_row& b) {
+    for (int i = 0; i < 4; ++i)
+        if (a.key[i] != b.key[i]) return a.key[i] < b.key[i];
+    return false;
+}
+
+// Each slot's entries found, gathered in file order.
+class found_units final : public record_units {
+public:
+    found_units(const entry_query& query, const department_filter& dept, std::vector<found_row>& rows)
+        : query_(query), dept_(dept), rows_(rows) {}
+
+    void begin(std::size_t slot) override { slots_[slot].clear(); }
+
+    void take(std::size_t slot, const employee_record* records, std::size_t n) override {
+        if (query_.impossible()) return;
+        std::vector<found_row>& found = slots_[slot];
+        const std::vector<entry_query::word>& words = query_.words();
+        for (std::size_t i = 0; i < n; ++i) {
+            const employee_record& rec = records[i];
+            if (!std::all_of(words.begin(), words.end(), [&](const auto& w) { return may_hold(rec, w); }))
+                continue;
+            if (!has_a_name(rec) || !dept_.admits(rec) || !query_.matches(rec)) continue;
+            found.push_back(row_of(rec));
+        }
+    }
+
+    bool deliver(std::size_t slot) override {
+        rows_.insert(rows_.end(), slots_[slot].begin(), slots_[slot].end());
+        return true;
+    }
+
+private:
+    const entry_query& query_;
+    const department_filter& dept_;
+    std::vector<found_row>& rows_;
+    std::vector<found_row> slots_[unit_slots];
+};
+
+}  // namespace
+
 bool find_entries(const char* path, const entry_query& query, const department_filter& dept,
                   std::vector<found_entry>& found, std::string& error) {
     found.clear();
-    const bool ok = read_record_blocks(
-        path,
-        [&](const employee_record* records, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const employee_record& rec = records[i];
-                if (!has_a_name(rec) || !dept.admits(rec) || !query.matches(rec)) continue;
-                found.push_back({std::string(field_view(rec.last_name)),
-                                 std::string(field_view(rec.first_name)),
-                                 std::string(field_view(rec.phone_ext)),
-                                 std::string(field_view(rec.dept_code)), rec.delete_mark != 0});
-            }
-        },
-        error);
-    if (!ok) return false;
-    auto unsigned_less = [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(
-            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-            });
-    };
-    std::stable_sort(found.begin(), found.end(), [&](const found_entry& a, const found_entry& b) {
-        if (a.last_name != b.last_name) return unsigned_less(a.last_name, b.last_name);
-        return unsigned_less(a.first_name, b.first_name);
-    });
+    std::vector<found_row> rows;
+    found_units units(query, dept, rows);
+    if (!read_record_units(path, units, error)) return false;
+    // Sorted by the keys as numbers, equal names in file order; the
+    // strings are made once, in order. Speed: sorting the 17,735 entries
+    // of --find carol on 1,000,000 records as four strings each moved and
+    // compared the strings, about 5 ms of a run's samples; with this and
+    // the file read in units (directory_file.h), one thread, best of 11:
+    // 74 -> 61 ms.
+    std::stable_sort(rows.begin(), rows.end(), key_less);
+    found.reserve(rows.size());
+    for (const found_row& row : rows)
+        found.push_back({name_of(row.key, 0), name_of(row.key, 2), std::string(field_view(row.phone_ext)),
+                         std::string(field_view(row.dept_code)), row.marked});
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -36,11 +37,25 @@ public:
         std::string text;
         std::uint64_t head = 0;
         std::uint64_t head_mask = 0;
-        // For a few of the word's bytes (its first and its last), the
-        // stored bytes that fold to each: a letter's two cases, the same
-        // byte twice for anything else.
-        std::vector<std::array<unsigned char, 2>> required;
+        // Two of its bytes looked for before the word itself: the first
+        // and the last, each at its place in the word (at), as the stored
+        // bytes that fold to it (a letter's two cases, the same byte twice
+        // for anything else), each form sixteen times over for comparing
+        // sixteen bytes at once. A byte with more forms than two is not
+        // looked for: where one of the two is not, both are the other,
+        // and where neither is, looks_for_bytes is false.
+        struct looked_for {
+            std::size_t at = 0;
+            std::array<unsigned char, 16> forms[2]{};
+        };
+        looked_for looked[2];
+        bool looks_for_bytes = false;
     };
+
+    // The words, for the look-up's own loop over many records, and whether
+    // one of them can match nothing.
+    const std::vector<word>& words() const { return words_; }
+    bool impossible() const { return impossible_; }
 
 private:
     std::vector<word> words_;

@@ -4,11 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "exchange/columns.h"
 #include "exchange/csv.h"
 #include "exchange/export.h"
 #include "tests/support/shell_command.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -220,6 +224,81 @@ TEST(ExchangeExport, CsvCellsOfEveryLengthAreQuotedExactlyWhereNeeded) {
                 std::string row;
                 append_csv_entry(row, entry(stored, "x"), false);
                 EXPECT_EQ(row, want + ",x,,,no\r\n") << len << " " << at << " " << special;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A row as the rule says it, built the slow way: each column's stored text
+// (to its NUL or its width) in UTF-8, each cell by append_csv_cell.
+std::string row_by_the_rule(const employee_record& rec, bool all_fields) {
+    const char* base = reinterpret_cast<const char*>(&rec);
+    std::string row;
+    const std::size_t columns = all_fields ? exchange_column_count : directory_column_count;
+    for (std::size_t i = 0; i < columns; ++i) {
+        const column& c = exchange_columns[i];
+        std::string stored;
+        if (c.kind == column_kind::highlighted) {
+            stored = base[c.offset] == '*' ? "yes" : "no";
+        } else {
+            for (std::size_t k = 0; k < c.width && base[c.offset + k] != '\0'; ++k) stored += base[c.offset + k];
+        }
+        if (i > 0) row += ',';
+        append_csv_cell(row, cp437_to_utf8(stored));
+    }
+    return row + "\r\n";
+}
+
+// Every text field of the record given the text (cut to the field's
+// width: a text as wide as its field has no NUL), with the filler byte
+// behind the NUL.
+employee_record every_field_holding(const std::string& text, char filler, bool highlighted) {
+    employee_record rec;
+    std::memset(&rec, filler, sizeof rec);
+    char* base = reinterpret_cast<char*>(&rec);
+    for (std::size_t i = 0; i < exchange_column_count; ++i) {
+        const column& c = exchange_columns[i];
+        if (c.kind == column_kind::highlighted) continue;
+        const std::size_t n = std::min(text.size(), c.width);
+        std::memcpy(base + c.offset, text.data(), n);
+        if (n < c.width) base[c.offset + n] = '\0';
+    }
+    rec.highlight_flag = highlighted ? '*' : ' ';
+    return rec;
+}
+
+// Plain ASCII cells are written by a quicker way than the others (each
+// field's 16 bytes looked at at once and stored whole); each row, of the
+// directory and of all fields, is byte for byte the rule's, whatever the
+// texts hold and whatever lies behind them.
+TEST(ExchangeExport, CsvRowsAreTheRulesForEveryKindOfText) {
+    std::vector<std::string> texts = {
+        "",  "Baker", "Featherstonehaug", "Featherstonehaugh and more", "a b", "O'Brien-Smith",
+        "A,B", "O\"Neil", "line\rx", "line\nx", "\r", "\n", ",", "\"",
+        " lead", "trail ", " ", "  ", "Zo\x89", "\x82", "\x8E\x99ller", "\xE1\xE2",
+        "\x01\x1B[31m", "\x7F", "tab\there", "\x1F", "(217) 555-0100", "12/31/99", "+-*&'()",
+    };
+    // Every length to the widest short field and past it, with a deciding
+    // byte at its end, its start or nowhere.
+    for (std::size_t n = 1; n <= 18; ++n) {
+        for (const char special : {'x', ',', '"', '\n', '\r', ' ', '\x94', '\x7F', '\x80'}) {
+            texts.push_back(std::string(n - 1, 'q') + special);
+            texts.push_back(special + std::string(n - 1, 'q'));
+        }
+    }
+    int case_number = 0;
+    for (const std::string& text : texts) {
+        for (const char filler : {'\0', 'Z', ',', '"', ' ', '\xFF'}) {
+            const employee_record rec = every_field_holding(text, filler, ++case_number % 2 == 0);
+            for (const bool all_fields : {false, true}) {
+                std::string row;
+                append_csv_entry(row, rec, all_fields);
+                EXPECT_EQ(row, row_by_the_rule(rec, all_fields))
+                    << "text \"" << cp437_to_utf8(text) << "\" filler " << int(filler) << (all_fields ? " all fields" : "");
             }
         }
     }

@@ -168,3 +168,62 @@ TEST(FindLetterCase, TheQueryFindsWhatAPlainSearchOfTheFoldedFieldsFinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The look-up first passes over records without the word's first byte
+// at a place a word may start and its last byte the word's length on:
+// words of every length, drawn and cut from the records' own texts (so
+// that many are found, the longest filling a field), are found exactly
+// where a plain search of the folded fields finds them.
+TEST(FindLetterCase, WordsOfEveryLengthAreFoundWhereAPlainSearchFindsThem) {
+    draw d;
+    std::vector<employee_record> records(drawn_records);
+    std::vector<std::vector<std::string>> texts;  // each record's four texts as stored
+    for (employee_record& r : records) {
+        clear_employee_record(r);
+        fill(r.last_name, d.text(sizeof r.last_name), d);
+        fill(r.first_name, d.text(sizeof r.first_name), d);
+        fill(r.phone_ext, d.text(sizeof r.phone_ext), d);
+        fill(r.dept_code, d.text(sizeof r.dept_code), d);
+        texts.push_back({field_text(r.last_name), field_text(r.first_name), field_text(r.phone_ext),
+                         field_text(r.dept_code)});
+    }
+    constexpr std::size_t longest_word = sizeof(employee_record::last_name) + 1;
+    constexpr int words_per_length = 40;
+    for (std::size_t length = 1; length <= longest_word; ++length) {
+        int matched = 0;
+        for (int w = 0; w < words_per_length; ++w) {
+            std::string word = d.text(1);
+            word.resize(length);
+            for (char& c : word) c = static_cast<char>(d.byte());
+            // Every second word cut from a text long enough, drawn until
+            // one is.
+            constexpr int tries = 1000;
+            for (int t = 0; w % 2 == 1 && t < tries; ++t) {
+                const std::string& text = texts[d.below(drawn_records)][d.below(4)];
+                if (text.size() < length) continue;
+                word = text.substr(d.below(static_cast<std::uint32_t>(text.size() - length + 1)), length);
+                break;
+            }
+            entry_query q;
+            std::string error;
+            ASSERT_TRUE(q.set_words({cp437_to_utf8(word)}, error)) << error;
+            const std::string key = folded(word);
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                bool plain = false;
+                for (const std::string& text : texts[i])
+                    plain = plain || folded(text).find(key) != std::string::npos;
+                ASSERT_EQ(q.matches(records[i]), plain)
+                    << "word " << cp437_to_utf8(word) << " (" << length << " bytes) in record " << i;
+                matched += plain;
+            }
+        }
+        // Words cut from the texts are found, up to the widest field.
+        if (length <= sizeof(employee_record::last_name)) {
+            EXPECT_GT(matched, 0) << length;
+        }
+    }
+}
+
+}  // namespace
