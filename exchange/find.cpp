@@ -303,6 +303,23 @@ bool entry_query::set_words(const std::vector<std::string>& texts, std::string& 
                 error = "the words to find are not UTF-8 text";
                 return false;
             }
+            // A letter and a combining accent behind it are the one
+            // accented letter they spell, in either case.
+            std::size_t after_mark = pos;
+            char32_t mark = 0;
+            if (!at_end && pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80 &&
+                decode_utf8(text, after_mark, mark)) {
+                char32_t letter = composed_letter(ch, mark);
+                if (letter == 0) {
+                    // À, whose capital the code page lacks, finds its à.
+                    const char32_t small = ch >= U'A' && ch <= U'Z' ? ch + case_step : small_letter(ch);
+                    letter = composed_letter(small, mark);
+                }
+                if (letter != 0) {
+                    ch = letter;
+                    pos = after_mark;
+                }
+            }
             if (ch == ' ' || ch == '\t' || ch == '\n') {
                 if (!word.empty()) words_.push_back(make_word(word));
                 word.clear();

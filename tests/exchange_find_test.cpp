@@ -55,6 +55,10 @@ TEST_F(Find, EveryWordInAnyOfTheFourFieldsLetterCaseIgnored) {
         {{"--find", "carol", "--dept", "all"}, {"Adams Carol", "Baker Carol"}},
         {{"--find", "éva"}, {"Novák Éva"}},
         {{"--find", "NOVÁK"}, {"Novák Éva"}},
+        // Decomposed: a letter and a combining accent, in either case.
+        {{"--find", "nova\u0301k"}, {"Novák Éva"}},
+        {{"--find", "E\u0301VA"}, {"Novák Éva"}},
+        {{"--find", "NOVA\u0301K"}, {"Novák Éva"}},
         {{"--find", "zed"}, {" Zed"}},
         {{"--find", "9999"}, {}},
         {{"--find", "李"}, {}},
