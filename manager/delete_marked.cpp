@@ -45,7 +45,10 @@ void delete_marked() {
         main_window_message(locked == lock_status::busy ? directory_busy_message : cannot_lock_message);
         return;
     }
-    const int in = open_regular_file(mgr.emp_path, O_RDONLY);
+    // Opened for writing too, though only read: a file the user may not
+    // write is refused here, as the other functions that change it refuse
+    // it, instead of being replaced by a copy that would be the user's.
+    const int in = open_regular_file(mgr.emp_path, O_RDWR);
     if (in < 0) {
         wn_close(w);
         main_window_message(cannot_open_employee_file);

@@ -13,6 +13,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
+#include "tests/support/reader_only.h"
 
 namespace {
 
@@ -237,6 +238,29 @@ TEST_F(DeleteMarked, EmployeeFileThatCannotBeReadIsNotReplaced) {
     EXPECT_EQ(read_file_bytes("emplist.dat/keep"), "k");
     EXPECT_FALSE(file_exists("emplist.tmp"));
     EXPECT_TRUE(main_window_blank());
+}
+
+// Someone who may read "emplist.dat" but not write it (a colleague given
+// the file read-only in a shared directory) deletes nothing: the file is
+// refused as Add Employee and the scans refuse it, and stays its owner's.
+TEST_F(DeleteMarked, AFileThatMayNotBeWrittenIsNotReplaced) {
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    ASSERT_TRUE(reader_only::make_read_only("emplist.dat"));
+    struct stat owner {};
+    ASSERT_EQ(stat("emplist.dat", &owner), 0);
+    const int shown = reader_only::run([this] {
+        script.keys({'Y', 'x'});
+        delete_marked();
+        return script.waits.size() == 2 && shows_message(script.waits.back(), "Can Not Open EMPLIST.DAT File.") ? 0 : 1;
+    });
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(file(), before);
+    struct stat now {};
+    ASSERT_EQ(stat("emplist.dat", &now), 0);
+    EXPECT_EQ(now.st_ino, owner.st_ino);
+    EXPECT_EQ(now.st_uid, owner.st_uid);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
 }
 
 TEST_F(DeleteMarked, ALeftoverScratchFileIsReplacedByTheNewCopy) {
