@@ -534,10 +534,19 @@ TEST_F(SetupSystem, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
     const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
     write_file_bytes("printer.cfg", old);
     script.keys({'L', '8', 'Q', 'x'});
+    // The lock has gone by the time the message waits for its key: no other
+    // manager waits on a person who leaves it on the screen.
+    bool locked_at_message = false;
+    script.on_wait = [&] {
+        directory_lock other;
+        if (script.waits.size() == 4)
+            locked_at_message = other.acquire("emplist.dat", lock_mode::exclusive) != lock_status::held;
+    };
     {
         failing_disk disk(failing_disk::fails::writes, 0);
         setup_system();
     }
+    EXPECT_FALSE(locked_at_message);
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
