@@ -28,6 +28,10 @@ void sync_directory(const std::string& path) {
     close(fd);
 }
 
+// Whether the process may write the file as it stands (EACCES or EROFS in
+// errno when not), by its effective user and groups, as open would decide.
+bool may_write(const std::string& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
 int create_scratch(const std::string& path, mode_t mode) {
     return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
@@ -57,6 +61,9 @@ bool file_replacement::begin(const std::string& target_path, const replacement_o
             errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return fail();
         }
+        // A file the process may not write is not its to replace, though
+        // the directory would let the rename through.
+        if (!link && !may_write(target_)) return fail();
     } else if (errno != ENOENT) {
         return fail();
     }
@@ -171,6 +178,9 @@ bool replacement_possible(const std::string& target_path, link_rule links, int* 
         ok = false;
     }
     if (ok && access(dir.c_str(), W_OK | X_OK) != 0) ok = false;
+    // A file that is there must be the process's to write (see begin()).
+    struct stat file {};
+    if (ok && lstat(target.c_str(), &file) == 0 && S_ISREG(file.st_mode) && !may_write(target)) ok = false;
     if (error) *error = ok ? 0 : errno;
     return ok;
 }

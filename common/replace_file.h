@@ -20,6 +20,9 @@
 //   replaced by a regular file and the link's target is never touched.
 // - A directory, FIFO or device in the target's place is refused (EISDIR or
 //   EINVAL), so nothing is ever written into one.
+// - A file the process may not write is refused (EACCES), though the
+//   directory would let the rename through: the copy would be the
+//   process's own, in the owner's place.
 //
 // Scratch names. A fixed name ("emplist.tmp", "printer.cfg.new") must be
 // used only while holding the directory lock (common/lock.h) exclusively
@@ -114,7 +117,8 @@ private:
 };
 
 // Whether a replacement of target_path could be made now: the directory it
-// would be made in exists and the process may create files there. Nothing
+// would be made in exists and the process may create files there, and a
+// file that is there is the process's to write. Nothing
 // is created; a caller that asks long before it replaces (a screen the user
 // may keep open) can say at once that it cannot. False with *error set.
 bool replacement_possible(const std::string& target_path, link_rule links = link_rule::replace_target,

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr const char* cannot_read_import_file = "Can Not Read Import File.";
+
 // The next character of the import file, with a CR that stands right
 // before a line feed dropped; EOF at the end.
 //
@@ -131,6 +133,9 @@ void ascii_import() {
         read_fixed_field(w2, last, file.get());
         read_fixed_field(w3, phone, file.get());
         skip_line(file.get());
+        // A read that failed stops the import as the file's end would: the
+        // line is not whole, and it is said below.
+        if (std::ferror(file.get())) break;
         wn_trim(first, WN_TRIM_BOTH);
         wn_trim(last, WN_TRIM_BOTH);
         wn_trim(phone, WN_TRIM_BOTH);
@@ -141,5 +146,7 @@ void ascii_import() {
         set_field(r.phone_ext, phone);
         if (entry_to_be_saved() && !reported(appender.add(r))) return;
     }
-    reported(appender.flush());
+    // The whole lines read before a failed read are kept; the failure is
+    // said, so that a short import is never taken for a whole one.
+    if (reported(appender.flush()) && std::ferror(file.get())) main_window_message(cannot_read_import_file);
 }

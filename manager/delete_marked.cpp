@@ -37,7 +37,8 @@ void delete_marked() {
     wn_clr(w);
 
     // The lock is held exclusively from the copy to the rename: no record
-    // can be added or changed in the old file after it was copied.
+    // can be added or changed in the old file after it was copied. It is
+    // given back before any key is waited for.
     directory_lock lock;
     const lock_status locked = lock.acquire(mgr.emp_path, lock_mode::exclusive, manager_lock_wait());
     if (locked != lock_status::held) {
@@ -45,8 +46,12 @@ void delete_marked() {
         main_window_message(locked == lock_status::busy ? directory_busy_message : cannot_lock_message);
         return;
     }
-    const int in = open_regular_file(mgr.emp_path, O_RDONLY);
+    // Opened for writing too, though only read: a file the user may not
+    // write is refused here, as the other functions that change it refuse
+    // it, instead of being replaced by a copy that would be the user's.
+    const int in = open_regular_file(mgr.emp_path, O_RDWR);
     if (in < 0) {
+        lock.release();
         wn_close(w);
         main_window_message(cannot_open_employee_file);
         return;
@@ -56,6 +61,7 @@ void delete_marked() {
     options.scratch_name = scratch_name;
     if (!out.begin(mgr.emp_path, options)) {
         close(in);
+        lock.release();
         wn_close(w);
         main_window_message("Can Create Temporary Data File.");
         return;
@@ -83,6 +89,11 @@ void delete_marked() {
     // A read that failed before the end leaves the copy short: it must not
     // take the file's place.
     const bool replaced = read == file_result::done && written && out.commit();
+    // The file is replaced or left whole: the lock goes before anything is
+    // shown that waits for a key, so that no one who leaves the result on
+    // the screen keeps the others waiting.
+    out.abandon();
+    lock.release();
     if (!replaced) {
         wn_close(w);
         main_window_message("Delete Failed: EMPLIST.DAT Unchanged.");

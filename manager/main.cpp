@@ -1,6 +1,7 @@
 // The manager's entry point: the options for the shell run without a
 // terminal; otherwise the terminal is started here and restored on every
 // way out, whatever the manager's screens do.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,6 +15,10 @@
 constexpr int shell_error_status = 2;
 
 int main(int argc, char** argv) {
+    // Under a file-size limit (ulimit -f) a write past it would end the
+    // program by SIGXFSZ, the screen still up and the write unreported.
+    // Ignored, such a write fails with EFBIG and is said as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (is_shell_command(args)) {
         try {

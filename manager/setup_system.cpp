@@ -210,8 +210,12 @@ void setup_system() {
     // scratch name is shared by every manager.
     directory_lock lock;
     const lock_status locked = lock.acquire(employee_file_path, lock_mode::exclusive, manager_lock_wait());
-    if (locked != lock_status::held)
+    if (locked != lock_status::held) {
         main_window_message(locked == lock_status::busy ? directory_busy_message : cannot_lock_message);
-    else if (!write_settings_file(settings_file_name, mgr.settings))
-        main_window_message(cannot_open_message);
+        return;
+    }
+    const bool written = write_settings_file(settings_file_name, mgr.settings);
+    // Given back before the message waits for its key.
+    lock.release();
+    if (!written) main_window_message(cannot_open_message);
 }

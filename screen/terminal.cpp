@@ -294,6 +294,9 @@ private:
     SCREEN* screen_ = nullptr;
     bool running_ = false;
     bool suspended_ = false;
+    // Curses' Ctrl-Z handler, set aside while the terminal is handed over.
+    struct sigaction curses_tstp_ {};
+    bool tstp_set_aside_ = false;
     std::string program_name_;  // for the small-terminal message
     bool unicode_ = true;
     bool mouse_ = false;
@@ -628,10 +631,21 @@ void terminal_backend::suspend() {
     std::fflush(stdout);
     suspended_ = true;
     g_curses_active = 0;
+    // Stopped with Ctrl-Z while another program has the terminal, the
+    // program stops as any process does: curses' handler would draw its
+    // screen again on continuing, over the other program's, which still
+    // runs.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    tstp_set_aside_ = sigaction(SIGTSTP, nullptr, &curses_tstp_) == 0 && curses_tstp_.sa_handler != SIG_IGN &&
+                      sigaction(SIGTSTP, &dfl, nullptr) == 0;
 }
 
 void terminal_backend::resume() {
     if (!running_ || !suspended_) return;
+    if (tstp_set_aside_) sigaction(SIGTSTP, &curses_tstp_, nullptr);
+    tstp_set_aside_ = false;
     reset_prog_mode();
     suspended_ = false;
     g_curses_active = 1;

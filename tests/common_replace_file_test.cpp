@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "common/file_io.h"
 #include "common/replace_file.h"
 #include "tests/support/failing_disk.h"
+#include "tests/support/reader_only.h"
 #include "tests/support/test_dir.h"
 
 namespace {
@@ -116,6 +118,30 @@ TEST(FileReplacement, TheNewFileKeepsTheOldOnesGroupWhereItMay) {
     ASSERT_TRUE(replace_file_contents("emplist.dat", "new", 3, fixed_scratch("emplist.tmp")));
     EXPECT_EQ(stat_of("emplist.dat").st_gid, other);
     EXPECT_EQ(mode_of("emplist.dat"), 02660u);
+}
+
+// A person who may read the file but not write it cannot replace it
+// either, though the directory lets them create files: the replacement
+// would give them the file, and its bytes, behind its owner's back.
+TEST(FileReplacement, AFileThatMayNotBeWrittenIsNotReplaced) {
+    temp_work_dir dir;
+    write_file_bytes("emplist.dat", "old");
+    ASSERT_TRUE(reader_only::make_read_only("emplist.dat"));
+    // Each check that fails in the child gives its own bit.
+    enum : int { began = 1, wrong_error = 2, thought_possible = 4, wrong_possible_error = 8 };
+    const int failed = reader_only::run([] {
+        int bits = 0;
+        file_replacement r;
+        if (r.begin("emplist.dat", fixed_scratch("emplist.tmp"))) bits |= began;
+        if (r.error() != EACCES) bits |= wrong_error;
+        int error = 0;
+        if (replacement_possible("emplist.dat", link_rule::replace_target, &error)) bits |= thought_possible;
+        if (error != EACCES) bits |= wrong_possible_error;
+        return bits;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(read_file_bytes("emplist.dat"), "old");
+    EXPECT_EQ(entries_in("."), 1);  // no scratch file
 }
 
 TEST(FileReplacement, ALinkedDataFileStaysALinkAndItsTargetGetsTheBytes) {

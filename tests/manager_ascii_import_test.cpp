@@ -258,6 +258,22 @@ TEST_F(AsciiImport, ADirectoryIsNoFileToImport) {
     EXPECT_TRUE(main_window_blank());
 }
 
+// A file that opens but cannot be read (a failing disk; here the process's
+// own memory file, whose first read fails with EIO) is said so, as a file
+// that cannot be opened is, instead of ending as if it were empty.
+TEST_F(AsciiImport, AFileThatCannotBeReadIsReported) {
+    const std::string staff = imported("Ann", "Lee", "1");
+    write_file_bytes("emplist.dat", staff);
+    fill_form("10", "10", "4", "/proc/self/mem");
+    script.key('x');
+    ascii_import();
+
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Read Import File."));
+    EXPECT_EQ(file(), staff);
+    EXPECT_TRUE(main_window_blank());
+}
+
 TEST_F(AsciiImport, MissingFileIsReported) {
     fill_form("10", "10", "4", "missing.txt");
     script.key('x');

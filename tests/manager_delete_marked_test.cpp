@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
+#include "tests/support/reader_only.h"
 
 namespace {
 
@@ -239,6 +242,29 @@ TEST_F(DeleteMarked, EmployeeFileThatCannotBeReadIsNotReplaced) {
     EXPECT_TRUE(main_window_blank());
 }
 
+// Someone who may read "emplist.dat" but not write it (a colleague given
+// the file read-only in a shared directory) deletes nothing: the file is
+// refused as Add Employee and the scans refuse it, and stays its owner's.
+TEST_F(DeleteMarked, AFileThatMayNotBeWrittenIsNotReplaced) {
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    ASSERT_TRUE(reader_only::make_read_only("emplist.dat"));
+    struct stat owner {};
+    ASSERT_EQ(stat("emplist.dat", &owner), 0);
+    const int shown = reader_only::run([this] {
+        script.keys({'Y', 'x'});
+        delete_marked();
+        return script.waits.size() == 2 && shows_message(script.waits.back(), "Can Not Open EMPLIST.DAT File.") ? 0 : 1;
+    });
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(file(), before);
+    struct stat now {};
+    ASSERT_EQ(stat("emplist.dat", &now), 0);
+    EXPECT_EQ(now.st_ino, owner.st_ino);
+    EXPECT_EQ(now.st_uid, owner.st_uid);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
 TEST_F(DeleteMarked, ALeftoverScratchFileIsReplacedByTheNewCopy) {
     const std::string before = stored('a', 0) + stored('b', '*');
     write_file_bytes("emplist.dat", before);
@@ -317,6 +343,56 @@ TEST_F(DeleteMarked, AnotherManagersWorkIsWaitedForOrNothingIsDeleted) {
     EXPECT_EQ(file(), before);
     EXPECT_FALSE(file_exists("emplist.tmp"));
 }
+
+// Whether another manager could take the directory's lock at this moment.
+bool lock_free() {
+    directory_lock other;
+    return other.acquire("emplist.dat", lock_mode::exclusive) == lock_status::held;
+}
+
+struct lock_release_case {
+    const char* name;
+    bool scratch_blocked;  // a directory in the scratch file's place
+    bool disk_fails;       // the copy's writes fail
+    const char* shown;     // the text of the last screen waited on
+};
+
+void PrintTo(const lock_release_case& c, std::ostream* os) { *os << c.name; }
+
+class DeleteMarkedLock : public DeleteMarked, public ::testing::WithParamInterface<lock_release_case> {};
+
+// The lock goes as soon as the file is replaced or the attempt has failed:
+// a person who leaves the count or a failure message on the screen keeps
+// no other manager, and no printer, waiting.
+TEST_P(DeleteMarkedLock, NoKeyIsWaitedForWithTheLockHeld) {
+    const lock_release_case& c = GetParam();
+    write_file_bytes("emplist.dat", stored('a', '*') + stored('b', 0));
+    if (c.scratch_blocked) {
+        std::filesystem::create_directory("emplist.tmp");
+        write_file_bytes("emplist.tmp/keep", "k");
+    }
+    int waits_locked = 0;
+    script.on_wait = [&] {
+        if (!lock_free()) ++waits_locked;
+    };
+    script.keys({'Y', 'x'});
+    {
+        std::optional<failing_disk> disk;
+        if (c.disk_fails) disk.emplace(failing_disk::fails::writes, 0);
+        delete_marked();
+    }
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(script.waits.size(), 2u);
+    EXPECT_TRUE(frame_has(script.waits.back(), c.shown));
+    EXPECT_EQ(waits_locked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, DeleteMarkedLock,
+    ::testing::Values(lock_release_case{"RecordsDeleted", false, false, "1 Records Deleted."},
+                      lock_release_case{"ScratchFileRefused", true, false, "Can Create Temporary Data File."},
+                      lock_release_case{"CopyNotWritten", false, true, "Delete Failed: EMPLIST.DAT Unchanged."}),
+    by_case_name);
 
 // Killed at each step, Delete Marked leaves the old file or the new one,
 // whole; its lock goes with it, and the next run starts cleanly.

@@ -12,6 +12,7 @@
 #include "tests/support/failing_disk.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
+#include "tests/support/reader_only.h"
 #include "tests/support/settings_values.h"
 
 namespace {
@@ -509,15 +510,43 @@ TEST_F(SetupSystem, AFileThatCannotBeCreatedIsReportedAndNothingShows) {
     EXPECT_EQ(format_settings(mgr.settings), format_settings(before));
 }
 
+// Settings the user may read but not write: said at once, as a file that
+// cannot be created is, and the file stays its owner's, unchanged.
+TEST_F(SetupSystem, AFileThatMayNotBeWrittenIsReportedAndNothingShows) {
+    const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
+    write_file_bytes("printer.cfg", old);
+    ASSERT_TRUE(reader_only::make_read_only("printer.cfg"));
+    const int shown = reader_only::run([this] {
+        script.keys({'L', '8', 'Q', 'x'});
+        setup_system();
+        return script.waits.size() == 1 && shows_message(script.waits[0], "Can Not Open PRINTER.CFG File.") &&
+                       !frame_has(script.waits[0], "System Settings")
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+}
+
 TEST_F(SetupSystem, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
     // The disk fails as the new values are written: the old file stays.
     const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
     write_file_bytes("printer.cfg", old);
     script.keys({'L', '8', 'Q', 'x'});
+    // The lock has gone by the time the message waits for its key: no other
+    // manager waits on a person who leaves it on the screen.
+    bool locked_at_message = false;
+    script.on_wait = [&] {
+        directory_lock other;
+        if (script.waits.size() == 4)
+            locked_at_message = other.acquire("emplist.dat", lock_mode::exclusive) != lock_status::held;
+    };
     {
         failing_disk disk(failing_disk::fails::writes, 0);
         setup_system();
     }
+    EXPECT_FALSE(locked_at_message);
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];

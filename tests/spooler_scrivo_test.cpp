@@ -10,8 +10,11 @@
 // made for that date.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -324,6 +327,35 @@ TEST_F(ScrivoProcess, AnUncreatableDiskFileIsReportedAsAFailure) {
     EXPECT_EQ(r.err, "scrivo: directry.prn: Is a directory\n") << describe(r);
     EXPECT_FALSE(lp.called());
     EXPECT_TRUE(std::filesystem::is_directory("directry.prn"));
+}
+
+// Started under a file-size limit (`ulimit -f`) with the limit's signal at
+// its default, which would end the program at the first write past it: the
+// disk file that cannot be written is a failure like any other, said so,
+// and the old report stays.
+TEST_F(ScrivoProcess, AFileSizeLimitIsAFailedWriteNotAnEnd) {
+    write_settings(changed(disk_base, {.columns_per_page = 1}));
+    write_employees(large_directory(200));
+    const std::string previous(3000, 'p');
+    write_file_bytes("directry.prn", previous);
+
+    constexpr rlim_t limit_bytes = 1000;  // far less than the report
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = limit_bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // The child starts with SIGXFSZ at its default whatever this process has.
+    const auto previous_action = std::signal(SIGXFSZ, SIG_DFL);
+    const run_result r = run({"ALL"});
+    std::signal(SIGXFSZ, previous_action);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    ASSERT_TRUE(r.exited) << describe(r);
+    EXPECT_EQ(r.exit_code, 1) << describe(r);
+    EXPECT_EQ(r.err, "scrivo: directry.prn: File too large\n") << describe(r);
+    EXPECT_EQ(read_file_bytes("directry.prn"), previous);
+    EXPECT_FALSE(lp.called());
 }
 
 struct refusal_case {

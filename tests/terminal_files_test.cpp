@@ -197,6 +197,42 @@ TEST(TerminalFiles, APrinterThatFailsIsReported) {
     EXPECT_EQ(s.exit_status(), 0);
 }
 
+// Stopped with Ctrl-Z from a shell while the printer program runs, and
+// continued with fg: the terminal stays the printer program's until it
+// ends; only then does the manager's screen come back.
+TEST(TerminalFiles, ContinuedAfterCtrlZWhilePrintingTheMenuWaitsForThePrinter) {
+    files_session env(sample_employees);
+    tmux_session s("env PS1='PROMPT$ ' bash --norc --noprofile -i", env.dir.path());
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_text("PROMPT$")) << s.screen_text();
+    s.send_text(env.command());
+    s.send_keys("Enter");
+    ASSERT_TRUE(s.wait_for_text(menu_heading)) << s.screen_text();
+
+    s.send_text("p");
+    ASSERT_TRUE(s.wait_for_text("Printing Directory...")) << s.screen_text();
+    s.send_keys("C-z");
+    ASSERT_TRUE(s.wait_for_text("Stopped")) << s.screen_text();
+    s.send_text("clear; echo CONTINUED; fg");
+    s.send_keys("Enter");
+    // The spooler is still held: the printer program has not ended, and
+    // the shell's lines stay on the screen.
+    constexpr int menu_watch_ms = 1000;
+    EXPECT_FALSE(s.wait_for_text(menu_heading, menu_watch_ms)) << s.screen_text();
+    EXPECT_TRUE(s.wait_for_text("CONTINUED")) << s.screen_text();
+    EXPECT_FALSE(file_exists("lp.args"));
+
+    write_file_bytes("go", "");
+    ASSERT_TRUE(wait_for_file("lp.args")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(menu_heading)) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("Printer Program"), std::string::npos) << s.screen_text();
+    s.send_text("q");
+    ASSERT_TRUE(s.wait_for_text("PROMPT$")) << s.screen_text();
+    s.send_text("exit");
+    s.send_keys("Enter");
+    ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+}
+
 TEST(TerminalFiles, DeleteMarkedAndHighlightDeptRewriteTheEmployeeFile) {
     const std::string kept_1 = record("John", "Smith", "4321", "SALES");
     const std::string marked_1 = record("Mary", "Jones", "200", "HR", ' ', '*');
