@@ -185,6 +185,16 @@ public:
     explicit export_target(std::FILE* out) : stream_(out) {}
 
     bool open(const std::string& target, std::string& error) {
+        // A link to a device or FIFO (/dev/stdout, /dev/fd/N) is refused as
+        // the device itself is: replacing the link would put a regular file
+        // in the system's place of it, and the export would reach no one.
+        struct stat entry {}, reached {};
+        if (lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+            stat(target.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode) &&
+            !S_ISDIR(reached.st_mode)) {
+            error = target + ": " + file_error_reason(EINVAL);
+            return false;
+        }
         replacement_options o;
         o.links = link_rule::replace_link;
         o.new_file_mode = new_export_mode;

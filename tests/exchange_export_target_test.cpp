@@ -67,4 +67,27 @@ TEST_F(ExportTarget, ADeviceOrFifoIsRefusedAsNotARegularFile) {
     }
 }
 
+// "/dev/stdout" is a link to the process's standard output (a pipe, a
+// terminal): replaced by a regular file, as a link of one's own to a file
+// is, it took the system's /dev/stdout for a CSV file. A link to a device
+// or a FIFO is refused as the device itself is, and stays.
+TEST_F(ExportTarget, ALinkToADeviceOrFifoIsRefusedAndStays) {
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", "to-null"), 0);
+    ASSERT_EQ(symlink("pipe", "to-pipe"), 0);
+    for (const char* name : {"to-null", "to-pipe"}) {
+        for (const char* format : {"csv", "vcard"}) {
+            const shell_result r = run_shell({"--export", format, "--output", name});
+            EXPECT_EQ(r.status, 1) << name;
+            EXPECT_EQ(r.err, std::string("ringwell: ") + name + ": not a regular file\n");
+            struct stat st {};
+            ASSERT_EQ(lstat(name, &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " was replaced";
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat("pipe", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 }  // namespace
