@@ -222,6 +222,9 @@ public:
             return complete;
         }
         if (!complete) {
+            // A write that failed part way says why, as the last one does
+            // at commit.
+            if (file_.error() != 0) error = target_ + ": " + std::strerror(file_.error());
             file_.abandon();
             return false;
         }

@@ -112,6 +112,25 @@ TEST_F(ShellDiskFaults, AnExportOnAFullDiskIsSaidAndLeavesTheOldFile) {
     }
 }
 
+// An export larger than the file's write buffer meets the full disk while
+// it is still being written, not at its end: the message names the file
+// and the reason as it does when the last write fails.
+TEST_F(ShellDiskFaults, AnExportThatFillsTheDiskPartWayNamesTheFileAndTheReason) {
+    std::vector<employee_record> many;
+    for (int i = 0; i < 60000; ++i) many.push_back(entry("Baker" + std::to_string(i), "Carol", "4102", "SALES"));
+    write_file_bytes("emplist.dat", bytes_of(many));
+    write_file_bytes("out.csv", "old");
+    const std::vector<std::string> before = names_here();
+    for (const char* format : {"csv", "vcard"}) {
+        SCOPED_TRACE(format);
+        std::string err;
+        EXPECT_EQ(run_on_full_disk_of(100000, {"--export", format, "--output", "out.csv"}, err), 1);
+        EXPECT_EQ(err, "ringwell: out.csv: File too large\n");
+        EXPECT_EQ(read_file_bytes("out.csv"), "old");
+        EXPECT_EQ(names_here(), before);
+    }
+}
+
 TEST_F(ShellDiskFaults, AResultThatCannotBeWrittenOutIsAFailure) {
     // Standard output on a full device.
     struct output_case {
