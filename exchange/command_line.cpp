@@ -13,6 +13,7 @@
 #include "common/record.h"
 #include "common/replace_file.h"
 #include "common/settings.h"
+#include "exchange/csv.h"
 #include "exchange/directory_file.h"
 #include "exchange/export.h"
 #include "exchange/find.h"
@@ -321,7 +322,7 @@ int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
                      file.c_str());
         return status_failed;
     }
-    const import_plan plan = plan_import(parse_csv(bytes));
+    const import_plan plan = plan_import(parse_csv(bytes, csv_separator_of(bytes)));
     if (!plan.unknown_columns.empty()) {
         std::string list;
         for (const std::string& c : plan.unknown_columns) list += (list.empty() ? "\"" : ", \"") + c + "\"";

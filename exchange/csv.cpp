@@ -35,7 +35,14 @@ int no_space(unsigned char) { return 0; }
 
 }  // namespace
 
-csv_document parse_csv(std::string_view bytes) {
+char csv_separator_of(std::string_view bytes) {
+    const std::string_view first_line = bytes.substr(0, bytes.find('\n'));
+    const bool semicolons = first_line.find(';') != std::string_view::npos &&
+                            first_line.find(',') == std::string_view::npos;
+    return semicolons ? ';' : ',';
+}
+
+csv_document parse_csv(std::string_view bytes, char separator) {
     csv_document doc;
     if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark)
         bytes.remove_prefix(byte_order_mark.size());
@@ -47,6 +54,7 @@ csv_document parse_csv(std::string_view bytes) {
         return doc;
     }
     csv_set_space_func(&parser, no_space);
+    csv_set_delim(&parser, static_cast<unsigned char>(separator));
     csv_builder b;
     b.doc = &doc;
 

@@ -19,13 +19,18 @@ struct csv_document {
     std::string error;
 };
 
-// Reads CSV text: cells separated by commas, rows by LF or CR LF (the last
+// Reads CSV text: cells separated by commas (or the separator given), rows by LF or CR LF (the last
 // one may lack it), cells in double quotes holding commas, line breaks and
 // doubled quotes. A byte-order mark at the start is skipped. A quote inside
 // an unquoted cell, text after a closing quote or a quote never closed is
 // an error. Blanks around an unquoted cell are kept. Depends on nothing but
 // the bytes given, so it can be fed any input.
-csv_document parse_csv(std::string_view bytes);
+csv_document parse_csv(std::string_view bytes, char separator = ',');
+
+// The separator of a file to import: a semicolon where the first line (the
+// header row) holds semicolons and no comma, as spreadsheets set up for a
+// decimal comma save CSV; else a comma.
+char csv_separator_of(std::string_view bytes);
 
 // Appends one cell: in double quotes, with its quotes doubled, when it holds
 // a comma, a quote, a CR or an LF, or starts or ends with a blank; as it is

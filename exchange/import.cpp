@@ -162,6 +162,11 @@ import_plan plan_import(const csv_document& doc) {
 
     for (std::size_t r = 1; r < doc.rows.size(); ++r) {
         const csv_row& row = doc.rows[r];
+        // A row of empty cells, as a spreadsheet writes the empty rows of
+        // its used range, holds no entry, as a blank line holds none.
+        bool empty = true;
+        for (const std::string& cell : row.cells) empty = empty && cell.empty();
+        if (empty) continue;
         const std::string at = std::to_string(row.line) + ": ";
         if (row.cells.size() != header.cells.size()) {
             plan.problems.push_back(at + std::to_string(row.cells.size()) + " cells where the header has " +

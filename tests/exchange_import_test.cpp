@@ -102,6 +102,16 @@ TEST_F(Import, AcceptsWhatSpreadsheetsAndAddressBooksWrite) {
         {"unknown columns are ignored", "E-mail,Last Name,Notes\ncarol@example.com,Baker,x\n",
          {entry("Baker", "")}},
         {"a header with no rows", "Last Name\n", {}},
+        // A spreadsheet writes the empty rows of its used range as cells
+        // with nothing in them; they hold no entry, as a blank line holds none.
+        {"empty rows among and below the entries",
+         "Last Name,First Name,Extension\r\nBaker,Carol,4102\r\n,,\r\nCole,Dan,\r\n,,\r\n,,\r\n",
+         {entry("Baker", "Carol", "4102"), entry("Cole", "Dan")}},
+        // Spreadsheets set up for a decimal comma save "CSV" with semicolons.
+        {"cells separated by semicolons",
+         "\xEF\xBB\xBFLast Name;First Name;Extension;Department\r\n"
+         "Baker;Carol;4102;SALES\r\n\"Cole; Jr\";\"Dan\";1,5;\r\n;;;\r\n",
+         {entry("Baker", "Carol", "4102", "SALES"), entry("Cole; Jr", "Dan", "1,5")}},
     };
     for (const acceptance& c : cases) {
         std::remove("emplist.dat");

@@ -205,7 +205,10 @@ void check_whole_import(std::string_view csv, const import_plan& plan, const inj
 }  // namespace
 
 void fuzz_csv_import(const std::uint8_t* data, std::size_t size) {
-    const csv_document doc = parse_csv(input_bytes(data, size));
+    // Read as the import reads it: with semicolons where its first line
+    // has them and no comma.
+    const std::string_view bytes = input_bytes(data, size);
+    const csv_document doc = parse_csv(bytes, csv_separator_of(bytes));
     std::size_t last_line = 1;
     for (const csv_row& row : doc.rows) {
         require(row.line >= last_line, "rows know their lines, in order");
