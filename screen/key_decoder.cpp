@@ -290,3 +290,25 @@ wn_decoded wn_decode_key(std::string_view bytes, bool quiet, wn_input_charset ch
     if (first < 0x80) return key(1, first);
     return decode_character(bytes, quiet, charset);
 }
+
+wn_decoded wn_key_reader::next(std::string_view bytes, bool quiet) {
+    constexpr std::string_view paste_start = "\x1B[200~";
+    constexpr std::string_view paste_end = "\x1B[201~";
+    wn_decoded d = wn_decode_key(bytes, quiet, charset_);
+    if (d.status == wn_decode_status::need_more || bytes[0] != ESC) return d;
+    const std::string_view taken = bytes.substr(0, d.length);
+    if (taken == paste_start) {
+        in_paste_ = true;
+    } else if (taken == paste_end) {
+        in_paste_ = false;
+    } else if (in_paste_) {
+        const bool escape_key_alone = quiet && bytes.size() == 1;
+        if (escape_key_alone) {
+            in_paste_ = false;
+        } else if (d.status == wn_decode_status::event) {
+            d.status = wn_decode_status::ignored;
+            d.event = wn_event{};
+        }
+    }
+    return d;
+}

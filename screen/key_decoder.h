@@ -61,3 +61,24 @@ enum class wn_input_charset { utf8, latin1 };
 // and a cut-off character is refused. Empty input needs more.
 wn_decoded wn_decode_key(std::string_view bytes, bool quiet,
                          wn_input_charset charset = wn_input_charset::utf8);
+
+// Keys read one after another, knowing whether a bracketed paste is under
+// way: between the terminal's markers around a paste (ESC [ 200 ~ and
+// ESC [ 201 ~) the pasted text is typed, line breaks and tabs included,
+// but an escape byte in it is text a program once wrote, not a key: it is
+// dropped with the sequence it starts, so that a pasted ESC leaves no form
+// and the letters after it choose nothing at the menu. An Escape alone
+// once the input has gone quiet is the key all the same, and ends the
+// paste, so that a terminal that never sends the end marker keeps Escape.
+class wn_key_reader {
+public:
+    explicit wn_key_reader(wn_input_charset charset = wn_input_charset::utf8) : charset_(charset) {}
+    void set_charset(wn_input_charset charset) { charset_ = charset; }
+    // As wn_decode_key, with what a paste holds ignored as above.
+    wn_decoded next(std::string_view bytes, bool quiet);
+    bool in_paste() const { return in_paste_; }
+
+private:
+    wn_input_charset charset_;
+    bool in_paste_ = false;
+};

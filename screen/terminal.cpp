@@ -304,6 +304,7 @@ private:
     int width_ = 0;   // the terminal's size as last seen
     int height_ = 0;
     wn_input_charset charset_ = wn_input_charset::utf8;
+    wn_key_reader reader_;
     std::string input_;  // bytes read and not yet decoded
     // The last click, for telling a double click (which curses would
     // report as one click) from a second click.
@@ -327,6 +328,7 @@ bool terminal_backend::start(const char* program_name) {
     const char* codeset = nl_langinfo(CODESET);
     unicode_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     charset_ = unicode_ ? wn_input_charset::utf8 : wn_input_charset::latin1;
+    reader_.set_charset(charset_);
 
     if (!screen_) {
         g_have_termios = tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
@@ -538,7 +540,7 @@ bool terminal_backend::repeated_click(const wn_event& event) {
 // quiet, so an incomplete start is settled.
 bool terminal_backend::next_decoded(bool quiet, wn_event& event) {
     while (!input_.empty()) {
-        const wn_decoded d = wn_decode_key(input_, quiet, charset_);
+        const wn_decoded d = reader_.next(input_, quiet);
         if (d.status == wn_decode_status::need_more) return false;
         input_.erase(0, d.length);
         if (d.status == wn_decode_status::ignored) continue;

@@ -25,7 +25,7 @@ wn_test_backend& wn_test_backend::text(std::string_view chars) {
 
 wn_test_backend& wn_test_backend::bytes(std::string_view raw) {
     while (!raw.empty()) {
-        const wn_decoded d = wn_decode_key(raw, true);
+        const wn_decoded d = reader_.next(raw, true);
         if (d.status == wn_decode_status::event) events_.push_back(d.event);
         raw.remove_prefix(d.length);
     }

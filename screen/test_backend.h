@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "screen/backend.h"
+#include "screen/key_decoder.h"
 
 struct wn_script_exhausted : std::runtime_error {
     wn_script_exhausted() : std::runtime_error("the test script ran out of keys") {}
@@ -49,6 +50,7 @@ public:
 
 private:
     std::deque<wn_event> events_;
+    wn_key_reader reader_;  // bytes() read as the terminal reads them, a paste known across calls
     wn_frame last_{};
     int paused_ms_ = 0;
     int shows_ = 0;

@@ -69,6 +69,24 @@ TEST_F(AddEmployee, EnterSavesTheEntryAndOpensAFreshForm) {
     EXPECT_EQ(row(8), std::string(80, ' '));
 }
 
+// A paste is text: the escape bytes a pasted text may hold (a lone ESC,
+// one that starts a cursor key's sequence) are neither Escape, which left
+// the form with what was typed so far, nor a key; the letters after them
+// are typed in the field instead of choosing at the menu (a pasted
+// "ESC d y" once reached Delete Marked and answered it). Line breaks in a
+// paste are Enter, as typed.
+TEST_F(AddEmployee, APastedEscapeIsNoKeyAndThePasteStaysText) {
+    script.bytes("\x1B[200~jo\x1B" "dy\x1B[Ahn\x1BOB\x1B[201~");
+    script.bytes("\r").bytes("\x1B[200~smith\r4321\x1B\x1B[201~\r");
+    type_entry({"y", "SALES", "N"});
+    script.key(ENTER);
+    script.key(ESC);
+    add_employees();
+
+    expect_new_record(file(), {"Jodyhn", "Smith", "4321", "SALES", '*'});
+    EXPECT_EQ(script.pending(), 0u);
+}
+
 TEST_F(AddEmployee, EscapeAfterANameSavesTheEntryAndEnds) {
     script.key(ENTER).text("Jones").key(ESC);
     add_employees();

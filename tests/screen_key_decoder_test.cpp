@@ -221,3 +221,55 @@ TEST(KeyDecoder, Latin1Input) {
 }
 
 }  // namespace
+
+// The reader of a paste: the text typed, escape bytes and what they start
+// dropped until the end marker; a lone Escape once the input is quiet is
+// the key all the same and ends the paste, so a lost end marker does not
+// keep Escape away.
+namespace {
+
+// The key codes the reader gives for the bytes, read as one input that
+// then goes quiet; -1 for a click or a refused character.
+std::vector<int> codes_read(wn_key_reader& reader, std::string_view bytes) {
+    std::vector<int> codes;
+    while (!bytes.empty()) {
+        const wn_decoded d = reader.next(bytes, true);
+        if (d.status == wn_decode_status::event)
+            codes.push_back(d.event.kind == wn_event::key ? d.event.code : -1);
+        bytes.remove_prefix(d.length);
+    }
+    return codes;
+}
+
+}  // namespace
+
+TEST(KeyReader, APasteIsItsTextWithoutEscapes) {
+    struct paste_case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> codes;
+    } cases[] = {
+        {"text and an accent", "\x1B[200~Zo\xC3\xAB\x1B[201~", {'Z', 'o', 0x89}},
+        {"a lone ESC and letters", "\x1B[200~a\x1B" "dy\x1B[201~", {'a', 'd', 'y'}},
+        {"cursor and function keys", "\x1B[200~\x1B[A\x1BOP\x1B[15~b\x1B[201~", {'b'}},
+        {"line break and tab as typed", "\x1B[200~a\rb\tc\x1B[201~",
+         {'a', WN_KEY_ENTER, 'b', WN_KEY_TAB, 'c'}},
+        {"keys again after the end", "\x1B[200~\x1B[201~\x1B[A\x1B" "d", {WN_KEY_UP, WN_KEY_ESC, 'd'}},
+    };
+    for (const paste_case& c : cases) {
+        wn_key_reader reader;
+        EXPECT_EQ(codes_read(reader, c.bytes), c.codes) << c.what;
+        EXPECT_FALSE(reader.in_paste()) << c.what;
+    }
+}
+
+TEST(KeyReader, AQuietLoneEscapeIsTheKeyAndEndsAPaste) {
+    wn_key_reader reader;
+    EXPECT_EQ(codes_read(reader, "\x1B[200~ab"), (std::vector<int>{'a', 'b'}));
+    EXPECT_TRUE(reader.in_paste());
+    // Part of a sequence, not yet quiet: more is awaited.
+    EXPECT_EQ(reader.next("\x1B", false).status, wn_decode_status::need_more);
+    EXPECT_EQ(codes_read(reader, "\x1B"), std::vector<int>{WN_KEY_ESC});
+    EXPECT_FALSE(reader.in_paste());
+    EXPECT_EQ(codes_read(reader, "\x1B[A"), std::vector<int>{WN_KEY_UP});
+}
