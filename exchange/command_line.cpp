@@ -259,6 +259,16 @@ bool is_own_file(const std::string& output) {
     return false;
 }
 
+// Whether the --output name is a link that leads to the file standard
+// output writes to, as "/dev/stdout" and "/proc/self/fd/1" are: the
+// export goes there as with "-", and the link (the system's own) stays.
+bool leads_to_standard_output(const std::string& output, std::FILE* out) {
+    struct stat entry {}, reached {}, stream {};
+    return lstat(output.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+           stat(output.c_str(), &reached) == 0 && fstat(fileno(out), &stream) == 0 &&
+           reached.st_dev == stream.st_dev && reached.st_ino == stream.st_ino;
+}
+
 int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
     export_options options;
     options.format = cmd.format == "csv" ? export_format::csv : export_format::vcard;
@@ -278,7 +288,9 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
         return status_failed;
     }
     export_target target(out);
-    if (cmd.has_output && cmd.output != "-" && !target.open(cmd.output, error)) {
+    const bool to_standard_output =
+        !cmd.has_output || cmd.output == "-" || leads_to_standard_output(cmd.output, out);
+    if (!to_standard_output && !target.open(cmd.output, error)) {
         std::fprintf(err, "ringwell: %s\n", error.c_str());
         return status_failed;
     }

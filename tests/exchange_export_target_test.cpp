@@ -90,4 +90,30 @@ TEST_F(ExportTarget, ALinkToADeviceOrFifoIsRefusedAndStays) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A link that leads to the file standard output writes to ("/dev/stdout",
+// "/proc/self/fd/1" when the output goes to a file) is standard output, as
+// "-" is: replaced by a regular file, it put the export in the system's
+// /dev/stdout and left the real output empty.
+TEST_F(ExportTarget, ALinkToStandardOutputsFileWritesToStandardOutput) {
+    for (const char* format : {"csv", "vcard"}) {
+        SCOPED_TRACE(format);
+        std::FILE* out = std::fopen("result.txt", "w+");
+        ASSERT_NE(out, nullptr);
+        const std::string fd_link = "/proc/self/fd/" + std::to_string(fileno(out));
+        ASSERT_EQ(symlink(fd_link.c_str(), "stdout-link"), 0);
+        std::FILE* err = std::tmpfile();
+        const int status = run_shell_command({"--export", format, "--output", "stdout-link"}, out, err);
+        std::fclose(out);
+        EXPECT_EQ(read_back(err), "");
+        EXPECT_EQ(status, 0);
+        struct stat st {};
+        ASSERT_EQ(lstat("stdout-link", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+        const std::string written = read_file_bytes("result.txt");
+        EXPECT_EQ(written, run_shell({"--export", format}).out);
+        EXPECT_NE(written.find("Baker"), std::string::npos);
+        ASSERT_EQ(unlink("stdout-link"), 0);
+    }
+}
+
 }  // namespace
