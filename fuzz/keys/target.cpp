@@ -9,7 +9,10 @@
 //   as the same key as with the input that follows them, at once or once
 //   the input is quiet (a sequence cut off for being longer than any
 //   terminal sends is the one exception);
-// - a click lies on the screen.
+// - a click lies on the screen;
+// - read one after another through the paste-aware reader, the same bytes
+//   give the decoder's keys outside a paste, and inside one never an
+//   Escape key but a lone Escape once the input is quiet, which ends it.
 //
 // The input: one byte whose lowest bit chooses Latin-1 over UTF-8, then the
 // terminal's bytes.
@@ -17,6 +20,7 @@
 
 #include "fuzz/check.h"
 #include "screen/key_decoder.h"
+#include "screen/kit.h"
 
 namespace {
 
@@ -43,6 +47,31 @@ void check_settled(const wn_decoded& d, std::size_t available) {
     if (d.event.kind == wn_event::click)
         require(d.event.row >= 0 && d.event.row < WN_ROWS && d.event.col >= 0 && d.event.col < WN_COLS,
                 "a click lies on the screen");
+}
+
+// The same bytes through the reader that knows about pastes; where no
+// paste is under way it reads as the decoder does.
+void check_paste_reading(std::string_view rest, wn_input_charset charset) {
+    wn_key_reader reader(charset);
+    while (!rest.empty()) {
+        const bool was_in_paste = reader.in_paste();
+        bool quiet = false;
+        wn_decoded d = reader.next(rest, quiet);
+        if (d.status == wn_decode_status::need_more) {
+            quiet = true;
+            d = reader.next(rest, quiet);
+        }
+        check_settled(d, rest.size());
+        const bool escape_key = d.status == wn_decode_status::event && d.event.kind == wn_event::key &&
+                                wn_is_escape(d.event.code);
+        if (!was_in_paste) {
+            require(same(d, wn_decode_key(rest, quiet, charset)), "outside a paste the reader reads as the decoder");
+        } else if (escape_key) {
+            require(quiet && rest.size() == 1 && !reader.in_paste(),
+                    "inside a paste only a lone Escape on quiet input is the key, and it ends the paste");
+        }
+        rest.remove_prefix(d.length);
+    }
 }
 
 }  // namespace
@@ -78,4 +107,5 @@ void fuzz_key_decoder(const std::uint8_t* data, std::size_t size) {
         }
         rest.remove_prefix(d.length);
     }
+    check_paste_reading(input_bytes(data + 1, size - 1), charset);
 }
