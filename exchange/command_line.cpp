@@ -391,7 +391,13 @@ int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "%zu %s imported", appended, appended == 1 ? "entry" : "entries");
     if (duplicates > 0) std::fprintf(out, " (%zu already in the directory)", duplicates);
     std::fprintf(out, "\n");
-    return flushed(out, err, status_done, status_failed);
+    const int status = flushed(out, err, status_done, status_failed);
+    // The entries are in the directory all the same: said, so that nobody
+    // imports the file again for a count that did not show.
+    if (status != status_done)
+        std::fprintf(err, "ringwell: %s: %zu %s imported all the same\n", file.c_str(), appended,
+                     appended == 1 ? "entry" : "entries");
+    return status;
 }
 
 }  // namespace

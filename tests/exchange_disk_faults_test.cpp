@@ -133,16 +133,19 @@ TEST_F(ShellDiskFaults, AnExportThatFillsTheDiskPartWayNamesTheFileAndTheReason)
 
 TEST_F(ShellDiskFaults, AResultThatCannotBeWrittenOutIsAFailure) {
     // Standard output on a full device.
+    const std::string full = "ringwell: standard output: No space left on device\n";
     struct output_case {
         std::vector<std::string> args;
         int status;
+        std::string said;
     } cases[] = {
-        {{"--find", "ann"}, 2},
-        {{"--export", "csv"}, 1},
-        {{"--export", "vcard"}, 1},
-        {{"--help"}, 1},
-        {{"--version"}, 1},
-        {{"--import", "staff.csv"}, 1},
+        {{"--find", "ann"}, 2, full},
+        {{"--export", "csv"}, 1, full},
+        {{"--export", "vcard"}, 1, full},
+        {{"--help"}, 1, full},
+        {{"--version"}, 1, full},
+        // The entries went in: said, so that the file is not imported twice.
+        {{"--import", "staff.csv"}, 1, full + "ringwell: staff.csv: 3 entries imported all the same\n"},
     };
     for (const output_case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -153,7 +156,7 @@ TEST_F(ShellDiskFaults, AResultThatCannotBeWrittenOutIsAFailure) {
         std::fclose(out);
         const std::string said = read_back(err);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(said, "ringwell: standard output: No space left on device\n");
+        EXPECT_EQ(said, c.said);
     }
 }
 
