@@ -156,10 +156,14 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
     scoped_fd file{open_regular_file(path, O_RDWR, 0)};
     if (file.fd < 0) return file_result::cannot_open;
 
-    std::vector<char> piece(piece_bytes);
+    // The scan's pieces are the copying read's: the piece and its copy as
+    // read stay in the processor's cache while they are read, changed and
+    // written back.
+    constexpr std::size_t scan_bytes = records_per_read_piece * employee_record_size;
+    std::vector<char> piece(scan_bytes);
     // The piece's bytes as read (whole_scan only), so that a run whose
     // write fails part way can be put back.
-    std::vector<char> as_read(locking == scan_locking::whole_scan ? piece_bytes : 0);
+    std::vector<char> as_read(locking == scan_locking::whole_scan ? scan_bytes : 0);
     file_result result = file_result::done;
     for (off_t at = 0; result == file_result::done;) {
         ssize_t got;
@@ -169,7 +173,7 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
                 result = lock_result(read_lock.acquire(path, lock_mode::shared, wait));
                 if (result != file_result::done) break;
             }
-            got = pread_full(file.fd, piece.data(), piece_bytes, at);
+            got = pread_full(file.fd, piece.data(), scan_bytes, at);
         }
         if (got < 0) {
             result = file_result::read_failed;
@@ -215,7 +219,7 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
             run_end = i + 1;
         }
         if (result == file_result::done) write_run();
-        if (static_cast<std::size_t>(got) < piece_bytes) break;
+        if (static_cast<std::size_t>(got) < scan_bytes) break;
         at += got;
     }
     index = -1;

@@ -35,11 +35,14 @@ enum class file_result {
 // instead of one call per record.
 constexpr std::size_t records_per_piece = 4096;
 constexpr std::size_t piece_bytes = records_per_piece * employee_record_size;
-// The copying read (read_employee_pieces) takes smaller pieces, 113 KB, which
-// stay in the processor's cache, where the kernel copies into them fastest
+// The copying read (read_employee_pieces) and the in-place scan take smaller
+// pieces, 113 KB, which stay in the processor's cache, where the kernel
+// copies into them fastest and the scan's changes and write-back find them
 // (ringwell --find on 1,000,000 records: 186 ms with pieces of 4,096
-// records, 115 ms so). A divisor of records_per_piece: every end of a piece
-// of the one is an end of a piece of the other.
+// records, 115 ms so; Clear Highlights on 1,000,000, half rewritten: 117 ms
+// -> 47 ms, and Edit at the last record 108 ms -> 56 ms). A divisor of
+// records_per_piece: every end of a piece of the one is an end of a piece of
+// the other.
 constexpr std::size_t records_per_read_piece = 512;
 static_assert(records_per_piece % records_per_read_piece == 0);
 
