@@ -259,13 +259,13 @@ bool is_own_file(const std::string& output) {
     return false;
 }
 
-// Whether the --output name is a link that leads to the file standard
-// output writes to, as "/dev/stdout" and "/proc/self/fd/1" are: the
-// export goes there as with "-", and the link (the system's own) stays.
-bool leads_to_standard_output(const std::string& output, std::FILE* out) {
+// Whether the --output name is a link that leads to the file the stream
+// writes to or reads from, as "/dev/stdout" and "/proc/self/fd/1" lead to
+// standard output's.
+bool leads_to_stream(const std::string& output, std::FILE* stream_file) {
     struct stat entry {}, reached {}, stream {};
     return lstat(output.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-           stat(output.c_str(), &reached) == 0 && fstat(fileno(out), &stream) == 0 &&
+           stat(output.c_str(), &reached) == 0 && fstat(fileno(stream_file), &stream) == 0 &&
            reached.st_dev == stream.st_dev && reached.st_ino == stream.st_ino;
 }
 
@@ -287,9 +287,21 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
                      cmd.output.c_str());
         return status_failed;
     }
+    // A link to standard error's or input's file ("/dev/stderr" with the
+    // errors sent to a file) is the system's own: replacing it would put the
+    // export in its place. (A link to a device or FIFO is refused as such
+    // below.)
+    struct stat reached {};
+    if (cmd.has_output && stat(cmd.output.c_str(), &reached) == 0 && S_ISREG(reached.st_mode) &&
+        (leads_to_stream(cmd.output, err) || leads_to_stream(cmd.output, stdin))) {
+        std::fprintf(err, "ringwell: %s: standard error or input; the export was not written\n",
+                     cmd.output.c_str());
+        return status_failed;
+    }
     export_target target(out);
-    const bool to_standard_output =
-        !cmd.has_output || cmd.output == "-" || leads_to_standard_output(cmd.output, out);
+    // A link to standard output's file: the export goes there as with "-",
+    // and the link stays.
+    const bool to_standard_output = !cmd.has_output || cmd.output == "-" || leads_to_stream(cmd.output, out);
     if (!to_standard_output && !target.open(cmd.output, error)) {
         std::fprintf(err, "ringwell: %s\n", error.c_str());
         return status_failed;

@@ -116,4 +116,21 @@ TEST_F(ExportTarget, ALinkToStandardOutputsFileWritesToStandardOutput) {
     }
 }
 
+TEST_F(ExportTarget, ALinkToStandardErrorsFileIsRefusedAndStays) {
+    std::FILE* err = std::fopen("errors.txt", "w+");
+    ASSERT_NE(err, nullptr);
+    const std::string fd_link = "/proc/self/fd/" + std::to_string(fileno(err));
+    ASSERT_EQ(symlink(fd_link.c_str(), "stderr-link"), 0);
+    std::FILE* out = std::tmpfile();
+    const int status = run_shell_command({"--export", "csv", "--output", "stderr-link"}, out, err);
+    std::fclose(err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(read_back(out), "");
+    EXPECT_EQ(read_file_bytes("errors.txt"),
+              "ringwell: stderr-link: standard error or input; the export was not written\n");
+    struct stat st {};
+    ASSERT_EQ(lstat("stderr-link", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+}
+
 }  // namespace
