@@ -6,29 +6,21 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <functional>
 
+#include "tests/support/child_process.h"
+
 // Runs work in the child; its result becomes the child's exit status.
-// The result, or -1 when the child did not end normally.
+// The result, or -1 when the limit could not be set or the child did not
+// end normally.
 inline int run_on_full_disk(std::size_t file_size_limit, const std::function<int()>& work) {
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{file_size_limit, file_size_limit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        int status = 1;
-        try {
-            status = work();
-        } catch (...) {
-        }
-        _exit(status);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return child_process::run(
+        [&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{file_size_limit, file_size_limit};
+            return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        },
+        work);
 }

@@ -9,11 +9,12 @@
 
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+
+#include "tests/support/child_process.h"
 
 namespace reader_only {
 
@@ -36,22 +37,12 @@ inline bool make_read_only(const std::string& path) {
 // normally.
 inline int run(const std::function<int()>& work) {
     if (chmod(".", open_to_all) != 0) return -1;
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(other_group) != 0 || setuid(other_user) != 0))
-            _exit(255);
-        int status = 1;
-        try {
-            status = work();
-        } catch (...) {
-        }
-        _exit(status);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
-    return WEXITSTATUS(status);
+    return child_process::run(
+        [] {
+            return geteuid() != 0 ||
+                   (setgroups(0, nullptr) == 0 && setgid(other_group) == 0 && setuid(other_user) == 0);
+        },
+        work);
 }
 
 }  // namespace reader_only
