@@ -129,47 +129,68 @@ std::string folded(const std::string& text) {
     return f;
 }
 
-TEST(FindLetterCase, TheQueryFindsWhatAPlainSearchOfTheFoldedFieldsFinds) {
-    draw d;
-    std::vector<employee_record> records(drawn_records);
-    std::vector<std::vector<std::string>> folded_fields;  // each record's four texts
-    for (employee_record& r : records) {
+// Drawn records, each with its four texts as stored and folded.
+struct drawn_directory {
+    std::vector<employee_record> records;
+    std::vector<std::vector<std::string>> texts;
+    std::vector<std::vector<std::string>> folded_texts;
+};
+
+drawn_directory draw_directory(draw& d) {
+    drawn_directory dir;
+    dir.records.resize(drawn_records);
+    for (employee_record& r : dir.records) {
         clear_employee_record(r);
         fill(r.last_name, d.text(sizeof r.last_name), d);
         fill(r.first_name, d.text(sizeof r.first_name), d);
         fill(r.phone_ext, d.text(sizeof r.phone_ext), d);
         fill(r.dept_code, d.text(sizeof r.dept_code), d);
-        folded_fields.push_back({folded(field_text(r.last_name)), folded(field_text(r.first_name)),
-                                 folded(field_text(r.phone_ext)), folded(field_text(r.dept_code))});
+        dir.texts.push_back({field_text(r.last_name), field_text(r.first_name), field_text(r.phone_ext),
+                             field_text(r.dept_code)});
+        std::vector<std::string> f;
+        for (const std::string& text : dir.texts.back()) f.push_back(folded(text));
+        dir.folded_texts.push_back(f);
     }
+    return dir;
+}
+
+// In how many records the look-up finds the word, each checked against a
+// plain search of the folded texts; the first record where the two differ
+// fails the test.
+int checked_matches(const std::string& word, const drawn_directory& dir) {
+    entry_query q;
+    std::string error;
+    if (!q.set_words({cp437_to_utf8(word)}, error)) {
+        ADD_FAILURE() << error;
+        return 0;
+    }
+    const std::string key = folded(word);
     int matched = 0;
-    for (int w = 0; w < drawn_words; ++w) {
-        const std::string word = d.text(4);
-        entry_query q;
-        std::string error;
-        ASSERT_TRUE(q.set_words({cp437_to_utf8(word)}, error)) << error;
-        const std::string key = folded(word);
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            bool plain = false;
-            for (const std::string& text : folded_fields[i])
-                plain = plain || text.find(key) != std::string::npos;
-            const employee_record& r = records[i];
-            ASSERT_EQ(q.matches(r), plain) << "word " << cp437_to_utf8(word) << " in "
-                                           << cp437_to_utf8(field_text(r.last_name)) << " / "
-                                           << cp437_to_utf8(field_text(r.first_name)) << " / "
-                                           << cp437_to_utf8(field_text(r.phone_ext)) << " / "
-                                           << cp437_to_utf8(field_text(r.dept_code));
-            matched += plain;
+    for (std::size_t i = 0; i < dir.records.size(); ++i) {
+        bool plain = false;
+        for (const std::string& text : dir.folded_texts[i]) plain = plain || text.find(key) != std::string::npos;
+        if (q.matches(dir.records[i]) != plain) {
+            const std::vector<std::string>& t = dir.texts[i];
+            ADD_FAILURE() << "word " << cp437_to_utf8(word) << " (" << word.size() << " bytes) "
+                          << (plain ? "not found" : "found") << " in record " << i << ": "
+                          << cp437_to_utf8(t[0]) << " / " << cp437_to_utf8(t[1]) << " / "
+                          << cp437_to_utf8(t[2]) << " / " << cp437_to_utf8(t[3]);
+            return matched;
         }
+        matched += plain;
     }
+    return matched;
+}
+
+TEST(FindLetterCase, TheQueryFindsWhatAPlainSearchOfTheFoldedFieldsFinds) {
+    draw d;
+    const drawn_directory dir = draw_directory(d);
+    int matched = 0;
+    for (int w = 0; w < drawn_words; ++w) matched += checked_matches(d.text(4), dir);
     // Enough of both answers that a wrong one would show.
     EXPECT_GT(matched, drawn_records * drawn_words / 50);
     EXPECT_LT(matched, drawn_records * drawn_words / 2);
 }
-
-}  // namespace
-
-namespace {
 
 // The look-up first passes over records without the word's first byte
 // at a place a word may start and its last byte the word's length on:
@@ -178,17 +199,7 @@ namespace {
 // where a plain search of the folded fields finds them.
 TEST(FindLetterCase, WordsOfEveryLengthAreFoundWhereAPlainSearchFindsThem) {
     draw d;
-    std::vector<employee_record> records(drawn_records);
-    std::vector<std::vector<std::string>> texts;  // each record's four texts as stored
-    for (employee_record& r : records) {
-        clear_employee_record(r);
-        fill(r.last_name, d.text(sizeof r.last_name), d);
-        fill(r.first_name, d.text(sizeof r.first_name), d);
-        fill(r.phone_ext, d.text(sizeof r.phone_ext), d);
-        fill(r.dept_code, d.text(sizeof r.dept_code), d);
-        texts.push_back({field_text(r.last_name), field_text(r.first_name), field_text(r.phone_ext),
-                         field_text(r.dept_code)});
-    }
+    const drawn_directory dir = draw_directory(d);
     constexpr std::size_t longest_word = sizeof(employee_record::last_name) + 1;
     constexpr int words_per_length = 40;
     for (std::size_t length = 1; length <= longest_word; ++length) {
@@ -201,23 +212,12 @@ TEST(FindLetterCase, WordsOfEveryLengthAreFoundWhereAPlainSearchFindsThem) {
             // one is.
             constexpr int tries = 1000;
             for (int t = 0; w % 2 == 1 && t < tries; ++t) {
-                const std::string& text = texts[d.below(drawn_records)][d.below(4)];
+                const std::string& text = dir.texts[d.below(drawn_records)][d.below(4)];
                 if (text.size() < length) continue;
                 word = text.substr(d.below(static_cast<std::uint32_t>(text.size() - length + 1)), length);
                 break;
             }
-            entry_query q;
-            std::string error;
-            ASSERT_TRUE(q.set_words({cp437_to_utf8(word)}, error)) << error;
-            const std::string key = folded(word);
-            for (std::size_t i = 0; i < records.size(); ++i) {
-                bool plain = false;
-                for (const std::string& text : texts[i])
-                    plain = plain || folded(text).find(key) != std::string::npos;
-                ASSERT_EQ(q.matches(records[i]), plain)
-                    << "word " << cp437_to_utf8(word) << " (" << length << " bytes) in record " << i;
-                matched += plain;
-            }
+            matched += checked_matches(word, dir);
         }
         // Words cut from the texts are found, up to the widest field.
         if (length <= sizeof(employee_record::last_name)) {
