@@ -116,6 +116,20 @@ TEST_F(ExportTarget, ALinkToStandardOutputsFileWritesToStandardOutput) {
     }
 }
 
+// Standard output and error in one file (">log 2>&1"): a link to it is
+// standard output's, and the export goes there as it does when the errors
+// go elsewhere.
+TEST_F(ExportTarget, ALinkToStandardOutputsFileWritesThereWhenStandardErrorSharesIt) {
+    std::FILE* both = std::fopen("log.txt", "w+");
+    ASSERT_NE(both, nullptr);
+    const std::string fd_link = "/proc/self/fd/" + std::to_string(fileno(both));
+    ASSERT_EQ(symlink(fd_link.c_str(), "stdout-link"), 0);
+    const int status = run_shell_command({"--export", "csv", "--output", "stdout-link"}, both, both);
+    std::fclose(both);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file_bytes("log.txt"), run_shell({"--export", "csv"}).out);
+}
+
 TEST_F(ExportTarget, ALinkToStandardErrorsFileIsRefusedAndStays) {
     std::FILE* err = std::fopen("errors.txt", "w+");
     ASSERT_NE(err, nullptr);

@@ -124,6 +124,27 @@ TEST_F(Import, AcceptsWhatSpreadsheetsAndAddressBooksWrite) {
     }
 }
 
+// The header row decides the separator, as the parser reads it: the first
+// row with cells, whatever blank line stands before it, and a header cell
+// of an ignored column may hold a comma.
+TEST_F(Import, ASemicolonHeaderIsReadWithSemicolonsWhateverStandsAroundIt) {
+    const struct {
+        const char* what;
+        std::string csv;
+    } cases[] = {
+        {"a blank line before the header", "\r\nLast Name;First Name;Extension\r\nBaker;Carol;4102\r\n"},
+        {"an unknown column whose name holds a comma",
+         "Last Name;First Name;Extension;Notes, private\r\nBaker;Carol;4102;x\r\n"},
+        {"the same name quoted", "Last Name;First Name;Extension;\"Notes, private\"\r\nBaker;Carol;4102;x\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::remove("emplist.dat");
+        const shell_result r = import(c.csv);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(read_file_bytes("emplist.dat"), bytes_of({entry("Baker", "Carol", "4102")})) << c.what;
+    }
+}
+
 TEST_F(Import, ListsUnknownColumnsOnStderr) {
     const shell_result r = import("E-mail,Last Name,Notes\ncarol@example.com,Baker,x\n");
     EXPECT_EQ(r.err, "ringwell: staff.csv: ignored, not known: \"E-mail\", \"Notes\"\n");
