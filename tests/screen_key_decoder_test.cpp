@@ -273,3 +273,14 @@ TEST(KeyReader, AQuietLoneEscapeIsTheKeyAndEndsAPaste) {
     EXPECT_FALSE(reader.in_paste());
     EXPECT_EQ(codes_read(reader, "\x1B[A"), std::vector<int>{WN_KEY_UP});
 }
+
+// Text a program wrote holds ESC [ M (delete a line) as often as any other
+// sequence; read as the start of a mouse report it took the three bytes
+// behind it, here the start of the paste's end marker, and the paste never
+// ended: every cursor key after it was dropped.
+TEST(KeyReader, APastedDeleteLineSequenceDoesNotSwallowThePastesEnd) {
+    wn_key_reader reader;
+    EXPECT_EQ(codes_read(reader, "\x1B[200~ab\x1B[M\x1B[201~"), (std::vector<int>{'a', 'b'}));
+    EXPECT_FALSE(reader.in_paste());
+    EXPECT_EQ(codes_read(reader, "\x1B[A"), std::vector<int>{WN_KEY_UP});
+}
