@@ -67,6 +67,20 @@ TEST_F(ExportTarget, ADeviceOrFifoIsRefusedAsNotARegularFile) {
     }
 }
 
+// A link to a directory (as /dev/fd is one to /proc/self/fd) is refused as
+// the directory itself is, and stays: replaced, it took the link's place
+// with a CSV file.
+TEST_F(ExportTarget, ALinkToADirectoryIsRefusedAndStays) {
+    ASSERT_EQ(mkdir("sub", 0700), 0);
+    ASSERT_EQ(symlink("sub", "to-dir"), 0);
+    EXPECT_EQ(run_shell({"--export", "csv", "--output", "sub"}).status, 1);
+    const shell_result r = run_shell({"--export", "csv", "--output", "to-dir"});
+    EXPECT_EQ(r.status, 1);
+    struct stat st {};
+    ASSERT_EQ(lstat("to-dir", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+}
+
 // "/dev/stdout" is a link to the process's standard output (a pipe, a
 // terminal): replaced by a regular file, as a link of one's own to a file
 // is, it took the system's /dev/stdout for a CSV file. A link to a device
