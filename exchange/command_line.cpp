@@ -189,11 +189,11 @@ public:
         // A link to a device or FIFO (/dev/stdout, /dev/fd/N) is refused as
         // the device itself is: replacing the link would put a regular file
         // in the system's place of it, and the export would reach no one.
+        // A link to a directory (/dev/fd) is refused as the directory is.
         struct stat entry {}, reached {};
         if (lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-            stat(target.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode) &&
-            !S_ISDIR(reached.st_mode)) {
-            error = target + ": " + file_error_reason(EINVAL);
+            stat(target.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode)) {
+            error = target + ": " + file_error_reason(S_ISDIR(reached.st_mode) ? EISDIR : EINVAL);
             return false;
         }
         replacement_options o;
@@ -246,9 +246,7 @@ private:
 // directory's own files (the data file, reached by its name or through the
 // link it may be, its lock file, the settings), which an export must never
 // take the place of.
-bool is_own_file(const std::string& output) {
-    struct stat entry {};
-    if (lstat(output.c_str(), &entry) != 0) return false;
+bool is_own(const struct stat& entry) {
     auto same = [&](const struct stat& s) { return s.st_dev == entry.st_dev && s.st_ino == entry.st_ino; };
     const std::string lock = lock_path_for(employee_file_name);
     for (const char* own : {employee_file_name, settings_file_name, lock.c_str()}) {
@@ -257,6 +255,20 @@ bool is_own_file(const std::string& output) {
         if (stat(own, &s) == 0 && same(s)) return true;
     }
     return false;
+}
+
+// A link of one's own to one of them is only a name: the export replaces
+// the link, and the file stays.
+bool is_own_file(const std::string& output) {
+    struct stat entry {};
+    return lstat(output.c_str(), &entry) == 0 && is_own(entry);
+}
+
+// Whether standard output itself is one of the directory's own files
+// (`--export csv >> emplist.dat`), which would then be read back as records.
+bool is_own_stream(std::FILE* out) {
+    struct stat entry {};
+    return fstat(fileno(out), &entry) == 0 && S_ISREG(entry.st_mode) && is_own(entry);
 }
 
 // Whether the --output name is a link that leads to the file the stream
@@ -287,21 +299,25 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
                      cmd.output.c_str());
         return status_failed;
     }
+    // A link to standard output's file: the export goes there as with "-",
+    // and the link stays.
+    const bool to_standard_output = !cmd.has_output || cmd.output == "-" || leads_to_stream(cmd.output, out);
+    if (to_standard_output && is_own_stream(out)) {
+        std::fprintf(err, "ringwell: standard output: one of the directory's own files; the export was not written\n");
+        return status_failed;
+    }
     // A link to standard error's or input's file ("/dev/stderr" with the
     // errors sent to a file) is the system's own: replacing it would put the
     // export in its place. (A link to a device or FIFO is refused as such
     // below.)
     struct stat reached {};
-    if (cmd.has_output && stat(cmd.output.c_str(), &reached) == 0 && S_ISREG(reached.st_mode) &&
+    if (!to_standard_output && stat(cmd.output.c_str(), &reached) == 0 && S_ISREG(reached.st_mode) &&
         (leads_to_stream(cmd.output, err) || leads_to_stream(cmd.output, stdin))) {
         std::fprintf(err, "ringwell: %s: standard error or input; the export was not written\n",
                      cmd.output.c_str());
         return status_failed;
     }
     export_target target(out);
-    // A link to standard output's file: the export goes there as with "-",
-    // and the link stays.
-    const bool to_standard_output = !cmd.has_output || cmd.output == "-" || leads_to_stream(cmd.output, out);
     if (!to_standard_output && !target.open(cmd.output, error)) {
         std::fprintf(err, "ringwell: %s\n", error.c_str());
         return status_failed;

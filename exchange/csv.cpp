@@ -36,10 +36,26 @@ int no_space(unsigned char) { return 0; }
 }  // namespace
 
 char csv_separator_of(std::string_view bytes) {
-    const std::string_view first_line = bytes.substr(0, bytes.find('\n'));
-    const bool semicolons = first_line.find(';') != std::string_view::npos &&
-                            first_line.find(',') == std::string_view::npos;
-    return semicolons ? ';' : ',';
+    if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) bytes.remove_prefix(byte_order_mark.size());
+    // The header row: the first line that is not blank (the reader passes
+    // over blank lines), to its first line break outside quotes. Its
+    // separators are counted outside quotes, so that a quoted name, or one
+    // of a semicolon file that holds a comma ("Notes, private"), does not
+    // decide.
+    std::size_t semicolons = 0, commas = 0;
+    bool quoted = false, started = false;
+    for (const char c : bytes) {
+        if (!quoted && (c == '\n' || c == '\r')) {
+            if (started) break;
+            continue;
+        }
+        started = true;
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == ';') ++semicolons;
+        if (c == ',') ++commas;
+    }
+    return semicolons > commas ? ';' : ',';
 }
 
 csv_document parse_csv(std::string_view bytes, char separator) {

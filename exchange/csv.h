@@ -27,9 +27,10 @@ struct csv_document {
 // the bytes given, so it can be fed any input.
 csv_document parse_csv(std::string_view bytes, char separator = ',');
 
-// The separator of a file to import: a semicolon where the first line (the
-// header row) holds semicolons and no comma, as spreadsheets set up for a
-// decimal comma save CSV; else a comma.
+// The separator of a file to import: a semicolon where the header row (the
+// first line that is not blank) holds more semicolons than commas outside
+// quotes, as spreadsheets set up for a decimal comma save CSV; else a
+// comma.
 char csv_separator_of(std::string_view bytes);
 
 // Appends one cell: in double quotes, with its quotes doubled, when it holds

@@ -305,7 +305,12 @@ wn_decoded wn_key_reader::next(std::string_view bytes, bool quiet) {
         const bool escape_key_alone = quiet && bytes.size() == 1;
         if (escape_key_alone) {
             in_paste_ = false;
-        } else if (d.status == wn_decode_status::event) {
+        } else {
+            // Dropped up to the next escape byte at most: a pasted ESC [ M
+            // reads three bytes on as a mouse report, which may be the
+            // start of the paste's end marker, and that must be read anew.
+            const std::size_t next_escape = taken.find(static_cast<char>(ESC), 1);
+            if (next_escape != std::string_view::npos) d.length = next_escape;
             d.status = wn_decode_status::ignored;
             d.event = wn_event{};
         }

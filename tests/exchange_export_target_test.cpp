@@ -45,6 +45,24 @@ TEST_F(ExportTarget, TheDirectorysOwnFilesAreRefusedAndKept) {
     EXPECT_EQ(read_file_bytes("emplist.dat"), kept_data);
 }
 
+// `ringwell --export csv >> emplist.dat`: the CSV text would be read back
+// as records by the next look-up.
+TEST_F(ExportTarget, StandardOutputThatIsOneOfTheDirectorysOwnFilesIsRefused) {
+    const std::string kept = read_file_bytes("emplist.dat");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--export", "csv"}, {"--export", "vcard", "--output", "-"}}) {
+        std::FILE* out = std::fopen("emplist.dat", "a");
+        ASSERT_NE(out, nullptr);
+        std::FILE* err = std::tmpfile();
+        const int status = run_shell_command(args, out, err);
+        std::fclose(out);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(read_back(err),
+                  "ringwell: standard output: one of the directory's own files; the export was not written\n");
+        EXPECT_EQ(read_file_bytes("emplist.dat"), kept);
+    }
+}
+
 TEST_F(ExportTarget, ADataFileThatIsALinkIsRefusedByEitherName) {
     ASSERT_EQ(mkdir("shared", 0700), 0);
     ASSERT_EQ(rename("emplist.dat", "shared/staff.dat"), 0);
