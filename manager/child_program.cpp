@@ -80,6 +80,9 @@ public:
         if (old_quit_.sa_handler != SIG_IGN) sigaddset(&set, SIGQUIT);
         for (std::size_t i = 0; i < std::size(passed_on_signals); ++i)
             if (old_passed_[i].sa_handler != SIG_IGN) sigaddset(&set, passed_on_signals[i]);
+        // The manager ignores SIGXFSZ for its own writes (a file-size limit
+        // is a failed write it reports); the printer gets it at its default.
+        sigaddset(&set, SIGXFSZ);
         return set;
     }
 

@@ -84,4 +84,19 @@ TEST(ManagerChildProgram, TheLastLineOnStandardErrorIsKept) {
     EXPECT_EQ(r.last_error_line, "last reason");
 }
 
+// The manager ignores SIGXFSZ for itself; the printer starts with it at
+// its default, as a program started from the shell does.
+TEST(ManagerChildProgram, ThePrinterGetsTheFileSizeSignalAtItsDefault) {
+    temp_work_dir dir;
+    const std::string program = dir.path() + "/ignored-signals";
+    // SIGXFSZ is signal 25: bit 24 of the mask of ignored signals.
+    write_file_bytes(program, "#!/bin/sh\nmask=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
+                              "[ $(( (0x$mask >> 24) & 1 )) -eq 0 ] || exit 3\n");
+    chmod(program.c_str(), 0755);
+    const auto before = std::signal(SIGXFSZ, SIG_IGN);
+    const child_result r = run_child_program(program, "ALL");
+    std::signal(SIGXFSZ, before);
+    EXPECT_EQ(r.outcome, child_outcome::succeeded);
+}
+
 }  // namespace
