@@ -48,6 +48,10 @@ static_assert(records_per_piece % records_per_read_piece == 0);
 
 constexpr mode_t employee_file_mode = 0600;
 
+// The scratch name of the copy Delete Marked writes beside the employee
+// file and renames over it.
+constexpr const char* employee_scratch_name = "emplist.tmp";
+
 // Appends records to the employee file, opening it once (and only when
 // there is something to write, so an import that saves nothing creates no
 // file) and gathering them into large writes. Each write is made under the

@@ -10,6 +10,7 @@
 
 #include "common/employee_file.h"
 #include "common/lock.h"
+#include "common/path.h"
 #include "common/record.h"
 #include "common/replace_file.h"
 #include "common/settings.h"
@@ -257,11 +258,36 @@ bool is_own(const struct stat& entry) {
     return false;
 }
 
+// Whether two paths name the same directory.
+bool same_directory(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Whether the name is one the functions write their replacement under
+// beside a data file (the data file's final target, where it is a link):
+// an export renamed there would be taken into the data file's place by
+// the replacement's own rename.
+bool is_scratch_name(const std::string& output) {
+    const struct {
+        const char* data_file;
+        const char* scratch;
+    } scratch_names[] = {{employee_file_name, employee_scratch_name}, {settings_file_name, settings_scratch_name}};
+    for (const auto& n : scratch_names) {
+        std::string target;
+        if (base_name(output) == n.scratch && final_target(n.data_file, target) &&
+            same_directory(directory_of(output), directory_of(target)))
+            return true;
+    }
+    return false;
+}
+
 // A link of one's own to one of them is only a name: the export replaces
 // the link, and the file stays.
 bool is_own_file(const std::string& output) {
     struct stat entry {};
-    return lstat(output.c_str(), &entry) == 0 && is_own(entry);
+    return (lstat(output.c_str(), &entry) == 0 && is_own(entry)) || is_scratch_name(output);
 }
 
 // Whether standard output itself is one of the directory's own files

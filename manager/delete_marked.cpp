@@ -5,14 +5,13 @@
 
 #include <cstdio>
 
+#include "common/employee_file.h"
 #include "common/lock.h"
 
 #include "common/replace_file.h"
 #include "manager/state.h"
 
 namespace {
-
-constexpr const char* scratch_name = "emplist.tmp";
 
 // Asks the question until Y or N; other keys, Escape included, are ignored.
 bool delete_confirmed() {
@@ -58,7 +57,7 @@ void delete_marked() {
     }
     file_replacement out;
     replacement_options options;
-    options.scratch_name = scratch_name;
+    options.scratch_name = employee_scratch_name;
     if (!out.begin(mgr.emp_path, options)) {
         close(in);
         lock.release();

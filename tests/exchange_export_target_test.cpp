@@ -36,6 +36,16 @@ TEST_F(ExportTarget, TheDirectorysOwnFilesAreRefusedAndKept) {
                 << name;
         }
     }
+    // The names Delete Marked and System Setup write their replacements
+    // under, which their rename would take into the data file's place.
+    for (const char* name : {"emplist.tmp", "sub/../printer.cfg.new"}) {
+        const shell_result r = run_shell({"--export", "csv", "--output", name});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, std::string("ringwell: ") + name +
+                             ": one of the directory's own files; the export was not written\n");
+        EXPECT_FALSE(file_exists(name)) << name;
+    }
+    EXPECT_EQ(run_shell({"--export", "csv", "--output", "sub/emplist.tmp"}).status, 0);
     EXPECT_EQ(read_file_bytes("emplist.dat"), kept_data);
     EXPECT_EQ(read_file_bytes("printer.cfg"), kept_settings);
     EXPECT_EQ(read_file_bytes("emplist.lck"), "");
