@@ -1,5 +1,7 @@
 #include "common/employee_file.h"
 
+#include "common/path.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -224,4 +226,8 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
     }
     index = -1;
     return result;
+}
+
+std::string employee_scratch_path_for(const std::string& data_path) {
+    return beside_data_file(data_path, employee_scratch_extension);
 }

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -48,9 +49,13 @@ static_assert(records_per_piece % records_per_read_piece == 0);
 
 constexpr mode_t employee_file_mode = 0600;
 
-// The scratch name of the copy Delete Marked writes beside the employee
-// file and renames over it.
-constexpr const char* employee_scratch_name = "emplist.tmp";
+// The scratch file of the copy Delete Marked writes beside the employee
+// file (its final target) and renames over it: named as the directory's
+// lock is, after the file's own name ("emplist.tmp" for "emplist.dat"), so
+// that two data files in one directory, each under its own lock, never
+// share one.
+constexpr const char* employee_scratch_extension = ".tmp";
+std::string employee_scratch_path_for(const std::string& data_path);
 
 // Appends records to the employee file, opening it once (and only when
 // there is something to write, so an import that saves nothing creates no

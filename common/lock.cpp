@@ -65,14 +65,7 @@ lock_wait bounded_lock_wait(std::chrono::milliseconds limit, std::chrono::millis
     };
 }
 
-std::string lock_path_for(const std::string& data_path) {
-    std::string target;
-    if (!final_target(data_path, target)) target = data_path;
-    std::string name = base_name(target);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return sibling_path(target, name + lock_extension);
-}
+std::string lock_path_for(const std::string& data_path) { return beside_data_file(data_path, lock_extension); }
 
 directory_lock::directory_lock(directory_lock&& other) noexcept : fd_(other.fd_), error_(other.error_) {
     other.fd_ = -1;

@@ -57,3 +57,12 @@ bool final_target(const std::string& path, std::string& target) {
     errno = ELOOP;
     return false;
 }
+
+std::string beside_data_file(const std::string& data_path, const std::string& extension) {
+    std::string target;
+    if (!final_target(data_path, target)) target = data_path;
+    std::string name = base_name(target);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return sibling_path(target, name + extension);
+}

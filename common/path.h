@@ -16,3 +16,8 @@ std::string sibling_path(const std::string& path, const std::string& name);
 // not a link, which may not exist yet. False, with errno, when a link
 // cannot be read or links run in a circle.
 bool final_target(const std::string& path, std::string& target);
+
+// The name beside a data file's final target (where the path is a link,
+// the file it leads to) made of the target's name without its extension
+// and the extension given: "emplist.dat" with ".lck" is "emplist.lck".
+std::string beside_data_file(const std::string& data_path, const std::string& extension);

@@ -124,7 +124,10 @@ bool file_replacement::commit() {
     if (fd_ < 0) return false;
     bool ok = !write_failed_ && (flush() || fail());
     struct stat old {};
-    if (ok && stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // lstat: a link in the target's place (replace_link) is replaced by a
+    // file of the process's own, which takes nothing of what the link
+    // leads to.
+    if (ok && lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         // The group first: a change of group may clear the set-ID bits
         // that the mode then puts back. A group the process may not give
         // is left as the directory made it.

@@ -270,14 +270,12 @@ bool same_directory(const std::string& a, const std::string& b) {
 // an export renamed there would be taken into the data file's place by
 // the replacement's own rename.
 bool is_scratch_name(const std::string& output) {
-    const struct {
-        const char* data_file;
-        const char* scratch;
-    } scratch_names[] = {{employee_file_name, employee_scratch_name}, {settings_file_name, settings_scratch_name}};
-    for (const auto& n : scratch_names) {
-        std::string target;
-        if (base_name(output) == n.scratch && final_target(n.data_file, target) &&
-            same_directory(directory_of(output), directory_of(target)))
+    std::string settings_target;
+    if (!final_target(settings_file_name, settings_target)) settings_target = settings_file_name;
+    const std::string scratch_paths[] = {employee_scratch_path_for(employee_file_name),
+                                         sibling_path(settings_target, settings_scratch_name)};
+    for (const std::string& scratch : scratch_paths) {
+        if (base_name(output) == base_name(scratch) && same_directory(directory_of(output), directory_of(scratch)))
             return true;
     }
     return false;

@@ -7,6 +7,7 @@
 
 #include "common/employee_file.h"
 #include "common/lock.h"
+#include "common/path.h"
 
 #include "common/replace_file.h"
 #include "manager/state.h"
@@ -57,7 +58,8 @@ void delete_marked() {
     }
     file_replacement out;
     replacement_options options;
-    options.scratch_name = employee_scratch_name;
+    const std::string scratch = base_name(employee_scratch_path_for(mgr.emp_path));
+    options.scratch_name = scratch.c_str();
     if (!out.begin(mgr.emp_path, options)) {
         close(in);
         lock.release();
