@@ -191,6 +191,14 @@ wn_decoded decode_csi(std::string_view bytes, bool quiet) {
     std::size_t i = 2;
     while (i < bytes.size() && is_parameter(at(i))) ++i;
     const std::size_t params_end = i;
+    // rxvt ends its shifted editing and function keys with '$' (ESC [ 3 $,
+    // ESC [ 24 $): after plain digits it is their final byte, not an
+    // intermediate waiting for one, which would take the next key typed.
+    constexpr unsigned char rxvt_shift_final = '$';
+    const std::string_view digits = bytes.substr(2, params_end - 2);
+    if (params_end < bytes.size() && at(params_end) == rxvt_shift_final && !digits.empty() &&
+        digits.find_first_not_of("0123456789") == std::string_view::npos)
+        return ignored(params_end + 1);
     while (i < bytes.size() && is_intermediate(at(i))) ++i;
     if (i >= bytes.size()) {
         if (quiet || bytes.size() > WN_LONGEST_SEQUENCE) return ignored(bytes.size());

@@ -57,11 +57,12 @@ void draw_item(wn_window* w, const wn_menu_item& item, const menu_look& look) {
 
 // Whether a click at a screen cell falls on the entry's visible text.
 bool clicked(const wn_window* w, const wn_menu_item& item, const wn_event& e) {
-    const int r = e.row - wn_interior_row(w);
-    const int c = e.col - wn_interior_col(w);
+    // In long long: a click may be reported at any int.
+    const long long r = static_cast<long long>(e.row) - wn_interior_row(w);
+    const long long c = static_cast<long long>(e.col) - wn_interior_col(w);
     if (r != item.row || r < 0 || r >= wn_height(w)) return false;
     if (c < 0 || c >= wn_width(w)) return false;
-    return c >= item.col && static_cast<long long>(c) - item.col < text_length(item);
+    return c >= item.col && c - item.col < text_length(item);
 }
 
 int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse, wn_menu* menu,

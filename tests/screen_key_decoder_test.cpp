@@ -212,6 +212,28 @@ TEST(KeyDecoder, AnyBytesAreTakenInStepsThatFit) {
     }
 }
 
+// rxvt ends its shifted editing and function keys with '$' (Shift-Home
+// ESC [ 7 $, Shift-Delete ESC [ 3 $, Shift-F12 ESC [ 24 $), a byte that is
+// otherwise an intermediate: read so, the sequence took the key typed next
+// as its final byte, and that key was lost.
+TEST(KeyDecoder, RxvtShiftedKeysLeaveTheKeyTypedNext) {
+    struct shifted_case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"Shift-End, q", "\e[8$q", {key('q')}},
+        {"Shift-Delete, d", "\e[3$d", {key('d')}},
+        {"Shift-F12, x", "\e[24$x", {key('x')}},
+        {"Shift-Home, Up", "\e[7$\e[A", {key(WN_KEY_UP)}},
+    };
+    for (const shifted_case& c : cases) EXPECT_EQ(decode_all(c.bytes), c.events) << c.what;
+    // Arriving alone, the sequence is whole: nothing more is awaited.
+    const wn_decoded alone = wn_decode_key("\e[3$", false);
+    EXPECT_EQ(alone.status, wn_decode_status::ignored);
+    EXPECT_EQ(alone.length, 4u);
+}
+
 // A locale that is not UTF-8 types Latin-1: its letters as the code page's
 // bytes, its other characters refused.
 TEST(KeyDecoder, Latin1Input) {

@@ -227,6 +227,19 @@ TEST_F(Robustness, MenuEntriesFarOffTheInteriorAreCutAndCannotBeClicked) {
     EXPECT_TRUE(same_cells(wn_screen(), blank));
 }
 
+// A backend may report a click anywhere: one at the extreme cells is no
+// entry's, and finding that out must not overflow.
+TEST_F(Robustness, ClicksAtExtremeCellsChooseNoEntry) {
+    std::vector<wn_menu_item> items = {
+        {0, 0, "Quit", 0x17, 0x1E, 0},
+        {WN_MENU_END_ROW, 0, nullptr, 0, 0, 0},
+    };
+    wn_menu menu{nullptr, 0, 0, items.data()};
+    keys.click(INT_MIN, INT_MIN).click(INT_MAX, INT_MAX).click(INT_MIN, INT_MAX).key('Q');
+    EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 1, 1, 10, 4, mo_detect(), &menu, 0x1F, 0x1E, 1), 'Q');
+    EXPECT_EQ(keys.pending(), 0u);
+}
+
 TEST_F(Robustness, MenuWithoutATableGives99) {
     wn_menu menu{nullptr, 0, 0, nullptr};
     EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 1, 1, 10, 4, nullptr, &menu, 0x17, 0x4F, 0x17, 0x1E, 1),
