@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "common/lock.h"
+#include "common/path.h"
 
 #include "manager/state.h"
 
@@ -207,9 +208,15 @@ void setup_system() {
 
     wn_close(w);
     // The new file is made only now, under the directory's lock: the
-    // scratch name is shared by every manager.
+    // scratch name is shared by every manager. The lock is that of the
+    // directory the new file is made in, beside the settings' final target,
+    // so that a "printer.cfg" linked into another directory is written
+    // under that directory's lock, as its own managers write it.
+    std::string settings_target;
+    if (!final_target(settings_file_name, settings_target)) settings_target = settings_file_name;
+    const std::string guarded = sibling_path(settings_target, base_name(employee_file_path));
     directory_lock lock;
-    const lock_status locked = lock.acquire(employee_file_path, lock_mode::exclusive, manager_lock_wait());
+    const lock_status locked = lock.acquire(guarded, lock_mode::exclusive, manager_lock_wait());
     if (locked != lock_status::held) {
         main_window_message(locked == lock_status::busy ? directory_busy_message : cannot_lock_message);
         return;
