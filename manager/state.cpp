@@ -57,7 +57,11 @@ void report_file_result(file_result r) {
     }
 }
 
-int upper_key_char(int key) { return std::toupper(wn_key_char(key)); }
+int upper_key_char(int key) {
+    // a to z only, whatever the locale (see the menus' hot letters).
+    const int ch = wn_key_char(key);
+    return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
+}
 
 namespace {
 

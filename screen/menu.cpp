@@ -37,7 +37,9 @@ bool is_hot(const wn_menu_item& item) {
     return item.text != nullptr && item.hot_index >= 0 && item.hot_index < text_length(item);
 }
 
-int upper(int ch) { return std::toupper(static_cast<unsigned char>(ch)); }
+// a to z only, whatever the locale: in a Turkish one std::toupper leaves
+// 'i' as it is, and in a Latin-1 one it would change code page 437 bytes.
+int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
 
 int hot_letter(const wn_menu_item& item) {
     return upper(static_cast<unsigned char>(item.text[item.hot_index]));
