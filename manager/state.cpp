@@ -1,6 +1,5 @@
 #include "manager/state.h"
 
-#include <cctype>
 #include <cstring>
 
 manager_state mgr;

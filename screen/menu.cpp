@@ -11,7 +11,6 @@
 // - A menu left open (close 0, not the exit entry) keeps its window in the
 //   table; the next call draws every entry again in its own attributes on
 //   that window instead of opening a new one.
-#include <cctype>
 #include <cstring>
 
 #include "screen/kit.h"
