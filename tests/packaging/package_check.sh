@@ -79,10 +79,10 @@ for program in ringwell scrivo; do
 done
 
 # The installed printer writes the directory file.
-mkdir "$tmp/work"
-write_sample_directory "$tmp/work"
-(cd "$tmp/work" && /usr/bin/scrivo ALL >/dev/null) || fail "installed scrivo failed"
-grep -q Smith "$tmp/work/directry.prn" || fail "installed scrivo wrote no directry.prn with the entry"
+mkdir "$tmp/office"
+write_sample_directory "$tmp/office"
+(cd "$tmp/office" && /usr/bin/scrivo ALL >/dev/null) || fail "installed scrivo failed"
+grep -q Smith "$tmp/office/directry.prn" || fail "installed scrivo wrote no directry.prn with the entry"
 
 dpkg -r ringwell >/dev/null || fail "dpkg -r"
 dpkg-query -W -f='${Status}' ringwell 2>/dev/null | grep -q "install ok installed" &&
