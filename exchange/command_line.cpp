@@ -187,16 +187,6 @@ public:
     explicit export_target(std::FILE* out) : stream_(out) {}
 
     bool open(const std::string& target, std::string& error) {
-        // A link to a device or FIFO (/dev/stdout, /dev/fd/N) is refused as
-        // the device itself is: replacing the link would put a regular file
-        // in the system's place of it, and the export would reach no one.
-        // A link to a directory (/dev/fd) is refused as the directory is.
-        struct stat entry {}, reached {};
-        if (lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-            stat(target.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode)) {
-            error = target + ": " + file_error_reason(S_ISDIR(reached.st_mode) ? EISDIR : EINVAL);
-            return false;
-        }
         replacement_options o;
         o.links = link_rule::replace_link;
         o.new_file_mode = new_export_mode;
@@ -243,17 +233,17 @@ private:
     file_replacement file_;
 };
 
-// Whether the directory entry an export would replace is one of the
-// directory's own files (the data file, reached by its name or through the
-// link it may be, its lock file, the settings), which an export must never
-// take the place of.
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the file is one of the directory's own (the data file, reached by
+// its name or through the link it may be, its lock file, the settings),
+// which an export must never take the place of.
 bool is_own(const struct stat& entry) {
-    auto same = [&](const struct stat& s) { return s.st_dev == entry.st_dev && s.st_ino == entry.st_ino; };
     const std::string lock = lock_path_for(employee_file_name);
     for (const char* own : {employee_file_name, settings_file_name, lock.c_str()}) {
         struct stat s {};
-        if (lstat(own, &s) == 0 && same(s)) return true;
-        if (stat(own, &s) == 0 && same(s)) return true;
+        if (lstat(own, &s) == 0 && same_file(s, entry)) return true;
+        if (stat(own, &s) == 0 && same_file(s, entry)) return true;
     }
     return false;
 }
@@ -261,8 +251,7 @@ bool is_own(const struct stat& entry) {
 // Whether two paths name the same directory.
 bool same_directory(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && same_file(sa, sb);
 }
 
 // Whether the name is one the functions write their replacement under
@@ -288,21 +277,53 @@ bool is_own_file(const std::string& output) {
     return (lstat(output.c_str(), &entry) == 0 && is_own(entry)) || is_scratch_name(output);
 }
 
-// Whether standard output itself is one of the directory's own files
-// (`--export csv >> emplist.dat`), which would then be read back as records.
-bool is_own_stream(std::FILE* out) {
+// Whether the file of a stream is a regular file that is one of the
+// directory's own (`--export csv >> emplist.dat`, which the next look-up
+// would read back as records).
+bool is_own_stream(std::FILE* stream) {
     struct stat entry {};
-    return fstat(fileno(out), &entry) == 0 && S_ISREG(entry.st_mode) && is_own(entry);
+    return fstat(fileno(stream), &entry) == 0 && S_ISREG(entry.st_mode) && is_own(entry);
 }
 
-// Whether the --output name is a link that leads to the file the stream
-// writes to or reads from, as "/dev/stdout" and "/proc/self/fd/1" lead to
-// standard output's.
-bool leads_to_stream(const std::string& output, std::FILE* stream_file) {
-    struct stat entry {}, reached {}, stream {};
-    return lstat(output.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-           stat(output.c_str(), &reached) == 0 && fstat(fileno(stream_file), &stream) == 0 &&
-           reached.st_dev == stream.st_dev && reached.st_ino == stream.st_ino;
+// Whether `reached` (what a link leads to) is the file of the stream, as
+// "/dev/stdout" and "/proc/self/fd/1" lead to standard output's.
+bool is_stream_file(const struct stat& reached, std::FILE* stream) {
+    struct stat s {};
+    return fstat(fileno(stream), &s) == 0 && same_file(reached, s);
+}
+
+// Where the export goes, decided before anything is written: standard
+// output (no --output, "-", or a link to standard output's file, which
+// stays), or the named file, replaced; refusal says why it may go nowhere.
+struct export_destination {
+    bool to_standard_output = false;
+    std::string refusal;  // as said after "ringwell: "
+};
+
+export_destination choose_destination(const command& cmd, std::FILE* out, std::FILE* err) {
+    const std::string own = ": one of the directory's own files; the export was not written";
+    export_destination d;
+    if (cmd.has_output && is_own_file(cmd.output)) {
+        d.refusal = cmd.output + own;
+        return d;
+    }
+    struct stat entry {}, reached {};
+    const bool link = cmd.has_output && lstat(cmd.output.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+                      stat(cmd.output.c_str(), &reached) == 0;
+    d.to_standard_output = !cmd.has_output || cmd.output == "-" || (link && is_stream_file(reached, out));
+    if (d.to_standard_output) {
+        if (is_own_stream(out)) d.refusal = "standard output" + own;
+    } else if (link && S_ISREG(reached.st_mode) && (is_stream_file(reached, err) || is_stream_file(reached, stdin))) {
+        // "/dev/stderr" with the errors sent to a file: the link is the
+        // system's own, and replacing it would put the export in its place.
+        d.refusal = cmd.output + ": standard error or input; the export was not written";
+    } else if (link && !S_ISREG(reached.st_mode)) {
+        // A link to a device, FIFO or directory (/dev/null, /dev/fd) is
+        // refused as what it leads to is: replacing the link would put a
+        // regular file in the system's place of it.
+        d.refusal = cmd.output + ": " + file_error_reason(S_ISDIR(reached.st_mode) ? EISDIR : EINVAL);
+    }
+    return d;
 }
 
 int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
@@ -318,29 +339,12 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "ringwell: %s: %s\n", employee_file_name, std::strerror(errno));
         return status_failed;
     }
-    if (cmd.has_output && is_own_file(cmd.output)) {
-        std::fprintf(err, "ringwell: %s: one of the directory's own files; the export was not written\n",
-                     cmd.output.c_str());
+    const export_destination destination = choose_destination(cmd, out, err);
+    if (!destination.refusal.empty()) {
+        std::fprintf(err, "ringwell: %s\n", destination.refusal.c_str());
         return status_failed;
     }
-    // A link to standard output's file: the export goes there as with "-",
-    // and the link stays.
-    const bool to_standard_output = !cmd.has_output || cmd.output == "-" || leads_to_stream(cmd.output, out);
-    if (to_standard_output && is_own_stream(out)) {
-        std::fprintf(err, "ringwell: standard output: one of the directory's own files; the export was not written\n");
-        return status_failed;
-    }
-    // A link to standard error's or input's file ("/dev/stderr" with the
-    // errors sent to a file) is the system's own: replacing it would put the
-    // export in its place. (A link to a device or FIFO is refused as such
-    // below.)
-    struct stat reached {};
-    if (!to_standard_output && stat(cmd.output.c_str(), &reached) == 0 && S_ISREG(reached.st_mode) &&
-        (leads_to_stream(cmd.output, err) || leads_to_stream(cmd.output, stdin))) {
-        std::fprintf(err, "ringwell: %s: standard error or input; the export was not written\n",
-                     cmd.output.c_str());
-        return status_failed;
-    }
+    const bool to_standard_output = destination.to_standard_output;
     export_target target(out);
     if (!to_standard_output && !target.open(cmd.output, error)) {
         std::fprintf(err, "ringwell: %s\n", error.c_str());

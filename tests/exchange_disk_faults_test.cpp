@@ -49,6 +49,20 @@ protected:
         write_file_bytes("emplist.dat", existing);
         write_file_bytes("staff.csv", staff_csv);
     }
+    // Both exports to "out.csv" on a disk of the limit: said with the file and
+    // the reason, the old file kept, no scratch file left.
+    void expect_exports_fail_on_full_disk(std::size_t limit) {
+        write_file_bytes("out.csv", "old");
+        const std::vector<std::string> before = names_here();
+        for (const char* format : {"csv", "vcard"}) {
+            SCOPED_TRACE(format);
+            std::string err;
+            EXPECT_EQ(run_on_full_disk_of(limit, {"--export", format, "--output", "out.csv"}, err), 1);
+            EXPECT_EQ(err, "ringwell: out.csv: File too large\n");
+            EXPECT_EQ(read_file_bytes("out.csv"), "old");
+            EXPECT_EQ(names_here(), before);  // no scratch file left
+        }
+    }
     // The command run in a child whose files may not grow past `limit`
     // bytes; its status, and its standard error in err (through a pipe,
     // which the limit does not touch; standard output is thrown away).
@@ -99,18 +113,7 @@ TEST_F(ShellDiskFaults, AnImportOnAFailingDiskIsSaidAndAppendsNothing) {
     }
 }
 
-TEST_F(ShellDiskFaults, AnExportOnAFullDiskIsSaidAndLeavesTheOldFile) {
-    write_file_bytes("out.csv", "old");
-    const std::vector<std::string> before = names_here();
-    for (const char* format : {"csv", "vcard"}) {
-        SCOPED_TRACE(format);
-        std::string err;
-        EXPECT_EQ(run_on_full_disk_of(10, {"--export", format, "--output", "out.csv"}, err), 1);
-        EXPECT_EQ(err, "ringwell: out.csv: File too large\n");
-        EXPECT_EQ(read_file_bytes("out.csv"), "old");
-        EXPECT_EQ(names_here(), before);  // no scratch file left
-    }
-}
+TEST_F(ShellDiskFaults, AnExportOnAFullDiskIsSaidAndLeavesTheOldFile) { expect_exports_fail_on_full_disk(10); }
 
 // An export larger than the file's write buffer meets the full disk while
 // it is still being written, not at its end: the message names the file
@@ -119,16 +122,7 @@ TEST_F(ShellDiskFaults, AnExportThatFillsTheDiskPartWayNamesTheFileAndTheReason)
     std::vector<employee_record> many;
     for (int i = 0; i < 60000; ++i) many.push_back(entry("Baker" + std::to_string(i), "Carol", "4102", "SALES"));
     write_file_bytes("emplist.dat", bytes_of(many));
-    write_file_bytes("out.csv", "old");
-    const std::vector<std::string> before = names_here();
-    for (const char* format : {"csv", "vcard"}) {
-        SCOPED_TRACE(format);
-        std::string err;
-        EXPECT_EQ(run_on_full_disk_of(100000, {"--export", format, "--output", "out.csv"}, err), 1);
-        EXPECT_EQ(err, "ringwell: out.csv: File too large\n");
-        EXPECT_EQ(read_file_bytes("out.csv"), "old");
-        EXPECT_EQ(names_here(), before);
-    }
+    expect_exports_fail_on_full_disk(100000);
 }
 
 TEST_F(ShellDiskFaults, AResultThatCannotBeWrittenOutIsAFailure) {

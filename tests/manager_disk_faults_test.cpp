@@ -53,6 +53,21 @@ protected:
             return times_said(message);
         });
     }
+    // The function on the staff's file, after what the person types and a
+    // key for the message, with the disk's reads or writes failing after
+    // good_bytes; every key typed is taken.
+    void run_on_failing_disk(failing_disk::fails what, std::size_t good_bytes, void (*type)(wn_test_backend&),
+                             void (*function)()) {
+        write_file_bytes("emplist.dat", bytes_of(staff));
+        script.waits.clear();
+        type(script);
+        script.key('x');
+        {
+            failing_disk disk(what, good_bytes);
+            function();
+        }
+        ASSERT_EQ(script.pending(), 0u);
+    }
     // Types the six DIRECTORY ENTRY fields of an empty form and accepts it.
     void add_one(const char* first, const char* last) {
         for (const char* f : {first, last, "1", "n", "", "N"}) script.text(f).key(ENTER);
@@ -119,15 +134,8 @@ TEST_F(ManagerDiskFaults, AReadErrorIsSaidAndNoRecordChanges) {
         for (const std::size_t good_bytes : {std::size_t{0}, SIZE + 9}) {
             SCOPED_TRACE(std::string(f.name) + ", reads failing after " + std::to_string(good_bytes) +
                          " bytes");
-            write_file_bytes("emplist.dat", bytes_of(staff));
-            script.waits.clear();
-            f.type(script);
-            script.key('x');
-            {
-                failing_disk disk(failing_disk::fails::reads, good_bytes);
-                f.function();
-            }
-            ASSERT_EQ(script.pending(), 0u);
+            run_on_failing_disk(failing_disk::fails::reads, good_bytes, f.type, f.function);
+            if (HasFatalFailure()) return;
             EXPECT_TRUE(last_message_is("Can Not Read EMPLIST.DAT File."));
             EXPECT_EQ(file(), bytes_of(staff));
         }
@@ -152,15 +160,8 @@ TEST_F(ManagerDiskFaults, AFailedRewriteIsSaidAndEachRecordStaysWhole) {
         for (const std::size_t good_bytes : {std::size_t{0}, SIZE + 9}) {
             SCOPED_TRACE(std::string(f.name) + ", writes failing after " + std::to_string(good_bytes) +
                          " bytes");
-            write_file_bytes("emplist.dat", bytes_of(staff));
-            script.waits.clear();
-            f.type(script);
-            script.key('x');
-            {
-                failing_disk disk(failing_disk::fails::writes, good_bytes);
-                f.function();
-            }
-            ASSERT_EQ(script.pending(), 0u);
+            run_on_failing_disk(failing_disk::fails::writes, good_bytes, f.type, f.function);
+            if (HasFatalFailure()) return;
             EXPECT_TRUE(last_message_is("Can Not Write EMPLIST.DAT File."));
             const std::string after = file();
             ASSERT_EQ(after.size(), staff.size() * SIZE);
