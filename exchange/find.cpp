@@ -304,20 +304,15 @@ bool entry_query::set_words(const std::vector<std::string>& texts, std::string& 
                 return false;
             }
             // A letter and a combining accent behind it are the one
-            // accented letter they spell, in either case.
-            std::size_t after_mark = pos;
-            char32_t mark = 0;
-            if (!at_end && pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80 &&
-                decode_utf8(text, after_mark, mark)) {
-                char32_t letter = composed_letter(ch, mark);
-                if (letter == 0) {
-                    // À, whose capital the code page lacks, finds its à.
-                    const char32_t small = ch >= U'A' && ch <= U'Z' ? ch + case_step : small_letter(ch);
-                    letter = composed_letter(small, mark);
-                }
-                if (letter != 0) {
-                    ch = letter;
-                    pos = after_mark;
+            // accented letter they spell, in either case: À, whose capital
+            // the code page lacks, finds its à.
+            if (!at_end) {
+                const char32_t composed = take_combining_mark(text, pos, ch);
+                const char32_t small = ch >= U'A' && ch <= U'Z' ? ch + case_step : small_letter(ch);
+                if (composed != ch) {
+                    ch = composed;
+                } else if (const char32_t c = take_combining_mark(text, pos, small); c != small) {
+                    ch = c;
                 }
             }
             if (ch == ' ' || ch == '\t' || ch == '\n') {

@@ -170,6 +170,18 @@ char32_t composed_letter(char32_t base, char32_t mark) {
     return 0;
 }
 
+char32_t take_combining_mark(std::string_view text, std::size_t& pos, char32_t letter) {
+    // Combining marks are never ASCII: a byte below 0x80 is passed at once.
+    if (pos >= text.size() || static_cast<unsigned char>(text[pos]) < 0x80) return letter;
+    std::size_t after_mark = pos;
+    char32_t mark = 0;
+    if (!decode_utf8(text, after_mark, mark)) return letter;
+    const char32_t composed = composed_letter(letter, mark);
+    if (composed == 0) return letter;
+    pos = after_mark;
+    return composed;
+}
+
 std::size_t utf8_to_cp437(std::string_view text, std::string& out) {
     out.clear();
     out.reserve(text.size());
@@ -180,15 +192,7 @@ std::size_t utf8_to_cp437(std::string_view text, std::string& out) {
         if (!decode_utf8(text, pos, ch)) return start;
         // A letter followed by a combining mark (decomposed text, as some
         // systems write it) is the one accented letter the two spell.
-        std::size_t after_mark = pos;
-        char32_t mark = 0;
-        if (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80 &&
-            decode_utf8(text, after_mark, mark)) {
-            if (const char32_t letter = composed_letter(ch, mark)) {
-                ch = letter;
-                pos = after_mark;
-            }
-        }
+        ch = take_combining_mark(text, pos, ch);
         if (ch < 0x80) {
             out += static_cast<char>(ch);
             continue;

@@ -39,6 +39,11 @@ std::string cp437_to_utf8(std::string_view text);
 // mark (U+0300 to U+0327) spell in decomposed text, or 0 when there is none.
 char32_t composed_letter(char32_t base, char32_t mark);
 
+// The accented letter that `letter` and a combining mark at pos spell, with
+// pos moved past the mark; `letter` itself, pos unchanged, when no such mark
+// stands there.
+char32_t take_combining_mark(std::string_view text, std::size_t& pos, char32_t letter);
+
 // What utf8_to_cp437 returns when every character converted.
 constexpr std::size_t text_converted = static_cast<std::size_t>(-1);
 
