@@ -348,22 +348,9 @@ std::string file_error_reason(int err) {
     return err == EINVAL ? "not a regular file" : std::strerror(err);
 }
 
-void append_cp437_as_utf8(std::string& out, std::string_view text) {
-    // Runs of ASCII are appended whole; only the bytes 128 to 255 are
-    // converted one by one.
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) continue;
-        out.append(text.data() + start, i - start);
-        append_utf8(out, cp437_to_unicode(byte));
-        start = i + 1;
-    }
-    out.append(text.data() + start, text.size() - start);
-}
-
 void append_cp437_as_glyphs(std::string& out, std::string_view text) {
-    // Runs of printable ASCII are appended whole, as above (--find carol on
+    // Runs of printable ASCII are appended whole, as append_cp437_as_utf8
+    // does (--find carol on
     // 1,000,000 records: a byte at a time took 13 of the 437 samples of a
     // run, about 3 ms of the calling thread's time, for the 17,735
     // entries' table).

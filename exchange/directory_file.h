@@ -92,10 +92,8 @@ bool make_department_filter(std::string_view utf8_code, department_filter& filte
 // "not a regular file".
 std::string file_error_reason(int err);
 
-// Appends stored (code page 437) text as UTF-8.
-void append_cp437_as_utf8(std::string& out, std::string_view text);
-
-// The same, with the control bytes 1 to 31 and 127 as the glyphs the screen
+// Stored (code page 437) text as UTF-8 (append_cp437_as_utf8, text/cp437.h),
+// with the control bytes 1 to 31 and 127 as the glyphs the screen
 // shows for them (☺ ... ⌂): text for a terminal, where a stored ESC must not
 // become a control sequence.
 void append_cp437_as_glyphs(std::string& out, std::string_view text);

@@ -119,17 +119,24 @@ bool decode_utf8(std::string_view in, std::size_t& pos, char32_t& ch) {
     return true;
 }
 
+void append_cp437_as_utf8(std::string& out, std::string_view text) {
+    // Runs of ASCII (control bytes included, which stay themselves) are
+    // appended whole; only the bytes 128 to 255 are converted one by one.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) continue;
+        out.append(text.data() + start, i - start);
+        append_utf8(out, cp437_table[byte]);
+        start = i + 1;
+    }
+    out.append(text.data() + start, text.size() - start);
+}
+
 std::string cp437_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;  // ASCII, control bytes included, stays itself
-        } else {
-            append_utf8(out, cp437_table[byte]);
-        }
-    }
+    append_cp437_as_utf8(out, text);
     return out;
 }
 

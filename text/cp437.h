@@ -34,6 +34,8 @@ bool decode_utf8(std::string_view in, std::size_t& pos, char32_t& ch);
 // Stored text as UTF-8: bytes below 128 stay themselves, the bytes 128 to
 // 255 become the characters the screen shows for them.
 std::string cp437_to_utf8(std::string_view text);
+// The same, appended to out.
+void append_cp437_as_utf8(std::string& out, std::string_view text);
 
 // The accented letter of code page 437 that a base letter and a combining
 // mark (U+0300 to U+0327) spell in decomposed text, or 0 when there is none.
