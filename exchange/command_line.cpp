@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <getopt.h>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -14,15 +19,12 @@
 #include "common/record.h"
 #include "common/replace_file.h"
 #include "common/settings.h"
+#include "common/version.h"
 #include "exchange/csv.h"
 #include "exchange/directory_file.h"
 #include "exchange/export.h"
 #include "exchange/find.h"
 #include "exchange/import.h"
-
-#ifndef RINGWELL_VERSION
-#define RINGWELL_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -34,41 +36,165 @@ constexpr int status_usage = 2;   // for --find: any error
 // personal data: a new one is readable by its owner alone.
 constexpr mode_t new_export_mode = private_file_mode;
 
-constexpr const char* usage_text =
-    "Usage: ringwell [WORD]\n"
-    "       ringwell --find TEXT... [--dept CODE]\n"
-    "       ringwell --export csv|vcard [--dept CODE] [--all-fields] [--output FILE]\n"
-    "       ringwell --import FILE.csv\n"
-    "       ringwell --help | --version\n"
-    "\n"
-    "Without an option, the full-screen directory manager starts in the current\n"
-    "directory; any WORD skips its title screen.\n"
-    "\n"
-    "  --find TEXT...    list the entries in which every word occurs (letter case\n"
-    "                    ignored) in the first or last name, extension or\n"
-    "                    department; status 0 when one matched, 1 when none did\n"
-    "  --dept CODE       only the entries of that department (exactly, as Print\n"
-    "                    Group matches it; ALL for every entry)\n"
-    "  --export FORMAT   write the directory as CSV (csv) or vCard 4.0 (vcard)\n"
-    "  --all-fields      also the employment and personal fields (a vCard gets the\n"
-    "                    home address and phone; never the social security number)\n"
-    "  --output FILE     write the export to FILE (replaced whole, new files\n"
-    "                    mode 0600) instead of standard output\n"
-    "  --import FILE     append the entries of a CSV file with a header row\n"
-    "  --help            show this help\n"
-    "  --version         show the version\n";
+// What one command line asks for: one action, and the options that go
+// with it.
+enum class action { none, help, version, find, export_, import };
 
 struct command {
-    enum { none, help, version, find, export_, import } action = none;
-    std::vector<std::string> words;
-    std::string dept;
-    bool has_dept = false;
-    std::string format;
-    std::string output;
-    bool has_output = false;
+    action act = action::none;
+    std::vector<std::string> words;  // --find's text
+    std::optional<std::string> dept;
+    std::optional<std::string> output;
     bool all_fields = false;
+    export_format format = export_format::csv;
     std::string import_file;
 };
+
+constexpr unsigned with(action a) { return 1u << static_cast<unsigned>(a); }
+
+// The export formats, by the name --export takes.
+struct format_row {
+    const char* name;
+    export_format format;
+};
+constexpr format_row export_formats[] = {
+    {"csv", export_format::csv},
+    {"vcard", export_format::vcard},
+};
+
+// The formats' names between separators ("csv|vcard"), or as a list
+// ("csv or vcard") where between is empty.
+std::string format_names(const char* between) {
+    std::string names;
+    const std::size_t n = std::size(export_formats);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) names += *between ? between : i + 1 == n ? " or " : ", ";
+        names += export_formats[i].name;
+    }
+    return names;
+}
+
+// Every option, once: its names, its value, the action it is or the
+// actions it goes with, its words in the help, and what it sets (the
+// usage error's text when the value will not do). The parser, the help
+// and the checks that an option goes with its action are all made from
+// this table, so a new option is one row here and its field in `command`.
+struct option_row {
+    const char* name;        // the long name, without its dashes
+    char short_name;         // 0: none
+    bool takes_value;
+    const char* shown;       // what follows the name in the help, or nullptr
+    action is;               // the action it asks for; none: it goes with
+    unsigned goes_with;      //   the actions of these bits
+    const char* help;        // the help's lines, after the name's column
+    std::string (*set)(command&, const std::string& value);
+};
+
+std::string set_nothing(command&, const std::string&) { return {}; }
+
+const option_row options[] = {
+    {"find", 0, false, "TEXT...", action::find, 0,
+     "list the entries in which every word occurs (letter\n"
+     "case ignored) in the first or last name, extension or\n"
+     "department; status 0 when one matched, 1 when none did",
+     set_nothing},
+    {"dept", 0, true, "CODE", action::none, with(action::find) | with(action::export_),
+     "only the entries of that department (exactly, as Print\n"
+     "Group matches it; ALL for every entry)",
+     [](command& c, const std::string& v) {
+         c.dept = v;
+         return std::string();
+     }},
+    {"export", 0, true, "FORMAT", action::export_, 0,
+     "write the directory as CSV (csv) or vCard 4.0 (vcard)",
+     [](command& c, const std::string& v) {
+         for (const format_row& f : export_formats) {
+             if (v == f.name) {
+                 c.format = f.format;
+                 return std::string();
+             }
+         }
+         return "--export takes " + format_names("") + ", not '" + v + "'";
+     }},
+    {"all-fields", 0, false, nullptr, action::none, with(action::export_),
+     "also the employment and personal fields (a vCard gets the\n"
+     "home address and phone; never the social security number)",
+     [](command& c, const std::string&) {
+         c.all_fields = true;
+         return std::string();
+     }},
+    {"output", 0, true, "FILE", action::none, with(action::export_),
+     "write the export to FILE (replaced whole, new files\n"
+     "mode 0600) instead of standard output",
+     [](command& c, const std::string& v) {
+         c.output = v;
+         return v.empty() ? std::string("--output needs a file name") : std::string();
+     }},
+    {"import", 0, true, "FILE", action::import, 0,
+     "append the entries of a CSV file with a header row",
+     [](command& c, const std::string& v) {
+         c.import_file = v;
+         return v.empty() ? std::string("--import needs a file name") : std::string();
+     }},
+    {"help", 'h', false, nullptr, action::help, 0, "show this help", set_nothing},
+    {"version", 'V', false, nullptr, action::version, 0, "show the version", set_nothing},
+};
+
+constexpr std::size_t option_count = std::size(options);
+// getopt_long's code for the option of a row: above every character.
+constexpr int long_code_base = 256;
+
+// The help's option column is this wide; longer names push their text on.
+constexpr std::size_t help_column = 20;
+
+std::string option_title(const option_row& o) {
+    std::string title = o.short_name ? std::string("-") + o.short_name + ", --" : std::string("--");
+    title += o.name;
+    if (o.shown) title += std::string(" ") + o.shown;
+    return title;
+}
+
+// "Usage:" lines, one for each action that has a value or options of its
+// own, then the others together.
+std::string usage_lines() {
+    std::string lines = "Usage: ringwell [WORD]\n";
+    std::string plain;
+    for (const option_row& a : options) {
+        if (a.is == action::none) continue;
+        std::string line = std::string("--") + a.name;
+        if (a.is == action::export_) line += " " + format_names("|");
+        else if (a.shown) line += std::string(" ") + a.shown;
+        bool own = a.shown != nullptr;
+        for (const option_row& o : options) {
+            if (o.is != action::none || !(o.goes_with & with(a.is))) continue;
+            line += " [--" + std::string(o.name) + (o.shown ? std::string(" ") + o.shown : "") + "]";
+            own = true;
+        }
+        if (own) lines += "       ringwell " + line + "\n";
+        else plain += (plain.empty() ? "" : " | ") + std::string("--") + a.name;
+    }
+    if (!plain.empty()) lines += "       ringwell " + plain + "\n";
+    return lines;
+}
+
+std::string usage_text() {
+    std::string text = usage_lines() +
+                       "\n"
+                       "Without an option, the full-screen directory manager starts in the current\n"
+                       "directory; any WORD skips its title screen. '--' ends the options: what\n"
+                       "follows it is text to find, even where it starts with '-'.\n"
+                       "\n";
+    for (const option_row& o : options) {
+        std::string line = "  " + option_title(o);
+        line += line.size() < help_column ? std::string(help_column - line.size(), ' ') : " ";
+        for (const char* h = o.help; *h; ++h) {
+            line += *h;
+            if (*h == '\n') line += std::string(help_column, ' ');
+        }
+        text += line + "\n";
+    }
+    return text;
+}
 
 int usage_error(std::FILE* err, const std::string& message) {
     std::fprintf(err, "ringwell: %s\nTry 'ringwell --help' for more information.\n",
@@ -86,74 +212,103 @@ int flushed(std::FILE* out, std::FILE* err, int done, int failed) {
 
 bool starts_with_dashes(const std::string& a) { return a.size() >= 2 && a[0] == '-' && a[1] == '-'; }
 
+// The option as it was written, without a value joined by '='.
+std::string written_name(const char* argument) {
+    const std::string a = argument;
+    return a.substr(0, a.find('='));
+}
+
+// Why getopt_long refused the argument before optind: an unknown or
+// ambiguous name, or a value where none goes.
+std::string refusal(int code, const char* argument) {
+    if (code >= long_code_base) return "option '--" + std::string(options[code - long_code_base].name) + "' takes no value";
+    if (code != 0) return "unknown option '-" + std::string(1, static_cast<char>(code)) + "'";
+    const std::string name = written_name(argument);
+    std::string matches;
+    for (const option_row& o : options) {
+        if (starts_with_dashes(name) && std::string_view(o.name).starts_with(std::string_view(name).substr(2)))
+            matches += (matches.empty() ? "--" : ", --") + std::string(o.name);
+    }
+    if (matches.find(',') != std::string::npos) return "option '" + name + "' is ambiguous (" + matches + ")";
+    return "unknown option '" + name + "'";
+}
+
+// getopt_long keeps its place in globals, which this resets for each
+// command line: one parse at a time.
+std::mutex parsing;
+
 // Reads the arguments into cmd; the usage error's text when they do not
 // make one command.
 std::string parse(const std::vector<std::string>& args, command& cmd) {
-    auto set_action = [&](decltype(command::action) a, const std::string& name) -> std::string {
-        if (cmd.action != command::none) return "only one of --find, --export, --import, --help and --version at a time (" + name + ")";
-        cmd.action = a;
-        return {};
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::string value;
-        bool has_value = false;
-        if (!starts_with_dashes(name)) {
-            if (cmd.action == command::find) {
-                cmd.words.push_back(name);
-                continue;
+    std::vector<struct option> long_options;
+    std::string short_options = "-:";  // operands in order, ':' for a missing value
+    for (std::size_t i = 0; i < option_count; ++i) {
+        const option_row& o = options[i];
+        long_options.push_back({o.name, o.takes_value ? required_argument : no_argument, nullptr,
+                                long_code_base + static_cast<int>(i)});
+        if (o.short_name) short_options += o.short_name + std::string(o.takes_value ? ":" : "");
+    }
+    long_options.push_back({nullptr, 0, nullptr, 0});
+
+    std::vector<std::string> storage = args;
+    storage.insert(storage.begin(), "ringwell");
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<bool> given(option_count, false);
+    std::vector<std::string> operands;
+    std::string problem;
+    const std::lock_guard<std::mutex> hold(parsing);
+    optind = 0;  // from the start, every piece of getopt's state anew
+    opterr = 0;
+    for (;;) {
+        const int code = getopt_long(static_cast<int>(argv.size() - 1), argv.data(), short_options.c_str(),
+                                     long_options.data(), nullptr);
+        if (code == -1) break;
+        if (code == 1) {
+            operands.push_back(optarg);
+            continue;
+        }
+        if (code == '?') return refusal(optopt, argv[optind - 1]);
+        if (code == ':') return "option '" + written_name(argv[optind - 1]) + "' needs a value";
+        std::size_t row = static_cast<std::size_t>(code - long_code_base);
+        if (code < long_code_base) {
+            for (row = 0; options[row].short_name != code; ++row) {
             }
-            return "unexpected argument '" + name + "'";
         }
-        const std::size_t eq = name.find('=');
-        if (eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            has_value = true;
+        const option_row& o = options[row];
+        if (o.is != action::none) {
+            if (cmd.act != action::none) {
+                std::string all;
+                for (const option_row& a : options)
+                    if (a.is != action::none) all += std::string(all.empty() ? "" : ", ") + "--" + a.name;
+                return "only one of " + all + " at a time (--" + o.name + ")";
+            }
+            cmd.act = o.is;
         }
-        const bool takes_value = name == "--dept" || name == "--export" || name == "--output" || name == "--import";
-        if (takes_value && !has_value) {
-            if (i + 1 >= args.size()) return "option '" + name + "' needs a value";
-            value = args[++i];
-        } else if (!takes_value && has_value) {
-            return "option '" + name + "' takes no value";
-        }
-        std::string problem;
-        if (name == "--help") {
-            problem = set_action(command::help, name);
-        } else if (name == "--version") {
-            problem = set_action(command::version, name);
-        } else if (name == "--find") {
-            problem = set_action(command::find, name);
-        } else if (name == "--export") {
-            problem = set_action(command::export_, name);
-            cmd.format = value;
-        } else if (name == "--import") {
-            problem = set_action(command::import, name);
-            cmd.import_file = value;
-        } else if (name == "--dept") {
-            cmd.dept = value;
-            cmd.has_dept = true;
-        } else if (name == "--output") {
-            cmd.output = value;
-            cmd.has_output = true;
-        } else if (name == "--all-fields") {
-            cmd.all_fields = true;
-        } else {
-            return "unknown option '" + name + "'";
-        }
+        given[row] = true;
+        problem = o.set(cmd, o.takes_value ? std::string(optarg) : std::string());
         if (!problem.empty()) return problem;
     }
-    if (cmd.action == command::none) return "--dept, --output and --all-fields go with --find or --export";
-    if (cmd.has_dept && cmd.action != command::find && cmd.action != command::export_)
-        return "--dept goes with --find or --export";
-    if ((cmd.has_output || cmd.all_fields) && cmd.action != command::export_)
-        return "--output and --all-fields go with --export";
-    if (cmd.action == command::find && cmd.words.empty()) return "--find needs the text to find";
-    if (cmd.action == command::export_ && cmd.format != "csv" && cmd.format != "vcard")
-        return "--export takes csv or vcard, not '" + cmd.format + "'";
-    if (cmd.action == command::import && cmd.import_file.empty()) return "--import needs a file name";
-    if (cmd.has_output && cmd.output.empty()) return "--output needs a file name";
+    for (int i = optind; i < static_cast<int>(argv.size() - 1); ++i) operands.push_back(argv[i]);
+
+    for (std::size_t i = 0; i < option_count; ++i) {
+        const option_row& o = options[i];
+        if (!given[i] || o.is != action::none || (o.goes_with & with(cmd.act))) continue;
+        std::string actions;
+        for (const option_row& a : options)
+            if (a.is != action::none && (o.goes_with & with(a.is)))
+                actions += std::string(actions.empty() ? "--" : " or --") + a.name;
+        return "--" + std::string(o.name) + " goes with " + actions;
+    }
+    if (cmd.act == action::none) return "no command: one of --find, --export and --import, or --help";
+    if (cmd.act == action::find) {
+        if (operands.empty()) return "--find needs the text to find";
+        cmd.words = std::move(operands);
+    } else if (!operands.empty()) {
+        return "unexpected argument '" + operands.front() + "'";
+    }
     return {};
 }
 
@@ -162,7 +317,7 @@ int run_find(const command& cmd, std::FILE* out, std::FILE* err) {
     department_filter dept;
     std::string error;
     if (!query.set_words(cmd.words, error) ||
-        (cmd.has_dept && !make_department_filter(cmd.dept, dept, error))) {
+        (cmd.dept && !make_department_filter(*cmd.dept, dept, error))) {
         std::fprintf(err, "ringwell: %s\n", error.c_str());
         return status_usage;
     }
@@ -300,38 +455,38 @@ struct export_destination {
     std::string refusal;  // as said after "ringwell: "
 };
 
-export_destination choose_destination(const command& cmd, std::FILE* out, std::FILE* err) {
+export_destination choose_destination(const std::optional<std::string>& output, std::FILE* out, std::FILE* err) {
     const std::string own = ": one of the directory's own files; the export was not written";
     export_destination d;
-    if (cmd.has_output && is_own_file(cmd.output)) {
-        d.refusal = cmd.output + own;
+    if (output && is_own_file(*output)) {
+        d.refusal = *output + own;
         return d;
     }
     struct stat entry {}, reached {};
-    const bool link = cmd.has_output && lstat(cmd.output.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-                      stat(cmd.output.c_str(), &reached) == 0;
-    d.to_standard_output = !cmd.has_output || cmd.output == "-" || (link && is_stream_file(reached, out));
+    const bool link = output && lstat(output->c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+                      stat(output->c_str(), &reached) == 0;
+    d.to_standard_output = !output || *output == "-" || (link && is_stream_file(reached, out));
     if (d.to_standard_output) {
         if (is_own_stream(out)) d.refusal = "standard output" + own;
     } else if (link && S_ISREG(reached.st_mode) && (is_stream_file(reached, err) || is_stream_file(reached, stdin))) {
         // "/dev/stderr" with the errors sent to a file: the link is the
         // system's own, and replacing it would put the export in its place.
-        d.refusal = cmd.output + ": standard error or input; the export was not written";
+        d.refusal = *output + ": standard error or input; the export was not written";
     } else if (link && !S_ISREG(reached.st_mode)) {
         // A link to a device, FIFO or directory (/dev/null, /dev/fd) is
         // refused as what it leads to is: replacing the link would put a
         // regular file in the system's place of it.
-        d.refusal = cmd.output + ": " + file_error_reason(S_ISDIR(reached.st_mode) ? EISDIR : EINVAL);
+        d.refusal = *output + ": " + file_error_reason(S_ISDIR(reached.st_mode) ? EISDIR : EINVAL);
     }
     return d;
 }
 
 int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
     export_options options;
-    options.format = cmd.format == "csv" ? export_format::csv : export_format::vcard;
+    options.format = cmd.format;
     options.all_fields = cmd.all_fields;
     std::string error;
-    if (cmd.has_dept && !make_department_filter(cmd.dept, options.dept, error))
+    if (cmd.dept && !make_department_filter(*cmd.dept, options.dept, error))
         return usage_error(err, error);
 
     // The employee file is looked at before anything is created.
@@ -339,14 +494,14 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "ringwell: %s: %s\n", employee_file_name, std::strerror(errno));
         return status_failed;
     }
-    const export_destination destination = choose_destination(cmd, out, err);
+    const export_destination destination = choose_destination(cmd.output, out, err);
     if (!destination.refusal.empty()) {
         std::fprintf(err, "ringwell: %s\n", destination.refusal.c_str());
         return status_failed;
     }
     const bool to_standard_output = destination.to_standard_output;
     export_target target(out);
-    if (!to_standard_output && !target.open(cmd.output, error)) {
+    if (!to_standard_output && !target.open(*cmd.output, error)) {
         std::fprintf(err, "ringwell: %s\n", error.c_str());
         return status_failed;
     }
@@ -459,8 +614,11 @@ int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 bool is_shell_command(const std::vector<std::string>& args) {
-    for (const std::string& a : args)
+    for (const std::string& a : args) {
         if (starts_with_dashes(a)) return true;
+        for (const option_row& o : options)
+            if (o.short_name && a.size() == 2 && a[0] == '-' && a[1] == o.short_name) return true;
+    }
     return false;
 }
 
@@ -468,20 +626,20 @@ int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std:
     command cmd;
     const std::string problem = parse(args, cmd);
     if (!problem.empty()) return usage_error(err, problem);
-    switch (cmd.action) {
-    case command::help:
-        std::fputs(usage_text, out);
+    switch (cmd.act) {
+    case action::help:
+        std::fputs(usage_text().c_str(), out);
         return flushed(out, err, status_done, status_failed);
-    case command::version:
-        std::fprintf(out, "ringwell %s\n", RINGWELL_VERSION);
+    case action::version:
+        std::fputs(version_text("ringwell").c_str(), out);
         return flushed(out, err, status_done, status_failed);
-    case command::find:
+    case action::find:
         return run_find(cmd, out, err);
-    case command::export_:
+    case action::export_:
         return run_export(cmd, out, err);
-    case command::import:
+    case action::import:
         return run_import(cmd, out, err);
-    case command::none:
+    case action::none:
         break;
     }
     return usage_error(err, "no command");

@@ -7,8 +7,9 @@
 #include <vector>
 
 // Whether the arguments (argv[1] on) are meant for the shell commands: any
-// one of them starts with "--". Any other argument keeps its meaning for
-// the full-screen manager (it skips the title screen).
+// one of them starts with "--" or is a short option ("-h", "-V"). Any other
+// argument keeps its meaning for the full-screen manager (it skips the
+// title screen).
 bool is_shell_command(const std::vector<std::string>& args);
 
 // Runs the command and returns the exit status: 0 done (for --find:

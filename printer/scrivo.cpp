@@ -8,10 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#ifndef RINGWELL_VERSION
-#define RINGWELL_VERSION "unknown"
-#endif
-
+#include "common/version.h"
 #include "printer/console.h"
 #include "printer/control_codes.h"
 #include "printer/destinations.h"
@@ -152,7 +149,7 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
         return output_flushed(context);
     }
     if (selection == version_option) {
-        std::fprintf(context.out, "scrivo %s\n", RINGWELL_VERSION);
+        std::fputs(version_text("scrivo").c_str(), context.out);
         return output_flushed(context);
     }
     if (is_mistyped_option(selection)) {

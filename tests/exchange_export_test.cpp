@@ -194,7 +194,7 @@ TEST(ExchangeOptions, UsageErrorsGoToStderrWithStatus2) {
     EXPECT_EQ(help.out.substr(0, 22), "Usage: ringwell [WORD]");
     const shell_result version = run_shell({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("ringwell ") + RINGWELL_TEST_VERSION + "\n");
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), std::string("ringwell ") + RINGWELL_TEST_VERSION + "\n");
 }
 
 TEST(ExchangeOptions, OnlyArgumentsWithTwoDashesAreShellCommands) {

@@ -116,7 +116,7 @@ TEST_F(Program, OptionsTouchNeitherTheScreenNorAFile) {
 
     const run_result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("scrivo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("scrivo [0-9]+\\.[0-9]+\\.[0-9]+\nCopyright \\(C\\) [^\n]+\nLicense [^\n]+\n(.+\n)+"))) << version.out;
     EXPECT_EQ(version.errors, "");
     EXPECT_EQ(version.console, "");
 

@@ -68,13 +68,15 @@ dpkg -i "$deb" >/dev/null || fail "dpkg -i"
 dpkg -s ringwell >/dev/null 2>&1 || fail "package not registered"
 man -l /usr/share/man/man1/ringwell.1.gz >/dev/null 2>&1 || fail "installed ringwell(1) does not render"
 
-# Both installed programs name the package's version on standard output,
+# Both installed programs name the package's version (and its copyright) on standard output,
 # without a terminal, and end with status 0.
 for program in ringwell scrivo; do
     status=0
     out=$(timeout 10 "/usr/bin/$program" --version </dev/null 2>"$tmp/version.err") || status=$?
     [ $status -eq 0 ] || fail "$program --version ended with status $status: $(cat "$tmp/version.err")"
-    [ "$out" = "$program $upstream" ] || fail "$program --version printed '$out', not '$program $upstream'"
+    first=$(printf '%s\n' "$out" | head -n 1)
+    [ "$first" = "$program $upstream" ] || fail "$program --version printed '$first', not '$program $upstream'"
+    printf '%s\n' "$out" | grep -q '^Copyright (C) ' || fail "$program --version has no copyright line"
     [ ! -s "$tmp/version.err" ] || fail "$program --version wrote to standard error: $(cat "$tmp/version.err")"
 done
 
