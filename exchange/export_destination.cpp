@@ -1,0 +1,144 @@
+#include "exchange/export_destination.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "common/employee_file.h"
+#include "common/lock.h"
+#include "common/path.h"
+#include "common/settings.h"
+#include "exchange/directory_file.h"
+
+namespace {
+
+// An export file holds the directory's people, and with --all-fields their
+// personal data: a new one is readable by its owner alone.
+constexpr mode_t new_export_mode = private_file_mode;
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the file is one of the directory's own (the data file, reached by
+// its name or through the link it may be, its lock file, the settings),
+// which an export must never take the place of.
+bool is_own(const struct stat& entry) {
+    const std::string lock = lock_path_for(employee_file_name);
+    for (const char* own : {employee_file_name, settings_file_name, lock.c_str()}) {
+        struct stat s {};
+        if (lstat(own, &s) == 0 && same_file(s, entry)) return true;
+        if (stat(own, &s) == 0 && same_file(s, entry)) return true;
+    }
+    return false;
+}
+
+// Whether two paths name the same directory.
+bool same_directory(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && same_file(sa, sb);
+}
+
+// Whether the name is one the functions write their replacement under
+// beside a data file (the data file's final target, where it is a link):
+// an export renamed there would be taken into the data file's place by
+// the replacement's own rename.
+bool is_scratch_name(const std::string& output) {
+    std::string settings_target;
+    if (!final_target(settings_file_name, settings_target)) settings_target = settings_file_name;
+    const std::string scratch_paths[] = {employee_scratch_path_for(employee_file_name),
+                                         sibling_path(settings_target, settings_scratch_name)};
+    for (const std::string& scratch : scratch_paths) {
+        if (base_name(output) == base_name(scratch) && same_directory(directory_of(output), directory_of(scratch)))
+            return true;
+    }
+    return false;
+}
+
+// A link of one's own to one of them is only a name: the export replaces
+// the link, and the file stays.
+bool is_own_file(const std::string& output) {
+    struct stat entry {};
+    return (lstat(output.c_str(), &entry) == 0 && is_own(entry)) || is_scratch_name(output);
+}
+
+// Whether the file of a stream is a regular file that is one of the
+// directory's own (`--export csv >> emplist.dat`, which the next look-up
+// would read back as records).
+bool is_own_stream(std::FILE* stream) {
+    struct stat entry {};
+    return fstat(fileno(stream), &entry) == 0 && S_ISREG(entry.st_mode) && is_own(entry);
+}
+
+// Whether `reached` (what a link leads to) is the file of the stream, as
+// "/dev/stdout" and "/proc/self/fd/1" lead to standard output's.
+bool is_stream_file(const struct stat& reached, std::FILE* stream) {
+    struct stat s {};
+    return fstat(fileno(stream), &s) == 0 && same_file(reached, s);
+}
+
+}  // namespace
+
+export_destination choose_export_destination(const std::optional<std::string>& output, std::FILE* out,
+                                             std::FILE* err) {
+    const std::string own = ": one of the directory's own files; the export was not written";
+    export_destination d;
+    if (output && is_own_file(*output)) {
+        d.refusal = *output + own;
+        return d;
+    }
+    struct stat entry {}, reached {};
+    const bool link = output && lstat(output->c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+                      stat(output->c_str(), &reached) == 0;
+    d.to_standard_output = !output || *output == "-" || (link && is_stream_file(reached, out));
+    if (d.to_standard_output) {
+        if (is_own_stream(out)) d.refusal = "standard output" + own;
+    } else if (link && S_ISREG(reached.st_mode) && (is_stream_file(reached, err) || is_stream_file(reached, stdin))) {
+        // "/dev/stderr" with the errors sent to a file: the link is the
+        // system's own, and replacing it would put the export in its place.
+        d.refusal = *output + ": standard error or input; the export was not written";
+    } else if (link && !S_ISREG(reached.st_mode)) {
+        // A link to a device, FIFO or directory (/dev/null, /dev/fd) is
+        // refused as what it leads to is: replacing the link would put a
+        // regular file in the system's place of it.
+        d.refusal = *output + ": " + file_error_reason(S_ISDIR(reached.st_mode) ? EISDIR : EINVAL);
+    }
+    return d;
+}
+
+bool export_target::open(const std::string& target, std::string& error) {
+    replacement_options o;
+    o.links = link_rule::replace_link;
+    o.new_file_mode = new_export_mode;
+    if (!file_.begin(target, o)) {
+        error = target + ": " + file_error_reason(file_.error());
+        return false;
+    }
+    target_ = target;
+    return true;
+}
+
+bool export_target::write(std::string_view text) {
+    if (target_.empty()) return std::fwrite(text.data(), 1, text.size(), stream_) == text.size();
+    return file_.write(text.data(), text.size());
+}
+
+bool export_target::finish(bool complete, std::string& error) {
+    if (target_.empty()) {
+        if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
+            error = std::string("standard output: ") + std::strerror(errno);
+            return false;
+        }
+        return complete;
+    }
+    if (!complete) {
+        // A write that failed part way says why, as the last one does
+        // at commit.
+        if (file_.error() != 0) error = target_ + ": " + std::strerror(file_.error());
+        file_.abandon();
+        return false;
+    }
+    if (!file_.commit()) {
+        error = target_ + ": " + std::strerror(file_.error());
+        return false;
+    }
+    return true;
+}
