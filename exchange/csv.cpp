@@ -103,23 +103,3 @@ csv_document parse_csv(std::string_view bytes, char separator) {
     csv_free(&parser);
     return doc;
 }
-
-bool csv_cell_is_plain(std::string_view cell) {
-    if (!cell.empty() && (cell.front() == ' ' || cell.back() == ' ')) return false;
-    for (char c : cell)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return false;
-    return true;
-}
-
-void append_csv_cell(std::string& out, std::string_view cell) {
-    if (csv_cell_is_plain(cell)) {
-        out += cell;
-        return;
-    }
-    out += '"';
-    for (char c : cell) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}

@@ -1,11 +1,13 @@
 // Comma-separated values as RFC 4180 has them: the reader (through libcsv)
-// over a byte buffer, and the writer of one cell.
+// over a byte buffer; the writer of a cell is csv_cell.h's.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "exchange/csv_cell.h"
 
 struct csv_row {
     std::size_t line = 0;  // the line the row starts on, counted from 1
@@ -32,16 +34,3 @@ csv_document parse_csv(std::string_view bytes, char separator = ',');
 // quotes, as spreadsheets set up for a decimal comma save CSV; else a
 // comma.
 char csv_separator_of(std::string_view bytes);
-
-// Appends one cell: in double quotes, with its quotes doubled, when it holds
-// a comma, a quote, a CR or an LF, or starts or ends with a blank; as it is
-// otherwise.
-void append_csv_cell(std::string& out, std::string_view cell);
-
-// Whether a cell goes out without quotes (append_csv_cell's rule). A code
-// page 437 text can be asked as well as its UTF-8 form: the characters
-// that decide are ASCII in both.
-bool csv_cell_is_plain(std::string_view cell);
-
-// The line end of written rows.
-constexpr const char* csv_line_end = "\r\n";

@@ -1,8 +1,6 @@
 #include "exchange/export.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -141,170 +139,28 @@ void append_csv_header(std::string& out, bool all_fields) {
 
 namespace {
 
-// The UTF-8 form of each code page 437 byte from 128 up, made once with
-// the text layer's conversion, so that a cell is written with one table
-// look-up per such byte.
-struct utf8_form {
-    char bytes[4];
-    unsigned char size;
-};
-std::array<utf8_form, 128> make_utf8_forms() {
-    std::array<utf8_form, 128> forms{};
-    for (int b = 0; b < 128; ++b) {
-        std::string s;
-        append_utf8(s, cp437_to_unicode(static_cast<unsigned char>(b + 128)));
-        std::memcpy(forms[b].bytes, s.data(), s.size());
-        forms[b].size = static_cast<unsigned char>(s.size());
-    }
-    return forms;
-}
-const std::array<utf8_form, 128> utf8_forms = make_utf8_forms();
-
 // The most a CSV row of one record can take: every stored byte three
-// UTF-8 bytes, doubled if it is a quote, two quotes and a comma a cell,
-// and the line end.
-constexpr std::size_t longest_csv_row = sizeof(employee_record) * 3 * 2 + 16 * 3 + 2;
-// What a row may write past its end (a plain short cell's 16 bytes).
-constexpr std::size_t row_overrun = 16;
+// UTF-8 bytes, the quotes and the comma of each of its 16 cells, the line
+// end; and the bytes a cell may store past its end.
+constexpr std::size_t longest_csv_row = 3 * sizeof(employee_record) + 16 * 4 + 2;
 
-// Writes one cell of stored text at p and returns its end: as it is when
-// it is plain, else in quotes with its quotes doubled (append_csv_cell's
-// rule). Written straight into the output, without a converted copy
-// (--export csv of 1,000,000 records: 344 ms with a string for each cell).
-char* put_csv_cell(char* p, std::string_view stored) {
-    char* const start = p;
-    bool plain = stored.empty() || (stored.front() != ' ' && stored.back() != ' ');
-    std::size_t i = 0;
-    // Eight plain ASCII bytes at a time, copied whole (--export csv of
-    // 1,000,000 records: the byte loop was most of the time).
-    for (; plain && i + 8 <= stored.size(); i += 8) {
-        const std::uint64_t x = load_eight(stored.data() + i);
-        if ((x & high_bits) || bytes_equal(x, ',') || bytes_equal(x, '"') ||
-            bytes_equal(x, '\r') || bytes_equal(x, '\n'))
-            break;
-        std::memcpy(p, &x, sizeof x);
-        p += sizeof x;
-    }
-    for (; plain && i < stored.size(); ++i) {
-        const auto b = static_cast<unsigned char>(stored[i]);
-        if (b >= 0x80) {
-            const utf8_form& f = utf8_forms[b - 0x80];
-            std::memcpy(p, f.bytes, sizeof f.bytes);  // size bytes of them count
-            p += f.size;
-        } else if (b == ',' || b == '"' || b == '\r' || b == '\n') {
-            plain = false;
-        } else {
-            *p++ = static_cast<char>(b);
-        }
-    }
-    if (plain) return p;
-    p = start;
-    *p++ = '"';
-    for (char c : stored) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80) {
-            const utf8_form& f = utf8_forms[b - 0x80];
-            std::memcpy(p, f.bytes, sizeof f.bytes);
-            p += f.size;
-            continue;
-        }
-        if (c == '"') *p++ = '"';
-        *p++ = c;
-    }
-    *p++ = '"';
-    return p;
-}
-
-// The widest field the plain cell below takes, and the bytes it loads.
-constexpr std::size_t short_field = 16;
-
-// Writes the cell of a text field of at most short_field bytes as it is and
-// returns its end, when the text is plain ASCII that needs no quotes (no
-// byte above 127, no comma, quote, CR or LF, no blank at either end), the
-// common case; nullptr for any other text, which put_csv_cell then writes.
-// The field's 16 bytes are loaded as one vector (the record goes on
-// behind a shorter field), compared with the deciding bytes sixteen at a
-// time (GCC's vector types: one instruction each where the processor has
-// them), and stored whole: the cell's end is where its text ends, and the
-// bytes stored past it are written over by the rest of the row. The output
-// must have room for 16 bytes. Speed: put_csv_row and column_text had been
-// 62 % of an export's time; --export csv, one thread, best of 11 taken in
-// turns with and without this path: 1,000,000 records 97 -> 61 ms, 32,767
-// records 3.6 -> 2.4 ms. (Other forms of it, measured one after the
-// other in one earlier session, 1,000,000 records: eight bytes at a time
-// in two numbers, as put_csv_cell does, 64 to 66 ms; this vector with a
-// branch on where the text ends 61 to 62; without the branch 55 to 57.)
-typedef unsigned char cell_bytes __attribute__((vector_size(short_field)));
-typedef signed char signed_cell_bytes __attribute__((vector_size(short_field)));
-
-// For each length 0 to 16, the bytes of a text of that length: all ones
-// in its bytes, zero behind.
-struct prefix_masks {
-    cell_bytes of[short_field + 1];
-};
-prefix_masks make_prefix_masks() {
-    prefix_masks m{};
-    for (std::size_t n = 0; n <= short_field; ++n)
-        for (std::size_t i = 0; i < n; ++i) m.of[n][i] = 0xFF;
-    return m;
-}
-const prefix_masks text_bytes = make_prefix_masks();
-
-char* put_plain_short_cell(char* p, const char* field, std::size_t width) {
-    cell_bytes v;
-    std::memcpy(&v, field, sizeof v);
-    std::uint64_t zero[2];
-    const cell_bytes nul = v == 0;
-    std::memcpy(zero, &nul, sizeof zero);
-    // Without a branch on where the text ends, which differs from record to
-    // record: countr_zero of a half without a zero byte is 64, eight bytes.
-    const std::size_t in_low = static_cast<std::size_t>(std::countr_zero(zero[0])) / 8;
-    const std::size_t in_high = static_cast<std::size_t>(std::countr_zero(zero[1])) / 8;
-    std::size_t length = in_low < 8 ? in_low : 8 + in_high;
-    length = length < width ? length : width;
-    if constexpr (std::endian::native != std::endian::little) length = text_length(field, width);
-    const cell_bytes bad = reinterpret_cast<cell_bytes>(reinterpret_cast<signed_cell_bytes>(v) < 0) |
-                           (v == ',') | (v == '"') | (v == '\r') | (v == '\n');
-    const cell_bytes in_text = bad & text_bytes.of[length];
-    std::uint64_t halves[2];
-    std::memcpy(halves, &in_text, sizeof halves);
-    if (halves[0] | halves[1]) return nullptr;
-    if (length > 0 && (field[0] == ' ' || field[length - 1] == ' ')) return nullptr;
-    std::memcpy(p, &v, sizeof v);
-    return p + length;
-}
-
-// A text field's cell: the plain cell above where it serves, else
-// put_csv_cell.
-char* put_field_cell(char* p, const char* field, std::size_t width) {
-    if (char* end = put_plain_short_cell(p, field, width)) return end;
-    return put_csv_cell(p, {field, text_length(field, width)});
-}
-
+// A text field's cell; the record's bytes from the field on may be read.
 template <std::size_t N>
-char* put_field_cell(char* p, const char (&field)[N]) {
-    static_assert(N <= short_field);
-    return put_field_cell(p, field, N);
-}
-
-// Whether a column's cell can be tried as a plain short cell: a text of
-// at most short_field bytes with that many bytes of the record from it on.
-bool short_text_column(const column& c) {
-    return c.kind != column_kind::highlighted && c.width <= short_field &&
-           c.offset + short_field <= sizeof(employee_record);
+char* put_field_cell(char* p, const employee_record& rec, const char (&field)[N]) {
+    const auto offset = static_cast<std::size_t>(field - reinterpret_cast<const char*>(&rec));
+    return put_csv_field(p, field, N, sizeof rec - offset);
 }
 
 // The directory's five columns, their places known here rather than looked
 // up in the table (exchange_columns' first five, in its order).
 char* put_directory_cells(char* p, const employee_record& rec) {
-    static_assert(offsetof(employee_record, dept_code) + short_field <= sizeof(employee_record));
-    p = put_field_cell(p, rec.last_name);
+    p = put_field_cell(p, rec, rec.last_name);
     *p++ = ',';
-    p = put_field_cell(p, rec.first_name);
+    p = put_field_cell(p, rec, rec.first_name);
     *p++ = ',';
-    p = put_field_cell(p, rec.phone_ext);
+    p = put_field_cell(p, rec, rec.phone_ext);
     *p++ = ',';
-    p = put_field_cell(p, rec.dept_code);
+    p = put_field_cell(p, rec, rec.dept_code);
     *p++ = ',';
     const bool highlighted = rec.highlight_flag == '*';
     std::memcpy(p, highlighted ? "yes" : "no", 3);  // "no" with its NUL, written over
@@ -318,8 +174,9 @@ char* put_csv_row(char* p, const employee_record& rec, bool all_fields) {
         for (std::size_t i = directory_column_count; i < exchange_column_count; ++i) {
             const column& c = exchange_columns[i];
             *p++ = ',';
-            p = short_text_column(c) ? put_field_cell(p, base + c.offset, c.width)
-                                     : put_csv_cell(p, column_text(rec, c));
+            p = c.kind == column_kind::highlighted
+                    ? put_csv_cell(p, column_text(rec, c), csv_text::utf8)
+                    : put_csv_field(p, base + c.offset, c.width, sizeof rec - c.offset);
         }
     }
     *p++ = '\r';
@@ -344,7 +201,7 @@ public:
         rows& r = slots_[slot];
         for (std::size_t from = 0; from < n; from += rows_per_check) {
             const std::size_t to = std::min(n, from + rows_per_check);
-            r.make_room(rows_per_check * longest_csv_row + row_overrun);
+            r.make_room(rows_per_check * longest_csv_row + csv_cell_overrun);
             char* p = r.text.get() + r.used;
             for (std::size_t i = from; i < to; ++i) {
                 const employee_record& rec = records[i];
@@ -395,7 +252,7 @@ private:
 
 void append_csv_entry(std::string& out, const employee_record& rec, bool all_fields) {
     const std::size_t used = out.size();
-    out.resize(used + longest_csv_row + row_overrun);
+    out.resize(used + longest_csv_row + csv_cell_overrun);
     char* end = put_csv_row(out.data() + used, rec, all_fields);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
