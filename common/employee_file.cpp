@@ -1,7 +1,5 @@
 #include "common/employee_file.h"
 
-#include "common/path.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,21 +8,14 @@
 #include <cstring>
 
 #include "common/file_io.h"
+#include "common/path.h"
+#include "common/replace_file.h"
 
 namespace {
 
 // Unchanged records a whole-file scan writes back between two changed ones
 // rather than make a system call more (about 3.5 KB).
 constexpr std::size_t max_unchanged_between = 16;
-
-// Closes a descriptor at scope end, whatever leaves the scope (a visit may
-// end the manager with an exception).
-struct scoped_fd {
-    int fd = -1;
-    ~scoped_fd() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 file_result lock_result(lock_status s) {
     switch (s) {
@@ -39,146 +30,143 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether the path still names the open file.
-bool still_named(const char* path, int fd) {
-    struct stat by_name {}, open_file {};
-    return stat(path, &by_name) == 0 && fstat(fd, &open_file) == 0 && same_file(by_name, open_file);
-}
-
 off_t record_offset(long long index) { return static_cast<off_t>(index) * static_cast<off_t>(employee_record_size); }
 
-// Writes one record back after checking, under the exclusive lock, that the
-// file and the record are as they were read. A write that fails part way
-// is undone as far as the disk lets.
-file_result checked_rewrite(const char* path, int fd, long long index, const char* as_read,
-                            const employee_record& rec, const lock_wait& wait) {
-    directory_lock lock;
-    const file_result locked = lock_result(lock.acquire(path, lock_mode::exclusive, wait));
-    if (locked != file_result::done) return locked;
-    if (!still_named(path, fd)) return file_result::changed_meanwhile;
-    char now[employee_record_size];
-    const ssize_t got = pread_full(fd, now, sizeof now, record_offset(index));
-    if (got < 0) return file_result::read_failed;
-    if (static_cast<std::size_t>(got) != sizeof now || std::memcmp(now, as_read, sizeof now) != 0)
-        return file_result::changed_meanwhile;
-    if (!pwrite_all(fd, &rec, sizeof rec, record_offset(index))) {
-        pwrite_all(fd, as_read, employee_record_size, record_offset(index));
-        return file_result::write_failed;
+int open_flags(employee_access access) {
+    switch (access) {
+    case employee_access::read: return O_RDONLY;
+    case employee_access::rewrite: return O_RDWR;
+    case employee_access::append: break;
     }
-    return file_result::done;
+    return O_RDWR | O_APPEND | O_CREAT;
+}
+
+// Takes lock in the mode, asking wait; the errno of a failure in *err.
+file_result take_lock(directory_lock& lock, const std::string& path, lock_mode mode, const lock_wait& wait,
+                      int& err) {
+    const file_result r = lock_result(lock.acquire(path, mode, wait));
+    if (r != file_result::done) err = lock.error();
+    return r;
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Appending
+employee_file::employee_file(std::string path, lock_wait wait) : path_(std::move(path)), wait_(std::move(wait)) {}
 
-employee_appender::employee_appender(const char* path, lock_wait wait) : path_(path), wait_(std::move(wait)) {}
+employee_file::~employee_file() { close(); }
 
-employee_appender::~employee_appender() {
-    if (fd_ >= 0) close(fd_);
-}
-
-file_result employee_appender::open_current() {
-    if (fd_ >= 0 && still_named(path_, fd_)) return file_result::done;
-    if (fd_ >= 0) close(fd_);
-    fd_ = open_regular_file(path_, O_RDWR | O_APPEND | O_CREAT, employee_file_mode);
-    return fd_ >= 0 ? file_result::done : file_result::cannot_open;
-}
-
-file_result employee_appender::add(const employee_record& rec) {
-    // Opened with the first record, so that a file that cannot be opened is
-    // known at once and costs only that record, as with a single append.
-    if (fd_ < 0 && open_current() != file_result::done) return file_result::cannot_open;
-    const char* p = reinterpret_cast<const char*>(&rec);
-    pending_.insert(pending_.end(), p, p + sizeof rec);
-    return pending_.size() >= piece_bytes ? flush() : file_result::done;
-}
-
-file_result employee_appender::flush() {
-    if (pending_.empty()) return file_result::done;
-    directory_lock lock;
-    file_result r = lock_result(lock.acquire(path_, lock_mode::exclusive, wait_));
-    if (r == file_result::done) r = open_current();
-    struct stat st {};
-    if (r == file_result::done && fstat(fd_, &st) != 0) r = file_result::write_failed;
-    // A piece shorter than a record at the end is never a record: what an
-    // append killed part way (a write cut by a fatal signal) or a damaged
-    // copy left. The new records go in step with every record before them.
-    const off_t whole_end = st.st_size - st.st_size % static_cast<off_t>(employee_record_size);
-    if (r == file_result::done && whole_end != st.st_size) {
-        if (ftruncate(fd_, whole_end) != 0) r = file_result::write_failed;
-        st.st_size = whole_end;
-    }
-    if (r == file_result::done && !write_all(fd_, pending_.data(), pending_.size())) {
-        // No part of these records may stay: the next append would land
-        // out of step with every record before it.
-        // (A disk that refuses even that leaves the piece; nothing more can
-        // be done about it here, and the failure is reported all the same.)
-        const int err = errno;
-        if (ftruncate(fd_, st.st_size) != 0) r = file_result::write_failed;
-        errno = err;
-        r = file_result::write_failed;
-    }
-    pending_.clear();
+file_result employee_file::fail(file_result r, int err) {
+    error_ = err;
+    errno = err;
     return r;
 }
 
-file_result append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait) {
-    employee_appender appender(path, wait);
-    const file_result r = appender.add(rec);
-    return r == file_result::done ? appender.flush() : r;
+file_result employee_file::open(employee_access access) {
+    close();
+    fd_ = open_regular_file(path_.c_str(), open_flags(access), employee_file_mode);
+    return fd_ >= 0 ? file_result::done : fail(file_result::cannot_open, errno);
+}
+
+file_result employee_file::lock(lock_mode mode) { return take_lock(lock_, path_, mode, wait_, error_); }
+
+void employee_file::unlock() { lock_.release(); }
+
+void employee_file::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+// Whether the path still names the open file.
+bool employee_file::still_named() const {
+    struct stat by_name {}, open_file {};
+    return stat(path_.c_str(), &by_name) == 0 && fstat(fd_, &open_file) == 0 && same_file(by_name, open_file);
 }
 
 // ---------------------------------------------------------------------------
-// Reading and the in-place scan
+// Reading on the calling thread
 
-file_result read_employee_pieces(int fd, const std::function<bool(employee_record*, std::size_t)>& take) {
-    constexpr std::size_t read_bytes = records_per_read_piece * employee_record_size;
-    std::vector<employee_record> piece(records_per_read_piece);
-    for (off_t at = 0;;) {
-        const ssize_t got = pread_full(fd, piece.data(), read_bytes, at);
-        if (got < 0) return file_result::read_failed;
-        const std::size_t whole = static_cast<std::size_t>(got) / employee_record_size;
-        if (whole > 0 && !take(piece.data(), whole)) return file_result::done;
-        if (static_cast<std::size_t>(got) < read_bytes) return file_result::done;
-        at += got;
+namespace {
+
+// Hands each piece to a take that may change it and stop the reading.
+class piece_taker final : public record_units {
+public:
+    explicit piece_taker(const std::function<bool(employee_record*, std::size_t)>& take) : take_(take) {}
+    void begin(std::size_t) override {}
+    void take(std::size_t, const employee_record* records, std::size_t n) override {
+        // The records are in the reading's own piece, which take may change.
+        if (going_) going_ = take_(const_cast<employee_record*>(records), n);
     }
+    bool deliver(std::size_t) override { return going_; }
+
+private:
+    const std::function<bool(employee_record*, std::size_t)>& take_;
+    bool going_ = true;
+};
+
+}  // namespace
+
+file_result employee_file::read_pieces(const std::function<bool(employee_record*, std::size_t)>& take) {
+    piece_taker taker(take);
+    return read(taker, read_strategy::in_turn);
 }
 
-file_result scan_employee_file(const char* path, employee_record& rec, long long& index,
-                               const std::function<scan_action()>& visit, scan_locking locking,
-                               const lock_wait& wait) {
+// ---------------------------------------------------------------------------
+// The in-place scan and the checked rewrite
+
+file_result employee_file::rewrite_record(long long index, const char* as_read, const employee_record& rec) {
+    directory_lock lock;
+    const file_result locked = take_lock(lock, path_, lock_mode::exclusive, wait_, error_);
+    if (locked != file_result::done) return locked;
+    if (!still_named()) return file_result::changed_meanwhile;
+    char now[employee_record_size];
+    const ssize_t got = pread_full(fd_, now, sizeof now, record_offset(index));
+    if (got < 0) return fail(file_result::read_failed, errno);
+    if (static_cast<std::size_t>(got) != sizeof now || std::memcmp(now, as_read, sizeof now) != 0)
+        return file_result::changed_meanwhile;
+    if (!pwrite_all(fd_, &rec, sizeof rec, record_offset(index))) {
+        const int err = errno;
+        pwrite_all(fd_, as_read, employee_record_size, record_offset(index));
+        return fail(file_result::write_failed, err);
+    }
+    return file_result::done;
+}
+
+file_result employee_file::scan(employee_record& rec, long long& index, const std::function<scan_action()>& visit,
+                                scan_locking locking) {
     index = -1;
-    directory_lock whole_scan_lock;
     if (locking == scan_locking::whole_scan) {
-        const file_result locked = lock_result(whole_scan_lock.acquire(path, lock_mode::exclusive, wait));
+        const file_result locked = lock(lock_mode::exclusive);
         if (locked != file_result::done) return locked;
     }
-    scoped_fd file{open_regular_file(path, O_RDWR, 0)};
-    if (file.fd < 0) return file_result::cannot_open;
+    struct closed_at_end {
+        employee_file& f;
+        // A visit may end the manager with an exception.
+        ~closed_at_end() {
+            f.close();
+            f.unlock();
+        }
+    } closing{*this};
+    if (open(employee_access::rewrite) != file_result::done) return file_result::cannot_open;
 
-    // The scan's pieces are the copying read's: the piece and its copy as
-    // read stay in the processor's cache while they are read, changed and
-    // written back.
-    constexpr std::size_t scan_bytes = records_per_read_piece * employee_record_size;
-    std::vector<char> piece(scan_bytes);
+    // The piece and its copy as read stay in the processor's cache while
+    // they are read, changed and written back.
+    std::vector<char> piece(piece_bytes);
     // The piece's bytes as read (whole_scan only), so that a run whose
     // write fails part way can be put back.
-    std::vector<char> as_read(locking == scan_locking::whole_scan ? scan_bytes : 0);
+    std::vector<char> as_read(locking == scan_locking::whole_scan ? piece_bytes : 0);
     file_result result = file_result::done;
     for (off_t at = 0; result == file_result::done;) {
         ssize_t got;
         {
             directory_lock read_lock;
             if (locking == scan_locking::checked_records) {
-                result = lock_result(read_lock.acquire(path, lock_mode::shared, wait));
+                result = take_lock(read_lock, path_, lock_mode::shared, wait_, error_);
                 if (result != file_result::done) break;
             }
-            got = pread_full(file.fd, piece.data(), scan_bytes, at);
+            got = pread_full(fd_, piece.data(), piece_bytes, at);
         }
         if (got < 0) {
-            result = file_result::read_failed;
+            result = fail(file_result::read_failed, errno);
             break;
         }
         const std::size_t whole = static_cast<std::size_t>(got) / employee_record_size;
@@ -194,9 +182,10 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
             const std::size_t from = run_start * employee_record_size;
             const std::size_t length = (run_end - run_start) * employee_record_size;
             const off_t offset = at + static_cast<off_t>(from);
-            if (length > 0 && !pwrite_all(file.fd, piece.data() + from, length, offset)) {
-                pwrite_all(file.fd, as_read.data() + from, length, offset);
-                result = file_result::write_failed;
+            if (length > 0 && !pwrite_all(fd_, piece.data() + from, length, offset)) {
+                const int err = errno;
+                pwrite_all(fd_, as_read.data() + from, length, offset);
+                result = fail(file_result::write_failed, err);
             }
             run_start = run_end = 0;
         };
@@ -207,25 +196,99 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
             if (visit() != scan_action::rewrite) continue;
             if (locking == scan_locking::checked_records) {
                 // slot still holds the bytes as read, which the check needs.
-                result = checked_rewrite(path, file.fd, index, slot, rec, wait);
+                result = rewrite_record(index, slot, rec);
                 continue;
             }
             std::memcpy(slot, &rec, employee_record_size);
             // Speed: a few unchanged records between two changed ones are
             // written back with them, as they were read (the exclusive lock
             // keeps anyone else from changing them meanwhile): one system
-            // call instead of one per changed record. Clear Highlights on
-            // every second record of 32,767 went from 16,384 writes to 8.
+            // call instead of one per changed record.
             if (run_end > run_start && i - run_end > max_unchanged_between) write_run();
             if (run_end == run_start) run_start = i;
             run_end = i + 1;
         }
         if (result == file_result::done) write_run();
-        if (static_cast<std::size_t>(got) < scan_bytes) break;
+        if (static_cast<std::size_t>(got) < piece_bytes) break;
         at += got;
     }
     index = -1;
     return result;
+}
+
+file_result scan_employee_file(const char* path, employee_record& rec, long long& index,
+                               const std::function<scan_action()>& visit, scan_locking locking,
+                               const lock_wait& wait) {
+    employee_file file(path, wait);
+    return file.scan(rec, index, visit, locking);
+}
+
+// ---------------------------------------------------------------------------
+// Appending
+
+file_result employee_file::append(const void* records, std::size_t bytes) {
+    directory_lock lock;
+    file_result r = take_lock(lock, path_, lock_mode::exclusive, wait_, error_);
+    // The file that has the name now: one replaced since the last append
+    // is let go.
+    if (r == file_result::done && !(is_open() && still_named())) r = open(employee_access::append);
+    if (r != file_result::done) return r;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return fail(file_result::write_failed, errno);
+    // A piece shorter than a record at the end is never a record: what an
+    // append killed part way (a write cut by a fatal signal) or a damaged
+    // copy left. The new records go in step with every record before them.
+    const off_t whole_end = st.st_size - st.st_size % static_cast<off_t>(employee_record_size);
+    if (whole_end != st.st_size) {
+        if (ftruncate(fd_, whole_end) != 0) return fail(file_result::write_failed, errno);
+        st.st_size = whole_end;
+    }
+    if (!write_all(fd_, records, bytes)) {
+        // No part of these records may stay: the next append would land
+        // out of step with every record before it.
+        // (A disk that refuses even that leaves the piece; nothing more can
+        // be done about it here, and the failure is reported all the same.)
+        const int err = errno;
+        const int cut = ftruncate(fd_, st.st_size);
+        static_cast<void>(cut);
+        return fail(file_result::write_failed, err);
+    }
+    return file_result::done;
+}
+
+employee_appender::employee_appender(const char* path, lock_wait wait) : file_(path, std::move(wait)) {}
+
+file_result employee_appender::add(const employee_record& rec) {
+    // Opened with the first record, so that a file that cannot be opened is
+    // known at once and costs only that record, as with a single append.
+    if (!file_.is_open() && file_.open(employee_access::append) != file_result::done)
+        return file_result::cannot_open;
+    const char* p = reinterpret_cast<const char*>(&rec);
+    pending_.insert(pending_.end(), p, p + sizeof rec);
+    return pending_.size() >= piece_bytes ? flush() : file_result::done;
+}
+
+file_result employee_appender::flush() {
+    if (pending_.empty()) return file_result::done;
+    const file_result r = file_.append(pending_.data(), pending_.size());
+    pending_.clear();
+    return r;
+}
+
+file_result append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait) {
+    employee_appender appender(path, wait);
+    const file_result r = appender.add(rec);
+    return r == file_result::done ? appender.flush() : r;
+}
+
+// ---------------------------------------------------------------------------
+// Replacing
+
+file_result employee_file::begin_replacement(file_replacement& copy) const {
+    replacement_options options;
+    const std::string scratch = base_name(employee_scratch_path_for(path_));
+    options.scratch_name = scratch.c_str();
+    return copy.begin(path_, options) ? file_result::done : file_result::cannot_open;
 }
 
 std::string employee_scratch_path_for(const std::string& data_path) {

@@ -1,13 +1,17 @@
-// The file operations on "emplist.dat": the append, the in-place scan and
-// the copying read, each under the directory lock (common/lock.h).
+// The one way to "emplist.dat": employee_file opens it (a regular file
+// only), takes the directory lock (common/lock.h) with the caller's wait,
+// and offers the ways the programs use it: reading in pieces (on the
+// calling thread, or on several threads for a large file), the in-place
+// scan with its write-back, the append, the checked rewrite of one record
+// and the replacement by a copy renamed over it (common/replace_file).
 //
 // - Writers hold the lock exclusively while they write; readers hold it
 //   shared while they read. A program that cannot have it waits as the
 //   given lock_wait says, and then changes nothing (file_result::busy).
-// - Every read and write goes through common/file_io in large pieces, and
-//   every failure is reported: a failed append is cut back so that no part
-//   of a record stays, and a scan stops at its first failed rewrite, so
-//   that no write ever lands on another record.
+// - Every read and write goes through common/file_io a piece at a time,
+//   and every failure is reported: a failed append is cut back so that no
+//   part of a record stays, and a scan stops at its first failed rewrite,
+//   so that no write ever lands on another record.
 // - Only a regular file is opened; a missing file is created (by an
 //   append only) with mode 0600, umask on top.
 #pragma once
@@ -15,12 +19,14 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "common/lock.h"
 #include "common/record.h"
+
+class file_replacement;
 
 enum class file_result {
     done,
@@ -32,20 +38,11 @@ enum class file_result {
     changed_meanwhile,  // the record is no longer as it was read: not written
 };
 
-// Records gathered per piece: about 1 MB read or written per system call
-// instead of one call per record.
-constexpr std::size_t records_per_piece = 4096;
+// Records moved by one system call, in every read, scan and append: 113 KB
+// stay in the processor's cache while the kernel copies into them and the
+// program works on them, and the largest file still takes few calls.
+constexpr std::size_t records_per_piece = 512;
 constexpr std::size_t piece_bytes = records_per_piece * employee_record_size;
-// The copying read (read_employee_pieces) and the in-place scan take smaller
-// pieces, 113 KB, which stay in the processor's cache, where the kernel
-// copies into them fastest and the scan's changes and write-back find them
-// (ringwell --find on 1,000,000 records: 186 ms with pieces of 4,096
-// records, 115 ms so; Clear Highlights on 1,000,000, half rewritten: 117 ms
-// -> 47 ms, and Edit at the last record 108 ms -> 56 ms). A divisor of
-// records_per_piece: every end of a piece of the one is an end of a piece of
-// the other.
-constexpr std::size_t records_per_read_piece = 512;
-static_assert(records_per_piece % records_per_read_piece == 0);
 
 constexpr mode_t employee_file_mode = 0600;
 
@@ -57,42 +54,12 @@ constexpr mode_t employee_file_mode = 0600;
 constexpr const char* employee_scratch_extension = ".tmp";
 std::string employee_scratch_path_for(const std::string& data_path);
 
-// Appends records to the employee file, opening it once (and only when
-// there is something to write, so an import that saves nothing creates no
-// file) and gathering them into large writes. Each write is made under the
-// exclusive lock, to the file that then has the name: a file replaced by
-// another manager since the last write is let go and the new one opened.
-// A write that fails is cut back to the file's length before it, so that
-// the file never ends in a part of a record; those records are not saved.
-// A piece shorter than a record found at the end (left by an append that
-// was killed part way) is cut off before the next write, so that every
-// appended record starts at a multiple of 221.
-class employee_appender {
-public:
-    employee_appender(const char* path, lock_wait wait);
-    ~employee_appender();
-    employee_appender(const employee_appender&) = delete;
-    employee_appender& operator=(const employee_appender&) = delete;
-
-    // Adds a record; the file is written when a piece is full. The result
-    // of that write, or done; cannot_open (the record is not kept) when the
-    // file cannot be opened.
-    file_result add(const employee_record& rec);
-    // Writes every record added so far. Call it before a person is asked
-    // anything, so that no lock is held and nothing waits meanwhile.
-    file_result flush();
-
-private:
-    file_result open_current();
-
-    const char* path_;
-    lock_wait wait_;
-    int fd_ = -1;
-    std::vector<char> pending_;
+// How the file is opened.
+enum class employee_access {
+    read,     // read only
+    rewrite,  // read and written in place (a scan, or read for a copy)
+    append,   // written at its end, created when missing
 };
-
-// One record appended at once (Add Employee).
-file_result append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait);
 
 // How a scan that rewrites in place holds the lock.
 enum class scan_locking {
@@ -113,18 +80,147 @@ enum class scan_locking {
 // What a rewriting scan does with a record it has read.
 enum class scan_action { keep, rewrite };
 
-// The in-place scan: every whole record is read into rec in file order, and
-// visit decides; a record to rewrite goes back to its own place (index ×
-// 221). index counts the records read from 0, and is -1 before the first
-// and again at the end. A trailing piece shorter than a record is never
-// read or written. The scan ends at the first failure, whose result it
-// gives; done when every record was visited.
+// The receiver of a reading in units of pieces_per_unit pieces. Each unit
+// of the file is read into a slot a piece at a time, the whole records of
+// each piece handed to take, and the slots delivered in file order on the
+// calling thread. On several threads (read_strategy::threaded) up to
+// unit_slots units are read at once, each into its own slot; a slot is
+// used by one thread at a time, which begins, takes and delivers one unit
+// in turn.
+class record_units {
+public:
+    virtual ~record_units() = default;
+    // A unit begins in the slot; its last unit has been delivered. Called
+    // on a reading thread, as take is.
+    virtual void begin(std::size_t slot) = 0;
+    // Records of the slot's unit, in file order, a piece at a time.
+    virtual void take(std::size_t slot, const employee_record* records, std::size_t n) = 0;
+    // The slot's unit is whole, and every unit before it delivered. Called
+    // on the calling thread; false ends the reading.
+    virtual bool deliver(std::size_t slot) = 0;
+};
+
+// A threaded reading's unit of work: the pieces a thread reads, one after
+// another, and hands on at once, so that handing work between threads
+// costs little beside the reading itself.
+constexpr std::size_t pieces_per_unit = 4;
+// The most threads a reading uses; each has two slots in turn, so that it
+// can read a unit while its last one waits to be delivered.
+constexpr std::size_t max_reading_threads = 8;
+constexpr std::size_t unit_slots = 2 * max_reading_threads;
+
+// Whether a reading is done on the calling thread alone or, for a large
+// file, on several threads at once (the shell's look-up and CSV export).
+enum class read_strategy { in_turn, threaded };
+
+// The number of threads a threaded reading uses, 1 to 8; 0 (as programs
+// leave it) has it chosen from the file's size. Tests set it, to read a
+// small file on several threads.
+extern std::size_t reading_threads_in_force;
+
+class employee_file {
+public:
+    explicit employee_file(std::string path, lock_wait wait = no_lock_wait);
+    ~employee_file();
+    employee_file(const employee_file&) = delete;
+    employee_file& operator=(const employee_file&) = delete;
+
+    // Opens the file for the access: the one opening of the employee file.
+    // cannot_open (error() says why: EISDIR or EINVAL for what is not a
+    // regular file) when it cannot.
+    file_result open(employee_access access);
+    // Takes the directory's lock in the mode, asking the wait each time it
+    // is found taken. busy or cannot_lock (error() says why) when not had.
+    file_result lock(lock_mode mode);
+    void unlock();
+    void close();
+
+    const std::string& path() const { return path_; }
+    bool is_open() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+    // The errno of the last step that failed.
+    int error() const { return error_; }
+
+    // Reads the open file from its start, a piece at a time, handing each
+    // piece's whole records to units; a trailing piece shorter than a
+    // record is never read. done (also when a delivery ended the reading)
+    // or read_failed (no piece from the one that failed on is delivered);
+    // an exception thrown by begin, take or deliver comes out of the call,
+    // every thread having ended. The caller holds the lock.
+    file_result read(record_units& units, read_strategy strategy = read_strategy::in_turn);
+    // The same on the calling thread, take given each piece (which it may
+    // change in place: nothing is written back); false from take ends the
+    // reading.
+    file_result read_pieces(const std::function<bool(employee_record*, std::size_t)>& take);
+
+    // The in-place scan: opens the file and reads every whole record into
+    // rec in file order, and visit decides; a record to rewrite goes back to
+    // its own place (index × 221). index counts the records read from 0,
+    // and is -1 before the first and again at the end. A trailing piece
+    // shorter than a record is never read or written. The scan ends at the
+    // first failure, whose result it gives; done when every record was
+    // visited.
+    file_result scan(employee_record& rec, long long& index, const std::function<scan_action()>& visit,
+                     scan_locking locking);
+
+    // Writes record index back after checking, under the exclusive lock,
+    // that the name still names the open file and the record still holds
+    // as_read; changed_meanwhile, with nothing written, when not. A write
+    // that fails part way is undone as far as the disk lets.
+    file_result rewrite_record(long long index, const char* as_read, const employee_record& rec);
+
+    // Appends whole records under the exclusive lock, to the file that then
+    // has the name (a file replaced by another manager since the last
+    // append is let go and the new one opened; a missing one is created).
+    // A piece shorter than a record found at the end (left by an append
+    // killed part way) is cut off first, so that every record starts at a
+    // multiple of 221; a write that fails is cut back to the file's length
+    // before it, so that the file never ends in a part of a record.
+    file_result append(const void* records, std::size_t bytes);
+
+    // Begins the copy that is to take the open file's place, under its
+    // scratch name (employee_scratch_path_for) beside the final target. The
+    // caller holds the lock exclusively until the copy is committed.
+    // cannot_open (copy.error() says why) when the copy cannot be made.
+    file_result begin_replacement(file_replacement& copy) const;
+
+private:
+    bool still_named() const;
+    file_result fail(file_result r, int err);
+
+    std::string path_;
+    lock_wait wait_;
+    directory_lock lock_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Appends records to the employee file, opening it once (and only when
+// there is something to write, so an import that saves nothing creates no
+// file) and gathering them into pieces, each appended as
+// employee_file::append says; the records of a piece whose write failed
+// are not saved.
+class employee_appender {
+public:
+    employee_appender(const char* path, lock_wait wait);
+
+    // Adds a record; the file is written when a piece is full. The result
+    // of that write, or done; cannot_open (the record is not kept) when the
+    // file cannot be opened.
+    file_result add(const employee_record& rec);
+    // Writes every record added so far. Call it before a person is asked
+    // anything, so that no lock is held and nothing waits meanwhile.
+    file_result flush();
+
+private:
+    employee_file file_;
+    std::vector<char> pending_;
+};
+
+// One record appended at once (Add Employee).
+file_result append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait);
+
+// The in-place scan of employee_file::scan, of the file at path.
 file_result scan_employee_file(const char* path, employee_record& rec, long long& index,
                                const std::function<scan_action()>& visit, scan_locking locking,
                                const lock_wait& wait);
-
-// Reads an open employee file from its start, a piece at a time, and gives
-// each piece's whole records to take (which may change them in the
-// piece: they are not written back), which returns false to stop. done
-// (also when take stopped) or read_failed. The caller holds the lock.
-file_result read_employee_pieces(int fd, const std::function<bool(employee_record*, std::size_t)>& take);

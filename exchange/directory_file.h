@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/employee_file.h"
 #include "common/record.h"
 
 // The name of the employee file in the current directory.
@@ -25,39 +26,14 @@ bool read_record_blocks(const char* path,
                         const std::function<void(const employee_record*, std::size_t)>& visit,
                         std::string& error);
 
-// The file read by several threads at once, for the shell's look-up and
-// CSV export of a large file: consecutive units of records_per_unit
-// records are read and worked on by up to max_reading_threads threads,
-// each unit in one of unit_slots slots, and each slot's work is handed on
-// in file order on the calling thread. A small file is read on the calling
-// thread alone, a unit at a time, in the same calls.
-constexpr std::size_t records_per_unit = 2048;
-constexpr std::size_t unit_slots = 16;
-class record_units {
-public:
-    virtual ~record_units() = default;
-    // A unit begins in the slot; its last unit has been delivered. Called
-    // on a reading thread, as take is; a slot is used by one thread at a
-    // time, the ones that begin, take and deliver one unit in turn.
-    virtual void begin(std::size_t slot) = 0;
-    // Records of the slot's unit, in file order, a piece at a time.
-    virtual void take(std::size_t slot, const employee_record* records, std::size_t n) = 0;
-    // The slot's unit is whole, and every unit before it delivered. Called
-    // on the calling thread; false (its output failed) ends the reading.
-    virtual bool deliver(std::size_t slot) = 0;
-};
-
-// Reads the file in units, under the shared lock. False, with error set as
-// read_record_blocks sets it, when the file cannot be read (no unit from
-// the one that failed on is delivered), or with error empty when a
-// delivery failed. An exception thrown by begin, take or deliver comes out
-// of the call, every thread having ended.
+// The file read in pieces (common/employee_file.h) by several threads at
+// once, for the shell's look-up and CSV export of a large file; a small
+// file is read on the calling thread alone. Under the shared lock. False,
+// with error set as read_record_blocks sets it, when the file cannot be
+// read (no piece from the one that failed on is delivered), or with error
+// empty when a delivery failed. An exception thrown by begin, take or
+// deliver comes out of the call, every thread having ended.
 bool read_record_units(const char* path, record_units& units, std::string& error);
-
-// The number of threads read_record_units reads with, 1 to 8; 0 (as
-// programs leave it) has it chosen from the file's size. Tests set it, to
-// read a small file on several threads.
-extern std::size_t reading_threads_in_force;
 
 // A field's text, read no further than its width, without a copy.
 template <std::size_t N>

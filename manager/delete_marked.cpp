@@ -1,14 +1,8 @@
 // Delete Marked: the employee file copied without its marked records, and
 // the copy put in the file's place.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "common/employee_file.h"
-#include "common/lock.h"
-#include "common/path.h"
-
 #include "common/replace_file.h"
 #include "manager/state.h"
 
@@ -39,30 +33,26 @@ void delete_marked() {
     // The lock is held exclusively from the copy to the rename: no record
     // can be added or changed in the old file after it was copied. It is
     // given back before any key is waited for.
-    directory_lock lock;
-    const lock_status locked = lock.acquire(mgr.emp_path, lock_mode::exclusive, manager_lock_wait());
-    if (locked != lock_status::held) {
+    employee_file in(mgr.emp_path, manager_lock_wait());
+    const file_result locked = in.lock(lock_mode::exclusive);
+    if (locked != file_result::done) {
         wn_close(w);
-        main_window_message(locked == lock_status::busy ? directory_busy_message : cannot_lock_message);
+        main_window_message(locked == file_result::busy ? directory_busy_message : cannot_lock_message);
         return;
     }
     // Opened for writing too, though only read: a file the user may not
     // write is refused here, as the other functions that change it refuse
     // it, instead of being replaced by a copy that would be the user's.
-    const int in = open_regular_file(mgr.emp_path, O_RDWR);
-    if (in < 0) {
-        lock.release();
+    if (in.open(employee_access::rewrite) != file_result::done) {
+        in.unlock();
         wn_close(w);
         main_window_message(cannot_open_employee_file);
         return;
     }
     file_replacement out;
-    replacement_options options;
-    const std::string scratch = base_name(employee_scratch_path_for(mgr.emp_path));
-    options.scratch_name = scratch.c_str();
-    if (!out.begin(mgr.emp_path, options)) {
-        close(in);
-        lock.release();
+    if (in.begin_replacement(out) != file_result::done) {
+        in.close();
+        in.unlock();
         wn_close(w);
         main_window_message("Can Create Temporary Data File.");
         return;
@@ -73,7 +63,7 @@ void delete_marked() {
     // replacement's large writes.
     int deleted = 0;
     bool written = true;
-    const file_result read = read_employee_pieces(in, [&](employee_record* recs, std::size_t n) {
+    const file_result read = in.read_pieces([&](employee_record* recs, std::size_t n) {
         // The kept records closed up in the piece itself, then written at once.
         if (n > 0) mgr.current_record = recs[n - 1];  // the last record read
         std::size_t kept = 0;
@@ -86,7 +76,7 @@ void delete_marked() {
         written = out.write(recs, kept * sizeof *recs);
         return written;
     });
-    close(in);
+    in.close();
     // A read that failed before the end leaves the copy short: it must not
     // take the file's place.
     const bool replaced = read == file_result::done && written && out.commit();
@@ -94,7 +84,7 @@ void delete_marked() {
     // shown that waits for a key, so that no one who leaves the result on
     // the screen keeps the others waiting.
     out.abandon();
-    lock.release();
+    in.unlock();
     if (!replaced) {
         wn_close(w);
         main_window_message("Delete Failed: EMPLIST.DAT Unchanged.");

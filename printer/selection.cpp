@@ -9,18 +9,13 @@
 #include <exception>
 #include <string_view>
 #include <sys/stat.h>
-#include <vector>
 
-#include "common/file_io.h"
-#include "common/lock.h"
+#include "common/employee_file.h"
 #include "common/eight_bytes.h"
 #include "printer/scrivo_state.h"
 #include "printer/selection.h"
 
 namespace {
-
-// Records read from the employee file at one time: about 64 KiB.
-constexpr std::size_t records_per_read = 65536 / employee_record_size;
 
 // Copies a text field into a field of the same width: the text up to its
 // NUL, cut to width − 1 when it has none, then NUL bytes to the end. On a
@@ -126,30 +121,26 @@ void take_records(std::string_view file_bytes, const std::string& selection) {
 
 file_reading select_entries(const char* path, const std::string& selection, const lock_wait& wait) {
     file_reading result;
-    std::FILE* f = open_for_reading(path);
-    if (!f) {
-        result.error = errno;
+    employee_file file(path, wait);
+    if (file.open(employee_access::read) != file_result::done) {
+        result.error = file.error();
         return result;
     }
     result.opened = true;
     // Read under the directory's shared lock, so that no writer changes the
     // file meanwhile. It is taken once the file is open: a missing file
     // makes no lock file.
-    directory_lock lock;
-    const lock_status locked = lock.acquire(path, lock_mode::shared, wait);
-    if (locked != lock_status::held) {
-        result.lock_refused = locked;
-        result.error = lock.error();
-        std::fclose(f);
+    const file_result locked = file.lock(lock_mode::shared);
+    if (locked != file_result::done) {
+        result.lock_refused = locked == file_result::busy ? lock_status::busy : lock_status::failed;
+        result.error = file.error();
         return result;
     }
-    const int fd = fileno(f);
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (fstat(file.descriptor(), &st) == 0 && st.st_size > 0) {
         const std::size_t records = static_cast<std::size_t>(st.st_size) / employee_record_size;
         if (records > most_entries) {
             result.error = EFBIG;
-            std::fclose(f);
             return result;
         }
         // Room for every record the file holds, so that the table is never
@@ -162,20 +153,10 @@ file_reading select_entries(const char* path, const std::string& selection, cons
         }
     }
     const selection_rule rule(selection);
-    // Whole batches of records go straight from the file into the batch,
-    // past the stream's buffer.
-    std::vector<employee_record> batch(records_per_read);
-    for (;;) {
-        const ssize_t got = read_full(fd, batch.data(), batch.size() * sizeof(employee_record));
-        if (got < 0) {
-            result.error = errno;
-            break;
-        }
-        // Whole records only: a short piece at the end is never taken.
-        const std::size_t n = static_cast<std::size_t>(got) / sizeof(employee_record);
-        for (std::size_t i = 0; i < n; ++i) take(rule, batch[i]);
-        if (n < batch.size()) break;
-    }
-    std::fclose(f);
+    if (file.read_pieces([&](const employee_record* records, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) take(rule, records[i]);
+            return true;
+        }) != file_result::done)
+        result.error = file.error();
     return result;
 }

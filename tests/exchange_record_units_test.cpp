@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::size_t thread_counts[] = {1, 2, 3, 8};
 
+// The records a thread reads before it hands them on.
+constexpr std::size_t records_per_unit = pieces_per_unit * records_per_piece;
+
 // Where a test record keeps its number.
 constexpr std::size_t number_at = offsetof(employee_record, reserved_1);
 
@@ -98,7 +101,7 @@ TEST_F(RecordUnits, EveryRecordIsDeliveredOnceInFileOrderOnAnyNumberOfThreads) {
         {"a unit but one record", records_per_unit - 1, 0},
         {"one unit", records_per_unit, 0},
         {"a unit and one record", records_per_unit + 1, 0},
-        {"a piece into a unit", records_per_unit + records_per_read_piece, 0},
+        {"a piece into a unit", records_per_unit + records_per_piece, 0},
         {"more units than slots, a short piece behind", (unit_slots + 3) * records_per_unit + 7, 150},
     };
     for (const auto& f : files) {

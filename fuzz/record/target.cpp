@@ -105,17 +105,16 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
     // Reading: every whole record, in order, byte for byte; the short piece
     // at the end never.
     {
-        const int fd = open_regular_file(file_name, O_RDONLY);
-        require(fd >= 0, "a regular file opens for reading");
+        employee_file file(file_name);
+        require(file.open(employee_access::read) == file_result::done, "a regular file opens for reading");
         std::size_t seen = 0;
         bool same = true;
-        const file_result r = read_employee_pieces(fd, [&](const employee_record* recs, std::size_t n) {
+        const file_result r = file.read_pieces([&](const employee_record* recs, std::size_t n) {
             for (std::size_t i = 0; i < n; ++i, ++seen)
                 same = same && seen < whole &&
                        std::memcmp(&recs[i], record_at(original, seen), employee_record_size) == 0;
             return true;
         });
-        close(fd);
         require(r == file_result::done, "a readable file reads to its end");
         require(seen == whole && same, "every whole record is read as stored, once, in order");
     }
