@@ -8,6 +8,9 @@
 
 namespace {
 
+// The question in the system's own wording, its spelling included: kept so.
+constexpr const char* delete_question = "\n Permanantly Delete Marked Records (Y,N)? _";
+
 // Asks the question until Y or N; other keys, Escape included, are ignored.
 bool delete_confirmed() {
     for (;;) {
@@ -23,7 +26,7 @@ void delete_marked() {
     const manager_attributes& a = mgr.attrs;
     wn_window* w = must_create(WN_STYLE_SHADOW, 2, 8, 50, 3, a.window_attr, a.alert_attr);
     wn_title(w, "DELETE RECORDS");
-    wn_printf(w, "\n Permanantly Delete Marked Records (Y,N)? _");
+    wn_printf(w, "%s", delete_question);
     if (!delete_confirmed()) {
         wn_close(w);
         return;
@@ -54,7 +57,7 @@ void delete_marked() {
         in.close();
         in.unlock();
         wn_close(w);
-        main_window_message("Can Create Temporary Data File.");
+        main_window_message(cannot_create_scratch_message);
         return;
     }
     wn_puts(w, 1, 3, "Deleting Marked Records...");

@@ -98,8 +98,12 @@ constexpr const char* cannot_open_employee_file = "Can Not Open EMPLIST.DAT File
 
 // The message for a "printer.cfg" that is there but cannot be read.
 constexpr const char* cannot_read_settings_message = "Can Not Read PRINTER.CFG File.";
-// The message of an append that cannot open the employee file.
+// The message of an append that cannot open the employee file. The
+// system's own wording, without a "Not", as its users know it: kept so.
 constexpr const char* cannot_open_for_append = "Can Open EMPLIST.DAT File.";
+// The message of a Delete Marked whose copy cannot be created: the
+// system's own wording, without a "Not", kept so.
+constexpr const char* cannot_create_scratch_message = "Can Create Temporary Data File.";
 // Messages of the shared directory, in the same place.
 // Shown on row 12 while another manager holds the lock (no key asked).
 constexpr const char* lock_waiting_message = "Another manager is changing the directory; waiting...";
