@@ -299,21 +299,12 @@ bool entry_query::set_words(const std::vector<std::string>& texts, std::string& 
         while (!at_end) {
             char32_t ch = ' ';  // the end closes the last word
             at_end = pos == text.size();
-            if (!at_end && !decode_utf8(text, pos, ch)) {
+            // A letter and a combining accent behind it are the one
+            // accented letter they spell (À, whose capital the code page
+            // lacks, then finds its à), and U+212B ANGSTROM SIGN is Å.
+            if (!at_end && !decode_composed(text, pos, ch)) {
                 error = "the words to find are not UTF-8 text";
                 return false;
-            }
-            // A letter and a combining accent behind it are the one
-            // accented letter they spell, in either case: À, whose capital
-            // the code page lacks, finds its à.
-            if (!at_end) {
-                const char32_t composed = take_combining_mark(text, pos, ch);
-                const char32_t small = ch >= U'A' && ch <= U'Z' ? ch + case_step : small_letter(ch);
-                if (composed != ch) {
-                    ch = composed;
-                } else if (const char32_t c = take_combining_mark(text, pos, small); c != small) {
-                    ch = c;
-                }
             }
             if (ch == ' ' || ch == '\t' || ch == '\n') {
                 if (!word.empty()) words_.push_back(make_word(word));
@@ -352,13 +343,39 @@ bool entry_query::matches(const employee_record& rec) const {
 
 namespace {
 
-// An entry found, as a reading thread keeps it: the two names as the sort
-// key (each 16 bytes with zeros behind its text, read as big-endian
-// numbers, so that comparing the numbers compares the texts byte by byte
-// and a shorter text first), the extension and the department as stored,
-// and the deletion mark.
+// The order the table lists names in, as people read them: by the letters
+// without their accents and letter case (É with E and e, not after Z),
+// then by the accents, then by the bytes.
+struct reading_order {
+    std::array<unsigned char, 256> base{};    // the letter folded, without its accent
+    std::array<unsigned char, 256> accent{};  // 0, or the accent's place among the marks
+};
+
+reading_order make_reading_order() {
+    reading_order order;
+    for (int b = 0; b < 256; ++b) {
+        order.base[b] = fold_table[b];
+        if (b < 0x80) continue;
+        const base_and_accent split = split_accent(cp437_to_unicode(static_cast<unsigned char>(b)));
+        const int base = split.accent != 0 ? unicode_to_cp437_text(split.base) : -1;
+        if (base < 0) continue;
+        order.base[b] = fold_table[static_cast<unsigned char>(base)];
+        // The combining marks are U+0300 to U+036F: each a place from 1 on.
+        order.accent[b] = static_cast<unsigned char>(split.accent - 0x2FF);
+    }
+    return order;
+}
+
+const reading_order reading = make_reading_order();
+
+// An entry found, as a reading thread keeps it: the two names (each 16
+// bytes with zeros behind its text), with the sort's first key beside them
+// (the names' base letters, read as big-endian numbers, so that comparing
+// the numbers compares the texts and a shorter text first), the extension
+// and the department as stored, and the deletion mark.
 struct found_row {
-    std::uint64_t key[4];
+    std::uint64_t base_key[4];
+    char names[2][16];  // last name, first name
     char phone_ext[sizeof(employee_record::phone_ext)];
     char dept_code[sizeof(employee_record::dept_code)];
     bool marked;
@@ -370,28 +387,33 @@ found_row row_of(const employee_record& rec) {
     std::memcpy(w, &rec, sizeof w);  // last name, first name
     clear_behind_text(w[0], w[1]);
     clear_behind_text(w[2], w[3]);
-    for (int i = 0; i < 4; ++i) row.key[i] = std::endian::native == std::endian::little ? __builtin_bswap64(w[i]) : w[i];
+    std::memcpy(row.names, w, sizeof row.names);
+    unsigned char base[32];
+    for (std::size_t i = 0; i < sizeof base; ++i) base[i] = reading.base[static_cast<unsigned char>(row.names[i / 16][i % 16])];
+    std::memcpy(w, base, sizeof w);
+    for (int i = 0; i < 4; ++i) row.base_key[i] = std::endian::native == std::endian::little ? __builtin_bswap64(w[i]) : w[i];
     std::memcpy(row.phone_ext, rec.phone_ext, sizeof row.phone_ext);
     std::memcpy(row.dept_code, rec.dept_code, sizeof row.dept_code);
     row.marked = rec.delete_mark != 0;
     return row;
 }
 
-// A name back from the key: its 16 bytes and the text before the first
-// zero.
-std::string name_of(const std::uint64_t (&key)[4], int first_word) {
-    char bytes[16];
-    for (int i = 0; i < 2; ++i) {
-        const std::uint64_t w = key[first_word + i];
-        const std::uint64_t stored = std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
-        std::memcpy(bytes + 8 * i, &stored, 8);
-    }
-    return std::string(field_view(bytes));
-}
+// A name back from the row: the text before the first zero of its 16 bytes.
+std::string name_of(const found_row& row, int name) { return std::string(field_view(row.names[name])); }
 
+// Last names, then first names, each in reading order.
 bool key_less(const found_row& a, const found_row& b) {
-    for (int i = 0; i < 4; ++i)
-        if (a.key[i] != b.key[i]) return a.key[i] < b.key[i];
+    for (int name = 0; name < 2; ++name) {
+        for (int i = 2 * name; i < 2 * name + 2; ++i)
+            if (a.base_key[i] != b.base_key[i]) return a.base_key[i] < b.base_key[i];
+        const auto* x = reinterpret_cast<const unsigned char*>(a.names[name]);
+        const auto* y = reinterpret_cast<const unsigned char*>(b.names[name]);
+        const int bytes = std::memcmp(x, y, 16);
+        if (bytes == 0) continue;
+        for (int i = 0; i < 16; ++i)
+            if (reading.accent[x[i]] != reading.accent[y[i]]) return reading.accent[x[i]] < reading.accent[y[i]];
+        return bytes < 0;
+    }
     return false;
 }
 
@@ -436,16 +458,15 @@ bool find_entries(const char* path, const entry_query& query, const department_f
     std::vector<found_row> rows;
     found_units units(query, dept, rows);
     if (!read_record_units(path, units, error)) return false;
-    // Sorted by the keys as numbers, equal names in file order; the
-    // strings are made once, in order. Speed: sorting the 17,735 entries
-    // of --find carol on 1,000,000 records as four strings each moved and
-    // compared the strings, about 5 ms of a run's samples; with this and
-    // the file read in units (directory_file.h), one thread, best of 11:
-    // 74 -> 61 ms.
+    // Sorted by the keys, equal names in file order; the strings are made
+    // once, in order. Speed: sorting the 17,735 entries of --find carol on
+    // 1,000,000 records as four strings each moved and compared the
+    // strings, about 5 ms of a run's samples; with this and the file read
+    // in units (directory_file.h), one thread, best of 11: 74 -> 61 ms.
     std::stable_sort(rows.begin(), rows.end(), key_less);
     found.reserve(rows.size());
     for (const found_row& row : rows)
-        found.push_back({name_of(row.key, 0), name_of(row.key, 2), std::string(field_view(row.phone_ext)),
+        found.push_back({name_of(row, 0), name_of(row, 1), std::string(field_view(row.phone_ext)),
                          std::string(field_view(row.dept_code)), row.marked});
     return true;
 }

@@ -68,8 +68,9 @@ private:
 unsigned char fold_case(unsigned char byte);
 
 // The entries of the file that the query and the department admit, sorted
-// by last name, then first name (byte order, as the printed directory
-// sorts; equal names keep their file order). Entries without a name are
+// by last name, then first name, as people read them: by the letters
+// without their accents and letter case (É with E and e), then by the
+// accents, then by the bytes; equal names keep their file order. Entries without a name are
 // never listed. False with error when the file cannot be read.
 bool find_entries(const char* path, const entry_query& query, const department_filter& dept,
                   std::vector<found_entry>& found, std::string& error);

@@ -92,6 +92,63 @@ TEST_F(Find, TheTableIsAlignedInUtf8WithMarkedEntriesSaid) {
               "Novák      Éva         4104       ENG\n");
 }
 
+// The names of the rows of a found table, "Last First" each.
+std::vector<std::string> names_in(const std::string& table) {
+    std::vector<std::string> names;
+    std::size_t pos = table.find('\n');  // after the heading
+    while (pos != std::string::npos && pos + 1 < table.size()) {
+        const std::size_t end = table.find('\n', pos + 1);
+        const std::string line = table.substr(pos + 1, end - pos - 1);
+        const std::size_t gap = line.find("  ");
+        std::string rest = line.substr(gap);
+        rest = rest.substr(rest.find_first_not_of(' '));
+        names.push_back(line.substr(0, gap) + " " + rest.substr(0, rest.find(' ')));
+        pos = end;
+    }
+    return names;
+}
+
+TEST(FindNormalised, SignsThatAreLettersFindTheLetters) {
+    temp_work_dir dir;
+    write_file_bytes("emplist.dat", bytes_of({entry("\x8F" "berg", "Asa", "5501", "HR"),
+                                              entry("Berg", "Ohm\xEA", "5502", "HR")}));
+    // U+212B ANGSTROM SIGN is Å, U+2126 OHM SIGN is Ω, U+212A KELVIN SIGN K.
+    for (const char* word : {"\u212Bberg", "\u212B", "A\u030Aberg", "a\u030A"}) {
+        const shell_result r = run_shell({"--find", word});
+        EXPECT_EQ(names_in(r.out), std::vector<std::string>{"\xC3\x85" "berg Asa"}) << word;
+    }
+    EXPECT_EQ(names_in(run_shell({"--find", "\u2126"}).out), std::vector<std::string>{"Berg Ohm\xCE\xA9"});
+    EXPECT_EQ(names_in(run_shell({"--find", "\u212Ab"}).out), std::vector<std::string>{});
+}
+
+TEST(FindSorted, AsPeopleReadAccentedLettersWithTheirBaseLetters) {
+    temp_work_dir dir;
+    // In file order: the table sorts them by the letters without their
+    // accents and case, then by the accents, then by the bytes.
+    write_file_bytes("emplist.dat", bytes_of({
+                                        entry("Zander", "Ann", "", "HR"),
+                                        entry("\x90" "mile", "Ann", "", "HR"),         // Émile
+                                        entry("Emil", "Bo", "", "HR"),
+                                        entry("de Vries", "Jo", "", "HR"),
+                                        entry("Durand", "Al", "", "HR"),
+                                        entry("\x8F" "ngstr\x94m", "Per", "", "HR"),  // Ångström
+                                        entry("Angstrom", "Per", "", "HR"),
+                                        entry("M\x81ller", "Zoe", "", "HR"),          // Müller
+                                        entry("Muller", "Ann", "", "HR"),
+                                        entry("Muller", "Zoe", "", "HR"),
+                                        entry("Mueller", "Ann", "", "HR"),
+                                        entry("M\x81ller", "Ann", "", "HR"),
+                                        entry("\x82mile", "Ann", "", "HR"),           // émile
+                                        entry("Emile", "Ann", "", "HR"),
+                                    }));
+    const shell_result r = run_shell({"--find", "hr"});
+    EXPECT_EQ(names_in(r.out), (std::vector<std::string>{
+                                   "Angstrom Per", "Ångström Per", "de Vries Jo", "Durand Al", "Emil Bo",
+                                   "Emile Ann", "émile Ann", "Émile Ann", "Mueller Ann", "Muller Ann",
+                                   "Muller Zoe", "Müller Ann", "Müller Zoe", "Zander Ann"}))
+        << r.out << r.err;
+}
+
 }  // namespace
 
 namespace {

@@ -115,6 +115,13 @@ TEST(Cp437Text, Utf8InputConvertsOrNamesItsFirstBadCharacter) {
         {"mark on a letter that has its accent", "\u00E9\u0301", 2, "\x82"},
         {"lone mark", "\u0308", 0, ""},
         {"mark not joined with a blank", "a \u0301", 2, "a "},
+        // Canonical equivalents: the signs that are letters, and marks in
+        // any number, the most that compose taken.
+        {"angstrom sign", "\u212Bberg", text_converted, "\x8F" "berg"},
+        {"ohm sign", "10 \u2126", text_converted, "10 \xEA"},
+        {"kelvin sign", "\u212Aim", text_converted, "Kim"},
+        {"two marks, the first composes", "e\u0301\u0301", 3, "\x82"},
+        {"a letter the code page lacks, composed", "xa\u0323\u0301", 1, "x"},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -145,6 +152,34 @@ TEST(Cp437Text, EveryComposedLetterIsOneTheCodePageHolds) {
         EXPECT_EQ(utf8_to_cp437(utf8, out), text_converted) << std::hex << l.byte;
         EXPECT_EQ(out, std::string(1, static_cast<char>(l.byte))) << std::hex << int{l.byte};
         EXPECT_EQ(composed_letter(l.base, l.mark), cp437_to_unicode(l.byte));
+    }
+}
+
+TEST(Cp437Text, EveryCharacterOfTheCodePageIsItsOwnComposedForm) {
+    for (int byte = 0x20; byte < 0x100; ++byte) {
+        std::string utf8;
+        append_utf8(utf8, cp437_to_unicode(static_cast<unsigned char>(byte)));
+        std::size_t pos = 0;
+        char32_t ch = 0;
+        ASSERT_TRUE(decode_composed(utf8, pos, ch)) << byte;
+        EXPECT_EQ(ch, cp437_to_unicode(static_cast<unsigned char>(byte))) << byte;
+        EXPECT_EQ(pos, utf8.size()) << byte;
+    }
+    std::size_t pos = 1;
+    char32_t ch = 0;
+    EXPECT_FALSE(decode_composed("a\xC3", pos, ch));
+    EXPECT_EQ(pos, 1u);
+}
+
+TEST(Cp437Text, AccentsSplitFromTheirLetters) {
+    const struct {
+        char32_t ch, base, accent;
+    } cases[] = {{U'É', U'E', 0x301}, {U'å', U'a', 0x30A}, {U'ç', U'c', 0x327}, {U'ÿ', U'y', 0x308},
+                 {U'E', U'E', 0},     {U'ß', U'ß', 0},     {U'Σ', U'Σ', 0},     {U'▒', U'▒', 0}};
+    for (const auto& c : cases) {
+        const base_and_accent split = split_accent(c.ch);
+        EXPECT_EQ(split.base, c.base) << unsigned(c.ch);
+        EXPECT_EQ(split.accent, c.accent) << unsigned(c.ch);
     }
 }
 

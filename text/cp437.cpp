@@ -2,8 +2,14 @@
 // screen, and its conversion to and from Unicode and UTF-8.
 #include "text/cp437.h"
 
+#include <unictype.h>
+#include <uninorm.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <utility>
 
 const char32_t cp437_table[256] = {
@@ -142,51 +148,87 @@ std::string cp437_to_utf8(std::string_view text) {
 
 namespace {
 
-// The combining marks that, behind a base letter, spell a letter of the
-// code page in decomposed form.
-constexpr char32_t combining_grave = 0x300, combining_acute = 0x301, combining_circumflex = 0x302,
-                   combining_tilde = 0x303, combining_diaeresis = 0x308, combining_ring = 0x30A,
-                   combining_cedilla = 0x327;
+// Whether the character is a combining mark (general category M), which
+// composes with the character before it.
+bool is_mark(char32_t ch) { return ch >= 0x300 && uc_is_general_category(ch, UC_CATEGORY_M); }
 
-struct composition {
-    char32_t base;
-    char32_t mark;
-    char32_t letter;
-};
-
-// Every accented letter of code page 437 as a base letter and its mark.
-constexpr composition compositions[] = {
-    {U'A', combining_diaeresis, U'Ä'},  {U'A', combining_ring, U'Å'},       {U'C', combining_cedilla, U'Ç'},
-    {U'E', combining_acute, U'É'},      {U'N', combining_tilde, U'Ñ'},      {U'O', combining_diaeresis, U'Ö'},
-    {U'U', combining_diaeresis, U'Ü'},  {U'a', combining_acute, U'á'},      {U'a', combining_grave, U'à'},
-    {U'a', combining_circumflex, U'â'}, {U'a', combining_diaeresis, U'ä'},  {U'a', combining_ring, U'å'},
-    {U'c', combining_cedilla, U'ç'},    {U'e', combining_acute, U'é'},      {U'e', combining_grave, U'è'},
-    {U'e', combining_circumflex, U'ê'}, {U'e', combining_diaeresis, U'ë'},  {U'i', combining_acute, U'í'},
-    {U'i', combining_grave, U'ì'},      {U'i', combining_circumflex, U'î'}, {U'i', combining_diaeresis, U'ï'},
-    {U'n', combining_tilde, U'ñ'},      {U'o', combining_acute, U'ó'},      {U'o', combining_grave, U'ò'},
-    {U'o', combining_circumflex, U'ô'}, {U'o', combining_diaeresis, U'ö'},  {U'u', combining_acute, U'ú'},
-    {U'u', combining_grave, U'ù'},      {U'u', combining_circumflex, U'û'}, {U'u', combining_diaeresis, U'ü'},
-    {U'y', combining_diaeresis, U'ÿ'},
-};
+// The one character the UTF-8 text is in Normalization Form C, or 0 when it
+// is none or more than one.
+char32_t one_composed(std::string_view utf8) {
+    // The result of a character and its marks is short: a buffer on the
+    // stack saves the library's allocation.
+    std::uint8_t buffer[32];
+    std::size_t length = sizeof buffer;
+    std::uint8_t* nfc = u8_normalize(UNINORM_NFC, reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(),
+                                     buffer, &length);
+    if (!nfc) return 0;
+    char32_t ch = 0;
+    std::size_t pos = 0;
+    const std::string_view result(reinterpret_cast<const char*>(nfc), length);
+    const bool one = decode_utf8(result, pos, ch) && pos == result.size();
+    if (nfc != buffer) std::free(nfc);
+    return one ? ch : 0;
+}
 
 }  // namespace
 
 char32_t composed_letter(char32_t base, char32_t mark) {
-    for (const composition& c : compositions)
-        if (c.base == base && c.mark == mark) return c.letter;
-    return 0;
+    std::string pair;
+    append_utf8(pair, base);
+    append_utf8(pair, mark);
+    const char32_t letter = one_composed(pair);
+    return unicode_to_cp437(letter) >= 0x80 ? letter : 0;
 }
 
-char32_t take_combining_mark(std::string_view text, std::size_t& pos, char32_t letter) {
-    // Combining marks are never ASCII: a byte below 0x80 is passed at once.
-    if (pos >= text.size() || static_cast<unsigned char>(text[pos]) < 0x80) return letter;
-    std::size_t after_mark = pos;
-    char32_t mark = 0;
-    if (!decode_utf8(text, after_mark, mark)) return letter;
-    const char32_t composed = composed_letter(letter, mark);
-    if (composed == 0) return letter;
-    pos = after_mark;
-    return composed;
+bool decode_composed(std::string_view text, std::size_t& pos, char32_t& ch) {
+    std::size_t end = pos;
+    if (!decode_utf8(text, end, ch)) return false;
+    // ASCII followed by ASCII, by far the most text, is its own form.
+    if (ch < 0x80 && (end == text.size() || static_cast<unsigned char>(text[end]) < 0x80)) {
+        pos = end;
+        return true;
+    }
+    // The character and the marks behind it; the most of them that compose
+    // into one character are taken.
+    std::size_t ends[8];
+    std::size_t count = 0;
+    ends[count++] = end;
+    for (char32_t mark; count < std::size(ends);) {
+        std::size_t next = ends[count - 1];
+        if (next == text.size() || !decode_utf8(text, next, mark) || !is_mark(mark)) break;
+        ends[count++] = next;
+    }
+    while (count > 0) {
+        const std::size_t taken = ends[count - 1];
+        if (const char32_t composed = one_composed(text.substr(pos, taken - pos)); composed != 0) {
+            ch = composed;
+            pos = taken;
+            return true;
+        }
+        --count;
+    }
+    pos = end;  // one whose form is more characters (U+0344) stays itself
+    return true;
+}
+
+base_and_accent split_accent(char32_t ch) {
+    std::string utf8;
+    append_utf8(utf8, ch);
+    std::uint8_t buffer[32];
+    std::size_t length = sizeof buffer;
+    std::uint8_t* nfd = u8_normalize(UNINORM_NFD, reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(),
+                                     buffer, &length);
+    base_and_accent split{ch, 0};
+    if (!nfd) return split;
+    const std::string_view result(reinterpret_cast<const char*>(nfd), length);
+    std::size_t pos = 0;
+    char32_t base = 0, accent = 0;
+    if (decode_utf8(result, pos, base)) {
+        split.base = base;
+        if (pos < result.size() && decode_utf8(result, pos, accent) && is_mark(accent)) split.accent = accent;
+    }
+    if (nfd != buffer) std::free(nfd);
+    return split;
 }
 
 std::size_t utf8_to_cp437(std::string_view text, std::string& out) {
@@ -196,10 +238,10 @@ std::size_t utf8_to_cp437(std::string_view text, std::string& out) {
     while (pos < text.size()) {
         const std::size_t start = pos;
         char32_t ch = 0;
-        if (!decode_utf8(text, pos, ch)) return start;
-        // A letter followed by a combining mark (decomposed text, as some
-        // systems write it) is the one accented letter the two spell.
-        ch = take_combining_mark(text, pos, ch);
+        // Decomposed text (a letter and its combining mark, as some systems
+        // write it) and compatible signs (U+212B ANGSTROM SIGN) are the one
+        // letter they stand for.
+        if (!decode_composed(text, pos, ch)) return start;
         if (ch < 0x80) {
             out += static_cast<char>(ch);
             continue;

@@ -38,19 +38,32 @@ std::string cp437_to_utf8(std::string_view text);
 void append_cp437_as_utf8(std::string& out, std::string_view text);
 
 // The accented letter of code page 437 that a base letter and a combining
-// mark (U+0300 to U+0327) spell in decomposed text, or 0 when there is none.
+// mark spell in decomposed text, or 0 when there is none.
 char32_t composed_letter(char32_t base, char32_t mark);
 
-// The accented letter that `letter` and a combining mark at pos spell, with
-// pos moved past the mark; `letter` itself, pos unchanged, when no such mark
-// stands there.
-char32_t take_combining_mark(std::string_view text, std::size_t& pos, char32_t letter);
+// Decodes the character at pos as Unicode's Normalization Form C has it
+// (libunistring's u8_normalize): a letter and the combining marks behind it
+// are the one character they compose into (the most of the marks that
+// compose), and a character with a canonical equivalent is that (U+212B
+// ANGSTROM SIGN is Å, U+2126 OHM SIGN is Ω). Moves pos past what it took.
+// False, with pos unchanged, on a malformed character at pos.
+bool decode_composed(std::string_view text, std::size_t& pos, char32_t& ch);
+
+// A character as its base and its accent, by Unicode's canonical
+// decomposition: É is E and U+0301 COMBINING ACUTE ACCENT, Å is A and
+// U+030A; a character without an accent is its own base, with accent 0.
+struct base_and_accent {
+    char32_t base;
+    char32_t accent;
+};
+base_and_accent split_accent(char32_t ch);
 
 // What utf8_to_cp437 returns when every character converted.
 constexpr std::size_t text_converted = static_cast<std::size_t>(-1);
 
-// UTF-8 text as code page 437 bytes, into out; a letter and a combining
-// mark that spell one of the code page's letters count as that letter.
+// UTF-8 text as code page 437 bytes, into out, in Normalization Form C
+// (decode_composed): a letter and a combining mark that spell one of the
+// code page's letters count as that letter.
 // Returns text_converted, or the byte offset of the first character that is
 // malformed or that the code page does not hold (out then holds the bytes
 // before it).
