@@ -1,8 +1,10 @@
 // Print Directory and Print Group: the printer program run with "ALL" or a
 // department code while the manager waits.
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <vector>
 
 #include "manager/child_program.h"
 #include "manager/state.h"
@@ -13,11 +15,13 @@ namespace {
 // The failure message's place on main_window; the reason goes under it.
 constexpr int message_row = 12;
 constexpr int message_col = 30;
-constexpr int screen_cols = 80;
+// A blank column each side of a reason's lines.
+constexpr std::size_t line_room = WN_COLS - 2;
+constexpr int reason_rows = WN_ROWS - (message_row + 1);
+constexpr const char* reason_cut = "...";
 
 // The printer program's reason in code page 437 for the screen: a
-// character the code page does not hold shows as '?', and a reason too
-// long for the row is cut at its end.
+// character the code page does not hold shows as '?'.
 std::string reason_for_screen(const std::string& utf8) {
     std::string out;
     std::size_t pos = 0;
@@ -30,19 +34,48 @@ std::string reason_for_screen(const std::string& utf8) {
         const int byte = unicode_to_cp437_text(ch);
         out += byte > 0 ? static_cast<char>(byte) : '?';
     }
-    const std::size_t room = screen_cols - 2;  // a blank column each side
-    if (out.size() > room) out.resize(room);
     return out;
 }
 
+// The reason in lines of at most line_room columns, broken after a blank
+// where a line has one (a word longer than a line is broken where the line
+// ends), in as many rows as the screen has under the message; a reason
+// that needs more ends in "...".
+std::vector<std::string> reason_lines(const std::string& reason) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < reason.size()) {
+        if (static_cast<int>(lines.size()) == reason_rows) {
+            std::string& last = lines.back();
+            last.resize(std::min(last.size(), line_room - std::strlen(reason_cut)));
+            last += reason_cut;
+            break;
+        }
+        std::size_t end = std::min(reason.size(), start + line_room);
+        if (end < reason.size()) {
+            const std::size_t blank = reason.rfind(' ', end);
+            if (blank != std::string::npos && blank > start) end = blank + 1;
+        }
+        std::string line = reason.substr(start, end - start);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+        start = end;
+        while (start < reason.size() && reason[start] == ' ') ++start;
+    }
+    return lines;
+}
+
 // Under the failure message: at its column when it fits there, else as far
-// left as it must go.
+// left as it must go; one too long for a row is wrapped onto the rows
+// below, from the second column.
 void show_reason(const std::string& utf8) {
-    const std::string reason = reason_for_screen(utf8);
-    if (reason.empty()) return;
-    const int len = static_cast<int>(reason.size());
-    const int col = len <= screen_cols - 1 - message_col ? message_col : screen_cols - 1 - len;
-    wn_puts(mgr.main_window, message_row + 1, col, reason.c_str());
+    const std::vector<std::string> lines = reason_lines(reason_for_screen(utf8));
+    if (lines.empty()) return;
+    const int len = static_cast<int>(lines[0].size());
+    int col = len <= WN_COLS - 1 - message_col ? message_col : WN_COLS - 1 - len;
+    if (lines.size() > 1) col = 1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        wn_puts(mgr.main_window, message_row + 1 + static_cast<int>(i), col, lines[i].c_str());
 }
 
 // Hands the screen to the printer program with its one argument, waits for

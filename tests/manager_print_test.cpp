@@ -147,10 +147,21 @@ TEST_F(PrintDirectory, ThePrinterProgramsReasonShowsUnderTheFailure) {
             |                              The Printer Program Failed.                       |
             |                              lp: Error - No default destination.               |
         )"},
-        // A long one as far left as it must go, cut to the row.
-        {"printf '%0100d\\n' 7 >&2; exit 1", R"(
+        // A long one as far left as it must go.
+        {"printf '%078d\\n' 7 >&2; exit 1", R"(
             |                              The Printer Program Failed.                       |
+            | 000000000000000000000000000000000000000000000000000000000000000000000000000007 |
+        )"},
+        // One longer than a row is wrapped onto the rows below, at a blank,
+        // and a word longer than a row where the row ends.
+        {"printf 'scrivo: lp: Error - The printer or class does not exist, or the destination '"
+         "'\"Office-Laser\" is not accepting jobs; %090d end\\n' 7 >&2; exit 1", R"(
+            |                              The Printer Program Failed.                       |
+            | scrivo: lp: Error - The printer or class does not exist, or the destination    |
+            | "Office-Laser" is not accepting jobs;                                          |
             | 000000000000000000000000000000000000000000000000000000000000000000000000000000 |
+            | 000000000007 end                                                               |
+            |                                                                                |
         )"},
         // Characters the screen's code page lacks show as '?'.
         {"printf 'scrivo: directry.prn: no r\\303\\251ponse \\342\\202\\254\\n' >&2; exit 1", R"(
@@ -172,6 +183,21 @@ TEST_F(PrintDirectory, ThePrinterProgramsReasonShowsUnderTheFailure) {
         expect_main_window_back();
         script.waits.clear();
     }
+}
+
+TEST_F(PrintDirectory, AReasonLongerThanTheScreenEndsOnItsLastRow) {
+    // 4,000 bytes of "word ": the twelve rows under the message are filled,
+    // the last ending in "...".
+    write_stand_in("i=0; while [ $i -lt 800 ]; do printf 'word ' >&2; i=$((i+1)); done; echo >&2; exit 1");
+    script.key('x');
+    print_directory();
+    ASSERT_EQ(script.waits.size(), 1u);
+    std::string row = " word word word word word word word word word word word word word word word     ";
+    std::string last = " word word word word word word word word word word word word word word word... ";
+    EXPECT_TRUE(shows(script.waits[0], 13, 0, "|" + row + "|\n|" + row + "|\n|" + row + "|\n|" + row + "|\n|" +
+                                                  row + "|\n|" + row + "|\n|" + row + "|\n|" + row + "|\n|" +
+                                                  row + "|\n|" + row + "|\n|" + row + "|\n|" + last + "|\n"));
+    expect_main_window_back();
 }
 
 TEST_F(PrintDirectory, ADefaultPrinterThatIsNotThereIsReported) {
