@@ -6,65 +6,67 @@
 
 namespace {
 
-// The UTF-8 form of each code page 437 byte from 128 up, made once with
-// the text layer's conversion, so that a cell is written with one table
-// look-up per such byte.
+// Whether a stored byte is written as more than itself: a code page 437
+// letter or sign (128 up) or a control byte's glyph.
+constexpr bool shown_as_glyph(unsigned char b) { return b < 0x20 || b >= 0x7F; }
+
+// The UTF-8 form of each stored byte the screen shows as more than itself,
+// made once with the text layer's conversion, so that a cell is written
+// with one table look-up per such byte.
 struct utf8_form {
     char bytes[4];
     unsigned char size;
 };
-std::array<utf8_form, 128> make_utf8_forms() {
-    std::array<utf8_form, 128> forms{};
-    for (int b = 0; b < 128; ++b) {
+std::array<utf8_form, 256> make_utf8_forms() {
+    std::array<utf8_form, 256> forms{};
+    for (int b = 0; b < 256; ++b) {
         std::string s;
-        append_utf8(s, cp437_to_unicode(static_cast<unsigned char>(b + 128)));
+        append_utf8(s, cp437_to_unicode(static_cast<unsigned char>(b)));
         std::memcpy(forms[b].bytes, s.data(), s.size());
         forms[b].size = static_cast<unsigned char>(s.size());
     }
     return forms;
 }
-const std::array<utf8_form, 128> utf8_forms = make_utf8_forms();
+const std::array<utf8_form, 256> utf8_forms = make_utf8_forms();
 
-// What decides a byte's part in a cell, as bits.
-enum : unsigned char {
-    quoted_by = 1,    // a comma, quote, CR or LF: the cell goes in quotes
-    converted = 2,    // written as more than itself (a code page 437 letter)
-};
+// Whether a byte of the text is written as its UTF-8 form from the table.
+bool converted(unsigned char b, csv_text form) { return form == csv_text::cp437 && shown_as_glyph(b); }
 
-struct byte_classes {
-    unsigned char of[2][256];  // [csv_text][byte]
-};
-byte_classes make_byte_classes() {
-    byte_classes c{};
-    for (int form = 0; form < 2; ++form) {
-        for (int b = 0; b < 256; ++b) {
-            unsigned char k = 0;
-            if (b == ',' || b == '"' || b == '\r' || b == '\n') k |= quoted_by;
-            if (form == static_cast<int>(csv_text::cp437) && b >= 0x80) k |= converted;
-            c.of[form][b] = k;
-        }
-    }
-    return c;
+bool starts_a_formula(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
-const byte_classes classes = make_byte_classes();
+
+// Whether the text starts, after any apostrophes, with what starts a
+// formula.
+bool guarded(std::string_view text, csv_text form) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == '\'') ++i;
+    if (i == text.size()) return false;
+    const auto b = static_cast<unsigned char>(text[i]);
+    return !converted(b, form) && starts_a_formula(text[i]);
+}
 
 }  // namespace
 
 char* put_csv_cell(char* p, std::string_view text, csv_text form) {
-    const unsigned char* const of = classes.of[static_cast<int>(form)];
-    unsigned char seen = 0;
-    for (const char c : text) seen |= of[static_cast<unsigned char>(c)];
-    const bool quoted =
-        (seen & quoted_by) || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quoted && !(seen & converted)) {
+    bool quoted = false, any_converted = false;
+    for (const char c : text) {
+        const bool as_table = converted(static_cast<unsigned char>(c), form);
+        any_converted |= as_table;
+        quoted |= !as_table && (c == ',' || c == '"' || c == '\r' || c == '\n');
+    }
+    const bool apostrophe = guarded(text, form);
+    quoted |= apostrophe || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quoted && !any_converted) {
         std::memcpy(p, text.data(), text.size());
         return p + text.size();
     }
     if (quoted) *p++ = '"';
+    if (apostrophe) *p++ = '\'';
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if (of[b] & converted) {
-            const utf8_form& f = utf8_forms[b - 0x80];
+        if (converted(b, form)) {
+            const utf8_form& f = utf8_forms[b];
             std::memcpy(p, f.bytes, sizeof f.bytes);  // size bytes of them count
             p += f.size;
             continue;
@@ -74,6 +76,10 @@ char* put_csv_cell(char* p, std::string_view text, csv_text form) {
     }
     if (quoted) *p++ = '"';
     return p;
+}
+
+std::string_view csv_unguarded(std::string_view cell) {
+    return cell.starts_with('\'') && guarded(cell, csv_text::utf8) ? cell.substr(1) : cell;
 }
 
 void append_csv_cell(std::string& out, std::string_view text, csv_text form) {

@@ -9,7 +9,7 @@
 
 #include "common/eight_bytes.h"
 #include "exchange/columns.h"
-#include "exchange/csv.h"
+#include "exchange/csv_cell.h"
 #include "text/cp437.h"
 
 namespace {
@@ -78,6 +78,12 @@ void add_vcard_property(std::string& out, const char* name,
     append_vcard_line(out, line);
 }
 
+// A field's text as a person sees it (shown_field_text).
+template <std::size_t N>
+std::string_view shown(const char (&field)[N]) {
+    return shown_field_text(field, N);
+}
+
 std::string trimmed(std::string_view s) {
     const std::size_t first = s.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -140,8 +146,8 @@ void append_csv_header(std::string& out, bool all_fields) {
 namespace {
 
 // The most a CSV row of one record can take: every stored byte three
-// UTF-8 bytes, the quotes and the comma of each of its 16 cells, the line
-// end; and the bytes a cell may store past its end.
+// UTF-8 bytes, the quotes, apostrophe and comma of each of its 16 cells,
+// the line end.
 constexpr std::size_t longest_csv_row = 3 * sizeof(employee_record) + 16 * 4 + 2;
 
 // A text field's cell; the record's bytes from the field on may be read.
@@ -167,16 +173,42 @@ char* put_directory_cells(char* p, const employee_record& rec) {
     return p + (highlighted ? 3 : 2);
 }
 
+// Whether a patterned field's text holds nothing but blanks and the
+// pattern's own signs: the empty pattern the entry form leaves
+// ("  /  /  "), which a person sees as nothing entered.
+bool empty_pattern(std::string_view text, const char* pattern) {
+    const std::string_view signs(pattern);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != ' ' && (i >= signs.size() || signs[i] == '#' || text[i] != signs[i])) return false;
+    return true;
+}
+
+// A cell of the employment and personal fields. A patterned field that is
+// not empty is written whole, its blanks included: they are the places of
+// the pattern left open.
+char* put_column_cell(char* p, const employee_record& rec, const column& c) {
+    const char* field = reinterpret_cast<const char*>(&rec) + c.offset;
+    switch (c.kind) {
+    case column_kind::highlighted:
+        return put_csv_cell(p, column_text(rec, c), csv_text::utf8);
+    case column_kind::pattern: {
+        const std::string_view text(field, text_length(field, c.width));
+        return empty_pattern(text, c.pattern) ? p : put_csv_cell(p, text, csv_text::cp437);
+    }
+    case column_kind::text:
+    case column_kind::name:
+    case column_kind::upper:
+        break;
+    }
+    return put_csv_field(p, field, c.width, sizeof rec - c.offset);
+}
+
 char* put_csv_row(char* p, const employee_record& rec, bool all_fields) {
     p = put_directory_cells(p, rec);
     if (all_fields) {
-        const char* base = reinterpret_cast<const char*>(&rec);
         for (std::size_t i = directory_column_count; i < exchange_column_count; ++i) {
-            const column& c = exchange_columns[i];
             *p++ = ',';
-            p = c.kind == column_kind::highlighted
-                    ? put_csv_cell(p, column_text(rec, c), csv_text::utf8)
-                    : put_csv_field(p, base + c.offset, c.width, sizeof rec - c.offset);
+            p = put_column_cell(p, rec, exchange_columns[i]);
         }
     }
     *p++ = '\r';
@@ -259,15 +291,15 @@ void append_csv_entry(std::string& out, const employee_record& rec, bool all_fie
 
 void append_vcard(std::string& out, const employee_record& rec, bool all_fields,
                   unsigned long long ordinal) {
-    const std::string_view last = field_view(rec.last_name);
-    const std::string_view first = field_view(rec.first_name);
+    const std::string_view last = shown(rec.last_name);
+    const std::string_view first = shown(rec.first_name);
     out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
     append_vcard_line(out, "UID:" + entry_uid(rec, ordinal));
     add_vcard_property(out, "FN:", {trimmed(std::string(first) + " " + std::string(last))});
     // N: family name; given name; additional names; prefixes; suffixes.
     add_vcard_property(out, "N:", {last, first, "", "", ""});
 
-    const std::string_view ext = field_view(rec.phone_ext);
+    const std::string_view ext = shown(rec.phone_ext);
     // An extension is no full telephone number, so it stays free text (the
     // TEL value type RFC 6350 keeps for that).
     if (!ext.empty()) add_vcard_property(out, "TEL;VALUE=text;TYPE=work,voice:", {ext});
@@ -278,10 +310,12 @@ void append_vcard(std::string& out, const employee_record& rec, bool all_fields,
     if (!dept.empty()) add_vcard_property(out, "ORG:", {"", dept});
 
     if (all_fields) {
-        const std::string_view street = field_view(rec.home_address);
-        const std::string_view city = field_view(rec.city);
-        const std::string_view state = field_view(rec.state);
-        const std::string_view zip = field_view(rec.zip_code);
+        // Blanks around an address's parts are no part of it: an address
+        // of blanks alone is none.
+        const std::string street = trimmed(shown(rec.home_address));
+        const std::string city = trimmed(shown(rec.city));
+        const std::string state = trimmed(shown(rec.state));
+        const std::string zip = trimmed(shown(rec.zip_code));
         // ADR: post office box; extended address; street; locality;
         // region; postal code; country.
         if (!street.empty() || !city.empty() || !state.empty() || !zip.empty())

@@ -1,6 +1,7 @@
 // Control bytes in a stored field (a damaged file, or one a neighbour
 // wrote) leave through the shell options as the glyphs the screen shows for
-// them, never as terminal controls or as bytes a vCard may not hold.
+// them, never as terminal controls, as bytes a vCard may not hold or as
+// line breaks inside a CSV cell.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,13 @@ TEST_F(ControlBytes, FindShowsTheScreensGlyphs) {
     EXPECT_NE(r.out.find("Ann←[2J"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("1☺"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("D⌂"), std::string::npos) << r.out;
+}
+
+TEST_F(ControlBytes, CsvHoldsNoControlByte) {
+    const shell_result r = run_shell({"--export", "csv", "--all-fields"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(holds_control_byte(r.out, "\r\n")) << r.out;
+    EXPECT_NE(r.out.find("\r\nBad←]2;x•,Ann←[2J,1☺,D⌂,no,"), std::string::npos) << r.out;
 }
 
 TEST_F(ControlBytes, VcardHoldsNoControlByte) {

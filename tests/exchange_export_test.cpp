@@ -51,6 +51,34 @@ TEST(ExchangeExport, CsvRowsOfTheDirectoryAndOfAllFields) {
               "IL,62701,(217) 555-0100,M,Dan\r\n");
 }
 
+// A field leaves as a person sees it on the screen: without the blanks at
+// its end, an empty pattern as nothing, a control byte as its glyph; a text
+// a spreadsheet would take for a formula behind an apostrophe, in quotes.
+TEST(ExchangeExport, CsvCellsAreTheFieldsAsAPersonSeesThem) {
+    employee_record r = entry("Baker  ", "=HYPERLINK(\"x\")", "+44", "@A1");
+    set_field(r.employee_number, "-17");
+    set_field(r.date_hired, "  /  /  ");
+    set_field(r.date_terminated, "12/31/99");
+    set_field(r.ssn, "   -  -    ");
+    set_field(r.home_address, "   ");
+    set_field(r.city, "Spring\x01" "field");
+    set_field(r.state, "\t");
+    set_field(r.zip_code, "62701     ");
+    set_field(r.home_phone, "(   )    -    ");
+    set_field(r.marital_status, "'");
+    set_field(r.spouse_name, "two\r\nlines");
+    std::string out;
+    append_csv_entry(out, r, true);
+    EXPECT_EQ(out,
+              "Baker,\"'=HYPERLINK(\"\"x\"\")\",\"'+44\",\"'@A1\",no,\"'-17\",,12/31/99,,,Spring☺field,○,"
+              "62701,,',two♪◙lines\r\n");
+    // A patterned field with a place left open is written whole.
+    set_field(r.home_phone, "(217) 555-01  ");
+    out.clear();
+    append_csv_entry(out, r, true);
+    EXPECT_NE(out.find(",62701,\"(217) 555-01  \","), std::string::npos) << out;
+}
+
 TEST(ExchangeExport, AVcardHasItsPropertiesEscapedAndNeverTheSsn) {
     const employee_record rec = full_entry();
     const std::string uid = entry_uid(rec, 0);
@@ -66,6 +94,21 @@ TEST(ExchangeExport, AVcardHasItsPropertiesEscapedAndNeverTheSsn) {
                   "TEL;VALUE=text;TYPE=home,voice:(217) 555-0100\r\n"
                   "END:VCARD\r\n");
     EXPECT_EQ(card.find("6789"), std::string::npos);
+
+    // An address of blanks alone is none; blanks around its parts go.
+    employee_record padded = entry("Baker ", "Carol", "4102  ", "SALES");
+    set_field(padded.home_address, "   ");
+    set_field(padded.city, "  ");
+    card.clear();
+    append_vcard(card, padded, true, 0);
+    EXPECT_EQ(card.find("ADR"), std::string::npos) << card;
+    EXPECT_NE(card.find("\r\nN:Baker;Carol;;;\r\nTEL;VALUE=text;TYPE=work,voice:4102\r\n"), std::string::npos)
+        << card;
+    set_field(padded.home_address, " 1 Main St   ");
+    set_field(padded.zip_code, "62701      ");
+    card.clear();
+    append_vcard(card, padded, true, 0);
+    EXPECT_NE(card.find("\r\nADR;TYPE=home:;;1 Main St;;;62701;\r\n"), std::string::npos) << card;
 
     card.clear();
     append_vcard(card, entry("a,b\\c", "", "", ""), false, 0);
@@ -233,8 +276,26 @@ TEST(ExchangeExport, CsvCellsOfEveryLengthAreQuotedExactlyWhereNeeded) {
 
 namespace {
 
-// A row as the rule says it, built the slow way: each column's stored text
-// (to its NUL or its width) in UTF-8, each cell by append_csv_cell.
+// A cell as the rule says it, built the slow way from the text as UTF-8:
+// an apostrophe before what starts a formula (after any apostrophes), and
+// quotes around a text that holds a comma, quote, CR or LF, starts or ends
+// with a blank, or is guarded.
+std::string cell_by_the_rule(const std::string& text) {
+    const std::size_t after_apostrophes = text.find_first_not_of('\'');
+    const bool guarded = after_apostrophes != std::string::npos &&
+                         std::string("=+-@\t\r").find(text[after_apostrophes]) != std::string::npos;
+    const bool quoted = guarded || text.find_first_of(",\"\r\n") != std::string::npos ||
+                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quoted) return text;
+    std::string cell = guarded ? "\"'" : "\"";
+    for (char c : text) cell += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return cell + '"';
+}
+
+// A row as the rule says it: each column's text as a person sees it (to
+// its NUL or its width; without trailing blanks, or for a patterned field
+// nothing where it holds only blanks and the pattern's signs), with the
+// screen's glyphs for control bytes, each cell by cell_by_the_rule.
 std::string row_by_the_rule(const employee_record& rec, bool all_fields) {
     const char* base = reinterpret_cast<const char*>(&rec);
     std::string row;
@@ -247,8 +308,20 @@ std::string row_by_the_rule(const employee_record& rec, bool all_fields) {
         } else {
             for (std::size_t k = 0; k < c.width && base[c.offset + k] != '\0'; ++k) stored += base[c.offset + k];
         }
+        if (c.kind == column_kind::pattern) {
+            bool empty = true;
+            for (std::size_t k = 0; k < stored.size(); ++k) {
+                const bool sign = k < std::strlen(c.pattern) && c.pattern[k] != '#' && stored[k] == c.pattern[k];
+                if (stored[k] != ' ' && !sign) empty = false;
+            }
+            if (empty) stored.clear();
+        } else {
+            while (!stored.empty() && stored.back() == ' ') stored.pop_back();
+        }
+        std::string shown;
+        append_cp437_as_glyphs(shown, stored);
         if (i > 0) row += ',';
-        append_csv_cell(row, cp437_to_utf8(stored));
+        row += cell_by_the_rule(shown);
     }
     return row + "\r\n";
 }
@@ -281,11 +354,13 @@ TEST(ExchangeExport, CsvRowsAreTheRulesForEveryKindOfText) {
         "A,B", "O\"Neil", "line\rx", "line\nx", "\r", "\n", ",", "\"",
         " lead", "trail ", " ", "  ", "Zo\x89", "\x82", "\x8E\x99ller", "\xE1\xE2",
         "\x01\x1B[31m", "\x7F", "tab\there", "\x1F", "(217) 555-0100", "12/31/99", "+-*&'()",
+        "=1+2", "@SUM(A1)", "-5", "+44 20", "'=x", "''+", "'abc", "'", "\t=x", "\r", "a=b",
+        "  /  /  ", "   -  -    ", "(   )    -    ", "  /", "1 / 2/99", "(217) 555-01  ", "trail  ",
     };
     // Every length to the widest short field and past it, with a deciding
     // byte at its end, its start or nowhere.
     for (std::size_t n = 1; n <= 18; ++n) {
-        for (const char special : {'x', ',', '"', '\n', '\r', ' ', '\x94', '\x7F', '\x80'}) {
+        for (const char special : {'x', ',', '"', '\n', '\r', ' ', '\x94', '\x7F', '\x80', '=', '-', '@', '\'', '\t'}) {
             texts.push_back(std::string(n - 1, 'q') + special);
             texts.push_back(special + std::string(n - 1, 'q'));
         }

@@ -57,6 +57,31 @@ TEST_F(Readers, PythonCsvReadsTheSameFields) {
               "|Zed|||no||\n");
 }
 
+// What a spreadsheet would take for a formula comes to Python as text
+// behind an apostrophe; the fields come as a person sees them.
+TEST(ReadersOfGuardedCells, PythonCsvReadsFormulasAsTextAndFieldsAsShown) {
+    if (!have("python3")) GTEST_SKIP() << "python3 is not installed (./dev installs it)";
+    temp_work_dir dir;
+    employee_record r = entry("=1+2", "@SUM(A1)", "+1 555", "-SALE");
+    set_field(r.date_hired, "  /  /  ");
+    set_field(r.home_address, "=HYPERLINK(\"x\",\"y\")");
+    set_field(r.zip_code, "62701   ");
+    set_field(r.city, "Bad\x1b[2J");
+    set_field(r.home_phone, "(   )    -    ");
+    set_field(r.spouse_name, "'=x");
+    write_file_bytes("emplist.dat", bytes_of({r, entry("Baker", "Carol", "4102", "SALES")}));
+    ASSERT_EQ(run_shell({"--export", "csv", "--all-fields", "--output", "staff.csv"}).status, 0);
+    write_file_bytes("read.py",
+                     "import csv, sys\n"
+                     "with open('staff.csv', newline='', encoding='utf-8') as f:\n"
+                     "    for row in list(csv.reader(f, strict=True))[1:]:\n"
+                     "        print('|'.join(row))\n");
+    ASSERT_EQ(run("python3 read.py > fields.txt"), 0);
+    EXPECT_EQ(read_file_bytes("fields.txt"),
+              "'=1+2|'@SUM(A1)|'+1 555|'-SALE|no|||||'=HYPERLINK(\"x\",\"y\")|Bad←[2J||62701|||''=x\n"
+              "Baker|Carol|4102|SALES|no|||||||||||\n");
+}
+
 TEST_F(Readers, KhardListsEveryCardWithNameExtensionAndDepartment) {
     if (!have("khard")) GTEST_SKIP() << "khard is not installed (./dev installs it)";
     ASSERT_EQ(run_shell({"--export", "vcard", "--all-fields", "--output", "staff.vcf"}).status, 0);

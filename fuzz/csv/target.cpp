@@ -3,7 +3,7 @@
 // - the reader ends, and says where the text stops being CSV when it does;
 //   rows know the line they start on, in order;
 // - what it read, written back with the writer's own cell rule, reads back
-//   as the same rows and cells;
+//   as the same rows and cells (a formula's guard taken off);
 // - a plan without problems holds entries as the entry form stores them:
 //   every text inside its field with NUL bytes behind it, names trimmed of
 //   blanks and underscores with no lower-case first letter, a highlight
@@ -225,8 +225,15 @@ void fuzz_csv_import(const std::uint8_t* data, std::size_t size) {
     const csv_document again = parse_csv(written(doc));
     require(again.ok, "what was read, written back, reads");
     require(again.rows.size() == doc.rows.size(), "written back, the rows read back as many");
-    for (std::size_t i = 0; i < doc.rows.size(); ++i)
-        require(again.rows[i].cells == doc.rows[i].cells, "written back, every cell reads back the same");
+    for (std::size_t i = 0; i < doc.rows.size(); ++i) {
+        // A cell that starts like a formula comes back with the apostrophe
+        // the writer guards it with, and without it once unguarded.
+        const std::vector<std::string>& cells = again.rows[i].cells;
+        bool same = cells.size() == doc.rows[i].cells.size();
+        for (std::size_t k = 0; same && k < cells.size(); ++k)
+            same = csv_unguarded(cells[k]) == doc.rows[i].cells[k];
+        require(same, "written back, every cell reads back the same");
+    }
 
     if (!plan.problems.empty()) return;
     require(plan.lines.size() == plan.entries.size(), "a line for every entry");
