@@ -23,11 +23,12 @@ struct wn_frame {
 };
 
 // A key, a mouse click, or a typed character the screen's code page does
-// not hold (which the kit refuses with the bell). Clicks carry screen row
-// and column (0-based).
+// not hold (which the kit refuses with the bell, unless a field makes one
+// letter of it with the letter before it). Clicks carry screen row and
+// column (0-based).
 struct wn_event {
     enum kind_t { key, click, refused } kind = key;
-    int code = 0;  // PC key code for a key
+    int code = 0;  // PC key code for a key; a refused character's Unicode value, or 0
     int row = 0;
     int col = 0;
 };

@@ -12,7 +12,9 @@
 //   or a letter or sign of code page 437 beyond it; upper-case fields
 //   upper-case only a to z)
 //   overwrites the one under the cursor, or is appended at the end, and the
-//   cursor moves on. Backspace deletes the character before the cursor and
+//   cursor moves on. A combining mark that makes with the character before
+//   the cursor a letter of the code page replaces that character with it;
+//   any other character the code page lacks rings the bell. Backspace deletes the character before the cursor and
 //   Delete the one under it, closing up. Left and Right move within the
 //   text, Home goes to the first place, End to just after the last
 //   character.
@@ -40,6 +42,7 @@
 #include "screen/kit.h"
 #include "screen/kit_internal.h"
 #include "screen/kit_state.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -231,6 +234,21 @@ void type_char(const field& f, edit_state& s, char ch) {
     }
 }
 
+// A combining mark typed after a letter (as input methods and pastes of
+// decomposed text send it) makes with it the one letter of the code page
+// they spell, in place of the letter. False when they spell none.
+bool combine_with_letter_before(const field& f, edit_state& s, char32_t mark) {
+    if (f.patterned() || f.kind == field_kind::integer || s.cursor <= 0 ||
+        s.cursor > static_cast<int>(s.text.size()))
+        return false;
+    char& before = s.text[s.cursor - 1];
+    const char32_t letter = composed_letter(cp437_to_unicode(static_cast<unsigned char>(before)), mark);
+    const int byte = letter != 0 ? unicode_to_cp437_text(letter) : -1;
+    if (byte < 0) return false;
+    before = static_cast<char>(byte);
+    return true;
+}
+
 void backspace(const field& f, edit_state& s) {
     if (s.cursor <= 0) return;
     --s.cursor;
@@ -363,7 +381,12 @@ int edit_field(const field& f, edit_state& s) {
     for (;;) {
         draw_field(f, s);
         show_field_cursor(f, s);
-        const int key = wn_getkey();
+        char32_t refused = 0;
+        const int key = wn_getkey_or_refused(refused);
+        if (refused != 0) {
+            if (!combine_with_letter_before(f, s, refused)) wn_ring_bell();
+            continue;
+        }
         const int ch = wn_key_char(key);
         const bool escape = wn_is_escape(key);
         if (escape || is_forward(key) || is_back(key)) {

@@ -1,15 +1,50 @@
 // The terminal's input bytes as the kit's keys and clicks (see the header).
 #include "screen/key_decoder.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
+
+#include <iconv.h>
+#include <langinfo.h>
 
 #include "screen/keys.h"
 #include "text/cp437.h"
+
+struct wn_input_charset::converter {
+    iconv_t cd;
+    explicit converter(iconv_t d) : cd(d) {}
+    ~converter() { iconv_close(cd); }
+    converter(const converter&) = delete;
+    converter& operator=(const converter&) = delete;
+};
+
+wn_input_charset::wn_input_charset(const std::string& codeset) {
+    std::string name;
+    for (char c : codeset)
+        if (c != '-' && c != '_') name.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    // glibc names plain ASCII ANSI_X3.4-1968; others use the other names.
+    if (name.empty() || name == "UTF8" || name == "ANSIX3.41968" || name == "ASCII" ||
+        name == "USASCII" || name == "646")
+        return;
+    const iconv_t cd = iconv_open("UTF-32LE", codeset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    converter_ = std::make_shared<converter>(cd);
+}
+
+wn_input_charset wn_input_charset::of_locale() {
+    const char* codeset = nl_langinfo(CODESET);
+    return wn_input_charset(codeset != nullptr ? codeset : "");
+}
 
 namespace {
 
 constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char DEL = 0x7F;
+constexpr unsigned char BEL = 0x07;
+constexpr unsigned char CAN = 0x18;
+constexpr unsigned char SUB = 0x1A;
 
 // X10 mouse reports: ESC [ M and three bytes, each 32 more than its value
 // (the columns and rows one more again, since they count from 1).
@@ -40,12 +75,19 @@ wn_decoded ignored(std::size_t length) {
 
 wn_decoded need_more() { return wn_decoded{}; }
 
-wn_decoded refused(std::size_t length) {
+wn_decoded refused(std::size_t length, char32_t ch = 0) {
     wn_decoded d;
     d.status = wn_decode_status::event;
     d.length = length;
     d.event.kind = wn_event::refused;
+    d.event.code = static_cast<int>(ch);
     return d;
+}
+
+// A character as the key of its code page 437 byte, or refused.
+wn_decoded character(std::size_t length, char32_t ch) {
+    const int byte = unicode_to_cp437_text(ch);
+    return byte >= 0 ? key(length, byte) : refused(length, ch);
 }
 
 // A press of the left button at a 0-based cell is a click; anything else a
@@ -240,23 +282,70 @@ wn_decoded decode_ss3(std::string_view bytes, bool quiet) {
     return code != 0 ? key(i + 1, code) : ignored(i + 1);
 }
 
+// The body of a string reply from `from` on: up to and with its end (BEL,
+// ST, CAN or SUB), or up to an ESC that starts no ST, which is read afresh.
+wn_decoded decode_string_body(std::string_view bytes, std::size_t from, bool quiet) {
+    const std::size_t scanned = std::min(bytes.size(), WN_LONGEST_STRING);
+    for (std::size_t i = from; i < scanned; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == BEL || b == CAN || b == SUB) return ignored(i + 1);
+        if (b != ESC) continue;
+        if (i + 1 == bytes.size()) break;  // an ST may be under way
+        if (bytes[i + 1] == '\\') return ignored(i + 2);
+        return ignored(i);
+    }
+    if (bytes.size() >= WN_LONGEST_STRING) {
+        wn_decoded d = ignored(WN_LONGEST_STRING);
+        d.string_goes_on = true;
+        return d;
+    }
+    return quiet ? ignored(bytes.size()) : need_more();
+}
+
+// DCS, OSC, APC, PM and SOS: ESC and the letter that says which.
+bool starts_string(unsigned char second) {
+    return second == 'P' || second == ']' || second == '_' || second == '^' || second == 'X';
+}
+
 wn_decoded decode_escape(std::string_view bytes, bool quiet) {
     if (bytes.size() == 1) return quiet ? key(1, WN_KEY_ESC) : need_more();
     const unsigned char next = static_cast<unsigned char>(bytes[1]);
     if (next == '[') return decode_csi(bytes, quiet);
     if (next == 'O') return decode_ss3(bytes, quiet);
+    if (starts_string(next)) return decode_string_body(bytes, 2, quiet);
     // Escape and then another key, typed quickly (or Alt with a key, which
     // terminals send so): Escape, and the key read afresh.
     return key(1, WN_KEY_ESC);
 }
 
-// A character beyond ASCII, starting at the first byte.
-wn_decoded decode_character(std::string_view bytes, bool quiet, wn_input_charset charset) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (charset == wn_input_charset::latin1) {
-        const int byte = unicode_to_cp437_text(lead);
-        return byte >= 0 ? key(1, byte) : refused(1);
+// A character in a set iconv reads: the shortest start of the bytes that
+// makes one character. A byte that starts none is refused alone.
+wn_decoded decode_with_iconv(std::string_view bytes, bool quiet, const wn_input_charset::converter& c) {
+    constexpr std::size_t longest_character = 8;  // beyond any set's
+    for (std::size_t n = 1; n <= bytes.size() && n <= longest_character; ++n) {
+        iconv(c.cd, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
+        char* in = const_cast<char*>(bytes.data());
+        std::size_t in_left = n;
+        unsigned char out[8];
+        char* out_at = reinterpret_cast<char*>(out);
+        std::size_t out_left = sizeof out;
+        const std::size_t r = iconv(c.cd, &in, &in_left, &out_at, &out_left);
+        if (r == static_cast<std::size_t>(-1) && errno == EINVAL) continue;  // cut off
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return refused(1);
+        // One character from all n bytes; a shift byte or two characters
+        // from them are no letter typed.
+        if (in_left != 0 || sizeof out - out_left != 4) return refused(n);
+        const char32_t ch = static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
+                            static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
+        return character(n, ch);
     }
+    if (bytes.size() < longest_character && !quiet) return need_more();
+    return refused(bytes.size() < longest_character ? bytes.size() : 1);
+}
+
+// A character beyond ASCII in UTF-8, starting at the first byte.
+wn_decoded decode_utf8_character(std::string_view bytes, bool quiet) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
     // The length the lead byte announces; a lead byte that is none, or a
     // continuation byte where a character should start, is refused alone.
     std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
@@ -277,13 +366,12 @@ wn_decoded decode_character(std::string_view bytes, bool quiet, wn_input_charset
     std::size_t pos = 0;
     char32_t ch = 0;
     if (!decode_utf8(bytes.substr(0, length), pos, ch)) return refused(length);
-    const int byte = unicode_to_cp437_text(ch);
-    return byte >= 0 ? key(length, byte) : refused(length);
+    return character(length, ch);
 }
 
 }  // namespace
 
-wn_decoded wn_decode_key(std::string_view bytes, bool quiet, wn_input_charset charset) {
+wn_decoded wn_decode_key(std::string_view bytes, bool quiet, const wn_input_charset& charset) {
     if (bytes.empty()) return need_more();
     const auto first = static_cast<unsigned char>(bytes[0]);
     switch (first) {
@@ -296,15 +384,41 @@ wn_decoded wn_decode_key(std::string_view bytes, bool quiet, wn_input_charset ch
     }
     // Printable characters as themselves, other controls as their codes.
     if (first < 0x80) return key(1, first);
-    return decode_character(bytes, quiet, charset);
+    if (const wn_input_charset::converter* c = charset.iconv_converter())
+        return decode_with_iconv(bytes, quiet, *c);
+    return decode_utf8_character(bytes, quiet);
+}
+
+int wn_settle_wait_ms(std::string_view pending) {
+    if (pending.empty()) return -1;
+    const auto first = static_cast<unsigned char>(pending[0]);
+    if (first >= 0x80) return WN_CHARACTER_WAIT_MS;
+    return pending.size() == 1 && first == ESC ? WN_ESCAPE_WAIT_MS : WN_SEQUENCE_WAIT_MS;
+}
+
+int wn_key_reader::settle_wait_ms(std::string_view pending) const {
+    if (in_string_ && !pending.empty()) return WN_SEQUENCE_WAIT_MS;
+    return wn_settle_wait_ms(pending);
 }
 
 wn_decoded wn_key_reader::next(std::string_view bytes, bool quiet) {
     constexpr std::string_view paste_start = "\x1B[200~";
     constexpr std::string_view paste_end = "\x1B[201~";
+    if (in_string_ && !bytes.empty()) {
+        wn_decoded rest = decode_string_body(bytes, 0, quiet);
+        if (rest.status == wn_decode_status::need_more) return rest;
+        in_string_ = rest.string_goes_on;
+        // An ESC that starts no ST ends the string before it.
+        if (rest.length > 0) return rest;
+    }
     wn_decoded d = wn_decode_key(bytes, quiet, charset_);
     if (d.status == wn_decode_status::need_more || bytes[0] != ESC) return d;
+    in_string_ = d.string_goes_on;
     const std::string_view taken = bytes.substr(0, d.length);
+    if (taken.size() >= 2 && starts_string(static_cast<unsigned char>(taken[1]))) {
+        // Taken whole in a paste too: it holds no escape byte but its ST.
+        return d;
+    }
     if (taken == paste_start) {
         in_paste_ = true;
     } else if (taken == paste_end) {

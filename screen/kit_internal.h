@@ -25,5 +25,12 @@ void wn_hide_cursor();
 // lay under it again. Returns the key.
 int wn_status_message(const char* text);
 
+// Waits for a key, as wn_getkey, but hands a refused character back
+// (as 0, with `refused` set to it) rather than ringing the bell, so that a
+// field can make a combining mark one letter with the letter before it.
+// Malformed bytes still ring the bell.
+int wn_getkey_or_refused(char32_t& refused);
+void wn_ring_bell();
+
 // Pushes the current screen to the backend.
 void wn_refresh();

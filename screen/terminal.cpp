@@ -10,8 +10,10 @@
 //   they could not be seen to act. A resize shows at once, also during a
 //   pause, whose keys stay waiting.
 // - Each code page 437 byte shows as its Unicode character. Where the
-//   locale cannot show Unicode, lines and frames are drawn with the
-//   terminal's line characters and the other bytes beyond ASCII as '?'.
+//   locale cannot show Unicode, a character its own set holds shows as
+//   itself, lines and frames are drawn with the terminal's line
+//   characters, and every other byte beyond ASCII as '?', never as a raw
+//   byte the terminal would read in its own way.
 // - Colours: the attribute's low nibble is the foreground and its high
 //   nibble the background, in PC order. With 16 colours (and 256 colour
 //   pairs) all 16 show as such, bright backgrounds included. With 8
@@ -37,6 +39,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -303,7 +306,7 @@ private:
     colour_mode colours_ = colour_mode::none;
     int width_ = 0;   // the terminal's size as last seen
     int height_ = 0;
-    wn_input_charset charset_ = wn_input_charset::utf8;
+    bool shown_as_itself_[256] = {};  // by the locale's set, see start()
     wn_key_reader reader_;
     std::string input_;  // bytes read and not yet decoded
     // The last click, for telling a double click (which curses would
@@ -322,13 +325,22 @@ bool terminal_backend::start(const char* program_name) {
     if (running_) return true;
     program_name_ = program_name != nullptr ? program_name : "";
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-    // Only the character set is taken from the locale: it decides whether
-    // Unicode can be shown. Numbers and sorting stay as in the C locale.
+    // Only the character set is taken from the locale: it decides what can
+    // be shown and how typed text is read. Numbers and sorting stay as in
+    // the C locale.
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     unicode_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-    charset_ = unicode_ ? wn_input_charset::utf8 : wn_input_charset::latin1;
-    reader_.set_charset(charset_);
+    reader_.set_charset(wn_input_charset::of_locale());
+    // Without Unicode, a character shows as itself where the locale's set
+    // holds it (an accented letter in a Latin-1 locale).
+    for (int b = 0; b < 256; ++b) {
+        char out[MB_LEN_MAX];
+        std::mbstate_t state{};
+        const char32_t ch = cp437_to_unicode(static_cast<unsigned char>(b));
+        shown_as_itself_[b] = unicode_ || (ch >= 0xA0 && std::wcrtomb(out, static_cast<wchar_t>(ch), &state) !=
+                                                             static_cast<std::size_t>(-1));
+    }
 
     if (!screen_) {
         g_have_termios = tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
@@ -445,7 +457,7 @@ cell_style terminal_backend::style_of(unsigned char attr) const {
 
 void terminal_backend::draw_cell(int row, int col, const wn_cell& cell) {
     cell_style s = style_of(cell.attr);
-    if (unicode_) {
+    if (shown_as_itself_[cell.ch]) {
         wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
         cchar_t cc;
         setcchar(&cc, text, s.attrs, s.pair, nullptr);
@@ -573,10 +585,9 @@ wn_event terminal_backend::wait_event() {
         wn_event event;
         if (next_decoded(quiet, event)) return event;
         quiet = false;
-        // With a sequence under way, wait only a short while for its rest.
-        const int wait = input_.empty()                         ? -1
-                         : input_.size() == 1 && input_[0] == 27 ? WN_ESCAPE_WAIT_MS
-                                                                 : WN_SEQUENCE_WAIT_MS;
+        // With a sequence or a character under way, wait only a while for
+        // its rest.
+        const int wait = reader_.settle_wait_ms(input_);
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_resize_pipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, wait);
         if (ready < 0) {

@@ -28,6 +28,12 @@ public:
     // UTF-8 text, mouse reports) read by the terminal's key decoder, as if
     // the input went quiet after them.
     wn_test_backend& bytes(std::string_view raw);
+    // The character set bytes() reads text in, as a locale's (UTF-8 unless
+    // set).
+    wn_test_backend& charset(wn_input_charset set) {
+        reader_.set_charset(std::move(set));
+        return *this;
+    }
 
     std::size_t pending() const { return events_.size(); }
     int paused_ms() const { return paused_ms_; }

@@ -457,16 +457,42 @@ int wn_status_message(const char* text) {
 // ---------------------------------------------------------------------------
 // Keys, the mouse, text
 
+namespace {
+
+wn_backend& backend() {
+    wn_backend* b = wn_kit().backend;
+    if (b == nullptr) throw std::logic_error("the text-window kit has no backend");
+    return *b;
+}
+
+}  // namespace
+
+void wn_ring_bell() { backend().bell(); }
+
+int wn_getkey_or_refused(char32_t& refused) {
+    wn_backend& b = backend();
+    for (;;) {
+        b.show(wn_screen());
+        const wn_event e = b.wait_event();
+        if (e.kind == wn_event::key) return e.code;
+        if (e.kind != wn_event::refused) continue;
+        if (e.code > 0) {
+            refused = static_cast<char32_t>(e.code);
+            return 0;
+        }
+        b.bell();
+    }
+}
+
 // A typed character the screen's code page does not hold is refused here,
 // with the bell, wherever the program waits: it is no key.
 wn_event wn_getevent() {
-    wn_backend* b = wn_kit().backend;
-    if (b == nullptr) throw std::logic_error("the text-window kit has no backend");
+    wn_backend& b = backend();
     for (;;) {
-        b->show(wn_screen());
-        const wn_event e = b->wait_event();
+        b.show(wn_screen());
+        const wn_event e = b.wait_event();
         if (e.kind != wn_event::refused) return e;
-        b->bell();
+        b.bell();
     }
 }
 

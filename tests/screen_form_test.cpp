@@ -223,6 +223,59 @@ TEST_F(Form, RefusedCharacterRingsTheBellAndLeavesTheFieldUnchanged) {
     EXPECT_EQ(keys.bells, 4);
 }
 
+// A letter and the combining mark typed after it (as input methods and
+// pastes of decomposed text send them) are the one letter they spell where
+// the code page holds it; a mark that spells nothing rings the bell.
+struct mark_case {
+    const char* name;
+    bool upper;
+    std::string typed;   // the keys, as the terminal sends them
+    std::string stored;  // the buffer afterwards, blanks to the width
+    int bells;
+};
+
+const mark_case mark_cases[] = {
+    {"AcuteAfterE", false, "Jose\u0301", "Jos\x82 ", 0},
+    {"DiaeresisAfterU", false, "Mu\u0308ller", "M\x81ller", 0},
+    {"UpperCaseFieldComposesTheCapital", true, "ve\u0301nt", "V\x90NT ", 0},
+    {"PasteOfDecomposedLetters", false, "\x1B[200~e\u0301U\u0308n\u0303\x1B[201~",
+     "\x82\x9A\xA4   ", 0},
+    {"MarkOnALetterAlreadyAccented", false, "e\u0301\u0301x", "\x82x    ", 1},
+    {"MarkSpellingNothing", false, "x\u0301y", "xy    ", 1},
+    {"MarkAtTheStart", false, "\u0301ab", "ab    ", 1},
+    // The mark goes to the letter before the cursor, not the text's end.
+    {"MarkAfterACursorMove", false, "ab\x1B[D\x1B[Da\u0300", "\x85" "b    ", 0},
+};
+
+class CombiningMarks : public Form, public ::testing::WithParamInterface<mark_case> {};
+
+TEST_P(CombiningMarks, MakeOneLetterWithTheLetterBefore) {
+    const mark_case& c = GetParam();
+    auto b = buffer("");
+    keys.bytes(c.typed).key(WN_KEY_ENTER);
+    (c.upper ? wn_gutext : wn_gtext)(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_',
+                                    static_cast<int>(std::string(c.stored).size()), b.data(), "", "");
+    EXPECT_EQ(std::string(b.data()), c.stored);
+    EXPECT_EQ(keys.bells, c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, CombiningMarks, ::testing::ValuesIn(mark_cases), by_case_name);
+
+// Outside a text field a combining mark is a character the code page
+// lacks: the bell, and nothing typed.
+TEST_F(Form, AMarkInADateOrAtAKeyWaitRingsTheBell) {
+    auto b = buffer("");
+    int m = 0, d = 0, y = 0;
+    keys.text("1").bytes("\u0301").text("20101").key(WN_KEY_ENTER);
+    wn_gdate(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &m, &d, &y, b.data(), "",
+             "");
+    EXPECT_EQ(std::string(b.data()), "12/01/01");
+    EXPECT_EQ(keys.bells, 1);
+    keys.bytes("\u0301q");
+    EXPECT_EQ(wn_getkey(), 'q');
+    EXPECT_EQ(keys.bells, 2);
+}
+
 TEST_F(Form, EmptyPlacesShowTheFillAndComeBackAsBlanksWhateverTheFill) {
     auto b = buffer("");
     keys.text("a.").key(WN_KEY_ENTER);

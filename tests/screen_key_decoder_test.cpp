@@ -30,7 +30,7 @@ std::string describe(const wn_event& e) {
 // Decodes the whole input as the backend does: what is incomplete at the
 // end is settled as if the input went quiet.
 std::vector<std::string> decode_all(std::string_view bytes,
-                                    wn_input_charset charset = wn_input_charset::utf8) {
+                                    const wn_input_charset& charset = wn_input_charset()) {
     std::vector<std::string> out;
     while (!bytes.empty()) {
         wn_decoded d = wn_decode_key(bytes, false, charset);
@@ -99,6 +99,16 @@ const decode_case decode_cases[] = {
     {"ModifiedKeysAreIgnored", "\e[1;5A\e[1;2Q\e[3;5~\eO5P\e[1;3q", {}},
     {"FocusReportsAreIgnored", "\e[I\e[O", {}},
     {"UnknownSequencesAreIgnored", "\e[99~\e[?1;2c\e[>0;276;0c\eOz\e[ q\e[q", {}},
+    // The terminal's string replies are taken whole up to ST or BEL.
+    {"DcsReplyIsIgnored", "\eP1+r524742=382F382F38\e\\", {}},
+    {"OscColourReplyIsIgnored", "\e]11;rgb:0000/0000/0000\e\\", {}},
+    {"OscEndedByBel", "\e]0;Caf\xC3\xA9\a", {}},
+    {"ApcPmAndSosAreIgnored", "\e_Gi=1;OK\e\\\e^note\e\\\eXany text\e\\", {}},
+    {"KeysAroundStrings", "\eP1$r0m\e\\q\e]10;rgb:ffff/ffff/ffff\aP",
+     {key('q'), key('P')}},
+    {"StringEndedByCancel", "\eP1+r\x18x", {key('x')}},
+    {"StringBrokenByASequence", "\e]11;rgb\e[A", {key(WN_KEY_UP)}},
+    {"CutOffStringIsDropped", "\e]11;rgb:00", {}},
     {"PasteIsTypedAsItsCharacters", "\e[200~Ann\rBo\e[201~",
      {key('A'), key('n'), key('n'), key(WN_KEY_ENTER), key('B'), key('o')}},
     // Escape alone, when the input goes quiet, or before a key that starts
@@ -234,12 +244,70 @@ TEST(KeyDecoder, RxvtShiftedKeysLeaveTheKeyTypedNext) {
     EXPECT_EQ(alone.length, 4u);
 }
 
-// A locale that is not UTF-8 types Latin-1: its letters as the code page's
-// bytes, its other characters refused.
-TEST(KeyDecoder, Latin1Input) {
-    EXPECT_EQ(decode_all("Jos\xE9\xFC\xA4", wn_input_charset::latin1),
-              (std::vector<std::string>{key('J'), key('o'), key('s'), key(0x82), key(0x81),
-                                        refused}));
+// Text typed in the locale's character set: its letters as the code
+// page's bytes, the rest refused, never a letter that was not typed. The C
+// and POSIX locales name plain ASCII, and terminals send UTF-8 there.
+struct charset_case {
+    const char* name;
+    const char* codeset;
+    std::string bytes;
+    std::vector<std::string> events;
+};
+
+const charset_case charset_cases[] = {
+    {"CLocaleReadsUtf8", "ANSI_X3.4-1968", "M\xC3\xBCller \xC3\xB1",
+     {key('M'), key(0x81), key('l'), key('l'), key('e'), key('r'), key(' '), key(0xA4)}},
+    {"CLocaleRefusesWhatIsNoUtf8", "ANSI_X3.4-1968", "\xFC\xBC\xE9x",
+     {refused, refused, refused, key('x')}},
+    {"CLocaleTakesAPasteOfThreeLetters", "ANSI_X3.4-1968", "\xC3\xA9\xC3\x9C\xC3\xB1",
+     {key(0x82), key(0x9A), key(0xA4)}},
+    {"PosixLocaleReadsUtf8", "ASCII", "\xC3\xA9", {key(0x82)}},
+    {"Latin1", "ISO-8859-1", "Jos\xE9\xFC\xA4\xBC",
+     {key('J'), key('o'), key('s'), key(0x82), key(0x81), refused, key(0xAC)}},
+    // The euro sign and the ligature where Latin-1 has the currency sign
+    // and a fraction.
+    {"Latin9", "ISO-8859-15", "\xE9\xA4\xBC", {key(0x82), refused, refused}},
+    {"Cyrillic", "KOI8-R", "\xC1x", {refused, key('x')}},
+    // One refusal for a character of two bytes, not two.
+    {"MultibyteSet", "EUC-JP", "\xA4\xA2x\xA4", {refused, key('x'), refused}},
+    {"CodePage437Itself", "IBM437", "\x81\x9A\xB3", {key(0x81), key(0x9A), key(0xB3)}},
+    {"UnknownSetReadsUtf8", "NO-SUCH-SET", "\xC3\xA9\xE9", {key(0x82), refused}},
+};
+
+class CharsetTable : public ::testing::TestWithParam<charset_case> {};
+
+TEST_P(CharsetTable, GivesTheLettersTyped) {
+    const charset_case& c = GetParam();
+    EXPECT_EQ(decode_all(c.bytes, wn_input_charset(c.codeset)), c.events) << c.codeset;
+}
+
+INSTANTIATE_TEST_SUITE_P(Charsets, CharsetTable, ::testing::ValuesIn(charset_cases), by_case_name);
+
+// A refused character carries what it is, so that a field can make a
+// combining mark one letter with the letter before it.
+TEST(KeyDecoder, ARefusedCharacterCarriesItsValue) {
+    const wn_decoded mark = wn_decode_key("\xCC\x81", false);
+    ASSERT_EQ(mark.event.kind, wn_event::refused);
+    EXPECT_EQ(mark.event.code, 0x301);
+    EXPECT_EQ(wn_decode_key("\xFF", true).event.code, 0);
+}
+
+// A character's bytes cannot be the start of anything else: over a slow
+// link they are waited for far longer than the rest of an escape sequence,
+// which a terminal sends in one write.
+TEST(KeyDecoder, ACharacterStartedIsWaitedForLongerThanASequence) {
+    EXPECT_EQ(wn_settle_wait_ms(""), -1);
+    EXPECT_EQ(wn_settle_wait_ms("\e"), WN_ESCAPE_WAIT_MS);
+    EXPECT_EQ(wn_settle_wait_ms("\e[1;"), WN_SEQUENCE_WAIT_MS);
+    for (const char* start : {"\xC3", "\xE2\x82", "\xF0\x9F\x98"}) {
+        EXPECT_GE(wn_settle_wait_ms(start), 1000) << start;
+        EXPECT_EQ(wn_decode_key(start, false).status, wn_decode_status::need_more);
+    }
+    // The same through the reader, also for a set iconv reads.
+    const wn_key_reader reader(wn_input_charset("EUC-JP"));
+    EXPECT_GE(reader.settle_wait_ms("\xA4"), 1000);
+    EXPECT_EQ(wn_decode_key("\xA4", false, wn_input_charset("EUC-JP")).status,
+              wn_decode_status::need_more);
 }
 
 }  // namespace
@@ -283,6 +351,35 @@ TEST(KeyReader, APasteIsItsTextWithoutEscapes) {
         EXPECT_EQ(codes_read(reader, c.bytes), c.codes) << c.what;
         EXPECT_FALSE(reader.in_paste()) << c.what;
     }
+}
+
+// A terminal's reply inside a paste was an escape byte, dropped, and then
+// the reply's text typed into the field.
+TEST(KeyReader, AStringReplyInAPasteIsTakenWhole) {
+    wn_key_reader reader;
+    EXPECT_EQ(codes_read(reader, "\x1B[200~a\x1B]11;rgb:0000/0000/0000\x1B\\b\x1BP1+r\x07"
+                                 "c\x1B[201~\x1B[A"),
+              (std::vector<int>{'a', 'b', 'c', WN_KEY_UP}));
+    EXPECT_FALSE(reader.in_paste());
+}
+
+// A string longer than the decoder reads at once is dropped to its end,
+// not read as keys from where it was cut; the input going quiet ends it.
+TEST(KeyReader, AnOverlongStringReplyIsDroppedToItsEnd) {
+    const std::string body(WN_LONGEST_STRING + 900, 'a');
+    wn_key_reader reader;
+    EXPECT_EQ(codes_read(reader, "\x1B]52;c;" + body + "\x07q"), std::vector<int>{'q'});
+    EXPECT_FALSE(reader.in_string());
+
+    wn_key_reader cut;
+    const std::string start = "\x1BP" + body;
+    EXPECT_EQ(cut.next(start, false).length, WN_LONGEST_STRING);
+    EXPECT_TRUE(cut.in_string());
+    EXPECT_EQ(cut.next(std::string_view(start).substr(WN_LONGEST_STRING), false).status,
+              wn_decode_status::need_more);
+    EXPECT_EQ(codes_read(cut, std::string_view(start).substr(WN_LONGEST_STRING)), std::vector<int>{});
+    EXPECT_FALSE(cut.in_string());
+    EXPECT_EQ(codes_read(cut, "q"), std::vector<int>{'q'});
 }
 
 TEST(KeyReader, AQuietLoneEscapeIsTheKeyAndEndsAPaste) {

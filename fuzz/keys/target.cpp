@@ -14,8 +14,11 @@
 //   give the decoder's keys outside a paste, and inside one never an
 //   Escape key but a lone Escape once the input is quiet, which ends it.
 //
-// The input: one byte whose lowest bit chooses Latin-1 over UTF-8, then the
-// terminal's bytes.
+// - a string reply (DCS, OSC, APC, PM, SOS) is never read as keys: up to
+//   its end it is one ignored sequence, in a paste too.
+//
+// The input: one byte whose lowest two bits choose the character set
+// (UTF-8, Latin-1, EUC-JP, plain ASCII), then the terminal's bytes.
 #include <string_view>
 
 #include "fuzz/check.h"
@@ -33,9 +36,14 @@ bool same(const wn_decoded& a, const wn_decoded& b) {
     switch (a.event.kind) {
     case wn_event::key: return a.event.code == b.event.code;
     case wn_event::click: return a.event.row == b.event.row && a.event.col == b.event.col;
-    case wn_event::refused: return true;
+    case wn_event::refused: return a.event.code == b.event.code;
     }
     return false;
+}
+
+bool is_string_reply(std::string_view bytes) {
+    return bytes.size() >= 2 && bytes[0] == '\x1B' &&
+           std::string_view("P]_^X").find(bytes[1]) != std::string_view::npos;
 }
 
 void check_settled(const wn_decoded& d, std::size_t available) {
@@ -51,10 +59,11 @@ void check_settled(const wn_decoded& d, std::size_t available) {
 
 // The same bytes through the reader that knows about pastes; where no
 // paste is under way it reads as the decoder does.
-void check_paste_reading(std::string_view rest, wn_input_charset charset) {
+void check_paste_reading(std::string_view rest, const wn_input_charset& charset) {
     wn_key_reader reader(charset);
     while (!rest.empty()) {
         const bool was_in_paste = reader.in_paste();
+        const bool was_in_string = reader.in_string();
         bool quiet = false;
         wn_decoded d = reader.next(rest, quiet);
         if (d.status == wn_decode_status::need_more) {
@@ -64,7 +73,10 @@ void check_paste_reading(std::string_view rest, wn_input_charset charset) {
         check_settled(d, rest.size());
         const bool escape_key = d.status == wn_decode_status::event && d.event.kind == wn_event::key &&
                                 wn_is_escape(d.event.code);
-        if (!was_in_paste) {
+        if (was_in_string) {
+            require(d.status == wn_decode_status::ignored || !reader.in_string(),
+                    "the rest of an over-long string reply is dropped");
+        } else if (!was_in_paste) {
             require(same(d, wn_decode_key(rest, quiet, charset)), "outside a paste the reader reads as the decoder");
         } else if (escape_key) {
             require(quiet && rest.size() == 1 && !reader.in_paste(),
@@ -78,7 +90,11 @@ void check_paste_reading(std::string_view rest, wn_input_charset charset) {
 
 void fuzz_key_decoder(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return;
-    const wn_input_charset charset = (data[0] & 1) ? wn_input_charset::latin1 : wn_input_charset::utf8;
+    // UTF-8, a single-byte set, a multibyte one, and plain ASCII (read as UTF-8).
+    static const wn_input_charset charsets[] = {wn_input_charset(), wn_input_charset("ISO-8859-1"),
+                                                wn_input_charset("EUC-JP"),
+                                                wn_input_charset("ANSI_X3.4-1968")};
+    const wn_input_charset& charset = charsets[data[0] & 3];
     std::string_view rest = input_bytes(data + 1, size - 1);
     while (!rest.empty()) {
         wn_decoded d = wn_decode_key(rest, false, charset);
@@ -90,6 +106,8 @@ void fuzz_key_decoder(const std::uint8_t* data, std::size_t size) {
             continue;
         }
         check_settled(d, rest.size());
+        if (is_string_reply(rest))
+            require(d.status == wn_decode_status::ignored, "a string reply is no key");
         if (d.length <= WN_LONGEST_SEQUENCE) {
             for (std::size_t k = 1; k < d.length; ++k) {
                 const std::string_view start = rest.substr(0, k);
