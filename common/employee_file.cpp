@@ -17,15 +17,6 @@ namespace {
 // rather than make a system call more (about 3.5 KB).
 constexpr std::size_t max_unchanged_between = 16;
 
-file_result lock_result(lock_status s) {
-    switch (s) {
-    case lock_status::held: return file_result::done;
-    case lock_status::busy: return file_result::busy;
-    case lock_status::failed: break;
-    }
-    return file_result::cannot_lock;
-}
-
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -41,33 +32,21 @@ int open_flags(employee_access access) {
     return O_RDWR | O_APPEND | O_CREAT;
 }
 
-// Takes lock in the mode, asking wait; the errno of a failure in *err.
-file_result take_lock(directory_lock& lock, const std::string& path, lock_mode mode, const lock_wait& wait,
-                      int& err) {
-    const file_result r = lock_result(lock.acquire(path, mode, wait));
-    if (r != file_result::done) err = lock.error();
-    return r;
-}
-
 }  // namespace
 
 employee_file::employee_file(std::string path, lock_wait wait) : path_(std::move(path)), wait_(std::move(wait)) {}
 
 employee_file::~employee_file() { close(); }
 
-file_result employee_file::fail(file_result r, int err) {
-    error_ = err;
-    errno = err;
-    return r;
-}
+failure employee_file::failed_on_file(failed what, int err) const { return failure_of(what, path_, err); }
 
-file_result employee_file::open(employee_access access) {
+failure employee_file::open(employee_access access) {
     close();
     fd_ = open_regular_file(path_.c_str(), open_flags(access), employee_file_mode);
-    return fd_ >= 0 ? file_result::done : fail(file_result::cannot_open, errno);
+    return fd_ >= 0 ? failure{} : failed_on_file(failed::open, errno);
 }
 
-file_result employee_file::lock(lock_mode mode) { return take_lock(lock_, path_, mode, wait_, error_); }
+failure employee_file::lock(lock_mode mode) { return lock_.acquire(path_, mode, wait_); }
 
 void employee_file::unlock() { lock_.release(); }
 
@@ -105,7 +84,7 @@ private:
 
 }  // namespace
 
-file_result employee_file::read_pieces(const std::function<bool(employee_record*, std::size_t)>& take) {
+failure employee_file::read_pieces(const std::function<bool(employee_record*, std::size_t)>& take) {
     piece_taker taker(take);
     return read(taker, read_strategy::in_turn);
 }
@@ -113,30 +92,28 @@ file_result employee_file::read_pieces(const std::function<bool(employee_record*
 // ---------------------------------------------------------------------------
 // The in-place scan and the checked rewrite
 
-file_result employee_file::rewrite_record(long long index, const char* as_read, const employee_record& rec) {
+failure employee_file::rewrite_record(long long index, const char* as_read, const employee_record& rec) {
     directory_lock lock;
-    const file_result locked = take_lock(lock, path_, lock_mode::exclusive, wait_, error_);
-    if (locked != file_result::done) return locked;
-    if (!still_named()) return file_result::changed_meanwhile;
+    if (failure locked = lock.acquire(path_, lock_mode::exclusive, wait_)) return locked;
+    if (!still_named()) return failed_on_file(failed::changed_meanwhile, 0);
     char now[employee_record_size];
     const ssize_t got = pread_full(fd_, now, sizeof now, record_offset(index));
-    if (got < 0) return fail(file_result::read_failed, errno);
+    if (got < 0) return failed_on_file(failed::read, errno);
     if (static_cast<std::size_t>(got) != sizeof now || std::memcmp(now, as_read, sizeof now) != 0)
-        return file_result::changed_meanwhile;
+        return failed_on_file(failed::changed_meanwhile, 0);
     if (!pwrite_all(fd_, &rec, sizeof rec, record_offset(index))) {
         const int err = errno;
         pwrite_all(fd_, as_read, employee_record_size, record_offset(index));
-        return fail(file_result::write_failed, err);
+        return failed_on_file(failed::write, err);
     }
-    return file_result::done;
+    return {};
 }
 
-file_result employee_file::scan(employee_record& rec, long long& index, const std::function<scan_action()>& visit,
+failure employee_file::scan(employee_record& rec, long long& index, const std::function<scan_action()>& visit,
                                 scan_locking locking) {
     index = -1;
     if (locking == scan_locking::whole_scan) {
-        const file_result locked = lock(lock_mode::exclusive);
-        if (locked != file_result::done) return locked;
+        if (failure locked = lock(lock_mode::exclusive)) return locked;
     }
     struct closed_at_end {
         employee_file& f;
@@ -146,7 +123,7 @@ file_result employee_file::scan(employee_record& rec, long long& index, const st
             f.unlock();
         }
     } closing{*this};
-    if (open(employee_access::rewrite) != file_result::done) return file_result::cannot_open;
+    if (failure opened = open(employee_access::rewrite)) return opened;
 
     // The piece and its copy as read stay in the processor's cache while
     // they are read, changed and written back.
@@ -154,19 +131,19 @@ file_result employee_file::scan(employee_record& rec, long long& index, const st
     // The piece's bytes as read (whole_scan only), so that a run whose
     // write fails part way can be put back.
     std::vector<char> as_read(locking == scan_locking::whole_scan ? piece_bytes : 0);
-    file_result result = file_result::done;
-    for (off_t at = 0; result == file_result::done;) {
+    failure result;
+    for (off_t at = 0; !result;) {
         ssize_t got;
         {
             directory_lock read_lock;
             if (locking == scan_locking::checked_records) {
-                result = take_lock(read_lock, path_, lock_mode::shared, wait_, error_);
-                if (result != file_result::done) break;
+                result = read_lock.acquire(path_, lock_mode::shared, wait_);
+                if (result) break;
             }
             got = pread_full(fd_, piece.data(), piece_bytes, at);
         }
         if (got < 0) {
-            result = fail(file_result::read_failed, errno);
+            result = failed_on_file(failed::read, errno);
             break;
         }
         const std::size_t whole = static_cast<std::size_t>(got) / employee_record_size;
@@ -185,11 +162,11 @@ file_result employee_file::scan(employee_record& rec, long long& index, const st
             if (length > 0 && !pwrite_all(fd_, piece.data() + from, length, offset)) {
                 const int err = errno;
                 pwrite_all(fd_, as_read.data() + from, length, offset);
-                result = fail(file_result::write_failed, err);
+                result = failed_on_file(failed::write, err);
             }
             run_start = run_end = 0;
         };
-        for (std::size_t i = 0; i < whole && result == file_result::done; ++i) {
+        for (std::size_t i = 0; i < whole && !result; ++i) {
             char* slot = piece.data() + i * employee_record_size;
             std::memcpy(&rec, slot, employee_record_size);
             ++index;
@@ -208,7 +185,7 @@ file_result employee_file::scan(employee_record& rec, long long& index, const st
             if (run_end == run_start) run_start = i;
             run_end = i + 1;
         }
-        if (result == file_result::done) write_run();
+        if (!result) write_run();
         if (static_cast<std::size_t>(got) < piece_bytes) break;
         at += got;
     }
@@ -216,7 +193,7 @@ file_result employee_file::scan(employee_record& rec, long long& index, const st
     return result;
 }
 
-file_result scan_employee_file(const char* path, employee_record& rec, long long& index,
+failure scan_employee_file(const char* path, employee_record& rec, long long& index,
                                const std::function<scan_action()>& visit, scan_locking locking,
                                const lock_wait& wait) {
     employee_file file(path, wait);
@@ -226,21 +203,22 @@ file_result scan_employee_file(const char* path, employee_record& rec, long long
 // ---------------------------------------------------------------------------
 // Appending
 
-file_result employee_file::append(const void* records, std::size_t bytes) {
+failure employee_file::append(const void* records, std::size_t bytes) {
     directory_lock lock;
-    file_result r = take_lock(lock, path_, lock_mode::exclusive, wait_, error_);
+    if (failure locked = lock.acquire(path_, lock_mode::exclusive, wait_)) return locked;
     // The file that has the name now: one replaced since the last append
     // is let go.
-    if (r == file_result::done && !(is_open() && still_named())) r = open(employee_access::append);
-    if (r != file_result::done) return r;
+    if (!(is_open() && still_named())) {
+        if (failure opened = open(employee_access::append)) return opened;
+    }
     struct stat st {};
-    if (fstat(fd_, &st) != 0) return fail(file_result::write_failed, errno);
+    if (fstat(fd_, &st) != 0) return failed_on_file(failed::write, errno);
     // A piece shorter than a record at the end is never a record: what an
     // append killed part way (a write cut by a fatal signal) or a damaged
     // copy left. The new records go in step with every record before them.
     const off_t whole_end = st.st_size - st.st_size % static_cast<off_t>(employee_record_size);
     if (whole_end != st.st_size) {
-        if (ftruncate(fd_, whole_end) != 0) return fail(file_result::write_failed, errno);
+        if (ftruncate(fd_, whole_end) != 0) return failed_on_file(failed::write, errno);
         st.st_size = whole_end;
     }
     if (!write_all(fd_, records, bytes)) {
@@ -251,44 +229,46 @@ file_result employee_file::append(const void* records, std::size_t bytes) {
         const int err = errno;
         const int cut = ftruncate(fd_, st.st_size);
         static_cast<void>(cut);
-        return fail(file_result::write_failed, err);
+        return failed_on_file(failed::write, err);
     }
-    return file_result::done;
+    return {};
 }
 
 employee_appender::employee_appender(const char* path, lock_wait wait) : file_(path, std::move(wait)) {}
 
-file_result employee_appender::add(const employee_record& rec) {
+failure employee_appender::add(const employee_record& rec) {
     // Opened with the first record, so that a file that cannot be opened is
     // known at once and costs only that record, as with a single append.
-    if (!file_.is_open() && file_.open(employee_access::append) != file_result::done)
-        return file_result::cannot_open;
+    if (!file_.is_open()) {
+        if (failure opened = file_.open(employee_access::append)) return opened;
+    }
     const char* p = reinterpret_cast<const char*>(&rec);
     pending_.insert(pending_.end(), p, p + sizeof rec);
-    return pending_.size() >= piece_bytes ? flush() : file_result::done;
+    return pending_.size() >= piece_bytes ? flush() : failure{};
 }
 
-file_result employee_appender::flush() {
-    if (pending_.empty()) return file_result::done;
-    const file_result r = file_.append(pending_.data(), pending_.size());
+failure employee_appender::flush() {
+    if (pending_.empty()) return {};
+    failure r = file_.append(pending_.data(), pending_.size());
     pending_.clear();
     return r;
 }
 
-file_result append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait) {
+failure append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait) {
     employee_appender appender(path, wait);
-    const file_result r = appender.add(rec);
-    return r == file_result::done ? appender.flush() : r;
+    if (failure added = appender.add(rec)) return added;
+    return appender.flush();
 }
 
 // ---------------------------------------------------------------------------
 // Replacing
 
-file_result employee_file::begin_replacement(file_replacement& copy) const {
+failure employee_file::begin_replacement(file_replacement& copy) const {
     replacement_options options;
     const std::string scratch = base_name(employee_scratch_path_for(path_));
     options.scratch_name = scratch.c_str();
-    return copy.begin(path_, options) ? file_result::done : file_result::cannot_open;
+    if (copy.begin(path_, options)) return {};
+    return failure_of(failed::create, employee_scratch_path_for(path_), copy.error());
 }
 
 std::string employee_scratch_path_for(const std::string& data_path) {

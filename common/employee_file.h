@@ -7,7 +7,11 @@
 //
 // - Writers hold the lock exclusively while they write; readers hold it
 //   shared while they read. A program that cannot have it waits as the
-//   given lock_wait says, and then changes nothing (file_result::busy).
+//   given lock_wait says, and then changes nothing (failed::busy).
+// - Every operation says how it went (common/failure.h): nothing failed,
+//   or what failed (open, busy, lock, read, write, changed_meanwhile,
+//   create), on which file (the employee file, its lock file, the scratch
+//   copy) and its errno.
 // - Every read and write goes through common/file_io a piece at a time,
 //   and every failure is reported: a failed append is cut back so that no
 //   part of a record stays, and a scan stops at its first failed rewrite,
@@ -23,20 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/lock.h"
 #include "common/record.h"
 
 class file_replacement;
-
-enum class file_result {
-    done,
-    cannot_open,        // missing (for a reader), or not a regular file
-    busy,               // another program held the lock for the whole wait
-    cannot_lock,        // the lock file cannot be opened or locked
-    read_failed,        // a read failed before the end of the file
-    write_failed,       // a write failed or wrote short: nothing of it stays
-    changed_meanwhile,  // the record is no longer as it was read: not written
-};
 
 // Records moved by one system call, in every read, scan and append: 113 KB
 // stay in the processor's cache while the kernel copies into them and the
@@ -126,48 +121,46 @@ public:
     employee_file& operator=(const employee_file&) = delete;
 
     // Opens the file for the access: the one opening of the employee file.
-    // cannot_open (error() says why: EISDIR or EINVAL for what is not a
-    // regular file) when it cannot.
-    file_result open(employee_access access);
+    // open (EISDIR or EINVAL for what is not a regular file) when it
+    // cannot.
+    failure open(employee_access access);
     // Takes the directory's lock in the mode, asking the wait each time it
-    // is found taken. busy or cannot_lock (error() says why) when not had.
-    file_result lock(lock_mode mode);
+    // is found taken (directory_lock::acquire).
+    failure lock(lock_mode mode);
     void unlock();
     void close();
 
     const std::string& path() const { return path_; }
     bool is_open() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
-    // The errno of the last step that failed.
-    int error() const { return error_; }
 
     // Reads the open file from its start, a piece at a time, handing each
     // piece's whole records to units; a trailing piece shorter than a
-    // record is never read. done (also when a delivery ended the reading)
-    // or read_failed (no piece from the one that failed on is delivered);
+    // record is never read. Nothing failed (also when a delivery ended the
+    // reading), or read (no piece from the one that failed on is delivered);
     // an exception thrown by begin, take or deliver comes out of the call,
     // every thread having ended. The caller holds the lock.
-    file_result read(record_units& units, read_strategy strategy = read_strategy::in_turn);
+    failure read(record_units& units, read_strategy strategy = read_strategy::in_turn);
     // The same on the calling thread, take given each piece (which it may
     // change in place: nothing is written back); false from take ends the
     // reading.
-    file_result read_pieces(const std::function<bool(employee_record*, std::size_t)>& take);
+    failure read_pieces(const std::function<bool(employee_record*, std::size_t)>& take);
 
     // The in-place scan: opens the file and reads every whole record into
     // rec in file order, and visit decides; a record to rewrite goes back to
     // its own place (index × 221). index counts the records read from 0,
     // and is -1 before the first and again at the end. A trailing piece
     // shorter than a record is never read or written. The scan ends at the
-    // first failure, whose result it gives; done when every record was
+    // first failure, which it gives; nothing failed when every record was
     // visited.
-    file_result scan(employee_record& rec, long long& index, const std::function<scan_action()>& visit,
+    failure scan(employee_record& rec, long long& index, const std::function<scan_action()>& visit,
                      scan_locking locking);
 
     // Writes record index back after checking, under the exclusive lock,
     // that the name still names the open file and the record still holds
     // as_read; changed_meanwhile, with nothing written, when not. A write
     // that fails part way is undone as far as the disk lets.
-    file_result rewrite_record(long long index, const char* as_read, const employee_record& rec);
+    failure rewrite_record(long long index, const char* as_read, const employee_record& rec);
 
     // Appends whole records under the exclusive lock, to the file that then
     // has the name (a file replaced by another manager since the last
@@ -176,23 +169,22 @@ public:
     // killed part way) is cut off first, so that every record starts at a
     // multiple of 221; a write that fails is cut back to the file's length
     // before it, so that the file never ends in a part of a record.
-    file_result append(const void* records, std::size_t bytes);
+    failure append(const void* records, std::size_t bytes);
 
     // Begins the copy that is to take the open file's place, under its
     // scratch name (employee_scratch_path_for) beside the final target. The
     // caller holds the lock exclusively until the copy is committed.
-    // cannot_open (copy.error() says why) when the copy cannot be made.
-    file_result begin_replacement(file_replacement& copy) const;
+    // create (on the scratch file) when the copy cannot be made.
+    failure begin_replacement(file_replacement& copy) const;
 
 private:
     bool still_named() const;
-    file_result fail(file_result r, int err);
+    failure failed_on_file(failed what, int err) const;
 
     std::string path_;
     lock_wait wait_;
     directory_lock lock_;
     int fd_ = -1;
-    int error_ = 0;
 };
 
 // Appends records to the employee file, opening it once (and only when
@@ -204,13 +196,13 @@ class employee_appender {
 public:
     employee_appender(const char* path, lock_wait wait);
 
-    // Adds a record; the file is written when a piece is full. The result
-    // of that write, or done; cannot_open (the record is not kept) when the
-    // file cannot be opened.
-    file_result add(const employee_record& rec);
+    // Adds a record; the file is written when a piece is full. The failure
+    // of that write, if any; open (the record is not kept) when the file
+    // cannot be opened.
+    failure add(const employee_record& rec);
     // Writes every record added so far. Call it before a person is asked
     // anything, so that no lock is held and nothing waits meanwhile.
-    file_result flush();
+    failure flush();
 
 private:
     employee_file file_;
@@ -218,9 +210,9 @@ private:
 };
 
 // One record appended at once (Add Employee).
-file_result append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait);
+failure append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait);
 
 // The in-place scan of employee_file::scan, of the file at path.
-file_result scan_employee_file(const char* path, employee_record& rec, long long& index,
+failure scan_employee_file(const char* path, employee_record& rec, long long& index,
                                const std::function<scan_action()>& visit, scan_locking locking,
                                const lock_wait& wait);

@@ -211,8 +211,8 @@ std::size_t reading_threads(int fd) {
 }  // namespace
 
 
-file_result employee_file::read(record_units& units, read_strategy strategy) {
-    auto failed_read = [&](int err) { return fail(file_result::read_failed, err); };
+failure employee_file::read(record_units& units, read_strategy strategy) {
+    auto failed_read = [&](int err) { return failed_on_file(failed::read, err); };
     unit_readers readers(fd_, units);
     const std::size_t threads = strategy == read_strategy::threaded ? reading_threads(fd_) : 1;
     if (threads == 1 || readers.start(threads) == 0) {
@@ -220,8 +220,8 @@ file_result employee_file::read(record_units& units, read_strategy strategy) {
         for (std::size_t k = 0;; ++k) {
             const unit_end end = read_unit(fd_, k, 0, units, piece.data(), nullptr);
             if (end.read_error) return failed_read(end.read_error);
-            if (!units.deliver(0)) return file_result::done;
-            if (end.last) return file_result::done;
+            if (!units.deliver(0)) return {};
+            if (end.last) return {};
         }
     }
     for (std::size_t k = 0;; ++k) {
@@ -232,9 +232,9 @@ file_result employee_file::read(record_units& units, read_strategy strategy) {
         }
         if (!units.deliver(readers.slot_of(k))) {
             readers.stop_all();
-            return file_result::done;
+            return {};
         }
         readers.delivered(k);
-        if (end.last) return file_result::done;
+        if (end.last) return {};
     }
 }

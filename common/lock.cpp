@@ -67,53 +67,46 @@ lock_wait bounded_lock_wait(std::chrono::milliseconds limit, std::chrono::millis
 
 std::string lock_path_for(const std::string& data_path) { return beside_data_file(data_path, lock_extension); }
 
-directory_lock::directory_lock(directory_lock&& other) noexcept : fd_(other.fd_), error_(other.error_) {
-    other.fd_ = -1;
-}
+directory_lock::directory_lock(directory_lock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 directory_lock& directory_lock::operator=(directory_lock&& other) noexcept {
     if (this != &other) {
         release();
         fd_ = other.fd_;
-        error_ = other.error_;
         other.fd_ = -1;
     }
     return *this;
 }
 
-lock_status directory_lock::acquire(const std::string& data_path, lock_mode mode, const lock_wait& wait) {
+failure directory_lock::acquire(const std::string& data_path, lock_mode mode, const lock_wait& wait) {
     release();
-    error_ = 0;
-    const int fd = open_lock_file(lock_path_for(data_path), mode);
+    const std::string lock_path = lock_path_for(data_path);
+    const int fd = open_lock_file(lock_path, mode);
     if (fd < 0) {
-        if (mode == lock_mode::shared && errno == ENOENT) return lock_status::held;
-        error_ = errno;
-        return lock_status::failed;
+        if (mode == lock_mode::shared && errno == ENOENT) return {};
+        return failure_of(failed::lock, lock_path, errno);
     }
-    lock_status status = lock_status::held;
+    failure result;
     int failed_tries = 0;
     for (;;) {
         const int err = try_lock(fd, mode);
         if (err == 0) break;
-        error_ = err;
         if (err != EAGAIN && err != EACCES) {
-            status = lock_status::failed;
+            result = failure_of(failed::lock, lock_path, err);
             break;
         }
         ++failed_tries;
         if (!wait || !wait(failed_tries)) {
-            status = lock_status::busy;
+            result = failure_of(failed::busy, data_path, err);
             break;
         }
     }
     if (failed_tries > 0 && wait) wait(0);
-    if (status == lock_status::held) {
-        error_ = 0;
-        fd_ = fd;
-    } else {
+    if (result)
         close(fd);
-    }
-    return status;
+    else
+        fd_ = fd;
+    return result;
 }
 
 void directory_lock::release() {

@@ -19,13 +19,10 @@
 #include <functional>
 #include <string>
 
+#include "common/failure.h"
+
 enum class lock_mode { shared, exclusive };
 
-enum class lock_status {
-    held,    // the lock is held (or, for a reader, there is nothing to lock)
-    busy,    // another program held it for the whole wait: nothing was done
-    failed,  // the lock file cannot be opened or locked (error() says why)
-};
 
 // Called each time the lock was found taken, with the number of tries
 // that failed so far (1, 2, ...). It waits a while and returns true to try
@@ -58,18 +55,17 @@ public:
     ~directory_lock() { release(); }
 
     // Takes the lock of data_path's directory data in the given mode, asking
-    // wait after every try that finds it taken. A reader that may not create
-    // the lock file where none exists reads unlocked: no one who can write
-    // there has locked anything yet (status held, locked() false).
-    lock_status acquire(const std::string& data_path, lock_mode mode,
-                        const lock_wait& wait = no_lock_wait);
+    // wait after every try that finds it taken. Nothing failed when it is
+    // held; busy (on data_path) when another program held it for the whole
+    // wait, and nothing was done; lock (on the lock file, with its errno)
+    // when the lock file cannot be opened or locked. A reader that may not
+    // create the lock file where none exists reads unlocked: no one who can
+    // write there has locked anything yet (nothing failed, locked() false).
+    failure acquire(const std::string& data_path, lock_mode mode, const lock_wait& wait = no_lock_wait);
     void release();
 
     bool locked() const { return fd_ >= 0; }
-    // The errno of the last failed acquire.
-    int error() const { return error_; }
 
 private:
     int fd_ = -1;
-    int error_ = 0;
 };

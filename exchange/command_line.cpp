@@ -421,24 +421,23 @@ int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
     // records_per_piece at a time; a write that fails is cut back, so the
     // file keeps whole records only, and the pieces before it stay.
     std::size_t appended = 0;
-    file_result result = file_result::done;
+    failure result;
     {
         employee_appender appender(employee_file_name, bounded_lock_wait());
         for (const employee_record& rec : plan.entries) {
             result = appender.add(rec);
-            if (result != file_result::done) break;
+            if (result) break;
             ++appended;
         }
-        if (result == file_result::done) result = appender.flush();
+        if (!result) result = appender.flush();
     }
-    if (result != file_result::done) {
-        const int reason = errno;
+    if (result) {
         // The records of the piece being written when it failed are not in
         // the file.
         appended -= appended % records_per_piece;
         std::fprintf(err, "ringwell: %s: %s; %zu of %zu entries appended\n", employee_file_name,
-                     result == file_result::busy ? "another manager is changing the directory"
-                                                 : std::strerror(reason),
+                     result == failed::busy ? "another manager is changing the directory"
+                                            : std::strerror(result.error),
                      appended, plan.entries.size());
         return status_failed;
     }

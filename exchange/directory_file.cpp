@@ -25,32 +25,16 @@ bool read_every_record(const char* path, const std::function<void(const employee
 
 namespace {
 
-// Takes the directory's shared lock and opens the file. False with error
-// set when either cannot be had.
-bool open_under_shared_lock(employee_file& file, std::string& error) {
-    // Read under the directory's shared lock, so that no writer is half way
-    // through a record meanwhile; a writer holding it is waited for.
-    const file_result locked = file.lock(lock_mode::shared);
-    if (locked == file_result::busy) {
-        error = file.path() + ": another manager is changing the directory; try again";
-        return false;
-    }
-    if (locked != file_result::done) {
-        error = lock_path_for(file.path()) + ": " + file_error_reason(file.error());
-        return false;
-    }
-    if (file.open(employee_access::read) == file_result::done) return true;
-    error = file.path() + ": " + file_error_reason(file.error());
-    return false;
-}
-
-// Reads the file as read() says, the failure said in error.
-bool read_whole_file(const char* path, std::string& error,
-                     const std::function<file_result(employee_file&)>& read) {
+// Reads the file as read() says, under the directory's shared lock, so
+// that no writer is half way through a record meanwhile (a writer holding
+// it is waited for). False with the failure said in error.
+bool read_whole_file(const char* path, std::string& error, const std::function<failure(employee_file&)>& read) {
     employee_file file(path, bounded_lock_wait());
-    if (!open_under_shared_lock(file, error)) return false;
-    if (read(file) == file_result::done) return true;
-    error = file.path() + ": " + file_error_reason(file.error());
+    failure f = file.lock(lock_mode::shared);
+    if (!f) f = file.open(employee_access::read);
+    if (!f) f = read(file);
+    if (!f) return true;
+    error = shell_failure_text(f);
     return false;
 }
 
@@ -116,6 +100,11 @@ bool make_department_filter(std::string_view utf8_code, department_filter& filte
                         (code[2] | 0x20) == 'l';
     filter.code = code;
     return true;
+}
+
+std::string shell_failure_text(const failure& f) {
+    if (f == failed::busy) return f.file + ": another manager is changing the directory; try again";
+    return f.file + ": " + (f.error != 0 ? file_error_reason(f.error) : f.reason);
 }
 
 std::string file_error_reason(int err) {

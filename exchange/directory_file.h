@@ -67,6 +67,8 @@ bool make_department_filter(std::string_view utf8_code, department_filter& filte
 // directory, FIFO or device refused in a regular file's place (EINVAL) is
 // "not a regular file".
 std::string file_error_reason(int err);
+// A failure as the shell options say it after "ringwell: ": "FILE: REASON".
+std::string shell_failure_text(const failure& f);
 
 // Stored (code page 437) text as UTF-8 (append_cp437_as_utf8, text/cp437.h),
 // with the control bytes 1 to 31 and 127 as the glyphs the screen

@@ -37,16 +37,16 @@ bool entry_to_be_saved() {
     return true;
 }
 
-void report_append_result(file_result r) {
-    if (r == file_result::cannot_open)
+void report_append_result(const failure& r) {
+    if (r == failed::open)
         main_window_message(cannot_open_for_append);
     else
-        report_file_result(r);
+        report_file_failure(r);
 }
 
 bool save_new_entry() {
     if (!entry_to_be_saved()) return false;
-    const file_result r = append_employee_record(mgr.emp_path, mgr.current_record, manager_lock_wait());
+    const failure r = append_employee_record(mgr.emp_path, mgr.current_record, manager_lock_wait());
     report_append_result(r);
-    return r == file_result::done;
+    return !r;
 }

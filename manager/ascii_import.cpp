@@ -121,9 +121,9 @@ void ascii_import() {
     // A piece that could not be written: said once; an employee file that
     // cannot be opened loses those records and the import goes on, as for
     // one record; any other failure ends it.
-    auto reported = [](file_result res) {
+    auto reported = [](const failure& res) {
         report_append_result(res);
-        return res == file_result::done || res == file_result::cannot_open;
+        return !res || res == failed::open;
     };
     for (;;) {
         char first[sizeof r.first_name];

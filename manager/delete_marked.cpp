@@ -37,23 +37,22 @@ void delete_marked() {
     // can be added or changed in the old file after it was copied. It is
     // given back before any key is waited for.
     employee_file in(mgr.emp_path, manager_lock_wait());
-    const file_result locked = in.lock(lock_mode::exclusive);
-    if (locked != file_result::done) {
+    if (const failure locked = in.lock(lock_mode::exclusive)) {
         wn_close(w);
-        main_window_message(locked == file_result::busy ? directory_busy_message : cannot_lock_message);
+        main_window_message(locked == failed::busy ? directory_busy_message : cannot_lock_message);
         return;
     }
     // Opened for writing too, though only read: a file the user may not
     // write is refused here, as the other functions that change it refuse
     // it, instead of being replaced by a copy that would be the user's.
-    if (in.open(employee_access::rewrite) != file_result::done) {
+    if (in.open(employee_access::rewrite)) {
         in.unlock();
         wn_close(w);
         main_window_message(cannot_open_employee_file);
         return;
     }
     file_replacement out;
-    if (in.begin_replacement(out) != file_result::done) {
+    if (in.begin_replacement(out)) {
         in.close();
         in.unlock();
         wn_close(w);
@@ -66,7 +65,7 @@ void delete_marked() {
     // replacement's large writes.
     int deleted = 0;
     bool written = true;
-    const file_result read = in.read_pieces([&](employee_record* recs, std::size_t n) {
+    const failure read = in.read_pieces([&](employee_record* recs, std::size_t n) {
         // The kept records closed up in the piece itself, then written at once.
         if (n > 0) mgr.current_record = recs[n - 1];  // the last record read
         std::size_t kept = 0;
@@ -82,7 +81,7 @@ void delete_marked() {
     in.close();
     // A read that failed before the end leaves the copy short: it must not
     // take the file's place.
-    const bool replaced = read == file_result::done && written && out.commit();
+    const bool replaced = !read && written && out.commit();
     // The file is replaced or left whole: the lock goes before anything is
     // shown that waits for a key, so that no one who leaves the result on
     // the screen keeps the others waiting.

@@ -76,7 +76,7 @@ void find_and_change() {
     // checks that the record is still as it was read, and a failure or a
     // change made meanwhile by someone else ends the look-up with its
     // message (the entry can be looked up again to see it as it now is).
-    const file_result r = scan_employee_file(
+    const failure r = scan_employee_file(
         mgr.emp_path, mgr.current_record, mgr.record_index,
         [] {
             if (!is_match()) return scan_action::keep;
@@ -86,8 +86,8 @@ void find_and_change() {
             return save_changes() ? scan_action::rewrite : scan_action::keep;
         },
         scan_locking::checked_records, manager_lock_wait());
-    if (r != file_result::done) {
-        report_file_result(r);
+    if (r) {
+        report_file_failure(r);
         mgr.found_flag = 0;
         mgr.record_index = -1;
         return;

@@ -9,7 +9,7 @@ namespace {
 // Every record visited under the exclusive lock; a failure is said on the
 // screen.
 void rewrite_employee_file(const std::function<scan_action()>& visit) {
-    report_file_result(scan_employee_file(mgr.emp_path, mgr.current_record, mgr.record_index, visit,
+    report_file_failure(scan_employee_file(mgr.emp_path, mgr.current_record, mgr.record_index, visit,
                                           scan_locking::whole_scan, manager_lock_wait()));
 }
 

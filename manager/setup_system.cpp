@@ -216,9 +216,8 @@ void setup_system() {
     if (!final_target(settings_file_name, settings_target)) settings_target = settings_file_name;
     const std::string guarded = sibling_path(settings_target, base_name(employee_file_path));
     directory_lock lock;
-    const lock_status locked = lock.acquire(guarded, lock_mode::exclusive, manager_lock_wait());
-    if (locked != lock_status::held) {
-        main_window_message(locked == lock_status::busy ? directory_busy_message : cannot_lock_message);
+    if (const failure locked = lock.acquire(guarded, lock_mode::exclusive, manager_lock_wait())) {
+        main_window_message(locked == failed::busy ? directory_busy_message : cannot_lock_message);
         return;
     }
     const bool written = write_settings_file(settings_file_name, mgr.settings);

@@ -44,15 +44,18 @@ lock_wait manager_lock_wait() {
     };
 }
 
-void report_file_result(file_result r) {
-    switch (r) {
-    case file_result::done: return;
-    case file_result::cannot_open: main_window_message(cannot_open_employee_file); return;
-    case file_result::busy: main_window_message(directory_busy_message); return;
-    case file_result::cannot_lock: main_window_message(cannot_lock_message); return;
-    case file_result::read_failed: main_window_message(read_failed_message); return;
-    case file_result::write_failed: main_window_message(write_failed_message); return;
-    case file_result::changed_meanwhile: main_window_message(changed_meanwhile_message); return;
+void report_file_failure(const failure& r) {
+    switch (r.what) {
+    case failed::nothing: return;
+    case failed::open: main_window_message(cannot_open_employee_file); return;
+    case failed::busy: main_window_message(directory_busy_message); return;
+    case failed::lock: main_window_message(cannot_lock_message); return;
+    case failed::read: main_window_message(read_failed_message); return;
+    case failed::write: main_window_message(write_failed_message); return;
+    case failed::changed_meanwhile: main_window_message(changed_meanwhile_message); return;
+    case failed::create: main_window_message(cannot_create_scratch_message); return;
+    case failed::start:
+    case failed::run: break;  // the employee file's operations start no program
     }
 }
 

@@ -117,8 +117,8 @@ constexpr const char* changed_meanwhile_message = "Entry Changed By Another User
 // while it lasts, a try every lock_retry_interval up to mgr.lock_wait_limit.
 lock_wait manager_lock_wait();
 // The message for a file operation that did not succeed, on main_window
-// as main_window_message shows it; nothing for done.
-void report_file_result(file_result r);
+// as main_window_message shows it; nothing when nothing failed.
+void report_file_failure(const failure& r);
 
 // The key's character upper-cased (0 for keys without one).
 int upper_key_char(int key);
@@ -159,8 +159,8 @@ bool entry_to_be_saved();
 // Appends current_record after those checks; true only when its bytes
 // reached the file (a failure is said on the screen).
 bool save_new_entry();
-// The message for an append's result (cannot_open has its own text).
-void report_append_result(file_result r);
+// The message for an append's result (a failed open has its own text).
+void report_append_result(const failure& r);
 void ask_employee_name();                  // find_and_change.cpp
 void find_and_change();
 bool save_changes();                       // true when the record is to be written

@@ -88,13 +88,10 @@ run_failure not_read(const std::string& file, const std::string& reason) {
 
 // From the employee file to the report's destination.
 int print_directory(const scrivo_context& context, const std::string& selection) {
-    const file_reading employees = select_entries(employee_file_name, selection, context.wait_for_lock);
-    if (!employees.opened) return fail(context, not_opened(employee_file_name, employees.error));
-    if (employees.lock_refused == lock_status::busy)
-        return fail(context, not_read(employee_file_name, directory_busy));
-    if (employees.lock_refused == lock_status::failed)
-        return fail(context, not_read(lock_path_for(employee_file_name), reason_text(employees.error)));
-    if (employees.error != 0) return fail(context, not_read(employee_file_name, reason_text(employees.error)));
+    if (const failure f = select_entries(employee_file_name, selection, context.wait_for_lock)) {
+        if (f == failed::open) return fail(context, not_opened(f.file.c_str(), f.error));
+        return fail(context, not_read(f.file, f == failed::busy ? directory_busy : reason_text(f.error)));
+    }
 
     report_destination destination;
     const bool opened =

@@ -119,30 +119,17 @@ void take_records(std::string_view file_bytes, const std::string& selection) {
     }
 }
 
-file_reading select_entries(const char* path, const std::string& selection, const lock_wait& wait) {
-    file_reading result;
+failure select_entries(const char* path, const std::string& selection, const lock_wait& wait) {
     employee_file file(path, wait);
-    if (file.open(employee_access::read) != file_result::done) {
-        result.error = file.error();
-        return result;
-    }
-    result.opened = true;
+    if (failure opened = file.open(employee_access::read)) return opened;
     // Read under the directory's shared lock, so that no writer changes the
     // file meanwhile. It is taken once the file is open: a missing file
     // makes no lock file.
-    const file_result locked = file.lock(lock_mode::shared);
-    if (locked != file_result::done) {
-        result.lock_refused = locked == file_result::busy ? lock_status::busy : lock_status::failed;
-        result.error = file.error();
-        return result;
-    }
+    if (failure locked = file.lock(lock_mode::shared)) return locked;
     struct stat st;
     if (fstat(file.descriptor(), &st) == 0 && st.st_size > 0) {
         const std::size_t records = static_cast<std::size_t>(st.st_size) / employee_record_size;
-        if (records > most_entries) {
-            result.error = EFBIG;
-            return result;
-        }
+        if (records > most_entries) return failure_of(failed::read, path, EFBIG);
         // Room for every record the file holds, so that the table is never
         // copied as it grows; what a department leaves unused is never
         // touched and takes no memory.
@@ -153,10 +140,8 @@ file_reading select_entries(const char* path, const std::string& selection, cons
         }
     }
     const selection_rule rule(selection);
-    if (file.read_pieces([&](const employee_record* records, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) take(rule, records[i]);
-            return true;
-        }) != file_result::done)
-        result.error = file.error();
-    return result;
+    return file.read_pieces([&](const employee_record* records, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) take(rule, records[i]);
+        return true;
+    });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/failure.h"
 #include "common/lock.h"
 #include "common/record.h"
 
@@ -25,15 +26,6 @@ void take_record(const employee_record& rec, const std::string& selection);
 // Takes the selected ones of the whole records in the bytes of an employee
 // file, in file order; a short piece at the end is ignored.
 void take_records(std::string_view file_bytes, const std::string& selection);
-// How reading the employee file went: opened, and read to its end unless
-// error is set (the errno of the open, the lock or the read that failed).
-struct file_reading {
-    bool opened = false;
-    // busy or failed when the directory's lock was not had (error says why
-    // it failed); nothing was read then.
-    lock_status lock_refused = lock_status::held;
-    int error = 0;
-};
 
 // The most entries the table takes: the sort numbers the slots in 32 bits.
 // A file of more records (about 949 GB) is refused with EFBIG.
@@ -42,5 +34,8 @@ constexpr std::size_t most_entries = UINT32_MAX;
 // Reads every whole record of the employee file, in file order, under the
 // directory's shared lock (asking wait while a writer holds it), and takes
 // the selected ones; a short piece at the end is ignored. Only a regular
-// file is read (EISDIR or EINVAL for another kind).
-file_reading select_entries(const char* path, const std::string& selection, const lock_wait& wait);
+// file is read (open, EISDIR or EINVAL for another kind). The lock is
+// taken once the file is open: busy or lock when it is not had, and
+// nothing is read; read (EFBIG for more than most_entries records) when
+// the file cannot be read to its end.
+failure select_entries(const char* path, const std::string& selection, const lock_wait& wait);

@@ -82,7 +82,7 @@ TEST(EmployeeScan, RewritesLandOnTheirRecordsAcrossPiecesAndTheTrailingPieceStay
         employee_record rec;
         long long index = 7;
         long long visits = 0, out_of_step = 0;
-        const file_result r = scan_employee_file(
+        const failure r = scan_employee_file(
             "emplist.dat", rec, index,
             [&] {
                 // Every record in order, as stored.
@@ -95,7 +95,7 @@ TEST(EmployeeScan, RewritesLandOnTheirRecordsAcrossPiecesAndTheTrailingPieceStay
                 return c.pick(static_cast<std::size_t>(index)) ? scan_action::rewrite : scan_action::keep;
             },
             c.locking, no_lock_wait);
-        EXPECT_EQ(r, file_result::done);
+        EXPECT_EQ(r, failed::nothing);
         EXPECT_EQ(visits, static_cast<long long>(c.records));
         EXPECT_EQ(out_of_step, 0);
         EXPECT_EQ(index, -1);
@@ -111,7 +111,7 @@ TEST(EmployeeScan, AFailedRewriteStopsTheScanAndTouchesNoOtherRecord) {
         employee_record rec;
         long long index = -1;
         std::vector<long long> visited;
-        file_result r;
+        failure r;
         {
             failing_disk disk(failing_disk::fails::writes, 0);
             r = scan_employee_file(
@@ -124,7 +124,7 @@ TEST(EmployeeScan, AFailedRewriteStopsTheScanAndTouchesNoOtherRecord) {
                 },
                 locking, no_lock_wait);
         }
-        EXPECT_EQ(r, file_result::write_failed);
+        EXPECT_EQ(r, failed::write);
         // A whole-file scan writes its piece's changed records at the end of
         // the piece, so it has looked at the rest of the piece (and written
         // nothing for it).
@@ -147,7 +147,7 @@ TEST(EmployeeScan, AReadErrorIsAnErrorNotAnEndOfFile) {
     EXPECT_EQ(scan_employee_file(
                   "emplist.dat", rec, index, [&] { return ++visits, scan_action::keep; },
                   scan_locking::checked_records, no_lock_wait),
-              file_result::read_failed);
+              failed::read);
     EXPECT_EQ(visits, 0);
 }
 
@@ -185,7 +185,7 @@ TEST(EmployeeScan, AWriteBackOverBytesChangedMeanwhileIsRefused) {
         employee_record rec;
         long long index = -1;
         std::vector<long long> visited;
-        const file_result r = scan_employee_file(
+        const failure r = scan_employee_file(
             "emplist.dat", rec, index,
             [&] {
                 visited.push_back(index);
@@ -195,7 +195,7 @@ TEST(EmployeeScan, AWriteBackOverBytesChangedMeanwhileIsRefused) {
                 return scan_action::rewrite;
             },
             scan_locking::checked_records, no_lock_wait);
-        EXPECT_EQ(r, file_result::changed_meanwhile);
+        EXPECT_EQ(r, failed::changed_meanwhile);
         EXPECT_EQ(visited, (std::vector<long long>{0, 1}));  // the look-up ends there
         EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), c.expected()));
     }
@@ -215,9 +215,9 @@ TEST(EmployeeScan, ALockHeldElsewhereLeavesTheFileUntouched) {
     };
     directory_lock other;
     // A reader elsewhere keeps a whole-file writer out.
-    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), failed::nothing);
     EXPECT_EQ(scan_employee_file("emplist.dat", rec, index, rewrite_all, scan_locking::whole_scan, no_lock_wait),
-              file_result::busy);
+              failed::busy);
     EXPECT_EQ(visits, 0);
     // A writer elsewhere that takes the lock while a person looks at the
     // record keeps the write-back out.
@@ -226,11 +226,11 @@ TEST(EmployeeScan, ALockHeldElsewhereLeavesTheFileUntouched) {
     EXPECT_EQ(scan_employee_file(
                   "emplist.dat", rec, index,
                   [&] {
-                      EXPECT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+                      EXPECT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
                       return rewrite_all();
                   },
                   scan_locking::checked_records, no_lock_wait),
-              file_result::busy);
+              failed::busy);
     EXPECT_EQ(visits, 1);
     EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), before));
 }
@@ -243,14 +243,14 @@ TEST(EmployeeAppend, AnAppenderWritesItsRecordsWholeAndInOrder) {
     const mode_t old = umask(022);
     {
         employee_appender a("emplist.dat", no_lock_wait);
-        EXPECT_EQ(a.flush(), file_result::done);
+        EXPECT_EQ(a.flush(), failed::nothing);
     }
     EXPECT_FALSE(file_exists("emplist.dat"));  // nothing to save, no file
     const std::size_t records = 3 * records_per_piece + 5;
     {
         employee_appender a("emplist.dat", no_lock_wait);
-        for (std::size_t n = 0; n < records; ++n) ASSERT_EQ(a.add(numbered(n)), file_result::done);
-        ASSERT_EQ(a.flush(), file_result::done);
+        for (std::size_t n = 0; n < records; ++n) ASSERT_EQ(a.add(numbered(n)), failed::nothing);
+        ASSERT_EQ(a.flush(), failed::nothing);
     }
     umask(old);
     EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), numbered_file(records)));
@@ -260,13 +260,13 @@ TEST(EmployeeAppend, AnAppenderWritesItsRecordsWholeAndInOrder) {
 TEST(EmployeeAppend, AFileReplacedBetweenWritesGetsTheLaterRecords) {
     temp_work_dir dir;
     employee_appender a("emplist.dat", no_lock_wait);
-    ASSERT_EQ(a.add(numbered(0)), file_result::done);
-    ASSERT_EQ(a.flush(), file_result::done);
+    ASSERT_EQ(a.add(numbered(0)), failed::nothing);
+    ASSERT_EQ(a.flush(), failed::nothing);
     // Another manager's Delete Marked puts a new file in place.
     write_file_bytes("new", record_bytes(numbered(9)));
     ASSERT_EQ(std::rename("new", "emplist.dat"), 0);
-    ASSERT_EQ(a.add(numbered(1)), file_result::done);
-    ASSERT_EQ(a.flush(), file_result::done);
+    ASSERT_EQ(a.add(numbered(1)), failed::nothing);
+    ASSERT_EQ(a.flush(), failed::nothing);
     EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), record_bytes(numbered(9)) + record_bytes(numbered(1))));
 }
 
@@ -277,9 +277,9 @@ TEST(EmployeeAppend, AShortOrFailedWriteLeavesNoPartOfARecord) {
         const std::string before = numbered_file(2);
         write_file_bytes("emplist.dat", before);
         employee_appender a("emplist.dat", no_lock_wait);
-        for (std::size_t n = 0; n < 3; ++n) ASSERT_EQ(a.add(numbered(n)), file_result::done);
+        for (std::size_t n = 0; n < 3; ++n) ASSERT_EQ(a.add(numbered(n)), failed::nothing);
         failing_disk disk(failing_disk::fails::writes, good, ENOSPC);
-        EXPECT_EQ(a.flush(), file_result::write_failed);
+        EXPECT_EQ(a.flush(), failed::write);
         EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), before));
     }
 }
@@ -292,10 +292,10 @@ TEST(EmployeeAppend, AFullDiskIsReportedAndTheFileCutBack) {
     const int status = run_on_full_disk(before.size() + 300, [] {
         employee_appender a("emplist.dat", no_lock_wait);
         for (std::size_t n = 0; n < 5; ++n) a.add(numbered(n));
-        const file_result first = a.flush();
-        const file_result one = append_employee_record("emplist.dat", numbered(7), no_lock_wait);
-        const file_result full = append_employee_record("emplist.dat", numbered(8), no_lock_wait);
-        return first == file_result::write_failed && one == file_result::done && full == file_result::write_failed
+        const failure first = a.flush();
+        const failure one = append_employee_record("emplist.dat", numbered(7), no_lock_wait);
+        const failure full = append_employee_record("emplist.dat", numbered(8), no_lock_wait);
+        return first == failed::write && one == failed::nothing && full == failed::write
                    ? 0
                    : 1;
     });
@@ -308,10 +308,10 @@ TEST(EmployeeAppend, AFullDiskIsReportedAndTheFileCutBack) {
 TEST(EmployeeAppend, ALockHeldElsewhereWritesNothing) {
     temp_work_dir dir;
     directory_lock other;
-    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), failed::nothing);
     int asked = 0;
     EXPECT_EQ(append_employee_record("emplist.dat", numbered(0), [&](int tries) { return tries != 0 && ++asked < 3; }),
-              file_result::busy);
+              failed::busy);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(read_file_bytes("emplist.dat"), "");
 }

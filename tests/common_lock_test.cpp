@@ -19,50 +19,50 @@ using std::chrono::milliseconds;
 TEST(DirectoryLock, WhoMayHoldItWithWhom) {
     struct {
         lock_mode first, second;
-        lock_status expected;
+        failed expected;
     } cases[] = {
-        {lock_mode::shared, lock_mode::shared, lock_status::held},
-        {lock_mode::shared, lock_mode::exclusive, lock_status::busy},
-        {lock_mode::exclusive, lock_mode::shared, lock_status::busy},
-        {lock_mode::exclusive, lock_mode::exclusive, lock_status::busy},
+        {lock_mode::shared, lock_mode::shared, failed::nothing},
+        {lock_mode::shared, lock_mode::exclusive, failed::busy},
+        {lock_mode::exclusive, lock_mode::shared, failed::busy},
+        {lock_mode::exclusive, lock_mode::exclusive, failed::busy},
     };
     for (const auto& c : cases) {
         temp_work_dir dir;
         // Two locks of one process conflict as two programs' do: each is
         // its own open file.
         directory_lock a, b;
-        ASSERT_EQ(a.acquire("emplist.dat", c.first), lock_status::held);
+        ASSERT_EQ(a.acquire("emplist.dat", c.first), failed::nothing);
         EXPECT_EQ(b.acquire("emplist.dat", c.second), c.expected);
-        EXPECT_EQ(b.locked(), c.expected == lock_status::held);
+        EXPECT_EQ(b.locked(), c.expected == failed::nothing);
         a.release();
-        EXPECT_EQ(b.acquire("emplist.dat", c.second), lock_status::held);
+        EXPECT_EQ(b.acquire("emplist.dat", c.second), failed::nothing);
     }
 }
 
 TEST(DirectoryLock, TheWaitIsAskedAfterEveryFailedTryAndMayEndIt) {
     temp_work_dir dir;
     directory_lock holder, waiter;
-    ASSERT_EQ(holder.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+    ASSERT_EQ(holder.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
     std::vector<int> asked;
     // The holder lets go while the waiter waits for the third time; the
     // wait then hears that the waiting is over.
-    const lock_status s = waiter.acquire("emplist.dat", lock_mode::exclusive, [&](int tries) {
+    const failure s = waiter.acquire("emplist.dat", lock_mode::exclusive, [&](int tries) {
         asked.push_back(tries);
         if (tries == 3) holder.release();
         return tries != 0;
     });
-    EXPECT_EQ(s, lock_status::held);
+    EXPECT_EQ(s, failed::nothing);
     EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 0}));
 }
 
 TEST(DirectoryLock, TheBoundedWaitTriesEveryIntervalUntilTheLimit) {
     temp_work_dir dir;
     directory_lock holder, waiter;
-    ASSERT_EQ(holder.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+    ASSERT_EQ(holder.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
     std::vector<milliseconds> pauses;
     const lock_wait wait =
         bounded_lock_wait(milliseconds(500), milliseconds(100), [&](milliseconds d) { pauses.push_back(d); });
-    EXPECT_EQ(waiter.acquire("emplist.dat", lock_mode::shared, wait), lock_status::busy);
+    EXPECT_EQ(waiter.acquire("emplist.dat", lock_mode::shared, wait), failed::busy);
     EXPECT_EQ(pauses, std::vector<milliseconds>(5, milliseconds(100)));
     EXPECT_FALSE(waiter.locked());
 }
@@ -71,7 +71,7 @@ TEST(DirectoryLock, TheLockFileIsPrivateAndBesideTheDataFile) {
     temp_work_dir dir;
     const mode_t old = umask(022);
     directory_lock l;
-    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
     umask(old);
     EXPECT_EQ(mode_of("emplist.lck"), 0600u);
     EXPECT_EQ(lock_path_for("emplist.dat"), "emplist.lck");
@@ -84,8 +84,8 @@ TEST(DirectoryLock, ALinkedDataFileIsLockedBesideItsTarget) {
     ASSERT_EQ(symlink("shared/staff.dat", "emplist.dat"), 0);
     EXPECT_EQ(lock_path_for("emplist.dat"), "shared/staff.lck");
     directory_lock here, there;
-    ASSERT_EQ(here.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
-    EXPECT_EQ(there.acquire("shared/staff.dat", lock_mode::exclusive), lock_status::busy);
+    ASSERT_EQ(here.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
+    EXPECT_EQ(there.acquire("shared/staff.dat", lock_mode::exclusive), failed::busy);
 }
 
 TEST(DirectoryLock, NoLinkOrSpecialFileIsTakenAsTheLockFile) {
@@ -93,12 +93,12 @@ TEST(DirectoryLock, NoLinkOrSpecialFileIsTakenAsTheLockFile) {
     write_file_bytes("victim", "keep");
     ASSERT_EQ(symlink("victim", "emplist.lck"), 0);
     directory_lock l;
-    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::exclusive), lock_status::failed);
+    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::exclusive), failed::lock);
     EXPECT_EQ(read_file_bytes("victim"), "keep");
 
     ASSERT_EQ(unlink("emplist.lck"), 0);
     ASSERT_EQ(mkfifo("emplist.lck", 0600), 0);  // would block an open without O_NONBLOCK
-    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::shared), lock_status::failed);
+    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::shared), failed::lock);
     EXPECT_FALSE(l.locked());
 }
 
@@ -110,7 +110,7 @@ TEST(DirectoryLock, TheLockEndsWithAKilledProcess) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         directory_lock l;
-        const char c = l.acquire("emplist.dat", lock_mode::exclusive) == lock_status::held ? 'y' : 'n';
+        const char c = l.acquire("emplist.dat", lock_mode::exclusive) == failed::nothing ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
         pause();
         _exit(0);
@@ -119,10 +119,10 @@ TEST(DirectoryLock, TheLockEndsWithAKilledProcess) {
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
     directory_lock l;
-    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::shared), lock_status::busy);
+    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::shared), failed::busy);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+    EXPECT_EQ(l.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
     close(ready[0]);
     close(ready[1]);
 }

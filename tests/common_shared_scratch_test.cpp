@@ -38,8 +38,8 @@ TEST(SharedScratch, TwoDataFilesInOneDirectoryNeverTakeEachOthersCopy) {
     ASSERT_EQ(symlink("shared/staff.dat", "emplist.dat"), 0);
 
     directory_lock staff_lock, others_lock;
-    ASSERT_EQ(staff_lock.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
-    ASSERT_EQ(others_lock.acquire("shared/emplist.dat", lock_mode::exclusive), lock_status::held);
+    ASSERT_EQ(staff_lock.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
+    ASSERT_EQ(others_lock.acquire("shared/emplist.dat", lock_mode::exclusive), failed::nothing);
 
     file_replacement staff, others;
     std::string staff_scratch, others_scratch;

@@ -355,7 +355,7 @@ TEST_F(AddEmployee, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
         SCOPED_TRACE(let_go);
         std::remove("emplist.dat");
         directory_lock other;
-        ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+        ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), failed::nothing);
         std::vector<wn_frame> seen;
         mgr.lock_wait_limit = std::chrono::milliseconds(500);
         mgr.lock_pause = [&](std::chrono::milliseconds) {

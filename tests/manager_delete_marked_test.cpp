@@ -334,7 +334,7 @@ TEST_F(DeleteMarked, AnotherManagersWorkIsWaitedForOrNothingIsDeleted) {
     const std::string before = stored('a', '*') + stored('b', 0);
     write_file_bytes("emplist.dat", before);
     directory_lock other;
-    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), failed::nothing);
     mgr.lock_wait_limit = std::chrono::milliseconds(300);
     int pauses = 0;
     mgr.lock_pause = [&](std::chrono::milliseconds) { ++pauses; };
@@ -347,7 +347,7 @@ TEST_F(DeleteMarked, AnotherManagersWorkIsWaitedForOrNothingIsDeleted) {
 // Whether another manager could take the directory's lock at this moment.
 bool lock_free() {
     directory_lock other;
-    return other.acquire("emplist.dat", lock_mode::exclusive) == lock_status::held;
+    return other.acquire("emplist.dat", lock_mode::exclusive) == failed::nothing;
 }
 
 struct lock_release_case {
@@ -419,7 +419,7 @@ TEST_F(DeleteMarked, AKilledRunLeavesTheOldFileOrTheNewOneWhole) {
         ASSERT_TRUE(run_killed_at(c.at, [] { delete_marked(); }));
         EXPECT_TRUE(file() == (c.replaced ? after : before));
         directory_lock lock;
-        EXPECT_EQ(lock.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        EXPECT_EQ(lock.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
         lock.release();
         // The next run (on the keys the child took in its own copy of the
         // script) clears what the killed one left.

@@ -479,7 +479,7 @@ protected:
     void other_manager_writes_while_marking() {
         script.on_wait = [this] {
             if (frame_has(script.last_frame(), "Marking Record")) {
-                ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+                ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
             }
         };
     }

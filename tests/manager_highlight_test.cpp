@@ -213,7 +213,7 @@ TEST_F(Highlight, ClearHighlightsWhileAnotherManagerReadsChangesNothing) {
     const std::vector<employee_record> before = {stored('a', "HR", '*')};
     write_file_bytes("emplist.dat", bytes_of(before));
     directory_lock other;
-    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), lock_status::held);
+    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), failed::nothing);
     mgr.lock_wait_limit = std::chrono::milliseconds(200);
     mgr.lock_pause = [](std::chrono::milliseconds) {};
     script.keys({'Y', 'x'});

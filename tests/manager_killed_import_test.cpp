@@ -43,7 +43,7 @@ TEST_F(KilledAsciiImport, LeavesWholeRecordsAndTheNextImportStartsCleanly) {
         EXPECT_EQ(whole, at.bytes / SIZE * SIZE);
         EXPECT_EQ(left, old + records.substr(0, left.size() - old.size()));
         directory_lock lock;
-        EXPECT_EQ(lock.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+        EXPECT_EQ(lock.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
         lock.release();
         // The next run, on the keys the child took in its own copy.
         ascii_import();

@@ -540,7 +540,7 @@ TEST_F(SetupSystem, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
     script.on_wait = [&] {
         directory_lock other;
         if (script.waits.size() == 4)
-            locked_at_message = other.acquire("emplist.dat", lock_mode::exclusive) != lock_status::held;
+            locked_at_message = other.acquire("emplist.dat", lock_mode::exclusive) != failed::nothing;
     };
     {
         failing_disk disk(failing_disk::fails::writes, 0);
@@ -618,7 +618,7 @@ TEST_F(SetupSystem, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
     script.on_wait = [&] {
         // Another manager starts a Delete Marked while this screen is open.
         if (!other.locked()) {
-            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+            ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
         }
     };
     mgr.lock_wait_limit = std::chrono::milliseconds(200);

@@ -31,7 +31,7 @@ TEST_F(SharedSettings, AQuitThroughALinkLeavesTheOtherDirectorysQuitWhole) {
 
     const std::string theirs = " 1  0  0  3 50  0  1  1  6  0  1 *";
     directory_lock their_lock;
-    ASSERT_EQ(their_lock.acquire("other/emplist.dat", lock_mode::exclusive), lock_status::held);
+    ASSERT_EQ(their_lock.acquire("other/emplist.dat", lock_mode::exclusive), failed::nothing);
     file_replacement their_quit;
     replacement_options o;
     o.scratch_name = settings_scratch_name;

@@ -395,7 +395,7 @@ TEST_F(Program, ReadsUnderTheDirectorysLockAndWaitsForAWriter) {
     write_settings(changed(disk_base, {.columns_per_page = 1}));
     write_employees(staff);
     directory_lock writer;
-    ASSERT_EQ(writer.acquire("emplist.dat", lock_mode::exclusive), lock_status::held);
+    ASSERT_EQ(writer.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
 
     // A writer that keeps the lock for the whole wait: nothing is printed.
     run_result r = run({"ALL"}, "", no_lock_wait);

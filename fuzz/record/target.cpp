@@ -106,16 +106,16 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
     // at the end never.
     {
         employee_file file(file_name);
-        require(file.open(employee_access::read) == file_result::done, "a regular file opens for reading");
+        require(file.open(employee_access::read) == failed::nothing, "a regular file opens for reading");
         std::size_t seen = 0;
         bool same = true;
-        const file_result r = file.read_pieces([&](const employee_record* recs, std::size_t n) {
+        const failure r = file.read_pieces([&](const employee_record* recs, std::size_t n) {
             for (std::size_t i = 0; i < n; ++i, ++seen)
                 same = same && seen < whole &&
                        std::memcmp(&recs[i], record_at(original, seen), employee_record_size) == 0;
             return true;
         });
-        require(r == file_result::done, "a readable file reads to its end");
+        require(r == failed::nothing, "a readable file reads to its end");
         require(seen == whole && same, "every whole record is read as stored, once, in order");
     }
 
@@ -123,7 +123,7 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
     long long index = -1;
     long long visits = 0;
     employee_record rec;
-    file_result result;
+    failure result;
     {
         const faulty_disk disk(planned);
         result = scan_employee_file(
@@ -143,14 +143,14 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
     require(after.compare(whole * employee_record_size, std::string::npos, original, whole * employee_record_size) == 0,
             "the short piece at the end stays as it was");
     if (planned.failing_call == 0) {
-        require(result == file_result::done, "with a sound disk the scan ends done");
+        require(result == failed::nothing, "with a sound disk the scan ends done");
         require(visits == static_cast<long long>(whole), "the scan visits every whole record once");
         require(after == expected, "only the rewritten records change, each in its own place");
         return;
     }
-    require(result == file_result::done || result == file_result::read_failed || result == file_result::write_failed,
+    require(result == failed::nothing || result == failed::read || result == failed::write,
             "a failing disk call ends the scan as a failed read or write");
-    if (result == file_result::done) require(after == expected, "a scan that ends done has made every rewrite");
+    if (result == failed::nothing) require(after == expected, "a scan that ends done has made every rewrite");
     for (std::size_t i = 0; i < whole; ++i) {
         const bool as_read = std::memcmp(record_at(after, i), record_at(original, i), employee_record_size) == 0;
         const bool as_changed =

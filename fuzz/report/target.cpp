@@ -127,8 +127,8 @@ void check_file_selection(std::string_view employee_file, const std::string& sel
     private_dir dir;
     write_new_file("emplist.dat", employee_file);
     scrivo.reset();
-    const file_reading read = select_entries("emplist.dat", selection, no_lock_wait);
-    require(read.opened && read.error == 0, "the employee file is read to its end");
+    const failure read = select_entries("emplist.dat", selection, no_lock_wait);
+    require(!read, "the employee file is read to its end");
     require(scrivo.entry_count == static_cast<long>(entries.size()), "every selected record is taken, once");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const print_entry& p = scrivo.entry_table[i];

@@ -8,13 +8,13 @@
 #include "common/employee_file.h"
 
 inline bool append_employee_record(const char* path, const employee_record& rec) {
-    return append_employee_record(path, rec, no_lock_wait) == file_result::done;
+    return append_employee_record(path, rec, no_lock_wait) == failed::nothing;
 }
 
 inline bool scan_employee_file(const char* path, employee_record& rec, long long& index,
                                const std::function<scan_action()>& visit,
                                scan_locking locking = scan_locking::whole_scan) {
-    return scan_employee_file(path, rec, index, visit, locking, no_lock_wait) == file_result::done;
+    return scan_employee_file(path, rec, index, visit, locking, no_lock_wait) == failed::nothing;
 }
 
 // Reads every whole record in turn. False when the file cannot be opened.
