@@ -5,7 +5,8 @@
 # directory.
 #
 # Set in cmake/install.cmake: CPACK_RINGWELL_SOURCE_DIR, CPACK_RINGWELL_MANDIR,
-# CPACK_RINGWELL_DOCDIR and CPACK_RINGWELL_DEBIAN_VERSION.
+# CPACK_RINGWELL_DOCDIR, CPACK_RINGWELL_BINDIR, CPACK_RINGWELL_OBJCOPY and
+# CPACK_RINGWELL_DEBIAN_VERSION.
 
 set(stage "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(docdir "${stage}/${CPACK_RINGWELL_DOCDIR}")
@@ -32,6 +33,17 @@ if(NOT CMAKE_MATCH_1 STREQUAL CPACK_RINGWELL_DEBIAN_VERSION)
   message(FATAL_ERROR "packaging/changelog: the newest entry is ${CMAKE_MATCH_1}, "
                       "the package is ${CPACK_RINGWELL_DEBIAN_VERSION}: add an entry")
 endif()
+
+# The programs, already stripped, lose the compiler's notes too, as
+# Debian's own packages do (dh_strip).
+foreach(program ringwell scrivo)
+  execute_process(COMMAND "${CPACK_RINGWELL_OBJCOPY}" --remove-section=.comment --remove-section=.note
+                          "${stage}/${CPACK_RINGWELL_BINDIR}/${program}"
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "objcopy failed on ${program}")
+  endif()
+endforeach()
 
 file(GLOB pages "${stage}/${CPACK_RINGWELL_MANDIR}/man*/*")
 foreach(page IN LISTS pages)

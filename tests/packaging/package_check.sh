@@ -45,6 +45,17 @@ done
 echo "$contents" | grep -q '\.1$' && fail "package holds an uncompressed manual page"
 echo "$contents" | grep -q "/LICENSE$" && fail "package holds LICENSE beside the copyright file"
 
+# Built with Debian's hardening flags: lintian, pedantic and with its
+# informational tags, finds no hardening tag (fortified functions, the
+# stack protector, relro, bindnow, PIE) on either program.
+hardening=$(lintian -I --pedantic "$deb" 2>/dev/null | grep 'hardening-') || true
+[ -z "$hardening" ] || fail "lintian finds the programs built without hardening: $hardening"
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$tmp" ./usr/bin/ringwell ./usr/bin/scrivo
+for program in ringwell scrivo; do
+    readelf -d "$tmp/usr/bin/$program" | grep -q 'BIND_NOW' || fail "$program is not bound now"
+    readelf -lW "$tmp/usr/bin/$program" | grep -q 'GNU_RELRO' || fail "$program has no relro segment"
+done
+
 # The copyright file in the machine-readable format, with the licence.
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$tmp" "$doc/copyright" "$doc/changelog.Debian.gz"
 copyright="$tmp/$doc/copyright"
