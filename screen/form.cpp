@@ -10,12 +10,12 @@
 // - Text fields hold a text of up to `width` characters, kept as typed; the
 //   places after it show the fill character. A printable character (ASCII,
 //   or a letter or sign of code page 437 beyond it; upper-case fields
-//   upper-case only a to z)
-//   overwrites the one under the cursor, or is appended at the end, and the
-//   cursor moves on. A combining mark that makes with the character before
-//   the cursor a letter of the code page replaces that character with it;
-//   any other character the code page lacks rings the bell. Backspace deletes the character before the cursor and
-//   Delete the one under it, closing up. Left and Right move within the
+//   upper-case only a to z) overwrites the one under the cursor, or is
+//   appended at the end, and the cursor moves on. A combining mark that
+//   makes with the character before the cursor a letter of the code page
+//   replaces that character with it; any other character the code page
+//   lacks rings the bell. Backspace deletes the character before the
+//   cursor and Delete the one under it, closing up. Left and Right move within the
 //   text, Home goes to the first place, End to just after the last
 //   character.
 // - Patterned fields hold one digit or nothing in each # place; the
@@ -242,7 +242,8 @@ bool combine_with_letter_before(const field& f, edit_state& s, char32_t mark) {
         s.cursor > static_cast<int>(s.text.size()))
         return false;
     char& before = s.text[s.cursor - 1];
-    const char32_t letter = composed_letter(cp437_to_unicode(static_cast<unsigned char>(before)), mark);
+    const char32_t base = cp437_to_unicode(static_cast<unsigned char>(before));
+    const char32_t letter = composed_letter(base, mark);
     const int byte = letter != 0 ? unicode_to_cp437_text(letter) : -1;
     if (byte < 0) return false;
     before = static_cast<char>(byte);

@@ -22,8 +22,10 @@ struct wn_input_charset::converter {
 
 wn_input_charset::wn_input_charset(const std::string& codeset) {
     std::string name;
-    for (char c : codeset)
-        if (c != '-' && c != '_') name.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    for (char c : codeset) {
+        if (c == '-' || c == '_') continue;
+        name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
     // glibc names plain ASCII ANSI_X3.4-1968; others use the other names.
     if (name.empty() || name == "UTF8" || name == "ANSIX3.41968" || name == "ASCII" ||
         name == "USASCII" || name == "646")
@@ -320,7 +322,8 @@ wn_decoded decode_escape(std::string_view bytes, bool quiet) {
 
 // A character in a set iconv reads: the shortest start of the bytes that
 // makes one character. A byte that starts none is refused alone.
-wn_decoded decode_with_iconv(std::string_view bytes, bool quiet, const wn_input_charset::converter& c) {
+wn_decoded decode_with_iconv(std::string_view bytes, bool quiet,
+                             const wn_input_charset::converter& c) {
     constexpr std::size_t longest_character = 8;  // beyond any set's
     for (std::size_t n = 1; n <= bytes.size() && n <= longest_character; ++n) {
         iconv(c.cd, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
@@ -335,8 +338,8 @@ wn_decoded decode_with_iconv(std::string_view bytes, bool quiet, const wn_input_
         // One character from all n bytes; a shift byte or two characters
         // from them are no letter typed.
         if (in_left != 0 || sizeof out - out_left != 4) return refused(n);
-        const char32_t ch = static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
-                            static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
+        char32_t ch = 0;
+        for (int k = 3; k >= 0; --k) ch = ch << 8 | out[k];
         return character(n, ch);
     }
     if (bytes.size() < longest_character && !quiet) return need_more();

@@ -338,8 +338,9 @@ bool terminal_backend::start(const char* program_name) {
         char out[MB_LEN_MAX];
         std::mbstate_t state{};
         const char32_t ch = cp437_to_unicode(static_cast<unsigned char>(b));
-        shown_as_itself_[b] = unicode_ || (ch >= 0xA0 && std::wcrtomb(out, static_cast<wchar_t>(ch), &state) !=
-                                                             static_cast<std::size_t>(-1));
+        shown_as_itself_[b] =
+            unicode_ || (ch >= 0xA0 && std::wcrtomb(out, static_cast<wchar_t>(ch), &state) !=
+                                           static_cast<std::size_t>(-1));
     }
 
     if (!screen_) {

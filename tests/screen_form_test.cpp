@@ -253,8 +253,9 @@ TEST_P(CombiningMarks, MakeOneLetterWithTheLetterBefore) {
     const mark_case& c = GetParam();
     auto b = buffer("");
     keys.bytes(c.typed).key(WN_KEY_ENTER);
+    const int width = static_cast<int>(c.stored.size());
     (c.upper ? wn_gutext : wn_gtext)(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_',
-                                    static_cast<int>(std::string(c.stored).size()), b.data(), "", "");
+                                    width, b.data(), "", "");
     EXPECT_EQ(std::string(b.data()), c.stored);
     EXPECT_EQ(keys.bells, c.bells);
 }

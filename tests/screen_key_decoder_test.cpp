@@ -377,7 +377,8 @@ TEST(KeyReader, AnOverlongStringReplyIsDroppedToItsEnd) {
     EXPECT_TRUE(cut.in_string());
     EXPECT_EQ(cut.next(std::string_view(start).substr(WN_LONGEST_STRING), false).status,
               wn_decode_status::need_more);
-    EXPECT_EQ(codes_read(cut, std::string_view(start).substr(WN_LONGEST_STRING)), std::vector<int>{});
+    const std::string_view rest = std::string_view(start).substr(WN_LONGEST_STRING);
+    EXPECT_EQ(codes_read(cut, rest), std::vector<int>{});
     EXPECT_FALSE(cut.in_string());
     EXPECT_EQ(codes_read(cut, "q"), std::vector<int>{'q'});
 }

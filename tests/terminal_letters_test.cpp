@@ -81,7 +81,8 @@ TEST_F(LettersTyped, TheBytesOfALetterMayArriveApart) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     session->send_hex("bc");
     session->send_text("ller");
-    ASSERT_TRUE(session->wait_for_text("First Name   M\u00FCller_________")) << session->screen_text();
+    ASSERT_TRUE(session->wait_for_text("First Name   M\u00FCller_________"))
+        << session->screen_text();
     EXPECT_FALSE(session->bell_rung());
     session->send_keys("Enter");
     session->send_text("Bo");
