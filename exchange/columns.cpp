@@ -1,6 +1,7 @@
 #include "exchange/columns.h"
 
 #include "common/eight_bytes.h"
+#include "text/cp437.h"
 
 #include <cctype>
 #include <cstddef>
@@ -16,17 +17,17 @@ const column exchange_columns[] = {
     {"Highlighted", offsetof(employee_record, highlight_flag), 1, 1,
      column_kind::highlighted, nullptr,
      false},
-    {"Employee Number", FIELD(employee_number), 10, column_kind::text, nullptr, true},
+    {"Employee Number", FIELD(employee_number), 10, column_kind::entered, nullptr, true},
     {"Date Hired", FIELD(date_hired), 8, column_kind::pattern, "##/##/##", true},
     {"Date Terminated", FIELD(date_terminated), 8, column_kind::pattern, "##/##/##", true},
     {"SSN", FIELD(ssn), 11, column_kind::pattern, "###-##-####", true},
-    {"Home Address", FIELD(home_address), 25, column_kind::text, nullptr, true},
-    {"City", FIELD(city), 19, column_kind::text, nullptr, true},
+    {"Home Address", FIELD(home_address), 25, column_kind::entered, nullptr, true},
+    {"City", FIELD(city), 19, column_kind::entered, nullptr, true},
     {"State", FIELD(state), 2, column_kind::upper, nullptr, true},
-    {"Zip Code", FIELD(zip_code), 11, column_kind::text, nullptr, true},
+    {"Zip Code", FIELD(zip_code), 11, column_kind::entered, nullptr, true},
     {"Home Phone", FIELD(home_phone), 14, column_kind::pattern, "(###) ###-####", true},
     {"Marital Status", FIELD(marital_status), 1, column_kind::upper, nullptr, true},
-    {"Spouse Name", FIELD(spouse_name), 15, column_kind::text, nullptr, true},
+    {"Spouse Name", FIELD(spouse_name), 15, column_kind::entered, nullptr, true},
 };
 const std::size_t exchange_column_count = sizeof exchange_columns / sizeof exchange_columns[0];
 
@@ -53,13 +54,35 @@ constexpr header_alias aliases[] = {
     {"homecity", 10},      {"homestate", 11},      {"zip", 12},          {"postalcode", 12},
     {"postcode", 12},      {"homepostalcode", 12}, {"marital", 14},      {"spouse", 15},
     {"spousesname", 15},
+    // Google Contacts, Outlook and Thunderbird exports.
+    {"phone1value", 2},    {"organization1department", 3}, {"organizationdepartment", 3},
+    {"primaryphone", 2},
+    // German and French name columns.
+    {"vorname", 1},        {"nachname", 0},        {"prenom", 1},        {"nom", 0},
+    {"nomdefamille", 0},
 };
 
+constexpr const char* whole_name_headers[] = {"name", "fullname", "displayname"};
+
+// The base letters of code page 437's letters 0x80 to 0xA5 (Ç ü é ... ñ Ñ),
+// with 0 for its signs.
+constexpr char cp437_base_letters[] = "cueaaaaceeeiiiaae" "aa" "ooouuyou" "\0\0\0\0" "f" "aiounn";
+static_assert(sizeof cp437_base_letters == 0xA6 - 0x80 + 1);
+
 std::string compared_form(std::string_view text) {
+    std::string letters;
     std::string out;
-    for (char c : text) {
+    // An accented letter counts as its base letter; text that is not UTF-8
+    // is compared by its ASCII letters alone.
+    if (utf8_to_cp437(text, letters) != text_converted) letters.assign(text);
+    for (char c : letters) {
         const auto b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) && b < 0x80) out += static_cast<char>(std::tolower(b));
+        if (b >= 0x80 && b <= 0xA5) {
+            const char base = cp437_base_letters[b - 0x80];
+            if (base != 0) out += static_cast<char>(std::tolower(static_cast<unsigned char>(base)));
+        } else if (std::isalnum(b) && b < 0x80) {
+            out += static_cast<char>(std::tolower(b));
+        }
     }
     return out;
 }
@@ -81,4 +104,11 @@ const column* column_for_header(std::string_view header) {
     for (const header_alias& a : aliases)
         if (name == a.name) return &exchange_columns[a.column];
     return nullptr;
+}
+
+bool is_whole_name_header(std::string_view header) {
+    const std::string name = compared_form(header);
+    for (const char* h : whole_name_headers)
+        if (name == h) return true;
+    return false;
 }

@@ -10,6 +10,7 @@
 
 enum class column_kind {
     text,         // stored as given, trimmed
+    entered,      // as the entry form takes it: trimmed at its end only
     name,         // trimmed, first letter upper-cased on a to z
     upper,        // trimmed and upper-cased on a to z (state, marital status)
     pattern,      // the text of an entry pattern: '#' a digit, the rest as shown
@@ -37,7 +38,14 @@ constexpr std::size_t directory_column_count = 5;
 // highlight flag "yes" or "no".
 std::string_view column_text(const employee_record& rec, const column& c);
 
-// The column an import file's header names, ignoring letter case and
-// everything but letters and digits ("First Name", "first_name" and
-// "FIRSTNAME" alike); nullptr for a header it does not know.
+// The column an import file's header names, ignoring letter case, accents
+// and everything but letters and digits ("First Name", "first_name" and
+// "FIRSTNAME" alike, "Prénom" as "Prenom"), in the spellings of the
+// address books and spreadsheets people export from; nullptr for a header
+// it does not know.
 const column* column_for_header(std::string_view header);
+
+// Whether the header names a column of whole names ("Name", "Full Name",
+// "Display Name"), which the import splits at its last blank where no
+// column holds the first or last name alone.
+bool is_whole_name_header(std::string_view header);

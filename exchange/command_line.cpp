@@ -123,7 +123,8 @@ const option_row options[] = {
          return v.empty() ? std::string("--output needs a file name") : std::string();
      }},
     {"import", 0, true, "FILE", action::import, 0,
-     "append the entries of a CSV file with a header row",
+     "append the entries of a CSV file with a header row\n"
+     "(all or none; - for standard input)",
      [](command& c, const std::string& v) {
          c.import_file = v;
          return v.empty() ? std::string("--import needs a file name") : std::string();
@@ -361,96 +362,8 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
     return status_done;
 }
 
-bool read_whole_file(const std::string& path, std::string& bytes, std::string& error) {
-    std::FILE* f = open_for_reading(path.c_str());
-    if (!f) {
-        error = path + ": " + file_error_reason(errno);
-        return false;
-    }
-    char buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    if (!ok) error = path + ": " + std::strerror(errno);
-    std::fclose(f);
-    return ok;
-}
-
 int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
-    const std::string& file = cmd.import_file;
-    std::string bytes, error;
-    if (!read_whole_file(file, bytes, error)) {
-        std::fprintf(err, "ringwell: %s\n", error.c_str());
-        return status_failed;
-    }
-    if (const std::string problem = character_set_problem(bytes); !problem.empty()) {
-        std::fprintf(err, "%s:%s\nringwell: %s: nothing imported\n", file.c_str(), problem.c_str(),
-                     file.c_str());
-        return status_failed;
-    }
-    const import_plan plan = plan_import(parse_csv(bytes, csv_separator_of(bytes)));
-    if (!plan.unknown_columns.empty()) {
-        std::string list;
-        for (const std::string& c : plan.unknown_columns) list += (list.empty() ? "\"" : ", \"") + c + "\"";
-        std::fprintf(err, "ringwell: %s: ignored, not known: %s\n", file.c_str(), list.c_str());
-    }
-    if (!plan.problems.empty()) {
-        for (const std::string& p : plan.problems) std::fprintf(err, "%s:%s\n", file.c_str(), p.c_str());
-        std::fprintf(err, "ringwell: %s: nothing imported\n", file.c_str());
-        return status_failed;
-    }
-
-    // Names already in the directory, and those earlier in the file.
-    std::unordered_set<std::string> names;
-    if (access(employee_file_name, F_OK) == 0 &&
-        !read_every_record(employee_file_name, [&](const employee_record& r) { names.insert(name_key(r)); },
-                           error)) {
-        std::fprintf(err, "ringwell: %s\nringwell: %s: nothing imported\n", error.c_str(), file.c_str());
-        return status_failed;
-    }
-    std::size_t duplicates = 0;
-    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
-        if (!names.insert(name_key(plan.entries[i])).second) {
-            ++duplicates;
-            std::fprintf(err, "%s:%zu: %s is already in the directory (imported all the same)\n",
-                         file.c_str(), plan.lines[i], display_name(plan.entries[i]).c_str());
-        }
-    }
-
-    // Appended under the directory's exclusive lock, a piece of
-    // records_per_piece at a time; a write that fails is cut back, so the
-    // file keeps whole records only, and the pieces before it stay.
-    std::size_t appended = 0;
-    failure result;
-    {
-        employee_appender appender(employee_file_name, bounded_lock_wait());
-        for (const employee_record& rec : plan.entries) {
-            result = appender.add(rec);
-            if (result) break;
-            ++appended;
-        }
-        if (!result) result = appender.flush();
-    }
-    if (result) {
-        // The records of the piece being written when it failed are not in
-        // the file.
-        appended -= appended % records_per_piece;
-        std::fprintf(err, "ringwell: %s: %s; %zu of %zu entries appended\n", employee_file_name,
-                     result == failed::busy ? "another manager is changing the directory"
-                                            : std::strerror(result.error),
-                     appended, plan.entries.size());
-        return status_failed;
-    }
-    std::fprintf(out, "%zu %s imported", appended, appended == 1 ? "entry" : "entries");
-    if (duplicates > 0) std::fprintf(out, " (%zu already in the directory)", duplicates);
-    std::fprintf(out, "\n");
-    const int status = flushed(out, err, status_done, status_failed);
-    // The entries are in the directory all the same: said, so that nobody
-    // imports the file again for a count that did not show.
-    if (status != status_done)
-        std::fprintf(err, "ringwell: %s: %zu %s imported all the same\n", file.c_str(), appended,
-                     appended == 1 ? "entry" : "entries");
-    return status;
+    return import_csv_file(cmd.import_file, STDIN_FILENO, out, err);
 }
 
 }  // namespace

@@ -1,52 +1,48 @@
 #include "exchange/import.h"
 
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "exchange/columns.h"
+#include <cerrno>
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "common/employee_file.h"
+#include "common/file_io.h"
+#include "common/lock.h"
+#include "common/path.h"
+#include "common/replace_file.h"
 #include "exchange/directory_file.h"
 #include "text/cp437.h"
 
 namespace {
 
-// The entry form takes two names of at most this many characters together.
-constexpr std::size_t longest_name_pair = 25;
-
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Line breaks and tabs (one CR LF counting as one break) become blanks.
-std::string with_breaks_as_blanks(std::string_view cell) {
-    std::string out;
-    out.reserve(cell.size());
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        const char c = cell[i];
-        if (c == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') continue;
-        out += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
-    }
-    return out;
+bool is_pad(char c) { return c == ' ' || c == '_'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && is_pad(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_pad(s.back())) s.remove_suffix(1);
+    return s;
 }
 
-std::string trim_blanks_and_underscores(const std::string& s) {
-    const std::size_t first = s.find_first_not_of(" _");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" _") - first + 1);
+std::string_view trimmed_end(std::string_view s) {
+    while (!s.empty() && is_pad(s.back())) s.remove_suffix(1);
+    return s;
 }
 
-bool fits_pattern(const std::string& value, const char* pattern) {
-    const std::string_view p(pattern);
-    if (value.size() != p.size()) return false;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == '#' ? !(value[i] >= '0' && value[i] <= '9') : value[i] != p[i]) return false;
-    }
-    return true;
-}
-
-bool yes_word(const std::string& v) {
+bool yes_word(std::string_view v) {
     std::string l;
     for (char c : v) l += lower_ascii(c);
     return l == "yes" || l == "y" || l == "*" || l == "true" || l == "1" || l == "x";
 }
-bool no_word(const std::string& v) {
+bool no_word(std::string_view v) {
     std::string l;
     for (char c : v) l += lower_ascii(c);
     return l.empty() || l == "no" || l == "n" || l == "false" || l == "0";
@@ -58,53 +54,216 @@ std::string lower_header(const char* header) {
     return s;
 }
 
+// The cell's text as code page 437 into value: line breaks and tabs as
+// blanks (a CR LF as one), the glyphs of the control bytes as those bytes.
+// The reason when it holds a control character or one the code page lacks.
+std::string stored_text(std::string_view cell, const column& c, std::string& value) {
+    value.clear();
+    std::string run;
+    std::string converted;
+    auto convert_run = [&]() -> bool {
+        if (run.empty()) return true;
+        converted.clear();
+        if (utf8_to_cp437(run, converted) != text_converted) return false;
+        value += converted;
+        run.clear();
+        return true;
+    };
+    const std::string cannot = "the " + lower_header(c.header) + " holds a character the directory cannot store";
+    for (std::size_t i = 0; i < cell.size();) {
+        const char ch = cell[i];
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x80) {
+            if (ch == '\r' && i + 1 < cell.size() && cell[i + 1] == '\n') {
+                ++i;
+                continue;
+            }
+            if (ch == '\r' || ch == '\n' || ch == '\t') {
+                run += ' ';
+            } else if (is_control_byte(byte)) {
+                return "the " + lower_header(c.header) + " holds a control character";
+            } else {
+                run += ch;
+            }
+            ++i;
+            continue;
+        }
+        std::size_t at = i;
+        char32_t u = 0;
+        if (!decode_utf8(cell, at, u)) return cannot;
+        const int glyph_of = unicode_to_cp437(u);
+        if (glyph_of > 0 && is_control_byte(static_cast<unsigned char>(glyph_of))) {
+            // What the screen shows for a control byte stands for that byte.
+            if (!convert_run()) return cannot;
+            value += static_cast<char>(glyph_of);
+        } else {
+            run.append(cell.substr(i, at - i));
+        }
+        i = at;
+    }
+    if (!convert_run()) return cannot;
+    return {};
+}
+
+// A pattern's text with its empty places as blanks; the reason when the
+// value does not fit the pattern. A pattern with no digit is empty.
+std::string fitted_pattern(std::string_view value, const column& c, std::string& out) {
+    const std::string_view p(c.pattern);
+    value = trimmed_end(value);
+    if (value.size() > p.size()) value = trimmed(value);
+    out.clear();
+    if (value.empty()) return {};
+    bool digit = false;
+    bool fits = value.size() <= p.size();
+    for (std::size_t i = 0; fits && i < p.size(); ++i) {
+        const char v = i < value.size() ? value[i] : ' ';
+        if (p[i] == '#') {
+            const bool is_digit = v >= '0' && v <= '9';
+            fits = is_digit || is_pad(v);
+            digit = digit || is_digit;
+            out += is_digit ? v : ' ';
+        } else {
+            fits = v == p[i];
+            out += v;
+        }
+    }
+    if (!fits) return "the " + lower_header(c.header) + " is to be written " + c.pattern + " (# a digit)";
+    if (!digit) out.clear();
+    return {};
+}
+
+void put_field(employee_record& rec, const column& c, std::string_view value) {
+    char* field = reinterpret_cast<char*>(&rec) + c.offset;
+    std::memcpy(field, value.data(), value.size());
+    std::memset(field + value.size(), 0, c.width - value.size());
+}
+
+std::string too_long(const column& c) {
+    return "the " + lower_header(c.header) + " is longer than " + std::to_string(c.longest) +
+           (c.longest == 1 ? " character" : " characters");
+}
+
 // Puts one cell into the record; the reason when it cannot go there.
 std::string store_cell(employee_record& rec, const column& c, std::string_view cell) {
-    std::string value;
-    const std::string text = with_breaks_as_blanks(cell);
-    const std::size_t bad = utf8_to_cp437(text, value);
-    if (bad != text_converted) {
-        return "the " + lower_header(c.header) + " holds a character the directory cannot store";
-    }
-    for (char ch : value)
-        if (static_cast<unsigned char>(ch) < ' ' || ch == '\x7F')
-            return "the " + lower_header(c.header) + " holds a control character";
-    value = trim_blanks_and_underscores(value);
+    cell = csv_unguarded(cell);
+    thread_local std::string text, value;
+    if (std::string reason = stored_text(cell, c, text); !reason.empty()) return reason;
 
-    char* field = reinterpret_cast<char*>(&rec) + c.offset;
     switch (c.kind) {
     case column_kind::highlighted:
-        if (yes_word(value)) {
-            *field = '*';
-        } else if (no_word(value)) {
-            *field = ' ';
+        if (yes_word(trimmed(text))) {
+            reinterpret_cast<char*>(&rec)[c.offset] = '*';
+        } else if (no_word(trimmed(text))) {
+            reinterpret_cast<char*>(&rec)[c.offset] = ' ';
         } else {
             return "highlighted is to be yes or no, not \"" + std::string(cell) + "\"";
         }
         return {};
+    case column_kind::pattern:
+        if (std::string reason = fitted_pattern(text, c, value); !reason.empty()) return reason;
+        break;
     case column_kind::name:
+        value.assign(trimmed(text));
         if (!value.empty()) value[0] = upper_ascii(value[0]);
         break;
     case column_kind::upper:
+        value.assign(trimmed(text));
         for (char& ch : value) ch = upper_ascii(ch);
         break;
-    case column_kind::pattern:
-        if (!value.empty() && !fits_pattern(value, c.pattern))
-            return "the " + lower_header(c.header) + " is to be written " + c.pattern +
-                   " (# a digit)";
+    case column_kind::entered:
+        value.assign(trimmed_end(text));
         break;
     case column_kind::text:
+        value.assign(trimmed(text));
         break;
     }
-    if (value.size() > c.longest)
-        return "the " + lower_header(c.header) + " is longer than " + std::to_string(c.longest) +
-               (c.longest == 1 ? " character" : " characters");
-    std::memcpy(field, value.data(), value.size());
-    std::memset(field + value.size(), 0, c.width - value.size());
+    if (value.size() > c.longest) return too_long(c);
+    put_field(rec, c, value);
+    return {};
+}
+
+// A whole name split at its last blank: the last name after it, the first
+// name before; a name of one word is a last name.
+std::string store_whole_name(employee_record& rec, std::string_view cell) {
+    const column& last = exchange_columns[0];
+    const column& first = exchange_columns[1];
+    thread_local std::string text;
+    if (std::string reason = stored_text(csv_unguarded(cell), last, text); !reason.empty())
+        return reason;
+    const std::string_view whole = trimmed(text);
+    const std::size_t blank = whole.find_last_of(' ');
+    std::string_view first_part, last_part = whole;
+    if (blank != std::string_view::npos) {
+        first_part = trimmed(whole.substr(0, blank));
+        last_part = trimmed(whole.substr(blank + 1));
+    }
+    std::string l(last_part), f(first_part);
+    if (!l.empty()) l[0] = upper_ascii(l[0]);
+    if (!f.empty()) f[0] = upper_ascii(f[0]);
+    if (l.size() > last.longest) return too_long(last);
+    if (f.size() > first.longest) return too_long(first);
+    put_field(rec, last, l);
+    put_field(rec, first, f);
     return {};
 }
 
 }  // namespace
+
+std::string import_header::read(const csv_cells& header) {
+    where_.assign(header.size(), nullptr);
+    unknown_.clear();
+    whole_name_ = static_cast<std::size_t>(-1);
+    bool any_name = false;
+    std::size_t whole_name = static_cast<std::size_t>(-1);
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        where_[i] = column_for_header(header[i]);
+        if (!where_[i]) {
+            if (is_whole_name_header(header[i]) && whole_name == static_cast<std::size_t>(-1))
+                whole_name = i;
+            else
+                unknown_.emplace_back(header[i]);
+            continue;
+        }
+        for (std::size_t j = 0; j < i; ++j)
+            if (where_[j] == where_[i])
+                return std::to_string(header.line) + ": two columns for the " + lower_header(where_[i]->header) +
+                       ": \"" + std::string(header[j]) + "\" and \"" + std::string(header[i]) + "\"";
+        if (where_[i] == &exchange_columns[0] || where_[i] == &exchange_columns[1]) any_name = true;
+    }
+    // A column of whole names is read only where no column holds a name by
+    // itself (an address book that has both writes the same names twice).
+    if (!any_name && whole_name != static_cast<std::size_t>(-1)) {
+        whole_name_ = whole_name;
+        any_name = true;
+    }
+    if (!any_name) return std::to_string(header.line) + ": no column for the first or last name in the header row";
+    return {};
+}
+
+import_header::row_kind import_header::build(const csv_cells& row, employee_record& rec,
+                                             std::string& reason) const {
+    // A row of empty cells, as a spreadsheet writes the empty rows of its
+    // used range, holds no entry, as a blank line holds none.
+    if (row.text.empty()) return row_kind::empty;
+    if (row.size() != where_.size()) {
+        reason = std::to_string(row.size()) + " cells where the header has " + std::to_string(where_.size());
+        return row_kind::refused;
+    }
+    clear_employee_record(rec);
+    rec.highlight_flag = ' ';
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (where_[i])
+            reason = store_cell(rec, *where_[i], row[i]);
+        else if (i == whole_name_)
+            reason = store_whole_name(rec, row[i]);
+        if (!reason.empty()) return row_kind::refused;
+    }
+    if (!has_a_name(rec)) {
+        reason = "no first or last name";
+        return row_kind::refused;
+    }
+    return row_kind::entry;
+}
 
 std::string character_set_problem(std::string_view bytes) {
     const std::string save_as = ": save the file as UTF-8";
@@ -113,13 +272,16 @@ std::string character_set_problem(std::string_view bytes) {
         return "1: UTF-16 text" + save_as;
     std::size_t line = 1;
     std::size_t pos = 0;
+    bool after_cr = false;
     while (pos < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[pos]);
         if (byte < 0x80) {
-            if (byte == '\n') ++line;
+            if ((byte == '\n' && !after_cr) || byte == '\r') ++line;
+            after_cr = byte == '\r';
             ++pos;
             continue;
         }
+        after_cr = false;
         char32_t ch = 0;
         if (!decode_utf8(bytes, pos, ch)) return std::to_string(line) + ": not UTF-8 text" + save_as;
     }
@@ -136,60 +298,36 @@ import_plan plan_import(const csv_document& doc) {
         plan.problems.push_back("1: no header row");
         return plan;
     }
-    const csv_row& header = doc.rows.front();
-    std::vector<const column*> where(header.cells.size(), nullptr);
-    bool any_name = false;
-    for (std::size_t i = 0; i < header.cells.size(); ++i) {
-        where[i] = column_for_header(header.cells[i]);
-        if (!where[i]) {
-            plan.unknown_columns.push_back(header.cells[i]);
-            continue;
+    auto cells_of = [](const csv_row& r) {
+        csv_cells c;
+        c.line = r.line;
+        for (const std::string& cell : r.cells) {
+            c.text += cell;
+            c.ends.push_back(c.text.size());
         }
-        for (std::size_t j = 0; j < i; ++j)
-            if (where[j] == where[i]) {
-                plan.problems.push_back(std::to_string(header.line) + ": two columns for the " +
-                                        lower_header(where[i]->header) + ": \"" +
-                                        header.cells[j] + "\" and \"" + header.cells[i] + "\"");
-                return plan;
-            }
-        if (where[i] == &exchange_columns[0] || where[i] == &exchange_columns[1]) any_name = true;
-    }
-    if (!any_name) {
-        plan.problems.push_back(std::to_string(header.line) +
-                                ": no column for the first or last name in the header row");
+        return c;
+    };
+    import_header header;
+    if (std::string problem = header.read(cells_of(doc.rows.front())); !problem.empty()) {
+        plan.problems.push_back(problem);
         return plan;
     }
-
+    plan.unknown_columns = header.unknown_columns();
     for (std::size_t r = 1; r < doc.rows.size(); ++r) {
-        const csv_row& row = doc.rows[r];
-        // A row of empty cells, as a spreadsheet writes the empty rows of
-        // its used range, holds no entry, as a blank line holds none.
-        bool empty = true;
-        for (const std::string& cell : row.cells) empty = empty && cell.empty();
-        if (empty) continue;
-        const std::string at = std::to_string(row.line) + ": ";
-        if (row.cells.size() != header.cells.size()) {
-            plan.problems.push_back(at + std::to_string(row.cells.size()) + " cells where the header has " +
-                                    std::to_string(header.cells.size()));
-            continue;
-        }
+        const csv_cells row = cells_of(doc.rows[r]);
         employee_record rec;
-        clear_employee_record(rec);
-        rec.highlight_flag = ' ';
         std::string reason;
-        for (std::size_t i = 0; i < row.cells.size() && reason.empty(); ++i)
-            if (where[i]) reason = store_cell(rec, *where[i], row.cells[i]);
-        if (reason.empty() && !has_a_name(rec)) reason = "no first or last name";
-        if (reason.empty() &&
-            field_view(rec.first_name).size() + field_view(rec.last_name).size() > longest_name_pair)
-            reason = "the first and last name together are longer than " +
-                     std::to_string(longest_name_pair) + " characters";
-        if (!reason.empty()) {
-            plan.problems.push_back(at + reason);
-            continue;
+        switch (header.build(row, rec, reason)) {
+        case import_header::row_kind::empty:
+            break;
+        case import_header::row_kind::refused:
+            plan.problems.push_back(std::to_string(row.line) + ": " + reason);
+            break;
+        case import_header::row_kind::entry:
+            plan.entries.push_back(rec);
+            plan.lines.push_back(row.line);
+            break;
         }
-        plan.entries.push_back(rec);
-        plan.lines.push_back(row.line);
     }
     return plan;
 }
@@ -208,4 +346,389 @@ std::string display_name(const employee_record& rec) {
     if (!out.empty() && rec.last_name[0] != '\0') out += ' ';
     append_cp437_as_utf8(out, field_view(rec.last_name));
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// The import of a file
+
+namespace {
+
+constexpr int status_done = 0;
+constexpr int status_failed = 1;
+
+// The bytes read from the import file at a time.
+constexpr std::size_t read_piece_bytes = std::size_t{1} << 16;
+// A header row longer than this is read as far as it goes to choose the
+// separator (only a quote never closed makes one so long).
+constexpr std::size_t longest_header_looked_at = std::size_t{1} << 20;
+// Duplicate names said one by one; the rest are counted.
+constexpr std::size_t duplicates_said = 20;
+
+// The names seen (those of the directory, then the file's rows): 64-bit
+// hashes of the compared names in an open-addressed table, 8 to 16 bytes a
+// name. Two names of one hash would count the second as a duplicate of the
+// first (about once in 10^12 imports of a million rows).
+class name_set {
+public:
+    // False when the name was there already.
+    bool insert(const employee_record& rec) {
+        char key[sizeof rec.first_name + sizeof rec.last_name + 1];
+        std::size_t n = 0;
+        for (char c : field_view(rec.first_name)) key[n++] = lower_ascii(c);
+        key[n++] = '\0';
+        for (char c : field_view(rec.last_name)) key[n++] = lower_ascii(c);
+        std::uint64_t h = std::hash<std::string_view>{}(std::string_view(key, n));
+        if (h == 0) h = 1;
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == h) return false;
+            if (slots_[i] == 0) {
+                slots_[i] = h;
+                ++count_;
+                return true;
+            }
+        }
+    }
+
+private:
+    void grow() {
+        std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::uint64_t h : old) {
+            if (h == 0) continue;
+            std::size_t i = static_cast<std::size_t>(h) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = h;
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+};
+
+// A number with its thousands grouped: 899,984.
+std::string grouped(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+    return digits;
+}
+
+struct scoped_fd {
+    int fd = -1;
+    scoped_fd() = default;
+    explicit scoped_fd(int f) : fd(f) {}
+    scoped_fd(const scoped_fd&) = delete;
+    scoped_fd& operator=(const scoped_fd&) = delete;
+    ~scoped_fd() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// The checked entries, kept in a scratch file beside the employee file
+// until the whole import file has been read: a file without a name
+// (O_TMPFILE) where the file system has them, so that nothing is left
+// behind whatever ends the program; else a unique name removed at once.
+class staged_entries {
+public:
+    // False with errno when no scratch file can be made there.
+    bool open(const std::string& data_path) {
+        std::string target;
+        if (!final_target(data_path, target)) target = data_path;
+        const std::string dir = directory_of(target);
+#ifdef O_TMPFILE
+        fd_.fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_.fd >= 0) return true;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+#endif
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = sibling_path(target, "." + base_name(target) + ".import." +
+                                                              std::to_string(getpid()) + "-" + std::to_string(attempt));
+            fd_.fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_.fd >= 0) {
+                unlink(name.c_str());
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+    bool is_open() const { return fd_.fd >= 0; }
+
+    bool add(const employee_record& rec) {
+        const char* p = reinterpret_cast<const char*>(&rec);
+        buffer_.insert(buffer_.end(), p, p + sizeof rec);
+        ++count_;
+        return buffer_.size() < piece_bytes || flush();
+    }
+    bool flush() {
+        if (buffer_.empty()) return true;
+        const bool ok = write_all(fd_.fd, buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok;
+    }
+    std::size_t count() const { return count_; }
+    int fd() const { return fd_.fd; }
+
+private:
+    scoped_fd fd_;
+    std::vector<char> buffer_;
+    std::size_t count_ = 0;
+};
+
+// Copies the staged records to the replacement. False with errno when a
+// read or write fails.
+bool copy_staged(int from, std::size_t count, file_replacement& to) {
+    std::vector<char> piece(piece_bytes);
+    const off_t total = static_cast<off_t>(count * employee_record_size);
+    for (off_t at = 0; at < total;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(total - at, static_cast<off_t>(piece.size())));
+        const ssize_t got = pread_full(from, piece.data(), want, at);
+        if (got < 0) return false;
+        if (static_cast<std::size_t>(got) != want) {
+            errno = EIO;  // the scratch file shorter than what was staged
+            return false;
+        }
+        if (!to.write(piece.data(), want)) {
+            errno = to.error();
+            return false;
+        }
+        at += got;
+    }
+    return true;
+}
+
+struct import_run {
+    const std::string& file;
+    std::FILE* out;
+    std::FILE* err;
+
+    // "ringwell: FILE: nothing imported", after the reason said before it.
+    int nothing_imported() const {
+        std::fprintf(err, "ringwell: %s: nothing imported\n", file.c_str());
+        return status_failed;
+    }
+    int failed(const std::string& reason) const {
+        std::fprintf(err, "ringwell: %s\n", reason.c_str());
+        return nothing_imported();
+    }
+};
+
+// Puts the staged entries into the employee file: under the exclusive
+// lock, a copy of the file with them after its own records is written
+// beside it and renamed over it, so that the directory holds either none
+// of them or all, whatever stops the program.
+std::string commit_entries(staged_entries& staged) {
+    employee_file data(employee_file_name, bounded_lock_wait());
+    const std::string path = data.path();
+    if (const failure f = data.lock(lock_mode::exclusive)) return shell_failure_text(f);
+    // Opened for writing too, though only read: a file the user may not
+    // write is refused, instead of being replaced by a copy of their own.
+    const failure opened = data.open(employee_access::rewrite);
+    if (opened && opened.error != ENOENT) return shell_failure_text(opened);
+    file_replacement copy;
+    if (const failure f = data.begin_replacement(copy)) return shell_failure_text(f);
+    bool written = true;
+    if (!opened) {
+        if (const failure f = data.read_pieces([&](employee_record* recs, std::size_t n) {
+                written = copy.write(recs, n * sizeof *recs);
+                return written;
+            }))
+            return shell_failure_text(f);
+    }
+    if (!written) return path + ": " + std::strerror(copy.error());
+    if (!staged.flush() || !copy_staged(staged.fd(), staged.count(), copy)) return path + ": " + std::strerror(errno);
+    if (!copy.commit()) return path + ": " + std::strerror(copy.error());
+    return {};
+}
+
+}  // namespace
+
+int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FILE* err) {
+    const std::string shown = file == "-" ? "standard input" : file;
+    const import_run run{shown, out, err};
+    scoped_fd opened;
+    int fd = in_fd;
+    if (file != "-") {
+        opened.fd = open_regular_file(file.c_str(), O_RDONLY);
+        if (opened.fd < 0) {
+            std::fprintf(err, "ringwell: %s: %s\n", file.c_str(), file_error_reason(errno).c_str());
+            return status_failed;
+        }
+        fd = opened.fd;
+    }
+
+    // Names already in the directory, and then those earlier in the file.
+    name_set names;
+    std::string error;
+    if (access(employee_file_name, F_OK) == 0 &&
+        !read_record_blocks(
+            employee_file_name,
+            [&](const employee_record* recs, std::size_t n) {
+                for (std::size_t i = 0; i < n; ++i) names.insert(recs[i]);
+            },
+            error))
+        return run.failed(error);
+
+    bool refused = false;
+    staged_entries staged;
+    std::string stage_error;
+    std::size_t duplicates = 0;
+    std::vector<std::string> duplicates_to_say;
+    import_header header;
+    bool header_read = false;
+    employee_record rec;
+    std::string reason;
+    const csv_reader::row_handler take = [&](const csv_cells& row) {
+        if (!header_read) {
+            header_read = true;
+            if (std::string problem = header.read(row); !problem.empty()) {
+                std::fprintf(err, "%s:%s\n", shown.c_str(), problem.c_str());
+                refused = true;
+                return false;
+            }
+            if (!header.unknown_columns().empty()) {
+                std::string list;
+                for (const std::string& c : header.unknown_columns()) list += (list.empty() ? "\"" : ", \"") + c + "\"";
+                std::fprintf(err, "ringwell: %s: ignored, not known: %s\n", shown.c_str(), list.c_str());
+            }
+            return true;
+        }
+        switch (header.build(row, rec, reason)) {
+        case import_header::row_kind::empty:
+            return true;
+        case import_header::row_kind::refused:
+            std::fprintf(err, "%s:%zu: %s\n", shown.c_str(), row.line, reason.c_str());
+            refused = true;
+            return true;
+        case import_header::row_kind::entry:
+            break;
+        }
+        if (!names.insert(rec) && ++duplicates <= duplicates_said)
+            duplicates_to_say.push_back(shown + ":" + std::to_string(row.line) + ": " + display_name(rec) +
+                                        " is already in the directory (imported all the same)");
+        // Once the file is refused, its rows are only checked.
+        if (refused || !stage_error.empty()) return true;
+        if (!staged.is_open() && !staged.open(employee_file_name)) {
+            stage_error = std::string(employee_file_name) + ": " + file_error_reason(errno);
+            return true;
+        }
+        if (!staged.add(rec)) stage_error = std::string(employee_file_name) + ": " + std::strerror(errno);
+        return true;
+    };
+
+    // The file is read a piece at a time, each piece checked to be UTF-8
+    // before it is read as CSV, so that a file in another character set
+    // is named for what it is, not for a character it seems to hold.
+    std::vector<char> piece(read_piece_bytes);
+    std::string head;  // the first bytes, until the header row's end shows its separator
+    std::unique_ptr<csv_reader> reader;
+    std::string carried;  // the start of a character cut at a piece's end
+    std::string joined;
+    std::size_t line = 1;
+    bool after_cr = false;
+    bool first_piece = true;
+    // The line of the first byte that is not UTF-8, or 0; the bytes that
+    // may be the start of a character cut at the piece's end go to carried.
+    auto check_characters = [&](std::string_view bytes, bool at_end) -> std::size_t {
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            const auto byte = static_cast<unsigned char>(bytes[pos]);
+            if (byte < 0x80) {
+                if ((byte == '\n' && !after_cr) || byte == '\r') ++line;
+                after_cr = byte == '\r';
+                ++pos;
+                continue;
+            }
+            after_cr = false;
+            char32_t ch = 0;
+            const std::size_t start = pos;
+            if (decode_utf8(bytes, pos, ch)) continue;
+            if (!at_end && bytes.size() - start < 4) {
+                carried.assign(bytes.substr(start));
+                return 0;
+            }
+            return line;
+        }
+        return 0;
+    };
+    // False when the reading stopped: the text is not CSV, or the header
+    // row cannot be read.
+    auto feed = [&](std::string_view bytes) {
+        if (!reader) {
+            head.append(bytes);
+            if (csv_header_end(head) == std::string_view::npos && head.size() < longest_header_looked_at)
+                return true;
+            reader = std::make_unique<csv_reader>(csv_separator_of(head));
+            const bool fed = reader->feed(head, take);
+            head.clear();
+            head.shrink_to_fit();
+            return fed;
+        }
+        return reader->feed(bytes, take);
+    };
+    for (;;) {
+        const ssize_t got = read(fd, piece.data(), piece.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return run.failed(shown + ": " + std::strerror(errno));
+        }
+        const bool at_end = got == 0;
+        std::string_view bytes(piece.data(), static_cast<std::size_t>(got));
+        if (!carried.empty()) {
+            joined.assign(carried);
+            joined.append(bytes);
+            carried.clear();
+            bytes = joined;
+        }
+        if (first_piece && bytes.size() >= 2 &&
+            ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+            std::fprintf(err, "%s:1: UTF-16 text: save the file as UTF-8\n", shown.c_str());
+            return run.nothing_imported();
+        }
+        first_piece = false;
+        if (const std::size_t bad = check_characters(bytes, at_end); bad != 0) {
+            std::fprintf(err, "%s:%zu: not UTF-8 text: save the file as UTF-8\n", shown.c_str(), bad);
+            return run.nothing_imported();
+        }
+        if (!feed(bytes.substr(0, bytes.size() - carried.size()))) break;
+        if (at_end) {
+            if (!reader) {
+                reader = std::make_unique<csv_reader>(csv_separator_of(head));
+                if (!reader->feed(head, take)) break;
+            }
+            reader->finish(take);
+            break;
+        }
+    }
+    if (reader && !reader->ok()) {
+        std::fprintf(err, "%s:%zu: %s\n", shown.c_str(), reader->error_line(), reader->error().c_str());
+        return run.nothing_imported();
+    }
+    if (!header_read && !refused) {
+        std::fprintf(err, "%s:1: no header row\n", shown.c_str());
+        return run.nothing_imported();
+    }
+    if (refused) return run.nothing_imported();
+    if (!stage_error.empty()) return run.failed(stage_error);
+
+    const std::size_t imported = staged.count();
+    if (imported > 0) {
+        if (const std::string failure = commit_entries(staged); !failure.empty()) return run.failed(failure);
+    }
+    for (const std::string& line_said : duplicates_to_say) std::fprintf(err, "%s\n", line_said.c_str());
+    if (duplicates > duplicates_said)
+        std::fprintf(err, "%s: and %s more already in the directory (imported all the same)\n", shown.c_str(),
+                     grouped(duplicates - duplicates_said).c_str());
+    std::fprintf(out, "%zu %s imported", imported, imported == 1 ? "entry" : "entries");
+    if (duplicates > 0) std::fprintf(out, " (%zu already in the directory)", duplicates);
+    std::fprintf(out, "\n");
+    if (std::fflush(out) == 0 && !std::ferror(out)) return status_done;
+    std::fprintf(err, "ringwell: standard output: %s\n", std::strerror(errno));
+    // The entries are in the directory all the same: said, so that nobody
+    // imports the file again for a count that did not show.
+    std::fprintf(err, "ringwell: %s: %zu %s imported all the same\n", shown.c_str(), imported,
+                 imported == 1 ? "entry" : "entries");
+    return status_failed;
 }

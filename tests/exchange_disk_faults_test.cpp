@@ -93,7 +93,7 @@ TEST_F(ShellDiskFaults, AnImportOnAFullDiskIsSaidAndAppendsNothing) {
     const int status = run_on_full_disk_of(existing.size() + SIZE + SIZE / 2,
                                            {"--import", "staff.csv"}, err);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "ringwell: emplist.dat: File too large; 0 of 3 entries appended\n");
+    EXPECT_EQ(err, "ringwell: emplist.dat: File too large\nringwell: staff.csv: nothing imported\n");
     EXPECT_EQ(read_file_bytes("emplist.dat"), existing);
 }
 
@@ -107,7 +107,7 @@ TEST_F(ShellDiskFaults, AnImportOnAFailingDiskIsSaidAndAppendsNothing) {
         }
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("ringwell: emplist.dat: ") + std::strerror(error) +
-                             "; 0 of 3 entries appended\n");
+                             "\nringwell: staff.csv: nothing imported\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(read_file_bytes("emplist.dat"), existing);
     }

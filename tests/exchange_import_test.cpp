@@ -3,6 +3,11 @@
 // them, duplicates counted.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,9 +52,16 @@ TEST_F(Import, RefusesAFileWithABadRowAndAppendsNothing) {
          "staff.csv:2: the extension is longer than 9 characters\n"},
         {"a date not in its pattern", "Last Name,Date Hired\nBaker,1/2/2020\n",
          "staff.csv:2: the date hired is to be written ##/##/## (# a digit)\n"},
-        {"names longer together than the form takes",
-         "First,Last\nMaximiliano,Featherstonehau\n",
-         "staff.csv:2: the first and last name together are longer than 25 characters\n"},
+        {"a control character written as it is", "Last Name,City\nBaker,Spring\x01" "field\n",
+         "staff.csv:2: the city holds a control character\n"},
+        {"the line of a bad row after old Macintosh line ends",
+         "Last Name,Date Hired\rBaker,01/02/99\r\rCole,1/2/99\r",
+         "staff.csv:4: the date hired is to be written ##/##/## (# a digit)\n"},
+        {"the line of a misplaced quote after CR LF and CR line ends",
+         "Last Name\r\nBaker\rCole\r\nDa\"n\r",
+         "staff.csv:4: a double quote out of place\n"},
+        {"a partly filled pattern with a letter in it", "Last Name,SSN\nBaker,123-4x-    \n",
+         "staff.csv:2: the ssn is to be written ###-##-#### (# a digit)\n"},
         {"no name column", "Phone,Department\n1,SALES\n",
          "staff.csv:1: no column for the first or last name in the header row\n"},
     };
@@ -143,6 +155,149 @@ TEST_F(Import, ASemicolonHeaderIsReadWithSemicolonsWhateverStandsAroundIt) {
         EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
         EXPECT_EQ(read_file_bytes("emplist.dat"), bytes_of({entry("Baker", "Carol", "4102")})) << c.what;
     }
+}
+
+// What the directory's own CSV export writes comes back as it was stored.
+TEST_F(Import, TakesBackWhatTheExportWrites) {
+    const std::string header =
+        "Last Name,First Name,Extension,Department,Highlighted,Employee Number,Date Hired,"
+        "Date Terminated,SSN,Home Address,City,State,Zip Code,Home Phone,Marital Status,Spouse Name\r\n";
+    employee_record widest = entry("Featherstonehau", "Maximilianoxxxx", "123456789", "SALES", true);
+    set_field(widest.employee_number, "  E-123456");
+    set_field(widest.date_hired, "12/31/99");
+    set_field(widest.date_terminated, "01/  /  ");
+    set_field(widest.home_address, " 1 Long Street Name Here.");
+    set_field(widest.zip_code, "62701-1234");
+    set_field(widest.home_phone, "(217)    -0100");
+    employee_record glyphs = entry("=Sum\x01", "+\x7F" "at", "-5", "@x");
+    set_field(glyphs.city, "\x1B[2J");
+    employee_record guarded = entry("'=A", "Ann");
+    struct acceptance {
+        const char* what;
+        std::string csv;
+        employee_record stored;
+    } cases[] = {
+        {"empty patterns as the entry form stores them and as empty cells",
+         header + "Baker,Carol,,,no,,\"  /  /  \",,\"   -  -    \",,,,,\"(   )    -    \",,\r\n",
+         entry("Baker", "Carol")},
+        {"every field at its widest, a pattern partly filled, leading blanks as entered",
+         header + "Featherstonehau,Maximilianoxxxx,123456789,SALES,yes,\"  E-123456\",12/31/99,01/  /,,"
+                  "\" 1 Long Street Name Here.\",,,62701-1234,(217)    -0100,,\r\n",
+         widest},
+        {"control bytes as their glyphs, formulas behind the apostrophe that guards them",
+         header + "'=Sum☺,'+⌂at,'-5,'@x,no,,,,,,←[2J,,,,,\r\n", glyphs},
+        {"a guard before a cell that began with an apostrophe", header + "''=A,Ann,,,no,,,,,,,,,,,\r\n", guarded},
+    };
+    for (const acceptance& c : cases) {
+        std::remove("emplist.dat");
+        const shell_result r = import(c.csv);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(read_file_bytes("emplist.dat"), record_bytes(c.stored)) << c.what;
+    }
+}
+
+TEST_F(Import, ReadsTheHeadersOfAddressBooksAndSplitsAWholeName) {
+    struct acceptance {
+        const char* what;
+        std::string csv;
+        std::vector<employee_record> stored;
+    } cases[] = {
+        {"Google Contacts",
+         "Name,Given Name,Family Name,Phone 1 - Type,Phone 1 - Value,Organization 1 - Department\r\n"
+         "Carol Baker,Carol,Baker,Work,4102,SALES\r\n",
+         {entry("Baker", "Carol", "4102", "SALES")}},
+        {"Outlook", "First Name,Middle Name,Last Name,Business Phone,Department\r\nCarol,,Baker,4102,QA\r\n",
+         {entry("Baker", "Carol", "4102", "QA")}},
+        {"Thunderbird", "First Name,Last Name,Display Name,Work Phone,Department\r\nCarol,Baker,Carol Baker,4102,QA\r\n",
+         {entry("Baker", "Carol", "4102", "QA")}},
+        {"German", "Vorname;Nachname;Telefon\r\nJürgen;Groß;17\r\n", {entry("Gro\xE1", "J\x81rgen")}},
+        {"French", "Prénom,Nom\r\nÉlodie,Dupré\r\n", {entry("Dupr\x82", "\x90lodie")}},
+        {"a whole name split at its last blank",
+         "Name,Extension\r\nMary Ann  Smith-Jones,1\r\nCher,2\r\n  carol baker ,3\r\n",
+         {entry("Smith-Jones", "Mary Ann", "1"), entry("Cher", "", "2"), entry("Baker", "Carol", "3")}},
+    };
+    for (const acceptance& c : cases) {
+        std::remove("emplist.dat");
+        const shell_result r = import(c.csv);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(read_file_bytes("emplist.dat"), bytes_of(c.stored)) << c.what;
+    }
+}
+
+TEST_F(Import, CountsTheDuplicatesBeyondTheFirstTwenty) {
+    std::string csv = "Last Name,First Name\n";
+    for (int i = 0; i < 30; ++i) csv += "Baker,Carol\n";
+    const shell_result r = import(csv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "30 entries imported (29 already in the directory)\n");
+    std::string want;
+    for (int line = 3; line <= 22; ++line)
+        want += "staff.csv:" + std::to_string(line) + ": Carol Baker is already in the directory (imported all the same)\n";
+    want += "staff.csv: and 9 more already in the directory (imported all the same)\n";
+    EXPECT_EQ(r.err, want);
+}
+
+TEST_F(Import, ReadsStandardInputForADash) {
+    write_file_bytes("staff.csv", "Last Name\r\nBaker\r\nCole\r\n");
+    const int in = open("staff.csv", O_RDONLY);
+    ASSERT_GE(in, 0);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(import_csv_file("-", in, out, err), 0);
+    close(in);
+    EXPECT_EQ(read_back(out), "2 entries imported\n");
+    EXPECT_EQ(read_back(err), "");
+    EXPECT_EQ(read_file_bytes("emplist.dat"), bytes_of({entry("Baker", ""), entry("Cole", "")}));
+
+    // Refused rows are named by the line of standard input.
+    const int bad = open("staff.csv", O_RDONLY);
+    write_file_bytes("staff.csv", "Last Name\nBaker\nFeatherstonehaugh1\n");
+    out = std::tmpfile();
+    err = std::tmpfile();
+    EXPECT_EQ(import_csv_file("-", bad, out, err), 1);
+    close(bad);
+    EXPECT_EQ(read_back(out), "");
+    EXPECT_EQ(read_back(err),
+              "standard input:3: the last name is longer than 15 characters\n"
+              "ringwell: standard input: nothing imported\n");
+    EXPECT_EQ(read_file_bytes("emplist.dat"), bytes_of({entry("Baker", ""), entry("Cole", "")}));
+
+    // The command's own '-', in a child whose standard input is the file.
+    write_file_bytes("staff.csv", "Last Name\nDunn\n");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open("staff.csv", O_RDONLY);
+        if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(9);
+        _exit(run_shell({"--import", "-"}).status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file_bytes("emplist.dat"), bytes_of({entry("Baker", ""), entry("Cole", ""), entry("Dunn", "")}));
+}
+
+// The rows are read a piece at a time: a file far longer than a piece, with
+// characters and line ends cut at the pieces' edges, reads as a short one.
+TEST_F(Import, AFileOfManyPiecesReadsAsAShortOne) {
+    std::string csv = "Last Name,First Name,City\r";
+    std::vector<employee_record> want;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string last = "Müller" + std::to_string(i);
+        csv += last + ",Zoë,\"Two\r\nLines\"" + (i % 2 ? "\r\n" : "\r");
+        employee_record r = entry("M\x81ller" + std::to_string(i), "Zo\x89");
+        set_field(r.city, "Two Lines");
+        want.push_back(r);
+    }
+    csv += "Baker,Carol,\"x\"y\r\n";
+    const shell_result refused = import(csv);
+    EXPECT_EQ(refused.err, "staff.csv:40002: a double quote out of place\nringwell: staff.csv: nothing imported\n");
+    EXPECT_FALSE(file_exists("emplist.dat"));
+    csv.resize(csv.size() - std::string("Baker,Carol,\"x\"y\r\n").size());
+    const shell_result r = import(csv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file_bytes("emplist.dat"), bytes_of(want));
 }
 
 TEST_F(Import, ListsUnknownColumnsOnStderr) {

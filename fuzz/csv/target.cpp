@@ -13,11 +13,16 @@
 //   UTF-8 text) appends nothing and says so; an accepted one
 //   appends exactly the plan's entries, whole and in order, and says how
 //   many; with one disk call failing or going half way, the file holds the
-//   old entries and whole imported ones before the failure, as many as the
-//   message says; no file but the employee file and its lock is written.
+//   old entries alone and says nothing was imported; no file but the
+//   employee file and its lock is left;
+// - line ends: the same bytes with every CR LF and lone CR made an LF read
+//   as the same rows on the same lines (or fail on the same line);
+// - the formula guard: an accepted file whose cells that begin with
+//   = + - @, a tab or a CR get an apostrophe in front, as the export guards
+//   them, plans the same entries.
 //
 // The input: the content of the CSV file. Its length picks the disk call
-// that fails (none for a length divisible by 4), so that every input the
+// that fails (none for a length divisible by 8), so that every input the
 // fuzzer keeps is a real CSV file.
 #include <cstdio>
 #include <cstdlib>
@@ -110,9 +115,9 @@ const std::string& directory_before() {
     return bytes;
 }
 
-// Disk calls the fault may fall on: the read of the directory, the append
-// and what follows it (a plan beyond the last call never fires).
-constexpr std::size_t fault_choices = 4;
+// Disk calls the fault may fall on: the read of the directory, the staging,
+// the copy and its commit (a plan beyond the last call never fires).
+constexpr std::size_t fault_choices = 8;
 
 injected_fault fault_for(std::size_t size) {
     return {static_cast<unsigned>(size % fault_choices), (size / fault_choices) % 2 == 1};
@@ -133,24 +138,6 @@ struct captured_stream {
         return {text, size};
     }
 };
-
-// The K of a failure message's last line, "...; K of N entries appended",
-// or 0 when it says nothing was imported. Only the last line: the headers
-// the import ignores are named on a line before it, as written.
-std::size_t appended_in(const std::string& message) {
-    const std::size_t end = message.size() - (message.ends_with('\n') ? 1 : 0);
-    const std::size_t nl = end == 0 ? std::string::npos : message.rfind('\n', end - 1);
-    const std::size_t begin = nl == std::string::npos ? 0 : nl + 1;
-    const std::string last = message.substr(begin, end - begin);
-    const std::size_t tail = last.rfind(" entries appended");
-    const std::size_t of = tail == std::string::npos ? tail : last.rfind(" of ", tail);
-    if (of == std::string::npos || of == 0) {
-        require(last.ends_with("nothing imported"),
-                "a failed import says how many entries it appended or that it imported nothing");
-        return 0;
-    }
-    return std::strtoul(last.c_str() + last.rfind(' ', of - 1) + 1, nullptr, 10);
-}
 
 void check_whole_import(std::string_view csv, const import_plan& plan, const injected_fault& fault) {
     private_dir dir;
@@ -198,8 +185,61 @@ void check_whole_import(std::string_view csv, const import_plan& plan, const inj
     }
     require(fault.failing_call != 0, "an accepted file on a sound disk is imported");
     require(said.empty(), "a failed import says nothing on its output");
-    require(added % records_per_piece == 0, "a failed piece leaves none of its records");
-    require(appended_in(complained) == added, "a failed import says how many entries it appended");
+    require(added == 0, "a failed import appends nothing");
+    require(complained.ends_with("nothing imported\n"), "a failed import says it imported nothing");
+}
+
+// Every CR LF and lone CR as an LF.
+std::string with_lf_line_ends(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            out += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            out += bytes[i];
+        }
+    }
+    return out;
+}
+
+void check_line_ends(std::string_view bytes, const csv_document& doc) {
+    const std::string lf = with_lf_line_ends(bytes);
+    const csv_document again = parse_csv(lf, csv_separator_of(lf));
+    require(again.ok == doc.ok, "the line ends do not decide whether the text is CSV");
+    if (!doc.ok) {
+        require(again.error_line == doc.error_line, "CR, LF and CR LF each end one line");
+        return;
+    }
+    require(again.rows.size() == doc.rows.size(), "the line ends do not decide the rows");
+    for (std::size_t i = 0; i < doc.rows.size(); ++i) {
+        require(again.rows[i].line == doc.rows[i].line, "CR, LF and CR LF each end one line");
+        require(again.rows[i].cells.size() == doc.rows[i].cells.size(), "the line ends do not decide the cells");
+        for (std::size_t c = 0; c < doc.rows[i].cells.size(); ++c)
+            require(again.rows[i].cells[c] == with_lf_line_ends(doc.rows[i].cells[c]),
+                    "a line break in a cell is read as written");
+    }
+}
+
+// A cell that begins as a formula (a cell already guarded is not one: its
+// guard is taken off on import).
+bool takes_guard(std::string_view cell) {
+    if (cell.empty()) return false;
+    const char c = cell[0];
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+void check_formula_guard(const csv_document& doc, const import_plan& plan) {
+    csv_document guarded = doc;
+    for (std::size_t r = 1; r < guarded.rows.size(); ++r)
+        for (std::string& cell : guarded.rows[r].cells)
+            if (takes_guard(cell)) cell.insert(0, 1, '\'');
+    const import_plan again = plan_import(guarded);
+    require(again.problems.empty(), "a guarded file is accepted as the file is");
+    require(again.entries.size() == plan.entries.size(), "a guarded file plans as many entries");
+    for (std::size_t i = 0; i < plan.entries.size(); ++i)
+        require(std::memcmp(&again.entries[i], &plan.entries[i], sizeof plan.entries[i]) == 0,
+                "the guard is taken off every cell");
 }
 
 }  // namespace
@@ -217,6 +257,7 @@ void fuzz_csv_import(const std::uint8_t* data, std::size_t size) {
     }
     const import_plan plan = plan_import(doc);
     check_whole_import(input_bytes(data, size), plan, fault_for(size));
+    check_line_ends(bytes, doc);
     if (!doc.ok) {
         require(doc.error_line >= 1 && !doc.error.empty(), "a reading that fails says where and why");
         return;
@@ -238,4 +279,5 @@ void fuzz_csv_import(const std::uint8_t* data, std::size_t size) {
     if (!plan.problems.empty()) return;
     require(plan.lines.size() == plan.entries.size(), "a line for every entry");
     for (const employee_record& r : plan.entries) check_entry(r);
+    check_formula_guard(doc, plan);
 }
