@@ -189,9 +189,8 @@ int wait_reading_errors(pid_t pid, int error_fd, std::string& tail) {
 
 // Runs the child with the manager's signal handling for the wait; ending
 // is the ending signal that came meanwhile, or 0.
-child_result run_and_wait(const std::string& program, const std::string& argument, int& ending) {
-    child_result result;
-    if (program.empty()) return result;
+failure run_and_wait(const std::string& program, const std::string& argument, int& ending) {
+    if (program.empty()) return failure_of(failed::start, program, ENOENT);
 
     std::vector<char*> argv = {const_cast<char*>(program.c_str()),
                                const_cast<char*>(argument.c_str()), nullptr};
@@ -232,25 +231,21 @@ child_result run_and_wait(const std::string& program, const std::string& argumen
     if (error_pipe[1] >= 0) close(error_pipe[1]);
     if (rc != 0) {
         if (error_pipe[0] >= 0) close(error_pipe[0]);
-        return result;
+        return failure_of(failed::start, program, rc);
     }
 
     std::string tail;
     const int status = wait_reading_errors(pid, error_pipe[0], tail);
-    result.last_error_line = last_line(tail);
-    result.outcome = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0
-                         ? child_outcome::succeeded
-                         : child_outcome::failed;
-
     ending = ending_signal;
-    return result;
+    if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    return {failed::run, program, 0, last_line(tail)};
 }
 
 }  // namespace
 
-child_result run_child_program(const std::string& program, const std::string& argument) {
+failure run_child_program(const std::string& program, const std::string& argument) {
     int ending = 0;
-    const child_result result = run_and_wait(program, argument, ending);
+    const failure result = run_and_wait(program, argument, ending);
     // Ended by a signal meant for the manager: now that the child is gone
     // and the manager's own handling is back, the manager takes it as it
     // would have without a child (its handlers restore the terminal and end

@@ -89,14 +89,14 @@ void run_printer_program(const char* argument) {
     const std::string program =
         mgr.printer_program.empty() ? program_beside_self("scrivo") : mgr.printer_program;
     wn_suspend();
-    const child_result ran = run_child_program(program, argument);
+    const failure ran = run_child_program(program, argument);
     wn_resume();
 
     open_main_window();
-    if (ran.outcome == child_outcome::not_started) {
+    if (ran == failed::start) {
         main_window_message("Can Not Run The Printer Program.");
-    } else if (ran.outcome == child_outcome::failed) {
-        show_reason(ran.last_error_line);
+    } else if (ran == failed::run) {
+        show_reason(ran.reason);
         main_window_message("The Printer Program Failed.");
     }
 }

@@ -79,9 +79,9 @@ TEST(ManagerChildProgram, TheLastLineOnStandardErrorIsKept) {
                      "#!/bin/sh\nhead -c 200000 /dev/zero | tr '\\0' x >&2\n"
                      "printf '\\nfirst\\r\\nlast reason\\n\\n' >&2\nexit 4\n");
     chmod(program.c_str(), 0755);
-    const child_result r = run_child_program(program, "ALL");
-    EXPECT_EQ(r.outcome, child_outcome::failed);
-    EXPECT_EQ(r.last_error_line, "last reason");
+    const failure r = run_child_program(program, "ALL");
+    EXPECT_EQ(r, failed::run);
+    EXPECT_EQ(r.reason, "last reason");
 }
 
 // The manager ignores SIGXFSZ for itself; the printer starts with it at
@@ -94,9 +94,9 @@ TEST(ManagerChildProgram, ThePrinterGetsTheFileSizeSignalAtItsDefault) {
                               "[ $(( (0x$mask >> 24) & 1 )) -eq 0 ] || exit 3\n");
     chmod(program.c_str(), 0755);
     const auto before = std::signal(SIGXFSZ, SIG_IGN);
-    const child_result r = run_child_program(program, "ALL");
+    const failure r = run_child_program(program, "ALL");
     std::signal(SIGXFSZ, before);
-    EXPECT_EQ(r.outcome, child_outcome::succeeded);
+    EXPECT_EQ(r, failed::nothing);
 }
 
 }  // namespace
