@@ -13,6 +13,7 @@
 #include "printer/control_codes.h"
 #include "printer/destinations.h"
 #include "printer/layout.h"
+#include "printer/pdf_command.h"
 #include "printer/scrivo_state.h"
 #include "printer/selection.h"
 #include "printer/sorting.h"
@@ -23,6 +24,7 @@ constexpr const char* file_not_found = "\nFile not found\n";
 
 constexpr const char* usage_text =
     "Usage: scrivo ALL | DEPT\n"
+    "       scrivo --pdf FILE [--paper a4|letter] [ALL | DEPT]\n"
     "       scrivo --help | --version\n"
     "\n"
     "Prints the staff directory of \"emplist.dat\" in the current directory,\n"
@@ -30,11 +32,14 @@ constexpr const char* usage_text =
     "spooler (lp, the default destination), or to the file \"directry.prn\", which\n"
     "is replaced whole.\n"
     "\n"
-    "  ALL        every entry\n"
-    "  DEPT       only the entries whose department code is exactly DEPT (letter\n"
-    "             case counts; codes hold at most five characters)\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n"
+    "  --pdf FILE    write the directory as a PDF to FILE (- for standard\n"
+    "                output), laid out as the printout; FILE is replaced whole\n"
+    "  --paper SIZE  the PDF's paper, a4 or letter (default: the locale's)\n"
+    "  ALL           every entry\n"
+    "  DEPT          only the entries whose department code is exactly DEPT\n"
+    "                (letter case counts; codes hold at most five characters)\n"
+    "  --help        show this help\n"
+    "  --version     show the version\n"
     "\n"
     "Only the first argument is used. Exit status: 0 when the report was\n"
     "written, 1 when it was not (the reason on standard error, as\n"
@@ -141,6 +146,8 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
         return scrivo_exit_usage;
     }
     const std::string selection = argv[1];
+    if (const std::vector<std::string> args(argv + 1, argv + argc); is_pdf_command(args))
+        return run_pdf_command(args, context);
     if (selection == help_option) {
         std::fputs(usage_text, context.out);
         return output_flushed(context);

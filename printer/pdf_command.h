@@ -1,0 +1,23 @@
+// scrivo --pdf FILE [--paper a4|letter] [ALL | DEPT]
+//   The printed directory as a PDF written to FILE ("-": standard output),
+//   laid out as the printout for the settings of "printer.cfg", on the paper
+//   given or, without --paper, the locale's (LC_PAPER). FILE is replaced
+//   whole (written beside it and renamed into place; a new file is mode
+//   0600); the directory's own files are refused.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "printer/scrivo.h"
+
+// Whether the arguments (argv[1] on) ask for the PDF.
+bool is_pdf_command(const std::vector<std::string>& args);
+// Runs it; the status as scrivo_main's.
+int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& context);
+
+// Whether the path names one of the directory's own files (emplist.dat
+// directly or through a link, its lock file, printer.cfg, or the scratch
+// names their replacements are written under), which no output may take
+// the place of.
+bool is_directory_file(const std::string& path);

@@ -1,0 +1,52 @@
+#include "printer/printed_directory.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "printer/console.h"
+#include "printer/scrivo_state.h"
+#include "printer/selection.h"
+#include "printer/web_page.h"
+
+namespace {
+
+bool read_and_write(const directory_request& request, const byte_sink& write, std::string& error) {
+    scrivo.reset();
+    scrivo.settings = manager_initial_settings;
+    if (!read_settings_file(settings_file_name, scrivo.settings) && errno != ENOENT) {
+        error = std::string(settings_file_name) + ": " + reason_text(errno);
+        return false;
+    }
+    if (const failure f = select_entries(employee_file_name, request.selection, request.wait_for_lock)) {
+        const std::string why = f == failed::busy         ? std::string("another manager is changing the directory")
+                                : f.error == EINVAL && f == failed::open ? std::string(not_a_regular_file)
+                                                                         : f.why();
+        error = f.file + ": " + why;
+        return false;
+    }
+    if (request.form == directory_form::pdf) {
+        pdf_options options;
+        options.paper = request.paper;
+        options.date = request.date;
+        return write_pdf_report(options, write, error);
+    }
+    web_page_options options;
+    options.selection = request.selection;
+    options.date = request.date;
+    if (!write_web_page(options, write)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool write_printed_directory(const directory_request& request, const byte_sink& write, std::string& error) {
+    bool done = false;
+    try {
+        done = read_and_write(request, write, error);
+    } catch (const std::bad_alloc&) {
+        error = std::string(employee_file_name) + ": " + reason_text(ENOMEM);
+    }
+    scrivo.reset();
+    return done;
+}
