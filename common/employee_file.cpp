@@ -42,7 +42,7 @@ failure employee_file::failed_on_file(failed what, int err) const { return failu
 
 failure employee_file::open(employee_access access) {
     close();
-    fd_ = open_regular_file(path_.c_str(), open_flags(access), employee_file_mode);
+    fd_ = open_regular_file(path_.c_str(), open_flags(access), new_file_mode_beside(path_, employee_file_mode));
     return fd_ >= 0 ? failure{} : failed_on_file(failed::open, errno);
 }
 

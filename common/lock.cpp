@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "common/employee_file.h"
 #include "common/path.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr const char* lock_extension = ".lck";
 // never through a link. -1 with errno when it cannot.
 int open_lock_file(const std::string& path, lock_mode mode) {
     const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, lock_file_mode);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, new_file_mode_beside(path, lock_file_mode));
     if (fd < 0 && mode == lock_mode::shared && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd = open(path.c_str(), O_RDONLY | flags);
     if (fd < 0) return -1;
@@ -102,10 +103,15 @@ failure directory_lock::acquire(const std::string& data_path, lock_mode mode, co
         }
     }
     if (failed_tries > 0 && wait) wait(0);
-    if (result)
+    if (result) {
         close(fd);
-    else
+    } else {
         fd_ = fd;
+        // The copy of a Delete Marked that was killed holds the personal
+        // data of every entry: whoever next holds the lock alone removes
+        // it (no live writer uses the name without the lock).
+        if (mode == lock_mode::exclusive) unlink(employee_scratch_path_for(data_path).c_str());
+    }
     return result;
 }
 

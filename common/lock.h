@@ -10,7 +10,11 @@
 // The lock belongs to the open file and ends when it is closed, so it
 // never outlives its process, whatever ends it.
 //
-// The lock file is created 0600 (umask on top), never through a link
+// Whoever takes the lock exclusively removes the scratch copy a killed
+// Delete Marked left beside the data file ("emplist.tmp").
+//
+// The lock file is created 0600 (0660 in a directory set up for a group:
+// common/path.h; umask on top), never through a link
 // (O_NOFOLLOW), and only a regular file is taken. It holds no data and is
 // never removed: removing it would let two programs lock two files.
 #pragma once

@@ -66,3 +66,19 @@ std::string beside_data_file(const std::string& data_path, const std::string& ex
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     return sibling_path(target, name + extension);
 }
+
+mode_t new_file_mode_beside(const std::string& path, mode_t private_mode) {
+    struct stat dir {};
+    if (stat(directory_of(path).c_str(), &dir) != 0) return private_mode;
+    const bool group_directory = (dir.st_mode & S_ISGID) != 0 && (dir.st_mode & S_IWGRP) != 0;
+    return group_directory ? private_mode | ((private_mode & 0700) >> 3) : private_mode;
+}
+
+bool link_may_be_followed(const std::string& path, const struct stat& link) {
+    const uid_t user = geteuid();
+    if (link.st_uid == user) return true;
+    struct stat dir {};
+    if (stat(directory_of(path).c_str(), &dir) == 0 && link.st_uid == dir.st_uid) return true;
+    errno = EPERM;
+    return false;
+}

@@ -1,6 +1,9 @@
 // Names of files beside a data file.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <string>
 
 // The directory part of a path, "." for a bare name and "/" for the root.
@@ -21,3 +24,18 @@ bool final_target(const std::string& path, std::string& target);
 // the file it leads to) made of the target's name without its extension
 // and the extension given: "emplist.dat" with ".lck" is "emplist.lck".
 std::string beside_data_file(const std::string& data_path, const std::string& extension);
+
+// The mode to create a new file of the given private mode with in path's
+// directory: in a directory set up for a group (set-group-ID, so that new
+// files take its group, and group-writable) the group gets what the owner
+// has, 0600 becoming 0660; elsewhere the mode itself. The umask applies on
+// top either way.
+mode_t new_file_mode_beside(const std::string& path, mode_t private_mode);
+
+// Whether a link at path, which lstat described as link, may be followed:
+// only one that belongs to the process's user or to the owner of the
+// directory it stands in, the rule the kernel applies in sticky
+// directories, so that no colleague with write access to a shared
+// directory can turn the programs on another user's files. EPERM in errno
+// when not.
+bool link_may_be_followed(const std::string& path, const struct stat& link);

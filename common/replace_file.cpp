@@ -38,53 +38,83 @@ int create_scratch(const std::string& path, mode_t mode) {
 
 }  // namespace
 
-bool file_replacement::fail() {
-    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+bool file_replacement::fail(replacement_step step) {
+    if (error_ == 0) {
+        error_ = errno != 0 ? errno : EIO;
+        failed_step_ = step;
+    }
     return false;
 }
+
+namespace {
+
+// Whether a rename over the file in its directory would be refused by the
+// sticky-directory rule: the file is neither the process's user's nor the
+// directory's owner's (root may replace any).
+bool sticky_refuses(const std::string& path, const struct stat& file) {
+    const uid_t user = geteuid();
+    if (user == 0 || file.st_uid == user) return false;
+    struct stat dir {};
+    if (stat(directory_of(path).c_str(), &dir) != 0) return false;
+    return (dir.st_mode & S_ISVTX) != 0 && dir.st_uid != user;
+}
+
+// Why an existing file in the target's place may not be replaced, as an
+// errno; 0 when it may. link: a link that replace_link replaces itself.
+int refusal(const std::string& path, const struct stat& st, link_rule links) {
+    const bool link = S_ISLNK(st.st_mode);
+    if (link) return 0;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    // A file the process may not write is not its to replace, though
+    // the directory would let the rename through.
+    if (!may_write(path)) return errno != 0 ? errno : EACCES;
+    if (links == link_rule::replace_target && st.st_nlink > 1) return EMLINK;
+    if (sticky_refuses(path, st)) return EPERM;
+    return 0;
+}
+
+}  // namespace
 
 bool file_replacement::begin(const std::string& target_path, const replacement_options& options) {
     abandon();
     error_ = 0;
     write_failed_ = false;
+    failed_step_ = replacement_step::none;
     scratch_.clear();
     if (options.links == link_rule::replace_target) {
-        if (!final_target(target_path, target_)) return fail();
+        if (!final_target(target_path, target_)) return fail(replacement_step::target);
     } else {
         target_ = target_path;
     }
 
     struct stat st {};
     if (lstat(target_.c_str(), &st) == 0) {
-        const bool link = S_ISLNK(st.st_mode);  // only with replace_link: replaced itself
-        if (!link && !S_ISREG(st.st_mode)) {
-            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            return fail();
+        if (const int err = refusal(target_, st, options.links)) {
+            errno = err;
+            return fail(replacement_step::target);
         }
-        // A file the process may not write is not its to replace, though
-        // the directory would let the rename through.
-        if (!link && !may_write(target_)) return fail();
     } else if (errno != ENOENT) {
-        return fail();
+        return fail(replacement_step::target);
     }
+    const mode_t new_mode = new_file_mode_beside(target_, options.new_file_mode);
 
     if (options.scratch_name) {
         scratch_ = sibling_path(target_, options.scratch_name);
         // Left by a run that was killed (the caller holds the lock, so no
         // live writer owns it). unlink removes a planted link itself, never
         // its target.
-        if (unlink(scratch_.c_str()) != 0 && errno != ENOENT) return fail();
-        fd_ = create_scratch(scratch_, options.new_file_mode);
+        if (unlink(scratch_.c_str()) != 0 && errno != ENOENT) return fail(replacement_step::scratch);
+        fd_ = create_scratch(scratch_, new_mode);
     } else {
         for (int n = 0; n < unique_name_tries && fd_ < 0; ++n) {
             scratch_ = target_ + "." + std::to_string(getpid()) + "-" + std::to_string(n);
-            fd_ = create_scratch(scratch_, options.new_file_mode);
+            fd_ = create_scratch(scratch_, new_mode);
             if (fd_ < 0 && errno != EEXIST) break;
         }
     }
     if (fd_ < 0) {
         scratch_.clear();
-        return fail();
+        return fail(replacement_step::scratch);
     }
     durable_ = options.durable;
     buffer_.reserve(replacement_buffer_size);
@@ -104,14 +134,14 @@ bool file_replacement::write(const void* data, std::size_t n) {
     if (buffer_.size() + n > replacement_buffer_size || n >= direct_write_size) {
         if (!flush()) {
             write_failed_ = true;
-            return fail();
+            return fail(replacement_step::write);
         }
         if (n >= direct_write_size) {
             // A large piece goes out directly: copying it into the buffer
             // first would only cost time.
             if (!write_all(fd_, p, n)) {
                 write_failed_ = true;
-                return fail();
+                return fail(replacement_step::write);
             }
             return true;
         }
@@ -122,7 +152,8 @@ bool file_replacement::write(const void* data, std::size_t n) {
 
 bool file_replacement::commit() {
     if (fd_ < 0) return false;
-    bool ok = !write_failed_ && (flush() || fail());
+    constexpr replacement_step w = replacement_step::write;
+    bool ok = !write_failed_ && (flush() || fail(w));
     struct stat old {};
     // lstat: a link in the target's place (replace_link) is replaced by a
     // file of the process's own, which takes nothing of what the link
@@ -131,16 +162,16 @@ bool file_replacement::commit() {
         // The group first: a change of group may clear the set-ID bits
         // that the mode then puts back. A group the process may not give
         // is left as the directory made it.
-        if (fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) ok = fail();
-        if (ok && fchmod(fd_, old.st_mode & 07777) != 0) ok = fail();
+        if (fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) ok = fail(w);
+        if (ok && fchmod(fd_, old.st_mode & 07777) != 0) ok = fail(w);
     }
     // The data and the size that reads it back reach the disk; the times
     // the file was changed need not (fdatasync: as safe for the rename
     // that follows, and cheaper than fsync).
-    if (ok && durable_ && file_io.fdatasync(fd_) != 0) ok = fail();
-    if (close(fd_) != 0 && ok) ok = fail();
+    if (ok && durable_ && file_io.fdatasync(fd_) != 0) ok = fail(w);
+    if (close(fd_) != 0 && ok) ok = fail(w);
     fd_ = -1;
-    if (ok && std::rename(scratch_.c_str(), target_.c_str()) != 0) ok = fail();
+    if (ok && std::rename(scratch_.c_str(), target_.c_str()) != 0) ok = fail(replacement_step::rename);
     if (!ok) {
         unlink(scratch_.c_str());
         scratch_.clear();
@@ -161,10 +192,11 @@ void file_replacement::abandon() {
 }
 
 bool replace_file_contents(const std::string& target_path, const void* data, std::size_t n,
-                           const replacement_options& options, int* error) {
+                           const replacement_options& options, int* error, replacement_step* step) {
     file_replacement r;
     const bool ok = r.begin(target_path, options) && r.write(data, n) && r.commit();
     if (error) *error = ok ? 0 : r.error();
+    if (step) *step = ok ? replacement_step::none : r.failed_step();
     return ok;
 }
 
@@ -181,9 +213,14 @@ bool replacement_possible(const std::string& target_path, link_rule links, int* 
         ok = false;
     }
     if (ok && access(dir.c_str(), W_OK | X_OK) != 0) ok = false;
-    // A file that is there must be the process's to write (see begin()).
+    // A file that is there must be the process's to replace (see begin()).
     struct stat file {};
-    if (ok && lstat(target.c_str(), &file) == 0 && S_ISREG(file.st_mode) && !may_write(target)) ok = false;
+    if (ok && lstat(target.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+        if (const int err = refusal(target, file, links)) {
+            errno = err;
+            ok = false;
+        }
+    }
     if (error) *error = ok ? 0 : errno;
     return ok;
 }

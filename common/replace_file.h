@@ -23,6 +23,15 @@
 // - A file the process may not write is refused (EACCES), though the
 //   directory would let the rename through: the copy would be the
 //   process's own, in the owner's place.
+// - A data file (link_rule::replace_target) with more than one hard link
+//   is refused (EMLINK): the rename would give only this name the new
+//   bytes and leave the others on the old file, splitting it in two.
+// - In a sticky directory a file that belongs neither to the process's
+//   user nor to the directory's owner is refused (EPERM) before anything
+//   is written: the kernel would refuse the rename over it.
+// - A new file is made 0600 unless told otherwise, and in a directory set
+//   up for a group (set-group-ID and group-writable) with the group given
+//   what the owner has: 0660 (common/path.h); the umask applies on top.
 //
 // Scratch names. A fixed name ("emplist.tmp", "printer.cfg.new") must be
 // used only while holding the directory lock (common/lock.h) exclusively
@@ -52,6 +61,13 @@
 #include <vector>
 
 enum class link_rule { replace_target, replace_link };
+
+// The step of a replacement that failed, so that a message can say what
+// went wrong: the file in place may not be replaced (target), the scratch
+// file cannot be made (scratch), the new bytes cannot be written out
+// (write: a full disk, a file-size limit, a failing disk), or the rename
+// was refused (rename).
+enum class replacement_step { none, target, scratch, write, rename };
 
 // Writes are gathered into pieces of this size: a few system calls for
 // even the largest file instead of one per record.
@@ -97,18 +113,20 @@ public:
     void abandon();
 
     bool active() const { return fd_ >= 0; }
-    // The errno of the first step that failed.
+    // The errno of the first step that failed, and that step.
     int error() const { return error_; }
+    replacement_step failed_step() const { return failed_step_; }
     // The file renamed over (the final target of a followed link).
     const std::string& target_path() const { return target_; }
     const std::string& scratch_path() const { return scratch_; }
 
 private:
-    bool fail();
+    bool fail(replacement_step step);
     bool flush();
 
     int fd_ = -1;
     int error_ = 0;
+    replacement_step failed_step_ = replacement_step::none;
     bool write_failed_ = false;
     bool durable_ = true;
     std::string target_;
@@ -124,6 +142,8 @@ private:
 bool replacement_possible(const std::string& target_path, link_rule links = link_rule::replace_target,
                           int* error = nullptr);
 
-// begin(), one write and commit() in one step, for a small file.
+// begin(), one write and commit() in one step, for a small file; *step,
+// when given, says which step failed (none when it succeeded).
 bool replace_file_contents(const std::string& target_path, const void* data, std::size_t n,
-                           const replacement_options& options = {}, int* error = nullptr);
+                           const replacement_options& options = {}, int* error = nullptr,
+                           replacement_step* step = nullptr);

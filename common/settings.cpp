@@ -105,9 +105,9 @@ bool read_settings_file(const char* path, printer_settings& s) {
     return true;
 }
 
-bool write_settings_file(const char* path, const printer_settings& s) {
+bool write_settings_file(const char* path, const printer_settings& s, replacement_step* step, int* error) {
     replacement_options options;
     options.scratch_name = settings_scratch_name;
     const std::string text = format_settings(s);
-    return replace_file_contents(path, text.data(), text.size(), options);
+    return replace_file_contents(path, text.data(), text.size(), options, error, step);
 }

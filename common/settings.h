@@ -52,4 +52,7 @@ constexpr const char* settings_scratch_name = "printer.cfg.new";
 // so that it is never left empty or half-written and keeps its mode and
 // group; when any step fails the old file stays as it was. The scratch
 // name (settings_scratch_name) is fixed: hold the directory lock.
-bool write_settings_file(const char* path, const printer_settings& s);
+// *step and *error, when given, say which step failed and why
+// (common/replace_file.h).
+bool write_settings_file(const char* path, const printer_settings& s, replacement_step* step = nullptr,
+                         int* error = nullptr);

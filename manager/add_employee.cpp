@@ -38,7 +38,7 @@ bool entry_to_be_saved() {
 }
 
 void report_append_result(const failure& r) {
-    if (r == failed::open)
+    if (real_cause(r) == failed::open)
         main_window_message(cannot_open_for_append);
     else
         report_file_failure(r);

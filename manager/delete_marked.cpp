@@ -1,8 +1,12 @@
 // Delete Marked: the employee file copied without its marked records, and
 // the copy put in the file's place.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "common/employee_file.h"
+#include "common/path.h"
 #include "common/replace_file.h"
 #include "manager/state.h"
 
@@ -18,6 +22,27 @@ bool delete_confirmed() {
         if (answer == 'Y') return true;
         if (answer == 'N') return false;
     }
+}
+
+// What stopped the replacement before anything was written or at its
+// rename, by its cause.
+const char* replacement_failure_message(const file_replacement& r) {
+    switch (r.failed_step()) {
+    case replacement_step::target:
+        if (r.error() == EMLINK) return "EMPLIST.DAT Is Hard-Linked: Nothing Changed.";
+        if (r.error() == EPERM) return cannot_replace_employee_file;
+        return cannot_open_employee_file;
+    case replacement_step::rename: return cannot_replace_employee_file;
+    default: return cannot_create_scratch_message;
+    }
+}
+
+// The count after the progress text, a key, and the window closed.
+void show_deleted_count(wn_window* w, int deleted) {
+    wn_printf(w, "%d Records Deleted.", deleted);
+    wn_titlepos(w, " HIT ANY KEY TO CONTINUE ", WN_TITLE_BOTTOM);
+    wn_getkey();
+    wn_close(w);
 }
 
 }  // namespace
@@ -39,7 +64,14 @@ void delete_marked() {
     employee_file in(mgr.emp_path, manager_lock_wait());
     if (const failure locked = in.lock(lock_mode::exclusive)) {
         wn_close(w);
-        main_window_message(locked == failed::busy ? directory_busy_message : cannot_lock_message);
+        // Where the file could not be replaced anyway, that is the cause
+        // to name, not the lock file that could not be made.
+        const std::string dir = directory_of(employee_scratch_path_for(mgr.emp_path));
+        const bool replaceable = employee_file_writable() && access(dir.c_str(), W_OK) == 0;
+        main_window_message(locked == failed::busy ? directory_busy_message
+                            : !employee_file_writable() ? cannot_open_employee_file
+                            : !replaceable              ? cannot_create_scratch_message
+                                                        : cannot_lock_message);
         return;
     }
     // Opened for writing too, though only read: a file the user may not
@@ -51,12 +83,28 @@ void delete_marked() {
         main_window_message(cannot_open_employee_file);
         return;
     }
+    // A file with no marked record is left as it is: replacing it by an
+    // equal copy would only make every colleague's open Edit refused as
+    // changed meanwhile. The search stops at the first marked record.
+    bool any_marked = false;
+    const failure searched = in.read_pieces([&](employee_record* recs, std::size_t n) {
+        mgr.current_record = recs[n - 1];
+        for (std::size_t i = 0; i < n && !any_marked; ++i) any_marked = recs[i].delete_mark != 0;
+        return !any_marked;
+    });
+    if (!searched && !any_marked) {
+        in.close();
+        in.unlock();
+        wn_puts(w, 1, 3, "Deleting Marked Records...");
+        show_deleted_count(w, 0);
+        return;
+    }
     file_replacement out;
     if (in.begin_replacement(out)) {
         in.close();
         in.unlock();
         wn_close(w);
-        main_window_message(cannot_create_scratch_message);
+        main_window_message(replacement_failure_message(out));
         return;
     }
     wn_puts(w, 1, 3, "Deleting Marked Records...");
@@ -89,12 +137,10 @@ void delete_marked() {
     in.unlock();
     if (!replaced) {
         wn_close(w);
-        main_window_message("Delete Failed: EMPLIST.DAT Unchanged.");
+        main_window_message(out.failed_step() == replacement_step::rename ? replacement_failure_message(out)
+                                                                          : "Delete Failed: EMPLIST.DAT Unchanged.");
         return;
     }
 
-    wn_printf(w, "%d Records Deleted.", deleted);
-    wn_titlepos(w, " HIT ANY KEY TO CONTINUE ", WN_TITLE_BOTTOM);
-    wn_getkey();
-    wn_close(w);
+    show_deleted_count(w, deleted);
 }

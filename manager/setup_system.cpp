@@ -161,22 +161,29 @@ char ask_pad_char(const char* title, int row) {
     return static_cast<char>(wn_key_char(key));
 }
 
-void setup_system() {
-    // The file as it is now, not as it was at start-up: another manager may
-    // have changed it since. One that is there but cannot be read is never
-    // replaced (its values would be lost unseen).
-    if (!read_settings_file(settings_file_name, mgr.settings) && errno != ENOENT) {
-        main_window_message(cannot_read_settings_message);
-        return;
-    }
-    if (!replacement_possible(settings_file_name)) {
-        main_window_message(cannot_open_message);
-        return;
-    }
+namespace {
+
+// Why the settings file cannot be replaced, by its cause (errno of the
+// check or step that refused).
+const char* cannot_replace_message(replacement_step step, int error) {
+    if (error == EMLINK) return "PRINTER.CFG Is Hard-Linked: Nothing Changed.";
+    if (step == replacement_step::rename || error == EPERM) return "Can Not Replace PRINTER.CFG File.";
+    if (step == replacement_step::write) return "Can Not Write PRINTER.CFG File.";
+    if (step == replacement_step::scratch) return "Can Not Create PRINTER.CFG.NEW File.";
+    return cannot_open_message;
+}
+
+// Shown on the settings window's bottom frame after a QUIT that found the
+// directory busy: the settings on the screen are still to be saved.
+constexpr const char* not_saved_notice = " NOT SAVED: QUIT TO RETRY ";
+
+// The screen until QUIT; notice, when given, stands on its bottom frame.
+void run_setup_screen(const char* notice) {
     const manager_attributes& a = mgr.attrs;
     wn_window* w = must_create(WN_STYLE_SHADOW, 6, 47, 28, 12, a.window_attr, a.border_attr, 2);
     wn_center(w, "System Settings", 0);
     wn_puts(w, 2, 0, " Printer:");
+    if (notice) wn_titleposa(w, notice, a.alert_attr, WN_TITLE_BOTTOM);
 
     for (;;) {
         refresh_summary(w);
@@ -205,8 +212,14 @@ void setup_system() {
         }
         apply_condensed_rule();
     }
-
     wn_close(w);
+}
+
+enum class save_outcome { saved, busy, failed };
+
+// The settings written under the directory's lock; a failure other than a
+// busy directory is said here.
+save_outcome save_settings() {
     // The new file is made only now, under the directory's lock: the
     // scratch name is shared by every manager. The lock is that of the
     // directory the new file is made in, beside the settings' final target,
@@ -217,11 +230,43 @@ void setup_system() {
     const std::string guarded = sibling_path(settings_target, base_name(employee_file_path));
     directory_lock lock;
     if (const failure locked = lock.acquire(guarded, lock_mode::exclusive, manager_lock_wait())) {
-        main_window_message(locked == failed::busy ? directory_busy_message : cannot_lock_message);
-        return;
+        if (locked == failed::busy) return save_outcome::busy;
+        main_window_message(cannot_lock_message);
+        return save_outcome::failed;
     }
-    const bool written = write_settings_file(settings_file_name, mgr.settings);
+    replacement_step step = replacement_step::none;
+    int error = 0;
+    const bool written = write_settings_file(settings_file_name, mgr.settings, &step, &error);
     // Given back before the message waits for its key.
     lock.release();
-    if (!written) main_window_message(cannot_open_message);
+    if (written) return save_outcome::saved;
+    main_window_message(cannot_replace_message(step, error));
+    return save_outcome::failed;
+}
+
+}  // namespace
+
+void setup_system() {
+    // The file as it is now, not as it was at start-up: another manager may
+    // have changed it since. One that is there but cannot be read is never
+    // replaced (its values would be lost unseen).
+    if (!read_settings_file(settings_file_name, mgr.settings) && errno != ENOENT) {
+        main_window_message(cannot_read_settings_message);
+        return;
+    }
+    int error = 0;
+    if (!replacement_possible(settings_file_name, link_rule::replace_target, &error)) {
+        main_window_message(cannot_replace_message(replacement_step::target, error));
+        return;
+    }
+    // A QUIT that finds the directory busy saves nothing and says so; the
+    // screen then comes back with the settings as the user left them, so
+    // that the next QUIT tries again.
+    const char* notice = nullptr;
+    for (;;) {
+        run_setup_screen(notice);
+        if (save_settings() != save_outcome::busy) return;
+        main_window_message(directory_busy_message);
+        notice = not_saved_notice;
+    }
 }

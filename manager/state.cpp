@@ -1,5 +1,7 @@
 #include "manager/state.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 manager_state mgr;
@@ -44,8 +46,14 @@ lock_wait manager_lock_wait() {
     };
 }
 
+bool employee_file_writable() { return access(mgr.emp_path, W_OK) == 0; }
+
+failed real_cause(const failure& r) {
+    return r == failed::lock && !employee_file_writable() ? failed::open : r.what;
+}
+
 void report_file_failure(const failure& r) {
-    switch (r.what) {
+    switch (real_cause(r)) {
     case failed::nothing: return;
     case failed::open: main_window_message(cannot_open_employee_file); return;
     case failed::busy: main_window_message(directory_busy_message); return;

@@ -109,6 +109,9 @@ constexpr const char* cannot_create_scratch_message = "Can Create Temporary Data
 constexpr const char* lock_waiting_message = "Another manager is changing the directory; waiting...";
 constexpr const char* directory_busy_message = "Directory Busy: Nothing Changed.";
 constexpr const char* cannot_lock_message = "Can Not Lock EMPLIST.DAT File.";
+// A replacement the directory refuses: a sticky directory where the file
+// is a colleague's.
+constexpr const char* cannot_replace_employee_file = "Can Not Replace EMPLIST.DAT File.";
 constexpr const char* read_failed_message = "Can Not Read EMPLIST.DAT File.";
 constexpr const char* write_failed_message = "Can Not Write EMPLIST.DAT File.";
 constexpr const char* changed_meanwhile_message = "Entry Changed By Another User: Not Saved.";
@@ -119,6 +122,12 @@ lock_wait manager_lock_wait();
 // The message for a file operation that did not succeed, on main_window
 // as main_window_message shows it; nothing when nothing failed.
 void report_file_failure(const failure& r);
+// Whether the user may write "emplist.dat" (false also when it is missing).
+bool employee_file_writable();
+// A lock that could not be taken where the file itself may not be written
+// (or is missing) is reported as the file's failure, its real cause: what
+// failed, with a failed lock taken for a failed open then.
+failed real_cause(const failure& r);
 
 // The key's character upper-cased (0 for keys without one).
 int upper_key_char(int key);

@@ -78,6 +78,39 @@ TEST(DirectoryLock, TheLockFileIsPrivateAndBesideTheDataFile) {
     EXPECT_EQ(lock_path_for("sub/emplist.dat"), "sub/emplist.lck");
 }
 
+TEST(DirectoryLock, TheLockFileInAGroupDirectoryIsTheGroups) {
+    temp_work_dir dir;
+    ASSERT_EQ(mkdir("shared", 0700), 0);
+    ASSERT_EQ(chmod("shared", 02770), 0);
+    const mode_t old = umask(002);
+    directory_lock l;
+    EXPECT_EQ(l.acquire("shared/emplist.dat", lock_mode::shared), failed::nothing);
+    umask(old);
+    EXPECT_EQ(mode_of("shared/emplist.lck"), 0660u);
+}
+
+// The copy a killed Delete Marked left ("emplist.tmp", every entry's
+// personal data) goes with the next exclusive lock, whoever takes it; a
+// reader leaves it (a writer may be making it).
+TEST(DirectoryLock, TheExclusiveLockRemovesAKilledCopy) {
+    temp_work_dir dir;
+    write_file_bytes("emplist.tmp", "personal data");
+    directory_lock l;
+    ASSERT_EQ(l.acquire("emplist.dat", lock_mode::shared), failed::nothing);
+    l.release();
+    EXPECT_TRUE(file_exists("emplist.tmp"));
+    ASSERT_EQ(l.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+    l.release();
+    // Named after the data file's final target, as the copy is.
+    ASSERT_EQ(mkdir("office", 0700), 0);
+    write_file_bytes("office/staff.dat", "");
+    write_file_bytes("office/staff.tmp", "personal data");
+    ASSERT_EQ(symlink("office/staff.dat", "linked.dat"), 0);
+    ASSERT_EQ(l.acquire("linked.dat", lock_mode::exclusive), failed::nothing);
+    EXPECT_FALSE(file_exists("office/staff.tmp"));
+}
+
 TEST(DirectoryLock, ALinkedDataFileIsLockedBesideItsTarget) {
     temp_work_dir dir;
     ASSERT_EQ(mkdir("shared", 0700), 0);

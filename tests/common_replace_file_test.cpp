@@ -120,6 +120,72 @@ TEST(FileReplacement, TheNewFileKeepsTheOldOnesGroupWhereItMay) {
     EXPECT_EQ(mode_of("emplist.dat"), 02660u);
 }
 
+// In a directory set up for a group (set-group-ID and group-writable) a new
+// file is the group's to share: 0660 less the umask; elsewhere 0600.
+TEST(FileReplacement, ANewFileInAGroupDirectoryIsTheGroups) {
+    struct {
+        mode_t directory;
+        mode_t mask;
+        mode_t expected;
+    } cases[] = {
+        {02770, 000, 0660}, {02770, 002, 0660}, {02770, 022, 0640}, {02750, 000, 0600},
+        {00770, 000, 0600}, {02700, 000, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.directory) + " " + std::to_string(c.mask));
+        temp_work_dir dir;
+        ASSERT_EQ(mkdir("shared", 0700), 0);
+        ASSERT_EQ(chmod("shared", c.directory), 0);
+        const mode_t old = umask(c.mask);
+        const bool ok = replace_file_contents("shared/printer.cfg", "x", 1, fixed_scratch("printer.cfg.new"));
+        umask(old);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(mode_of("shared/printer.cfg"), c.expected) << std::oct << mode_of("shared/printer.cfg");
+    }
+}
+
+// A data file with a second name is refused whole: renaming a copy over
+// one name would leave the other on the old bytes, the file split in two.
+TEST(FileReplacement, AHardLinkedDataFileIsRefusedNotSplit) {
+    temp_work_dir dir;
+    write_file_bytes("emplist.dat", "old");
+    ASSERT_EQ(link("emplist.dat", "backup.dat"), 0);
+    file_replacement r;
+    EXPECT_FALSE(r.begin("emplist.dat", fixed_scratch("emplist.tmp")));
+    EXPECT_EQ(r.error(), EMLINK);
+    EXPECT_EQ(r.failed_step(), replacement_step::target);
+    int error = 0;
+    EXPECT_FALSE(replacement_possible("emplist.dat", link_rule::replace_target, &error));
+    EXPECT_EQ(error, EMLINK);
+    EXPECT_EQ(read_file_bytes("emplist.dat"), "old");
+    EXPECT_EQ(stat_of("emplist.dat").st_ino, stat_of("backup.dat").st_ino);
+    EXPECT_EQ(entries_in("."), 2);
+    // A report the program writes from scratch replaces its own name only.
+    replacement_options report;
+    report.links = link_rule::replace_link;
+    EXPECT_TRUE(replace_file_contents("emplist.dat", "new", 3, report));
+    EXPECT_EQ(read_file_bytes("backup.dat"), "old");
+}
+
+// Each failure says which step it was, for the message that names it.
+TEST(FileReplacement, AFailureSaysItsStep) {
+    temp_work_dir dir;
+    write_file_bytes("printer.cfg", "old");
+    replacement_step step = replacement_step::none;
+    {
+        failing_disk disk(failing_disk::fails::writes, 0);
+        EXPECT_FALSE(replace_file_contents("printer.cfg", "new", 3, fixed_scratch("printer.cfg.new"), nullptr, &step));
+    }
+    EXPECT_EQ(step, replacement_step::write);
+    std::filesystem::create_directory("printer.cfg.new");
+    write_file_bytes("printer.cfg.new/keep", "k");
+    EXPECT_FALSE(replace_file_contents("printer.cfg", "new", 3, fixed_scratch("printer.cfg.new"), nullptr, &step));
+    EXPECT_EQ(step, replacement_step::scratch);
+    EXPECT_TRUE(replace_file_contents("printer.cfg", "new", 3, {}, nullptr, &step));
+    EXPECT_EQ(step, replacement_step::none);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), "new");
+}
+
 // A person who may read the file but not write it cannot replace it
 // either, though the directory lets them create files: the replacement
 // would give them the file, and its bytes, behind its owner's back.

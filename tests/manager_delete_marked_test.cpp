@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/case_names.h"
+#include "tests/support/child_process.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/kill_points.h"
@@ -158,6 +159,39 @@ TEST_F(DeleteMarked, NoMarkedRecordGivesACountOfZeroAndTheSameRecords) {
     EXPECT_TRUE(shows(script.waits[1], 4, 8, "|║   Deleting Marked Records...0 Records Deleted.   ║|"));
 }
 
+// With nothing to delete the file stays the very file it was, so that a
+// colleague's Edit opened before it is still written back.
+TEST_F(DeleteMarked, NoMarkedRecordLeavesTheFileItselfAndAnOpenEditSaves) {
+    const std::string before = stored('a', 0) + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    struct stat old {};
+    ASSERT_EQ(stat("emplist.dat", &old), 0);
+    employee_record rec{};
+    long long index = -1;
+    bool deleted_meanwhile = false;
+    const failure edit = scan_employee_file(
+        "emplist.dat", rec, index,
+        [&] {
+            if (index != 1) return scan_action::keep;
+            script.keys({'Y', 'x'});
+            delete_marked();
+            deleted_meanwhile = true;
+            rec.phone_ext[0] = '7';
+            rec.phone_ext[1] = '\0';
+            return scan_action::rewrite;
+        },
+        scan_locking::checked_records, no_lock_wait);
+    ASSERT_TRUE(deleted_meanwhile);
+    EXPECT_FALSE(edit) << edit.why();
+    EXPECT_TRUE(shows(script.waits[1], 4, 8, "|║   Deleting Marked Records...0 Records Deleted.   ║|"));
+    struct stat now {};
+    ASSERT_EQ(stat("emplist.dat", &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+    EXPECT_EQ(file().substr(0, SIZE), stored('a', 0));
+    EXPECT_EQ(file().substr(SIZE + 32, 2), std::string("7\0", 2));
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
 TEST_F(DeleteMarked, AnEmptyFileStaysEmpty) {
     write_file_bytes("emplist.dat", "");
     script.keys({'Y', 'x'});
@@ -263,6 +297,54 @@ TEST_F(DeleteMarked, AFileThatMayNotBeWrittenIsNotReplaced) {
     EXPECT_EQ(now.st_ino, owner.st_ino);
     EXPECT_EQ(now.st_uid, owner.st_uid);
     EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+// A second name for the file (a hard link someone made as a backup) is
+// never split from it: the replacement is refused and said.
+TEST_F(DeleteMarked, AHardLinkedFileIsNotSplit) {
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    ASSERT_EQ(link("emplist.dat", "backup.dat"), 0);
+    ASSERT_NO_FATAL_FAILURE(expect_failure_message("EMPLIST.DAT Is Hard-Linked: Nothing Changed."));
+    EXPECT_EQ(file(), before);
+    struct stat a {}, b {};
+    ASSERT_EQ(stat("emplist.dat", &a), 0);
+    ASSERT_EQ(stat("backup.dat", &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+// A colleague in a directory the user may not write, whose files they may
+// only read: the message names the file, which could not be changed
+// anyway, not the lock file that could not be made; where only the
+// directory refuses, the copy that could not be made.
+TEST_F(DeleteMarked, InADirectoryThatMayNotBeWrittenTheMessageNamesTheRealCause) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user is needed";
+    struct {
+        const char* name;
+        mode_t file_mode;
+        const char* shown;
+    } cases[] = {
+        {"file read-only", 0644, "Can Not Open EMPLIST.DAT File."},
+        {"file writable", 0666, "Can Create Temporary Data File."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = stored('a', '*') + stored('b', 0);
+        write_file_bytes("emplist.dat", before);
+        ASSERT_EQ(chmod("emplist.dat", c.file_mode), 0);
+        ASSERT_EQ(chmod(".", 0755), 0);
+        script.waits.clear();
+        const int shown = child_process::run(
+            [] { return setgid(reader_only::other_group) == 0 && setuid(reader_only::other_user) == 0; },
+            [&] {
+                script.keys({'Y', 'x'});
+                delete_marked();
+                return shows_message(script.waits.back(), c.shown) ? 0 : 1;
+            });
+        EXPECT_EQ(shown, 0);
+        EXPECT_EQ(file(), before);
+    }
 }
 
 TEST_F(DeleteMarked, ALeftoverScratchFileIsReplacedByTheNewCopy) {

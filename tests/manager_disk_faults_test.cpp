@@ -104,7 +104,7 @@ TEST_F(ManagerDiskFaults, SetupOnAFullDiskSaysSoAndKeepsTheOldSettings) {
     // cannot take a byte.
     const int status = run_on_full_disk(0, [this] {
         setup_system();
-        return last_message_is("Can Not Open PRINTER.CFG File.") ? 0 : 1;
+        return last_message_is("Can Not Write PRINTER.CFG File.") ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);

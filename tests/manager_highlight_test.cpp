@@ -1,12 +1,16 @@
 // Clear Highlights and Highlight Dept.: the Yes/No list, the department
 // prompt, the matching, and "emplist.dat" changed in the highlight flag
 // only, byte for byte.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "tests/support/case_names.h"
+#include "tests/support/child_process.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
+#include "tests/support/reader_only.h"
 
 namespace {
 
@@ -87,6 +91,51 @@ TEST_F(Highlight, ClearHighlightsWithoutAFileSaysSo) {
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
+}
+
+// A colleague in a directory they may not write, on files they may only
+// read (or none at all): the file is what cannot be changed, and that is
+// said, not the lock file that could not be made there. A lock file that is
+// someone else's private one is the cause where the file may be written.
+TEST_F(Highlight, ClearHighlightsNamesTheRealCauseOfARefusedLock) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user is needed";
+    struct {
+        const char* name;
+        int file_mode;        // -1: no file
+        bool private_lock;    // an emplist.lck of the test's own user, 0600
+        mode_t directory;
+        const char* shown;
+    } cases[] = {
+        {"read-only file", 0644, false, 0755, "Can Not Open EMPLIST.DAT File."},
+        {"no file", -1, false, 0755, "Can Not Open EMPLIST.DAT File."},
+        {"another's private lock", 0666, true, 0777, "Can Not Lock EMPLIST.DAT File."},
+    };
+    const std::string before = record_bytes(stored('a', "SALES", '*'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("emplist.dat");
+        unlink("emplist.lck");
+        if (c.file_mode >= 0) {
+            write_file_bytes("emplist.dat", before);
+            ASSERT_EQ(chmod("emplist.dat", static_cast<mode_t>(c.file_mode)), 0);
+        }
+        if (c.private_lock) {
+            write_file_bytes("emplist.lck", "");
+            ASSERT_EQ(chmod("emplist.lck", 0600), 0);
+        }
+        ASSERT_EQ(chmod(".", c.directory), 0);
+        const int shown = child_process::run(
+            [] { return setgid(reader_only::other_group) == 0 && setuid(reader_only::other_user) == 0; },
+            [&] {
+                script.keys({'Y', 'x'});
+                clear_highlights();
+                return shows_message(script.waits.back(), c.shown) ? 0 : 1;
+            });
+        EXPECT_EQ(shown, 0);
+        if (c.file_mode >= 0) {
+            EXPECT_EQ(file(), before);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/kill_points.h"
 #include "tests/support/manager_fixture.h"
@@ -529,6 +530,38 @@ TEST_F(SetupSystem, AFileThatMayNotBeWrittenIsReportedAndNothingShows) {
     EXPECT_FALSE(file_exists("printer.cfg.new"));
 }
 
+// Settings that cannot be replaced for a reason known before the screen
+// opens are said at once, by that reason: a hard-linked file (the rename
+// would split it) or, in a sticky directory, a colleague's file (the
+// rename would be refused).
+TEST_F(SetupSystem, AFileThatMayNotBeReplacedIsSaidByItsCauseBeforeTheScreen) {
+    const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
+    write_file_bytes("printer.cfg", old);
+    ASSERT_EQ(link("printer.cfg", "printer.bak"), 0);
+    script.keys({'x'});
+    setup_system();
+    ASSERT_EQ(script.waits.size(), 1u);
+    EXPECT_TRUE(shows_message(script.waits[0], "PRINTER.CFG Is Hard-Linked: Nothing Changed."));
+    EXPECT_FALSE(frame_has(script.waits[0], "System Settings"));
+    EXPECT_EQ(read_file_bytes("printer.bak"), old);
+    ASSERT_EQ(unlink("printer.bak"), 0);
+
+    if (geteuid() != 0) GTEST_SKIP() << "another user is needed for the sticky directory";
+    ASSERT_EQ(chmod("printer.cfg", 0666), 0);
+    ASSERT_EQ(chmod(".", 01777), 0);
+    const int shown = child_process::run(
+        [] { return setgid(reader_only::other_group) == 0 && setuid(reader_only::other_user) == 0; },
+        [this] {
+            script.waits.clear();
+            script.keys({'L', '8', 'Q', 'x'});
+            setup_system();
+            return script.waits.size() == 1 && shows_message(script.waits[0], "Can Not Replace PRINTER.CFG File.") ? 0 : 1;
+        });
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(read_file_bytes("printer.cfg"), old);
+    EXPECT_FALSE(file_exists("printer.cfg.new"));
+}
+
 TEST_F(SetupSystem, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
     // The disk fails as the new values are written: the old file stays.
     const std::string old = " 0  0  1  2 30  0  1  0  6  0  0 -";
@@ -550,7 +583,7 @@ TEST_F(SetupSystem, AFileThatCannotBeReplacedIsReportedAfterTheScreen) {
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(script.waits.size(), 4u);
     const wn_frame& f = script.waits[3];
-    EXPECT_TRUE(shows_message(f, "Can Not Open PRINTER.CFG File."));
+    EXPECT_TRUE(shows_message(f, "Can Not Write PRINTER.CFG File."));
     EXPECT_FALSE(frame_has(f, "System Settings"));
     EXPECT_EQ(row(12), std::string(WN_COLS, ' '));
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);
@@ -612,23 +645,35 @@ TEST_F(SetupSystem, APlantedLinkAtTheScratchNameIsNotWrittenThrough) {
     EXPECT_FALSE(file_exists("printer.cfg.new"));
 }
 
-TEST_F(SetupSystem, QuitWhileAnotherManagerWritesKeepsTheFileAndSaysSo) {
+// A QUIT that finds the directory busy writes nothing and says so; the
+// screen then comes back with the settings as they were left and a notice
+// on its frame, and the next QUIT saves them.
+TEST_F(SetupSystem, QuitWhileAnotherManagerWritesKeepsTheScreenForAnotherQuit) {
     write_file_bytes("printer.cfg", epson_base_bytes);
     directory_lock other;
     script.on_wait = [&] {
-        // Another manager starts a Delete Marked while this screen is open.
-        if (!other.locked()) {
+        // Another manager starts a Delete Marked while this screen is open,
+        // and is done by the time the screen comes back.
+        if (script.waits.size() == 1) {
             ASSERT_EQ(other.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
+        }
+        if (script.waits.size() == 4) {
+            EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes);
+            other.release();
         }
     };
     mgr.lock_wait_limit = std::chrono::milliseconds(200);
     mgr.lock_pause = [](std::chrono::milliseconds) {};
-    script.keys({'L', '8', 'Q', 'x'});
+    script.keys({'L', '8', 'Q', 'x', 'Q'});
     setup_system();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(shows_message(last_wait(), "Directory Busy: Nothing Changed."));
-    EXPECT_EQ(read_file_bytes("printer.cfg"), epson_base_bytes);
-    EXPECT_EQ(mgr.settings.lines_per_inch, 8);  // in effect for this run
+    ASSERT_EQ(script.waits.size(), 5u);
+    EXPECT_TRUE(shows_message(script.waits[3], "Directory Busy: Nothing Changed."));
+    const wn_frame& again = script.waits[4];
+    EXPECT_TRUE(summary_shows(again, 5, " Lines Per Inch:    8       "));
+    EXPECT_TRUE(shows(again, set_top + 12, set_left - 1, "|╚═ NOT SAVED: QUIT TO RETRY ═╝|"));
+    EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  8  0  0  ");
+    EXPECT_TRUE(main_window_blank());
 }
 
 // Killed at each step of QUIT, Setup leaves the old file or the new one,

@@ -40,12 +40,18 @@ TEST_F(SharedSettings, AQuitThroughALinkLeavesTheOtherDirectorysQuitWhole) {
 
     mgr.lock_wait_limit = std::chrono::milliseconds(200);
     mgr.lock_pause = [](std::chrono::milliseconds) {};
-    script.keys({'L', '8', 'Q', 'x'});
+    // This QUIT finds the directory busy; the screen comes back, and by the
+    // next QUIT the other manager is done.
+    script.keys({'L', '8', 'Q', 'x', 'Q'});
+    script.on_wait = [&] {
+        if (script.waits.size() != 5) return;
+        EXPECT_TRUE(their_quit.commit()) << "errno " << their_quit.error();
+        their_lock.release();
+        EXPECT_EQ(read_file_bytes("other/printer.cfg"), theirs);
+    };
     setup_system();
-
-    EXPECT_TRUE(their_quit.commit()) << "errno " << their_quit.error();
-    their_lock.release();
-    EXPECT_EQ(read_file_bytes("other/printer.cfg"), theirs);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(read_file_bytes("other/printer.cfg"), " 0  1  0  2 50  0  1  0  8  0  0  ");
     struct stat st {};
     ASSERT_EQ(lstat("printer.cfg", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
