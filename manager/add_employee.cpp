@@ -4,12 +4,33 @@
 
 #include "manager/state.h"
 
+namespace {
+
+// On the entry form's frame after an append that found the directory busy:
+// the entry on the form is still to be saved.
+constexpr const char* not_saved_notice = " NOT SAVED: ENTER TO RETRY ";
+
+// Appends the entry after the empty-name checks; an append that found the
+// directory busy brings the form back with the entry as typed and the
+// notice, until it is saved, given up with both names emptied, or the
+// append fails otherwise. result: the form's last result.
+void save_or_keep_entry(std::int16_t& result) {
+    while (entry_to_be_saved()) {
+        const failure r = append_employee_record(mgr.emp_path, mgr.current_record, manager_lock_wait());
+        report_append_result(r);
+        if (!(r == failed::busy)) return;
+        result = edit_entry_form(not_saved_notice);
+    }
+}
+
+}  // namespace
+
 void add_employees() {
     std::int16_t result;
     do {
         clear_record();
         result = edit_entry_form();
-        save_new_entry();
+        save_or_keep_entry(result);
     } while (result != WN_FORM_ESCAPED);
 }
 

@@ -72,7 +72,7 @@ int run_additional_information() {
 
 }  // namespace
 
-std::int16_t edit_entry_form() {
+std::int16_t edit_entry_form(const char* notice) {
     employee_record& rec = mgr.current_record;
     const manager_attributes& a = mgr.attrs;
 
@@ -101,6 +101,7 @@ std::int16_t edit_entry_form() {
               other_information, "Enter A 'Y' To Edit Employment And Personal Information.", "");
 
     if (rec.delete_mark == '*') wn_centera(w, "Marked For Deletion", a.notice_attr, 9);
+    if (notice) wn_titleposa(w, notice, a.alert_attr, WN_TITLE_BOTTOM);
 
     int result;
     for (;;) {

@@ -31,6 +31,10 @@ lock_wait manager_lock_wait() {
     return [tries](int failed_tries) {
         if (failed_tries == 0) {
             wn_clr(mgr.main_window);
+            // Keys typed while the message stood (the terminal too small or
+            // not) were answers to nothing: a notice that follows waits for
+            // a key pressed after it shows.
+            wn_discard_keys();
             return false;
         }
         if (failed_tries == 1) {

@@ -159,7 +159,9 @@ std::int16_t ask_value(const char* title, int row);
 char ask_pad_char(const char* title, int row);
 void set_hotkey_attr_from_display();       // setup_system.cpp
 
-std::int16_t edit_entry_form();            // entry_form.cpp
+// entry_form.cpp; notice, when given, stands on the form's bottom frame in
+// the alert attribute in place of " ESCAPE To Exit ".
+std::int16_t edit_entry_form(const char* notice = nullptr);
 void add_employees();                      // add_employee.cpp
 void clear_record();
 // The empty-name checks of an entry to append, with the EMPTY RECORD

@@ -46,6 +46,9 @@ public:
     virtual bool mouse_available() = 0;
     // Rings the terminal's bell.
     virtual void bell() {}
+    // Drops the keys and clicks typed so far that the program has not
+    // taken, so that the next wait takes only one pressed after it.
+    virtual void discard_input() {}
     // Hands the terminal to a child program, and takes it back afterwards.
     virtual void suspend() {}
     virtual void resume() {}

@@ -38,6 +38,10 @@ std::string wn_screen_row(int row);
 // Pauses for the given time through the backend (a real sleep on the
 // terminal, none in tests).
 void wn_delay(int milliseconds);
+// Drops the keys and clicks typed and not yet taken (typed during a wait
+// that showed nothing to answer), so that the next key wait takes only a
+// key pressed after it.
+void wn_discard_keys();
 
 // Hands the terminal to a child program and takes it back, redrawing.
 void wn_suspend();

@@ -279,6 +279,7 @@ public:
     void pause(int milliseconds) override;
     bool mouse_available() override { return mouse_; }
     void bell() override;
+    void discard_input() override;
     void suspend() override;
     void resume() override;
 
@@ -631,6 +632,14 @@ void terminal_backend::pause(int milliseconds) {
             draw(true);
         }
     }
+}
+
+void terminal_backend::discard_input() {
+    if (!running_ || suspended_) return;
+    // What the terminal has sent and no one has read, then what was read
+    // and not yet decoded.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    input_.clear();
 }
 
 void terminal_backend::bell() {

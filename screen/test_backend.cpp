@@ -7,8 +7,21 @@ wn_test_backend& wn_test_backend::key(int code) {
     wn_event e;
     e.kind = wn_event::key;
     e.code = code;
-    events_.push_back(e);
+    events_.push_back({e});
     return *this;
+}
+
+wn_test_backend& wn_test_backend::typed_ahead(int code) {
+    wn_event e;
+    e.kind = wn_event::key;
+    e.code = code;
+    events_.push_back({e, true});
+    return *this;
+}
+
+void wn_test_backend::discard_input() {
+    ++discards;
+    std::erase_if(events_, [](const scripted& s) { return s.typed_ahead; });
 }
 
 wn_test_backend& wn_test_backend::keys(std::initializer_list<int> codes) {
@@ -26,7 +39,7 @@ wn_test_backend& wn_test_backend::text(std::string_view chars) {
 wn_test_backend& wn_test_backend::bytes(std::string_view raw) {
     while (!raw.empty()) {
         const wn_decoded d = reader_.next(raw, true);
-        if (d.status == wn_decode_status::event) events_.push_back(d.event);
+        if (d.status == wn_decode_status::event) events_.push_back({d.event});
         raw.remove_prefix(d.length);
     }
     return *this;
@@ -37,7 +50,7 @@ wn_test_backend& wn_test_backend::click(int row, int col) {
     e.kind = wn_event::click;
     e.row = row;
     e.col = col;
-    events_.push_back(e);
+    events_.push_back({e});
     return *this;
 }
 
@@ -48,7 +61,7 @@ void wn_test_backend::show(const wn_frame& frame) {
 
 wn_event wn_test_backend::wait_event() {
     if (events_.empty()) throw wn_script_exhausted();
-    const wn_event e = events_.front();
+    const wn_event e = events_.front().event;
     events_.pop_front();
     return e;
 }

@@ -34,6 +34,10 @@ public:
         reader_.set_charset(std::move(set));
         return *this;
     }
+    // Scripts a key typed ahead, before the program waits for it: dropped
+    // by discard_input() as a terminal drops what was typed meanwhile
+    // (the other scripted events are pressed when the program waits).
+    wn_test_backend& typed_ahead(int code);
 
     std::size_t pending() const { return events_.size(); }
     int paused_ms() const { return paused_ms_; }
@@ -45,6 +49,7 @@ public:
     int suspends = 0;   // suspend() calls
     int resumes = 0;    // resume() calls
     int bells = 0;      // bell() calls
+    int discards = 0;   // discard_input() calls
 
     void show(const wn_frame& frame) override;
     wn_event wait_event() override;
@@ -53,9 +58,14 @@ public:
     void bell() override { ++bells; }
     void suspend() override { ++suspends; }
     void resume() override { ++resumes; }
+    void discard_input() override;
 
 private:
-    std::deque<wn_event> events_;
+    struct scripted {
+        wn_event event;
+        bool typed_ahead = false;
+    };
+    std::deque<scripted> events_;
     wn_key_reader reader_;  // bytes() read as the terminal reads them, a paste known across calls
     wn_frame last_{};
     int paused_ms_ = 0;

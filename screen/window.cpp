@@ -274,6 +274,11 @@ void wn_delay(int milliseconds) {
     if (b != nullptr && milliseconds > 0) b->pause(milliseconds);
 }
 
+void wn_discard_keys() {
+    wn_backend* b = wn_kit().backend;
+    if (b != nullptr) b->discard_input();
+}
+
 void wn_suspend() {
     wn_backend* b = wn_kit().backend;
     if (b != nullptr) b->suspend();

@@ -348,35 +348,79 @@ TEST_F(AddEmployee, ANewFileIsPrivateToItsOwner) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(AddEmployee, AnEntryWaitsForAnotherManagerOrIsNotSaved) {
-    // The lock is let go during the wait: saved. Held for the whole wait:
-    // nothing saved, and said.
-    for (const bool let_go : {true, false}) {
-        SCOPED_TRACE(let_go);
+TEST_F(AddEmployee, AnEntryWaitsForAnotherManager) {
+    // The lock is let go during the wait: saved, and keys typed meanwhile
+    // are dropped.
+    directory_lock other;
+    ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), failed::nothing);
+    std::vector<wn_frame> seen;
+    mgr.lock_wait_limit = std::chrono::milliseconds(500);
+    mgr.lock_pause = [&](std::chrono::milliseconds) {
+        seen.push_back(wn_screen());
+        script.typed_ahead('q').typed_ahead(ENTER);
+        other.release();
+    };
+    type_entry({"ann", "lee", "1", "n", "", "N"});
+    script.key(ESC);
+    add_employees();
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(shows_lock_waiting(seen[0]));
+    expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
+    EXPECT_EQ(row(12), std::string(80, ' '));
+}
+
+// Held for the whole wait: nothing is saved, and said; the keys typed
+// during the wait are dropped, so the notice waits for a key pressed after
+// it shows. The form then comes back with the entry as typed and a notice
+// on its frame, and Enter or Escape tries again.
+TEST_F(AddEmployee, AnEntryNotSavedForABusyDirectoryStaysOnTheForm) {
+    for (const int again : {ENTER, ESC}) {
+        SCOPED_TRACE(again);
         std::remove("emplist.dat");
+        script.waits.clear();
         directory_lock other;
         ASSERT_EQ(other.acquire("emplist.dat", lock_mode::shared), failed::nothing);
-        std::vector<wn_frame> seen;
+        int pauses = 0;
         mgr.lock_wait_limit = std::chrono::milliseconds(500);
         mgr.lock_pause = [&](std::chrono::milliseconds) {
-            seen.push_back(wn_screen());
-            if (let_go) other.release();
+            ++pauses;
+            script.typed_ahead('q').typed_ahead(ENTER).typed_ahead(ESC);
         };
-        script.waits.clear();
+        std::size_t notice_wait = 0;
+        script.on_wait = [&] {
+            if (notice_wait == 0 && frame_has(script.last_frame(), "Directory Busy")) notice_wait = script.waits.size();
+            // Back on the form: the other manager is done.
+            if (notice_wait != 0 && script.waits.size() == notice_wait + 1) other.release();
+        };
         type_entry({"ann", "lee", "1", "n", "", "N"});
-        script.key(ESC);
-        if (!let_go) script.key('x');
-        add_employees();
-        EXPECT_EQ(script.pending(), 0u);
-        ASSERT_EQ(seen.size(), let_go ? 1u : 5u);
-        EXPECT_TRUE(shows_lock_waiting(seen[0]));
-        if (let_go) {
-            expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
-        } else {
-            EXPECT_TRUE(shows_message(script.waits.back(), "Directory Busy: Nothing Changed."));
-            EXPECT_EQ(file(), "");
+        script.key(ENTER);  // accepted: the append finds the directory busy
+        script.key('x');    // the notice
+        // On the form come back: Enter through the fields to the accept
+        // line, then Escape on the fresh form; or Escape at once.
+        if (again == ENTER) {
+            for (int n = 0; n < 7; ++n) script.key(ENTER);
         }
-        EXPECT_EQ(row(12), std::string(80, ' '));
+        script.key(ESC);
+        add_employees();
+        script.on_wait = nullptr;
+        EXPECT_EQ(pauses, 5);
+        ASSERT_NE(notice_wait, 0u);
+        const wn_frame& notice = script.waits[notice_wait - 1];
+        EXPECT_TRUE(shows_message(notice, "Directory Busy: Nothing Changed."));
+        // The form come back holds the entry as typed, with the notice.
+        const wn_frame& form = script.waits[notice_wait];
+        EXPECT_TRUE(shows(form, 5, 19, R"(
+            |╔════════════ DIRECTORY ENTRY ═══════════╗|
+            |║                                        ║|
+            |║     Directory Information              ║|
+            |║     First Name   Ann____________       ║|
+            |║     Last Name    Lee____________       ║|
+            |║     Phone Ext.   1________             ║|
+        )"));
+        EXPECT_TRUE(shows(form, 16, 19, "|╚═══════ NOT SAVED: ENTER TO RETRY ══════╝|"));
+        expect_new_record(file(), {"Ann", "Lee", "1", "", ' '});
+        EXPECT_EQ(script.pending(), 0u);
     }
 }
 
