@@ -21,6 +21,8 @@
 #include "exchange/export_destination.h"
 #include "exchange/find.h"
 #include "exchange/import.h"
+#include "exchange/ldif.h"
+#include "exchange/publish.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ constexpr int status_usage = 2;   // for --find: any error
 
 // What one command line asks for: one action, and the options that go
 // with it.
-enum class action { none, help, version, find, export_, import };
+enum class action { none, help, version, find, export_, import, publish };
 
 struct command {
     action act = action::none;
@@ -40,6 +42,11 @@ struct command {
     bool all_fields = false;
     export_format format = export_format::csv;
     std::string import_file;
+    std::optional<std::string> base;  // the DN LDAP entries go under
+    std::string uri;                  // --publish's server
+    std::optional<std::string> bind_dn;
+    std::optional<std::string> password_file;
+    bool starttls = false;
 };
 
 constexpr unsigned with(action a) { return 1u << static_cast<unsigned>(a); }
@@ -52,6 +59,7 @@ struct format_row {
 constexpr format_row export_formats[] = {
     {"csv", export_format::csv},
     {"vcard", export_format::vcard},
+    {"ldif", export_format::ldif},
 };
 
 // The formats' names between separators ("csv|vcard"), or as a list
@@ -90,7 +98,7 @@ const option_row options[] = {
      "case ignored) in the first or last name, extension or\n"
      "department; status 0 when one matched, 1 when none did",
      set_nothing},
-    {"dept", 0, true, "CODE", action::none, with(action::find) | with(action::export_),
+    {"dept", 0, true, "CODE", action::none, with(action::find) | with(action::export_) | with(action::publish),
      "only the entries of that department (exactly, as Print\n"
      "Group matches it; ALL for every entry)",
      [](command& c, const std::string& v) {
@@ -98,7 +106,8 @@ const option_row options[] = {
          return std::string();
      }},
     {"export", 0, true, "FORMAT", action::export_, 0,
-     "write the directory as CSV (csv) or vCard 4.0 (vcard)",
+     "write the directory as CSV (csv), vCard 4.0 (vcard) or\n"
+     "LDIF for ldapadd (ldif, with --base)",
      [](command& c, const std::string& v) {
          for (const format_row& f : export_formats) {
              if (v == f.name) {
@@ -129,6 +138,40 @@ const option_row options[] = {
          c.import_file = v;
          return v.empty() ? std::string("--import needs a file name") : std::string();
      }},
+    {"publish", 0, true, "URI", action::publish, 0,
+     "make the entries under --base on the LDAP server at URI\n"
+     "(ldapi://, ldap:// or ldaps://) the directory's: adds,\n"
+     "changes and deletes only what differs",
+     [](command& c, const std::string& v) {
+         c.uri = v;
+         return v.empty() ? std::string("--publish needs the server's URI") : std::string();
+     }},
+    {"base", 0, true, "DN", action::none, with(action::export_) | with(action::publish),
+     "the entry the people's entries go under (LDIF, LDAP)",
+     [](command& c, const std::string& v) {
+         c.base = v;
+         return std::string();
+     }},
+    {"bind", 0, true, "DN", action::none, with(action::publish),
+     "bind as DN with the password of --password-file (else\n"
+     "SASL EXTERNAL, as root or slapd's user over ldapi://)",
+     [](command& c, const std::string& v) {
+         c.bind_dn = v;
+         return v.empty() ? std::string("--bind needs a DN") : std::string();
+     }},
+    {"password-file", 0, true, "FILE", action::none, with(action::publish),
+     "the file whose first line is --bind's password",
+     [](command& c, const std::string& v) {
+         c.password_file = v;
+         return v.empty() ? std::string("--password-file needs a file name") : std::string();
+     }},
+    {"starttls", 0, false, nullptr, action::none, with(action::publish),
+     "StartTLS before the bind, on an ldap:// URI (the CA from\n"
+     "LDAPTLS_CACERT or ldap.conf's TLS_CACERT)",
+     [](command& c, const std::string&) {
+         c.starttls = true;
+         return std::string();
+     }},
     {"help", 'h', false, nullptr, action::help, 0, "show this help", set_nothing},
     {"version", 'V', false, nullptr, action::version, 0, "show the version", set_nothing},
 };
@@ -149,6 +192,9 @@ std::string option_title(const option_row& o) {
 
 // "Usage:" lines, one for each action that has a value or options of its
 // own, then the others together.
+// The help's lines are at most this wide.
+constexpr std::size_t usage_columns = 79;
+
 std::string usage_lines() {
     std::string lines = "Usage: ringwell [WORD]\n";
     std::string plain;
@@ -158,9 +204,20 @@ std::string usage_lines() {
         if (a.is == action::export_) line += " " + format_names("|");
         else if (a.shown) line += std::string(" ") + a.shown;
         bool own = a.shown != nullptr;
+        // A line that would pass the last column goes on under the action's
+        // value.
+        const std::string lead = "       ringwell ";
+        const std::string indent(lead.size() + 2 + std::strlen(a.name), ' ');
+        std::size_t column = lead.size() + line.size();
         for (const option_row& o : options) {
             if (o.is != action::none || !(o.goes_with & with(a.is))) continue;
-            line += " [--" + std::string(o.name) + (o.shown ? std::string(" ") + o.shown : "") + "]";
+            const std::string shown = " [--" + std::string(o.name) + (o.shown ? std::string(" ") + o.shown : "") + "]";
+            if (column + shown.size() > usage_columns) {
+                line += "\n" + indent;
+                column = indent.size();
+            }
+            line += shown;
+            column += shown.size();
             own = true;
         }
         if (own) lines += "       ringwell " + line + "\n";
@@ -295,7 +352,15 @@ std::string parse(const std::vector<std::string>& args, command& cmd) {
                 actions += std::string(actions.empty() ? "--" : " or --") + a.name;
         return "--" + std::string(o.name) + " goes with " + actions;
     }
-    if (cmd.act == action::none) return "no command: one of --find, --export and --import, or --help";
+    if (cmd.act == action::none) return "no command: one of --find, --export, --import and --publish, or --help";
+    const bool ldif = cmd.act == action::export_ && cmd.format == export_format::ldif;
+    if ((ldif || cmd.act == action::publish) && !cmd.base)
+        return std::string(ldif ? "--export ldif" : "--publish") + " needs --base DN";
+    if (cmd.act == action::export_ && cmd.base && !ldif) return "--base goes with --export ldif or --publish";
+    // The LDAP entries never hold personal fields.
+    if (ldif && cmd.all_fields) return "--all-fields goes with --export csv or vcard";
+    if (cmd.bind_dn.has_value() != cmd.password_file.has_value())
+        return cmd.bind_dn ? "--bind needs --password-file FILE" : "--password-file goes with --bind";
     if (cmd.act == action::find) {
         if (operands.empty()) return "--find needs the text to find";
         cmd.words = std::move(operands);
@@ -338,6 +403,7 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "ringwell: %s: %s\n", employee_file_name, std::strerror(errno));
         return status_failed;
     }
+    if (cmd.base && !check_base_dn(*cmd.base, error)) return usage_error(err, error);
     const export_destination destination = choose_export_destination(cmd.output, out, err);
     if (!destination.refusal.empty()) {
         std::fprintf(err, "ringwell: %s\n", destination.refusal.c_str());
@@ -349,9 +415,10 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "ringwell: %s\n", error.c_str());
         return status_failed;
     }
-    bool complete = export_directory(
-        employee_file_name, options, [&](std::string_view text) { return target.write(text); },
-        error);
+    const auto write = [&](std::string_view text) { return target.write(text); };
+    bool complete = cmd.format == export_format::ldif
+                        ? export_ldif(employee_file_name, options.dept, *cmd.base, write, error)
+                        : export_directory(employee_file_name, options, write, error);
     std::string write_error;
     if (!target.finish(complete, write_error)) {
         if (error.empty()) error = write_error;
@@ -360,6 +427,27 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
         return status_failed;
     }
     return status_done;
+}
+
+int run_publish(const command& cmd, std::FILE* out, std::FILE* err) {
+    publish_options options;
+    options.uri = cmd.uri;
+    options.base = *cmd.base;
+    options.bind_dn = cmd.bind_dn.value_or("");
+    options.password_file = cmd.password_file.value_or("");
+    options.starttls = cmd.starttls;
+    std::string error;
+    if ((cmd.dept && !make_department_filter(*cmd.dept, options.dept, error)) ||
+        !check_base_dn(options.base, error))
+        return usage_error(err, error);
+    const publish_result result = publish_directory(employee_file_name, options);
+    const std::string summary = publish_summary(options, result);
+    if (!result.ok) {
+        std::fputs(summary.c_str(), err);
+        return status_failed;
+    }
+    std::fputs(summary.c_str(), out);
+    return flushed(out, err, status_done, status_failed);
 }
 
 int run_import(const command& cmd, std::FILE* out, std::FILE* err) {
@@ -394,6 +482,8 @@ int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std:
         return run_export(cmd, out, err);
     case action::import:
         return run_import(cmd, out, err);
+    case action::publish:
+        return run_publish(cmd, out, err);
     case action::none:
         break;
     }

@@ -9,7 +9,8 @@
 #include "common/record.h"
 #include "exchange/directory_file.h"
 
-enum class export_format { csv, vcard };
+// LDIF is written by export_ldif (exchange/ldif.h), not export_directory.
+enum class export_format { csv, vcard, ldif };
 
 struct export_options {
     export_format format = export_format::csv;

@@ -88,15 +88,15 @@ TEST_F(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"-q"}, "unknown option '-q'"},
         {{"--help=yes"}, "option '--help' takes no value"},
         {{"--export"}, "option '--export' needs a value"},
-        {{"--export", "xml"}, "--export takes csv or vcard, not 'xml'"},
+        {{"--export", "xml"}, "--export takes csv, vcard or ldif, not 'xml'"},
         {{"--output", "x"}, "--output goes with --export"},
         {{"--find", "a", "--all-fields"}, "--all-fields goes with --export"},
-        {{"--import", "a.csv", "--dept", "X"}, "--dept goes with --find or --export"},
-        {{"--find", "a", "--find", "b"}, "only one of --find, --export, --import, --help, --version at a time (--find)"},
-        {{"-h", "-V"}, "only one of --find, --export, --import, --help, --version at a time (--version)"},
+        {{"--import", "a.csv", "--dept", "X"}, "--dept goes with --find or --export or --publish"},
+        {{"--find", "a", "--find", "b"}, "only one of --find, --export, --import, --publish, --help, --version at a time (--find)"},
+        {{"-h", "-V"}, "only one of --find, --export, --import, --publish, --help, --version at a time (--version)"},
         {{"--export", "csv", "stray"}, "unexpected argument 'stray'"},
         {{"--find"}, "--find needs the text to find"},
-        {{"--"}, "no command: one of --find, --export and --import, or --help"},
+        {{"--"}, "no command: one of --find, --export, --import and --publish, or --help"},
     };
     for (const auto& c : cases) {
         const shell_result r = run_shell(c.args);
@@ -112,7 +112,8 @@ TEST_F(CommandLine, HelpNamesEveryOptionInItsColumn) {
                              "  --all-fields      also", "  --output FILE     write", "  --import FILE     append",
                              "  -h, --help        show this help", "  -V, --version     show the version"})
         EXPECT_NE(help.find(std::string("\n") + line), std::string::npos) << line;
-    EXPECT_NE(help.find("       ringwell --export csv|vcard [--dept CODE] [--all-fields] [--output FILE]\n"),
+    EXPECT_NE(help.find("       ringwell --export csv|vcard|ldif [--dept CODE] [--all-fields]\n"
+                        "                         [--output FILE] [--base DN]\n"),
               std::string::npos)
         << help;
     EXPECT_NE(help.find("       ringwell --help | --version\n"), std::string::npos) << help;

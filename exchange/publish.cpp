@@ -1,0 +1,461 @@
+#include "exchange/publish.h"
+
+#include <ldap.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "common/record.h"
+#include "exchange/ldif.h"
+
+namespace {
+
+// How long a connection is waited for, and an answer to any one request:
+// a server that does not answer fails the run instead of hanging a cron job.
+constexpr time_t connect_timeout_seconds = 10;
+constexpr time_t answer_timeout_seconds = 60;
+
+// Changes sent before their answers are waited for: the server works on
+// them while the next are on the way, instead of one round trip each.
+constexpr std::size_t changes_in_flight = 64;
+
+// An unordered_map keyed by attribute name, letter case ignored, as LDAP
+// compares attribute descriptions.
+struct no_case_less {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    }
+};
+using attribute_values = std::map<std::string, std::vector<std::string>, no_case_less>;
+
+struct server_entry {
+    std::string dn;
+    attribute_values values;
+    bool wanted = false;  // a person of the directory has this identity
+};
+
+// The connection, unbound and freed however the run ends.
+struct connection {
+    LDAP* ld = nullptr;
+    ~connection() {
+        if (ld) ldap_unbind_ext_s(ld, nullptr, nullptr);
+    }
+};
+
+// SIGPIPE ignored while the run writes to the server's socket, so that a
+// server that goes away fails the write, which is reported, instead of
+// ending the program unreported.
+class sigpipe_ignored {
+public:
+    sigpipe_ignored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &previous_);
+    }
+    ~sigpipe_ignored() { sigaction(SIGPIPE, &previous_, nullptr); }
+
+private:
+    struct sigaction previous_ {};
+};
+
+bool is_connection_failure(int rc) {
+    return rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR || rc == LDAP_TIMEOUT;
+}
+
+// Results that concern one entry only: it is named, and the other changes go on.
+bool is_entry_refusal(int rc) {
+    switch (rc) {
+    case LDAP_NO_SUCH_ATTRIBUTE:
+    case LDAP_UNDEFINED_TYPE:
+    case LDAP_INAPPROPRIATE_MATCHING:
+    case LDAP_CONSTRAINT_VIOLATION:
+    case LDAP_TYPE_OR_VALUE_EXISTS:
+    case LDAP_INVALID_SYNTAX:
+    case LDAP_NO_SUCH_OBJECT:
+    case LDAP_NAMING_VIOLATION:
+    case LDAP_OBJECT_CLASS_VIOLATION:
+    case LDAP_NOT_ALLOWED_ON_NONLEAF:
+    case LDAP_NOT_ALLOWED_ON_RDN:
+    case LDAP_ALREADY_EXISTS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The result's text with the server's own words where it gave any.
+std::string reason(int rc, const char* diagnostic) {
+    std::string text = ldap_err2string(rc);
+    // libldap's text for a TLS failure it has no words for says nothing.
+    if (diagnostic && *diagnostic && std::strcmp(diagnostic, "(unknown error code)") != 0)
+        text += std::string(" (") + diagnostic + ")";
+    return text;
+}
+
+std::string last_reason(LDAP* ld, int rc) {
+    char* diagnostic = nullptr;
+    if (ld) ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diagnostic);
+    std::string text = reason(rc, diagnostic);
+    if (diagnostic) ldap_memfree(diagnostic);
+    return text;
+}
+
+bool starts_with_no_case(const std::string& s, const char* prefix) {
+    return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// The password: the file's first line, without its line end. False, with
+// the reason in error, when the file cannot be read or holds none (an
+// empty password would make the bind an anonymous one).
+bool read_password(const std::string& file, std::string& password, std::string& error) {
+    std::FILE* f = open_for_reading(file.c_str());
+    if (!f) {
+        error = file + ": " + file_error_reason(errno);
+        return false;
+    }
+    char buffer[4096];
+    std::size_t n;
+    std::string bytes;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    const bool read = !std::ferror(f);
+    const int err = errno;
+    std::fclose(f);
+    explicit_bzero(buffer, sizeof buffer);
+    if (!read) {
+        error = file + ": " + std::strerror(err);
+        explicit_bzero(bytes.data(), bytes.size());
+        return false;
+    }
+    password = bytes.substr(0, bytes.find_first_of("\r\n"));
+    explicit_bzero(bytes.data(), bytes.size());
+    if (password.empty()) {
+        error = file + ": holds no password";
+        return false;
+    }
+    return true;
+}
+
+// The identity of a published entry from its DN: the value of its
+// relative name when that is one uid of Ringwell's form, else empty.
+std::string published_identity(const char* dn) {
+    LDAPDN parsed = nullptr;
+    std::string identity;
+    if (ldap_str2dn(dn, &parsed, LDAP_DN_FORMAT_LDAPV3) == LDAP_SUCCESS && parsed && parsed[0] &&
+        parsed[0][0] && !parsed[0][1]) {
+        const LDAPAVA* ava = parsed[0][0];
+        const std::string type(ava->la_attr.bv_val, ava->la_attr.bv_len);
+        const std::string value(ava->la_value.bv_val, ava->la_value.bv_len);
+        if ((strcasecmp(type.c_str(), "uid") == 0 || type == "0.9.2342.19200300.100.1.1") &&
+            is_published_uid(value))
+            identity = value;
+    }
+    if (parsed) ldap_dnfree(parsed);
+    return identity;
+}
+
+// One change to send: its entry, and the modifications or attributes.
+struct change {
+    enum { add, modify, remove } kind;
+    std::string dn;
+    std::string name;  // the person's, for messages
+    // Attributes with their values: to add, or to replace (no value: to
+    // delete the attribute).
+    std::vector<std::pair<std::string, std::vector<std::string>>> attributes;
+};
+
+// What a person's entry needs, given the server's: the attributes that
+// differ, each to be replaced by the person's value or deleted.
+void add_differences(const ldap_person& person, const attribute_values& server, change& c) {
+    for (const char* attribute : published_attributes) {
+        std::vector<std::string> wanted;
+        for (const ldap_value& v : person.values)
+            if (std::strcmp(v.attribute, attribute) == 0) wanted.push_back(v.value);
+        const auto found = server.find(attribute);
+        const std::vector<std::string> none;
+        const std::vector<std::string>& held = found == server.end() ? none : found->second;
+        if (held != wanted) c.attributes.emplace_back(attribute, wanted);
+    }
+}
+
+// Sends the changes, up to changes_in_flight at a time, and takes their
+// answers; a refusal for one entry is noted and the rest go on, a failure
+// of the connection or of anything else stops the sending.
+class change_sender {
+public:
+    change_sender(LDAP* ld, publish_result& result) : ld_(ld), result_(result) {}
+
+    void run(const std::vector<change>& changes) {
+        std::size_t next = 0;
+        while (!stopped_ && (next < changes.size() || !in_flight_.empty())) {
+            while (!stopped_ && next < changes.size() && in_flight_.size() < changes_in_flight) {
+                send(changes[next], next);
+                ++next;
+            }
+            if (!in_flight_.empty()) take_answer(changes);
+        }
+        // Answers still owed once the connection failed are not known: the
+        // changes count as not made.
+    }
+
+private:
+    void send(const change& c, std::size_t index) {
+        std::vector<LDAPMod> mods(c.attributes.size());
+        std::vector<std::vector<char*>> values(c.attributes.size());
+        std::vector<LDAPMod*> list;
+        for (std::size_t i = 0; i < c.attributes.size(); ++i) {
+            for (const std::string& v : c.attributes[i].second) values[i].push_back(const_cast<char*>(v.c_str()));
+            values[i].push_back(nullptr);
+            mods[i].mod_op = c.kind == change::add           ? LDAP_MOD_ADD
+                             : c.attributes[i].second.empty() ? LDAP_MOD_DELETE
+                                                              : LDAP_MOD_REPLACE;
+            mods[i].mod_type = const_cast<char*>(c.attributes[i].first.c_str());
+            mods[i].mod_values = c.attributes[i].second.empty() ? nullptr : values[i].data();
+            list.push_back(&mods[i]);
+        }
+        list.push_back(nullptr);
+        int id = -1;
+        int rc;
+        if (c.kind == change::add)
+            rc = ldap_add_ext(ld_, c.dn.c_str(), list.data(), nullptr, nullptr, &id);
+        else if (c.kind == change::modify)
+            rc = ldap_modify_ext(ld_, c.dn.c_str(), list.data(), nullptr, nullptr, &id);
+        else
+            rc = ldap_delete_ext(ld_, c.dn.c_str(), nullptr, nullptr, &id);
+        if (rc != LDAP_SUCCESS) {
+            stop(c, rc, last_reason(ld_, rc));
+            return;
+        }
+        in_flight_[id] = index;
+    }
+
+    void take_answer(const std::vector<change>& changes) {
+        struct timeval timeout {answer_timeout_seconds, 0};
+        LDAPMessage* message = nullptr;
+        const int type = ldap_result(ld_, LDAP_RES_ANY, LDAP_MSG_ONE, &timeout, &message);
+        if (type <= 0) {
+            if (message) ldap_msgfree(message);
+            const int rc = type == 0 ? LDAP_TIMEOUT : LDAP_SERVER_DOWN;
+            stopped_ = true;
+            result_.problems.push_back(type == 0 ? "the server did not answer for " +
+                                                       std::to_string(answer_timeout_seconds) + " seconds"
+                                                 : "the server stopped answering (" + last_reason(ld_, rc) + ")");
+            return;
+        }
+        const auto found = in_flight_.find(ldap_msgid(message));
+        if (found == in_flight_.end()) {
+            ldap_msgfree(message);  // an unsolicited notice, or an answer to nothing sent
+            return;
+        }
+        const change& c = changes[found->second];
+        in_flight_.erase(found);
+        int rc = LDAP_OTHER;
+        char* diagnostic = nullptr;
+        const int parsed = ldap_parse_result(ld_, message, &rc, nullptr, &diagnostic, nullptr, nullptr, 1);
+        if (parsed != LDAP_SUCCESS) rc = parsed;
+        const std::string why = reason(rc, diagnostic);
+        if (diagnostic) ldap_memfree(diagnostic);
+        if (rc == LDAP_SUCCESS) {
+            ++(c.kind == change::add ? result_.added : c.kind == change::modify ? result_.changed : result_.deleted);
+        } else if (is_entry_refusal(rc)) {
+            result_.problems.push_back(refusal(c, why));
+        } else {
+            stop(c, rc, why);
+        }
+    }
+
+    static std::string refusal(const change& c, const std::string& why) {
+        const char* what = c.kind == change::add ? "not added" : c.kind == change::modify ? "not changed" : "not deleted";
+        return c.dn + " (" + c.name + "): " + what + ": " + why;
+    }
+
+    void stop(const change& c, int rc, const std::string& why) {
+        stopped_ = true;
+        result_.problems.push_back(is_connection_failure(rc) ? "the server stopped answering (" + why + ")"
+                                                             : refusal(c, why));
+    }
+
+    LDAP* ld_;
+    publish_result& result_;
+    std::unordered_map<int, std::size_t> in_flight_;  // message id -> change
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+publish_result publish_directory(const char* path, const publish_options& options) {
+    publish_result result;
+    auto fail = [&](const std::string& problem) {
+        result.problems.push_back(problem);
+        return result;
+    };
+    const std::string& uri = options.uri;
+
+    std::string error;
+    if (!check_base_dn(options.base, error)) return fail(error);
+    const bool ldap_scheme = starts_with_no_case(uri, "ldap://");
+    if (!ldap_scheme && !starts_with_no_case(uri, "ldaps://") && !starts_with_no_case(uri, "ldapi://"))
+        return fail(uri + ": not an LDAP URI (ldapi://, ldap:// or ldaps://)");
+    if (options.starttls && !ldap_scheme) return fail(uri + ": StartTLS is for an ldap:// URI");
+
+    // The directory as it is now, read once under its lock.
+    std::vector<ldap_person> people;
+    if (!read_ldap_people(path, options.dept, people, error)) return fail(error);
+
+    std::string password;
+    if (!options.bind_dn.empty() && !read_password(options.password_file, password, error)) return fail(error);
+
+    sigpipe_ignored quiet_pipe;
+    connection conn;
+    if (ldap_initialize(&conn.ld, uri.c_str()) != LDAP_SUCCESS || !conn.ld) {
+        explicit_bzero(password.data(), password.size());
+        return fail(uri + ": not an LDAP URI (ldapi://, ldap:// or ldaps://)");
+    }
+    const int version = LDAP_VERSION3;
+    ldap_set_option(conn.ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(conn.ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    ldap_set_option(conn.ld, LDAP_OPT_RESTART, LDAP_OPT_ON);
+    const struct timeval connect_timeout {connect_timeout_seconds, 0};
+    ldap_set_option(conn.ld, LDAP_OPT_NETWORK_TIMEOUT, &connect_timeout);
+    const struct timeval answer_timeout {answer_timeout_seconds, 0};
+    ldap_set_option(conn.ld, LDAP_OPT_TIMEOUT, &answer_timeout);
+
+    auto connection_problem = [&](int rc, const std::string& step) {
+        explicit_bzero(password.data(), password.size());
+        if (is_connection_failure(rc) && rc != LDAP_CONNECT_ERROR)
+            return fail(uri + ": cannot reach the server (" + last_reason(conn.ld, rc) + ")");
+        return fail(uri + ": " + step + ": " + last_reason(conn.ld, rc));
+    };
+    if (options.starttls) {
+        const int rc = ldap_start_tls_s(conn.ld, nullptr, nullptr);
+        if (rc == LDAP_CONNECT_ERROR)
+            return fail(uri + ": StartTLS failed: " + last_reason(conn.ld, rc) +
+                        "; is the server's certificate signed by the CA of LDAPTLS_CACERT or ldap.conf's "
+                        "TLS_CACERT, for the name in the URI?");
+        if (rc != LDAP_SUCCESS) return connection_problem(rc, "StartTLS failed");
+    }
+    {
+        int rc;
+        if (options.bind_dn.empty()) {
+            // An empty initial response: the identity is the connection's
+            // own (the socket's peer, or a TLS client certificate).
+            char nothing[1] = "";
+            struct berval empty {0, nothing};
+            rc = ldap_sasl_bind_s(conn.ld, nullptr, "EXTERNAL", &empty, nullptr, nullptr, nullptr);
+        } else {
+            struct berval credentials {password.size(), password.data()};
+            rc = ldap_sasl_bind_s(conn.ld, options.bind_dn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr,
+                                  nullptr, nullptr);
+        }
+        explicit_bzero(password.data(), password.size());
+        if (rc != LDAP_SUCCESS)
+            return connection_problem(rc, options.bind_dn.empty() ? "SASL EXTERNAL bind refused"
+                                                                  : "bind as " + options.bind_dn + " refused");
+    }
+
+    // Ringwell's entries under the base, and only those.
+    std::vector<char*> attributes;
+    for (const char* a : published_attributes) attributes.push_back(const_cast<char*>(a));
+    attributes.push_back(nullptr);
+    LDAPMessage* found = nullptr;
+    const int searched = ldap_search_ext_s(conn.ld, options.base.c_str(), LDAP_SCOPE_ONELEVEL,
+                                           "(&(objectClass=inetOrgPerson)(uid=urn:uuid:*))", attributes.data(), 0,
+                                           nullptr, nullptr, nullptr, LDAP_NO_LIMIT, &found);
+    if (searched != LDAP_SUCCESS) {
+        const std::string why = last_reason(conn.ld, searched);
+        if (found) ldap_msgfree(found);
+        if (searched == LDAP_NO_SUCH_OBJECT)
+            return fail(options.base + ": no such entry on " + uri + "; the base must be added first");
+        if (searched == LDAP_SIZELIMIT_EXCEEDED)
+            return fail(options.base + ": the server lists only part of the entries under it (" + why +
+                        "); bind as a DN it sets no size limit for");
+        if (is_connection_failure(searched)) return fail(uri + ": the server stopped answering (" + why + ")");
+        return fail(options.base + ": the entries under it cannot be read: " + why);
+    }
+    std::unordered_map<std::string, server_entry> server;
+    for (LDAPMessage* e = ldap_first_entry(conn.ld, found); e; e = ldap_next_entry(conn.ld, e)) {
+        char* dn = ldap_get_dn(conn.ld, e);
+        if (!dn) continue;
+        const std::string identity = published_identity(dn);
+        if (identity.empty()) {
+            ldap_memfree(dn);
+            continue;
+        }
+        server_entry& entry = server[identity];
+        entry.dn = dn;
+        ldap_memfree(dn);
+        BerElement* ber = nullptr;
+        for (char* a = ldap_first_attribute(conn.ld, e, &ber); a; a = ldap_next_attribute(conn.ld, e, ber)) {
+            std::vector<std::string>& held = entry.values[a];
+            if (berval** values = ldap_get_values_len(conn.ld, e, a)) {
+                for (berval** v = values; *v; ++v) held.emplace_back((*v)->bv_val, (*v)->bv_len);
+                ldap_value_free_len(values);
+            }
+            ldap_memfree(a);
+        }
+        if (ber) ber_free(ber, 0);
+    }
+    ldap_msgfree(found);
+
+    // Changes first, then the new entries, then the entries of people who
+    // left: a client reading meanwhile never misses someone who stays.
+    std::vector<change> changes, additions, deletions;
+    for (const ldap_person& p : people) {
+        const auto held = server.find(p.uid);
+        if (held == server.end() || held->second.wanted) {
+            if (held != server.end()) continue;  // the same identity twice: published once
+            change c{change::add, person_dn(p, options.base), p.name, {}};
+            c.attributes.emplace_back("objectClass", std::vector<std::string>(std::begin(person_object_classes),
+                                                                              std::end(person_object_classes)));
+            for (const ldap_value& v : p.values) c.attributes.emplace_back(v.attribute, std::vector<std::string>{v.value});
+            additions.push_back(std::move(c));
+            server[p.uid].wanted = true;
+            continue;
+        }
+        held->second.wanted = true;
+        change c{change::modify, held->second.dn, p.name, {}};
+        add_differences(p, held->second.values, c);
+        if (c.attributes.empty())
+            ++result.unchanged;
+        else
+            changes.push_back(std::move(c));
+    }
+    for (auto& [identity, entry] : server) {
+        if (entry.wanted) continue;
+        const auto cn = entry.values.find("cn");
+        const std::string name = cn == entry.values.end() || cn->second.empty() ? identity : cn->second.front();
+        deletions.push_back({change::remove, entry.dn, name, {}});
+    }
+    // In the server's order of DNs, so that runs are alike.
+    std::sort(deletions.begin(), deletions.end(), [](const change& a, const change& b) { return a.dn < b.dn; });
+    changes.insert(changes.end(), std::make_move_iterator(additions.begin()), std::make_move_iterator(additions.end()));
+    changes.insert(changes.end(), std::make_move_iterator(deletions.begin()), std::make_move_iterator(deletions.end()));
+    result.planned = changes.size();
+
+    change_sender sender(conn.ld, result);
+    sender.run(changes);
+    result.ok = result.problems.empty();
+    return result;
+}
+
+std::string publish_summary(const publish_options& options, const publish_result& result) {
+    const std::string counts = std::to_string(result.added) + " added, " + std::to_string(result.changed) +
+                               " changed, " + std::to_string(result.deleted) + " deleted";
+    if (result.ok)
+        return options.uri + ": " + counts + ", " + std::to_string(result.unchanged) + " unchanged under " +
+               options.base + "\n";
+    std::string text;
+    for (const std::string& p : result.problems) text += "ringwell: " + p + "\n";
+    if (result.made() == 0)
+        text += "ringwell: nothing changed on " + options.uri + "\n";
+    else
+        text += "ringwell: " + std::to_string(result.made()) + " of " + std::to_string(result.planned) +
+                " changes made (" + counts + "); run again to finish\n";
+    return text;
+}
