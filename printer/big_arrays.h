@@ -2,12 +2,10 @@
 // megabytes for a large file) in huge pages where the system has them.
 //
 // Why: every 4 KiB page of a fresh array costs a page fault when it is
-// first written, and the entries gathered into order are fetched from all
-// over the table, each fetch through a page table walk. With 2 MiB pages
-// both nearly vanish: on 1,000,000 records (2-column Epson) the run's CPU
-// time went from 0.51 s to 0.43 s (best of 5 interleaved runs, a 15-core
-// VM). Smaller arrays, and a system without huge pages, take ordinary
-// memory.
+// first written, and the entries written in sorted order are fetched from
+// all over the table, each fetch through a page table walk; with 2 MiB
+// pages both nearly vanish. Smaller arrays, and a system without huge
+// pages, take ordinary memory.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +16,7 @@ constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 // From this size on an array is mapped on its own, aligned to and advised
 // for huge pages, and takes whole ones: from about a quarter of a huge page
 // on, the one fault and clearing of a huge page cost less than the faults
-// of the small pages (written for the first time: 1.6 MB in 4 KiB pages
-// 1.05 ms, in a huge page 0.3 ms; a 4 KiB fault about 2.6 us).
+// of the small pages.
 constexpr std::size_t big_array_bytes = huge_page_size / 4;
 
 // Memory for bytes bytes, aligned for any type; throws std::bad_alloc.

@@ -97,8 +97,7 @@ bool open_disk_file(report_destination& d) {
     options.links = link_rule::replace_link;
     options.new_file_mode = report_file_mode;
     // The report can be made again at any time, so it is not flushed to the
-    // disk before the rename (32,767 records, 3-column disk file: best of 41
-    // runs 24.6 -> 17.0 ms). A failed or killed run still leaves the
+    // disk before the rename. A failed or killed run still leaves the
     // previous report whole: the new one takes its name only by the rename,
     // once it is written to its end and closed. Only a power cut just after
     // a rename could cost the new report's end.

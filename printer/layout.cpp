@@ -56,8 +56,7 @@ bool highlighted(const print_entry& e) { return e.highlight_flag == '*'; }
 
 // A printer row, built whole and then written to the report at once, as the
 // disk rows are: one write a row instead of one for each gutter, blank run,
-// text and bold sequence (32,767 records, 2-column Epson: print_report
-// 2.2 -> 1.2 ms). A row longer than the room (a large left margin) goes
+// text and bold sequence. A row longer than the room (a large left margin) goes
 // out in more than one piece, with the same bytes.
 class printer_line {
 public:
@@ -274,8 +273,7 @@ void pad_extension(print_entry& entry) {
         return;
     }
     if (n < width) {
-        // Byte loops, not library calls for a few bytes (32,767 records,
-        // 2-column Epson: 28.9 M -> 28.1 M instructions), from the right,
+        // Byte loops, not library calls, for a few bytes; from the right,
         // so that no byte is overwritten before it moves.
         const std::size_t fill = width - n;
         for (std::size_t i = width; i-- > fill;) ext[i] = ext[i - fill];
@@ -284,18 +282,36 @@ void pad_extension(print_entry& entry) {
     ext[width] = '\0';  // a longer text is cut to the nine characters
 }
 
+namespace {
+
+// How far ahead of the entry in hand the next entries are fetched: far
+// enough for a fetch from memory to be done in time.
+constexpr long fetch_ahead = 16;
+
+// The first byte of the slot's last name, from the sort key where there is
+// one, without fetching the entry.
+unsigned char initial(long slot) {
+    const big_array<sort_key>& sorted = scrivo.sorted;
+    if (!sorted.empty()) return static_cast<unsigned char>(sorted[static_cast<std::size_t>(slot)].head >> 56);
+    return static_cast<unsigned char>(slot_entry(slot).last_name[0]);
+}
+
+}  // namespace
+
 void prepare_entries() {
     const printer_settings& s = scrivo.settings;
     const bool pad = s.printer_disk == 0 && s.columns_per_page != 1;
     const long count = scrivo.entry_count;
-    if (count > 0) scrivo.entry_table[0].group_mark = '*';
-    for (long i = 0; i < count; ++i) {
-        // The slot behind the last entry would get the mark too; it is
-        // empty, and an empty slot never starts a group.
-        if (i + 1 < count && scrivo.entry_table[i].last_name[0] != scrivo.entry_table[i + 1].last_name[0])
-            scrivo.entry_table[i + 1].group_mark = '*';
-        if (pad) pad_extension(scrivo.entry_table[i]);
-    }
+    // The extensions in table order, which is the order of memory; the
+    // group marks from the sort keys, so that only the first entry of each
+    // group is fetched.
+    if (pad)
+        for (long i = 0; i < count; ++i) pad_extension(scrivo.entry_table[static_cast<std::size_t>(i)]);
+    if (count > 0) slot_entry_for_change(0).group_mark = '*';
+    // The slot behind the last entry would get the mark too; it is empty,
+    // and an empty slot never starts a group.
+    for (long i = 0; i + 1 < count; ++i)
+        if (initial(i) != initial(i + 1)) slot_entry_for_change(i + 1).group_mark = '*';
     scrivo.rows = s.rows_per_page < 0 ? 1 : s.rows_per_page;
     scrivo.entries_per_page = scrivo.rows * s.columns_per_page;
 }
@@ -372,8 +388,10 @@ void print_report() {
     }
     // Each turn moves s on by at least one slot, and the loop ends at the
     // first row whose first slot is empty, so it always ends.
+    const long fetched_columns = columns == 2 || columns == 3 ? columns : 1;
     for (;;) {
         ++s;
+        for (long c = 0; c < fetched_columns; ++c) prefetch_slot(s + fetch_ahead + c * scrivo.rows);
         if (printer) {
             printer_row(s);
         } else {

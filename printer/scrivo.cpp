@@ -104,8 +104,7 @@ int print_directory(const scrivo_context& context, const std::string& selection)
     if (!opened) return fail(context, destination.failure);
     // The report goes out in pieces while it is written. The disk file takes
     // pieces as large as the replacement's own buffer, which then go
-    // straight to the file instead of being copied there first (32,767
-    // records, 3-column disk file: 27.8 M -> 26.4 M instructions).
+    // straight to the file instead of being copied there first.
     if (destination.disk) scrivo.report_stream.piece_size = replacement_buffer_size;
     scrivo.report_stream.bytes.reserve(2 * scrivo.report_stream.piece_size);
     scrivo.report_stream.sink = [&destination](std::string_view piece) { send_piece(destination, piece); };

@@ -12,6 +12,7 @@ void scrivo_state::reset() {
     settings = printer_initial_settings;
     entry_table.clear();
     entry_count = 0;
+    sorted.clear();
     rows = 0;
     entries_per_page = 0;
     page_number = 1;
@@ -22,7 +23,7 @@ void scrivo_state::reset() {
 
 const print_entry& slot_entry(long slot) {
     if (slot < 0 || slot >= scrivo.entry_count) return empty_entry;
-    return scrivo.entry_table[static_cast<std::size_t>(slot)];
+    return scrivo.entry_table[scrivo.table_index(slot)];
 }
 
 bool holds_entry(long slot) { return slot_entry(slot).last_name[0] != '\0'; }

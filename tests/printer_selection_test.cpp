@@ -197,7 +197,7 @@ TEST_P(SortAgainstComparison, GivesTheSameOrder) {
     sort_entries();
     ASSERT_EQ(scrivo.entry_count, c.count);
     for (int i = 0; i < c.count; ++i) {
-        const print_entry& e = scrivo.entry_table[static_cast<std::size_t>(i)];
+        const print_entry& e = slot_entry(i);
         ASSERT_EQ(std::string(e.last_name), names[static_cast<std::size_t>(i)].first) << "slot " << i;
         ASSERT_EQ(std::string(e.first_name), std::to_string(names[static_cast<std::size_t>(i)].second))
             << "slot " << i;
@@ -212,8 +212,7 @@ const random_names_case random_names_cases[] = {
     {"OneNameOnly", 200, "Q", 1},  // every position alike: no pass at all
     {"TwoEntries", 2, "AB", 3},
     {"CommonPrefix", 1000, "S", 15},  // names that are prefixes of each other
-    // A table larger than the cache, gathered into order in a second one;
-    // the table and the sort's arrays each larger than a huge page.
+    // A table and a sort array each larger than a huge page.
     {"LargerThanAHugePage", 50000, "ABCDabcd\x80", 8},
 };
 
@@ -239,8 +238,8 @@ TEST(GroupMarks, MarkTheFirstEntryOfEachInitialByteCaseSensitively) {
     const char* order[] = {"Baker", "Bell", "Zed", "Zoe", "adams", "anders"};
     const char marks[] = {'*', '\0', '*', '*', '*', ' '};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_STREQ(scrivo.entry_table[i].last_name, order[i]);
-        EXPECT_EQ(scrivo.entry_table[i].group_mark, marks[i]) << order[i];
+        EXPECT_STREQ(slot_entry(i).last_name, order[i]);
+        EXPECT_EQ(slot_entry(i).group_mark, marks[i]) << order[i];
     }
     scrivo.reset();
 
