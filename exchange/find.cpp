@@ -368,14 +368,13 @@ reading_order make_reading_order() {
 
 const reading_order reading = make_reading_order();
 
-// An entry found, as a reading thread keeps it: the two names (each 16
-// bytes with zeros behind its text), with the sort's first key beside them
-// (the names' base letters, read as big-endian numbers, so that comparing
-// the numbers compares the texts and a shorter text first), the extension
-// and the department as stored, and the deletion mark.
+// An entry found, as a reading thread keeps it: the two names as the sort
+// key (each 16 bytes with zeros behind its text, read as big-endian
+// numbers, so that comparing the numbers compares the texts byte by byte
+// and a shorter text first), the extension and the department as stored,
+// and the deletion mark.
 struct found_row {
-    std::uint64_t base_key[4];
-    char names[2][16];  // last name, first name
+    std::uint64_t key[4];
     char phone_ext[sizeof(employee_record::phone_ext)];
     char dept_code[sizeof(employee_record::dept_code)];
     bool marked;
@@ -387,32 +386,63 @@ found_row row_of(const employee_record& rec) {
     std::memcpy(w, &rec, sizeof w);  // last name, first name
     clear_behind_text(w[0], w[1]);
     clear_behind_text(w[2], w[3]);
-    std::memcpy(row.names, w, sizeof row.names);
-    unsigned char base[32];
-    for (std::size_t i = 0; i < sizeof base; ++i) base[i] = reading.base[static_cast<unsigned char>(row.names[i / 16][i % 16])];
-    std::memcpy(w, base, sizeof w);
-    for (int i = 0; i < 4; ++i) row.base_key[i] = std::endian::native == std::endian::little ? __builtin_bswap64(w[i]) : w[i];
+    for (int i = 0; i < 4; ++i) row.key[i] = std::endian::native == std::endian::little ? __builtin_bswap64(w[i]) : w[i];
     std::memcpy(row.phone_ext, rec.phone_ext, sizeof row.phone_ext);
     std::memcpy(row.dept_code, rec.dept_code, sizeof row.dept_code);
     row.marked = rec.delete_mark != 0;
     return row;
 }
 
-// A name back from the row: the text before the first zero of its 16 bytes.
-std::string name_of(const found_row& row, int name) { return std::string(field_view(row.names[name])); }
+// A name back from the key: its 16 bytes and the text before the first
+// zero.
+std::string name_of(const std::uint64_t (&key)[4], int first_word) {
+    char bytes[16];
+    for (int i = 0; i < 2; ++i) {
+        const std::uint64_t w = key[first_word + i];
+        const std::uint64_t stored = std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+        std::memcpy(bytes + 8 * i, &stored, 8);
+    }
+    return std::string(field_view(bytes));
+}
+
+// Eight bytes of a key as their base letters, in the same places. The
+// rows are compared as they are kept, not with their base letters beside
+// them: a row half as large sorts faster than the letters cost to make.
+std::uint64_t base_eight(std::uint64_t x) {
+    if (!(x & high_bits)) return fold_eight(x);  // ASCII: the letter folded is its base
+    unsigned char b[8];
+    std::memcpy(b, &x, 8);
+    for (unsigned char& c : b) c = reading.base[c];
+    std::memcpy(&x, b, 8);
+    return x;
+}
+
+// The accents of two names whose base letters are the same, place by
+// place: negative, zero or positive as strcmp has it.
+int compare_accents(const std::uint64_t* x, const std::uint64_t* y) {
+    for (int i = 0; i < 2; ++i) {
+        if (x[i] == y[i]) continue;
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            const unsigned char a = reading.accent[(x[i] >> shift) & 0xFF];
+            const unsigned char b = reading.accent[(y[i] >> shift) & 0xFF];
+            if (a != b) return a < b ? -1 : 1;
+        }
+    }
+    return 0;
+}
 
 // Last names, then first names, each in reading order.
 bool key_less(const found_row& a, const found_row& b) {
-    for (int name = 0; name < 2; ++name) {
-        for (int i = 2 * name; i < 2 * name + 2; ++i)
-            if (a.base_key[i] != b.base_key[i]) return a.base_key[i] < b.base_key[i];
-        const auto* x = reinterpret_cast<const unsigned char*>(a.names[name]);
-        const auto* y = reinterpret_cast<const unsigned char*>(b.names[name]);
-        const int bytes = std::memcmp(x, y, 16);
-        if (bytes == 0) continue;
-        for (int i = 0; i < 16; ++i)
-            if (reading.accent[x[i]] != reading.accent[y[i]]) return reading.accent[x[i]] < reading.accent[y[i]];
-        return bytes < 0;
+    for (int name = 0; name < 4; name += 2) {
+        const std::uint64_t* x = a.key + name;
+        const std::uint64_t* y = b.key + name;
+        if (x[0] == y[0] && x[1] == y[1]) continue;
+        for (int i = 0; i < 2; ++i) {
+            const std::uint64_t bx = base_eight(x[i]), by = base_eight(y[i]);
+            if (bx != by) return bx < by;
+        }
+        if (const int accents = compare_accents(x, y); accents != 0) return accents < 0;
+        return x[0] != y[0] ? x[0] < y[0] : x[1] < y[1];
     }
     return false;
 }
@@ -466,7 +496,7 @@ bool find_entries(const char* path, const entry_query& query, const department_f
     std::stable_sort(rows.begin(), rows.end(), key_less);
     found.reserve(rows.size());
     for (const found_row& row : rows)
-        found.push_back({name_of(row, 0), name_of(row, 1), std::string(field_view(row.phone_ext)),
+        found.push_back({name_of(row.key, 0), name_of(row.key, 2), std::string(field_view(row.phone_ext)),
                          std::string(field_view(row.dept_code)), row.marked});
     return true;
 }
