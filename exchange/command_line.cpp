@@ -380,8 +380,8 @@ int run_find(const command& cmd, std::FILE* out, std::FILE* err) {
         return status_usage;
     }
     std::vector<found_entry> found;
-    if (!find_entries(employee_file_name, query, dept, found, error)) {
-        std::fprintf(err, "ringwell: %s\n", error.c_str());
+    if (const failure f = find_entries(employee_file_name, query, dept, found)) {
+        std::fprintf(err, "ringwell: %s\n", shell_failure_text(f).c_str());
         return status_usage;
     }
     if (found.empty()) return status_failed;
@@ -416,11 +416,14 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
         return status_failed;
     }
     const auto write = [&](std::string_view text) { return target.write(text); };
-    bool complete = cmd.format == export_format::ldif
-                        ? export_ldif(employee_file_name, options.dept, *cmd.base, write, error)
-                        : export_directory(employee_file_name, options, write, error);
+    const failure exported = cmd.format == export_format::ldif
+                                 ? export_ldif(employee_file_name, options.dept, *cmd.base, write)
+                                 : export_directory(employee_file_name, options, write);
+    // A file that could not be read is said; an output that failed says why
+    // itself.
+    if (exported && !exported.file.empty()) error = shell_failure_text(exported);
     std::string write_error;
-    if (!target.finish(complete, write_error)) {
+    if (!target.finish(!exported, write_error)) {
         if (error.empty()) error = write_error;
         if (error.empty()) error = "the export could not be written";
         std::fprintf(err, "ringwell: %s\n", error.c_str());

@@ -13,54 +13,28 @@ constexpr std::size_t max_dept_code = sizeof(employee_record::dept_code) - 1;
 
 }  // namespace
 
-bool read_every_record(const char* path, const std::function<void(const employee_record&)>& visit,
-                       std::string& error) {
-    return read_record_blocks(
-        path,
-        [&](const employee_record* records, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) visit(records[i]);
-        },
-        error);
+failure read_every_record(const char* path, const std::function<void(const employee_record&)>& visit) {
+    return read_record_blocks(path, [&](const employee_record* records, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) visit(records[i]);
+    });
 }
 
 namespace {
 
 // Reads the file as read() says, under the directory's shared lock, so
 // that no writer is half way through a record meanwhile (a writer holding
-// it is waited for). False with the failure said in error.
-bool read_whole_file(const char* path, std::string& error, const std::function<failure(employee_file&)>& read) {
+// it is waited for).
+failure read_locked(const char* path, const std::function<failure(employee_file&)>& read) {
     employee_file file(path, bounded_lock_wait());
-    failure f = file.lock(lock_mode::shared);
-    if (!f) f = file.open(employee_access::read);
-    if (!f) f = read(file);
-    if (!f) return true;
-    error = shell_failure_text(f);
-    return false;
+    if (failure locked = file.lock(lock_mode::shared)) return locked;
+    if (failure opened = file.open(employee_access::read)) return opened;
+    return read(file);
 }
-
-// Stops the reading after a failed delivery, which the caller is told of
-// by no error.
-class delivery_watch final : public record_units {
-public:
-    explicit delivery_watch(record_units& units) : units_(units) {}
-    void begin(std::size_t slot) override { units_.begin(slot); }
-    void take(std::size_t slot, const employee_record* records, std::size_t n) override {
-        units_.take(slot, records, n);
-    }
-    bool deliver(std::size_t slot) override { return delivered_ = units_.deliver(slot); }
-    bool all_delivered() const { return delivered_; }
-
-private:
-    record_units& units_;
-    bool delivered_ = true;
-};
 
 }  // namespace
 
-bool read_record_blocks(const char* path,
-                        const std::function<void(const employee_record*, std::size_t)>& visit,
-                        std::string& error) {
-    return read_whole_file(path, error, [&](employee_file& file) {
+failure read_record_blocks(const char* path, const std::function<void(const employee_record*, std::size_t)>& visit) {
+    return read_locked(path, [&](employee_file& file) {
         return file.read_pieces([&](employee_record* records, std::size_t n) {
             visit(records, n);
             return true;
@@ -68,11 +42,8 @@ bool read_record_blocks(const char* path,
     });
 }
 
-bool read_record_units(const char* path, record_units& units, std::string& error) {
-    delivery_watch watch(units);
-    const bool read = read_whole_file(
-        path, error, [&](employee_file& file) { return file.read(watch, read_strategy::threaded); });
-    return read && watch.all_delivered();
+failure read_record_units(const char* path, record_units& units) {
+    return read_locked(path, [&](employee_file& file) { return file.read(units, read_strategy::threaded); });
 }
 
 bool make_department_filter(std::string_view utf8_code, department_filter& filter,
@@ -104,7 +75,8 @@ bool make_department_filter(std::string_view utf8_code, department_filter& filte
 
 std::string shell_failure_text(const failure& f) {
     if (f == failed::busy) return f.file + ": another manager is changing the directory; try again";
-    return f.file + ": " + (f.error != 0 ? file_error_reason(f.error) : f.reason);
+    if (f.error == 0) return f.file + ": " + f.reason;
+    return f.file + ": " + (f == failed::write ? std::strerror(f.error) : file_error_reason(f.error));
 }
 
 std::string file_error_reason(int err) {

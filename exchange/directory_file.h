@@ -14,26 +14,23 @@
 // The name of the employee file in the current directory.
 constexpr const char* employee_file_name = "emplist.dat";
 
-// Calls visit for every whole record of the file, in file order; a short
-// piece at the end is not a record. False, with a message such as
-// "emplist.dat: No such file or directory" in error, when the file cannot
-// be opened or a read fails.
-bool read_every_record(const char* path, const std::function<void(const employee_record&)>& visit,
-                       std::string& error);
+// Calls visit for every whole record of the file, in file order, under the
+// directory's shared lock (a writer holding it is waited for); a short
+// piece at the end is not a record. The failure (busy, lock, open or read)
+// when the file cannot be read to its end; shell_failure_text says it.
+failure read_every_record(const char* path, const std::function<void(const employee_record&)>& visit);
 // The same, handing the records over a block at a time (one call for
 // hundreds of records rather than one for each).
-bool read_record_blocks(const char* path,
-                        const std::function<void(const employee_record*, std::size_t)>& visit,
-                        std::string& error);
+failure read_record_blocks(const char* path, const std::function<void(const employee_record*, std::size_t)>& visit);
 
-// The file read in pieces (common/employee_file.h) by several threads at
+// The file read in units (common/employee_file.h) by several threads at
 // once, for the shell's look-up and CSV export of a large file; a small
-// file is read on the calling thread alone. Under the shared lock. False,
-// with error set as read_record_blocks sets it, when the file cannot be
-// read (no piece from the one that failed on is delivered), or with error
-// empty when a delivery failed. An exception thrown by begin, take or
-// deliver comes out of the call, every thread having ended.
-bool read_record_units(const char* path, record_units& units, std::string& error);
+// file is read on the calling thread alone. Fails as read_record_blocks
+// does (no unit from the one that failed on is delivered); a delivery that
+// returns false ends the reading with nothing failed. An exception thrown
+// by begin, take or deliver comes out of the call, every thread having
+// ended.
+failure read_record_units(const char* path, record_units& units);
 
 // A field's text, read no further than its width, without a copy.
 template <std::size_t N>
@@ -67,7 +64,8 @@ bool make_department_filter(std::string_view utf8_code, department_filter& filte
 // directory, FIFO or device refused in a regular file's place (EINVAL) is
 // "not a regular file".
 std::string file_error_reason(int err);
-// A failure as the shell options say it after "ringwell: ": "FILE: REASON".
+// A failure as the shell options say it after "ringwell: ": "FILE: REASON",
+// the reason as file_error_reason gives it (strerror's for a write).
 std::string shell_failure_text(const failure& f);
 
 // Stored (code page 437) text as UTF-8 (append_cp437_as_utf8, text/cp437.h),

@@ -327,31 +327,29 @@ void append_vcard(std::string& out, const employee_record& rec, bool all_fields,
     out += "END:VCARD\r\n";
 }
 
-bool export_directory(const char* path, const export_options& options,
-                      const std::function<bool(std::string_view)>& write, std::string& error) {
+failure export_directory(const char* path, const export_options& options,
+                         const std::function<bool(std::string_view)>& write) {
     std::string out;
     bool written = true;
     if (options.format == export_format::csv) {
-        csv_units units(options, write);
-        const bool read = read_record_units(path, units, error);
-        if (!read && error.empty()) return false;  // a write failed
-        return read;
+        const std::function<bool(std::string_view)> watched = [&](std::string_view text) {
+            return written = write(text);
+        };
+        csv_units units(options, watched);
+        if (failure read = read_record_units(path, units)) return read;
+        return written ? failure{} : export_output_failed();
     }
 
     std::unordered_map<std::string, unsigned long long> seen;  // for the vCard UIDs
-    const bool read = read_every_record(
-        path,
-        [&](const employee_record& rec) {
-            if (!written || !has_a_name(rec) || !options.dept.admits(rec)) return;
-            append_vcard(out, rec, options.all_fields, seen[directory_key(rec)]++);
-            if (out.size() >= output_piece) {
-                written = write(out);
-                out.clear();
-            }
-        },
-        error);
-    if (!read) return false;
+    const failure read = read_every_record(path, [&](const employee_record& rec) {
+        if (!written || !has_a_name(rec) || !options.dept.admits(rec)) return;
+        append_vcard(out, rec, options.all_fields, seen[directory_key(rec)]++);
+        if (out.size() >= output_piece) {
+            written = write(out);
+            out.clear();
+        }
+    });
+    if (read) return read;
     if (written && !out.empty()) written = write(out);
-    if (!written) error.clear();
-    return written;
+    return written ? failure{} : export_output_failed();
 }

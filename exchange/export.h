@@ -38,7 +38,11 @@ std::string entry_uid(const employee_record& rec, unsigned long long ordinal);
 
 // Writes the export of every entry with a name that the department admits,
 // in file order, handing the text to write in pieces; write returns false
-// when its output failed, which ends the export. False, with error, when
-// the file cannot be read (error names it) or write failed (error empty).
-bool export_directory(const char* path, const export_options& options,
-                      const std::function<bool(std::string_view)>& write, std::string& error);
+// when its output failed, which ends the export. The failure when the file
+// cannot be read (read_every_record), or write with no file when write
+// failed (the output knows why).
+failure export_directory(const char* path, const export_options& options,
+                         const std::function<bool(std::string_view)>& write);
+
+// The failure of an export whose output failed.
+inline failure export_output_failed() { return {failed::write, {}, 0, {}}; }

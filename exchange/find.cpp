@@ -482,12 +482,12 @@ private:
 
 }  // namespace
 
-bool find_entries(const char* path, const entry_query& query, const department_filter& dept,
-                  std::vector<found_entry>& found, std::string& error) {
+failure find_entries(const char* path, const entry_query& query, const department_filter& dept,
+                     std::vector<found_entry>& found) {
     found.clear();
     std::vector<found_row> rows;
     found_units units(query, dept, rows);
-    if (!read_record_units(path, units, error)) return false;
+    if (failure read = read_record_units(path, units)) return read;
     // Sorted by the keys, equal names in file order; the strings are made
     // once, in order. Speed: sorting the 17,735 entries of --find carol on
     // 1,000,000 records as four strings each moved and compared the
@@ -498,7 +498,7 @@ bool find_entries(const char* path, const entry_query& query, const department_f
     for (const found_row& row : rows)
         found.push_back({name_of(row.key, 0), name_of(row.key, 2), std::string(field_view(row.phone_ext)),
                          std::string(field_view(row.dept_code)), row.marked});
-    return true;
+    return {};
 }
 
 std::string format_found_table(const std::vector<found_entry>& found) {

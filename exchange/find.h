@@ -71,9 +71,9 @@ unsigned char fold_case(unsigned char byte);
 // by last name, then first name, as people read them: by the letters
 // without their accents and letter case (É with E and e), then by the
 // accents, then by the bytes; equal names keep their file order. Entries without a name are
-// never listed. False with error when the file cannot be read.
-bool find_entries(const char* path, const entry_query& query, const department_filter& dept,
-                  std::vector<found_entry>& found, std::string& error);
+// never listed. The failure when the file cannot be read (read_record_units).
+failure find_entries(const char* path, const entry_query& query, const department_filter& dept,
+                     std::vector<found_entry>& found);
 
 // The aligned table of found entries in UTF-8, with a heading line; every
 // code page 437 character takes one column.

@@ -561,15 +561,12 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
 
     // Names already in the directory, and then those earlier in the file.
     name_set names;
-    std::string error;
-    if (access(employee_file_name, F_OK) == 0 &&
-        !read_record_blocks(
-            employee_file_name,
-            [&](const employee_record* recs, std::size_t n) {
-                for (std::size_t i = 0; i < n; ++i) names.insert(recs[i]);
-            },
-            error))
-        return run.failed(error);
+    if (access(employee_file_name, F_OK) == 0) {
+        const failure read = read_record_blocks(employee_file_name, [&](const employee_record* recs, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) names.insert(recs[i]);
+        });
+        if (read) return run.failed(shell_failure_text(read));
+    }
 
     bool refused = false;
     staged_entries staged;

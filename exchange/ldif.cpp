@@ -139,21 +139,16 @@ bool is_published_uid(std::string_view uid) {
     return true;
 }
 
-bool read_ldap_people(const char* path, const department_filter& dept, std::vector<ldap_person>& people,
-                      std::string& error) {
+failure read_ldap_people(const char* path, const department_filter& dept, std::vector<ldap_person>& people) {
     std::unordered_map<std::string, unsigned long long> seen;
     ldap_person person;
-    return read_every_record(
-        path,
-        [&](const employee_record& rec) {
-            if (!has_a_name(rec)) return;
-            // Counted before the department is looked at, so that an
-            // entry's identity is the same whichever department is
-            // published.
-            const unsigned long long ordinal = seen[name_key(rec)]++;
-            if (dept.admits(rec) && make_ldap_person(rec, ordinal, person)) people.push_back(person);
-        },
-        error);
+    return read_every_record(path, [&](const employee_record& rec) {
+        if (!has_a_name(rec)) return;
+        // Counted before the department is looked at, so that an entry's
+        // identity is the same whichever department is published.
+        const unsigned long long ordinal = seen[name_key(rec)]++;
+        if (dept.admits(rec) && make_ldap_person(rec, ordinal, person)) people.push_back(person);
+    });
 }
 
 std::string person_dn(const ldap_person& person, std::string_view base) {
@@ -194,24 +189,18 @@ void append_ldif_entry(std::string& out, const ldap_person& person, std::string_
     out += '\n';
 }
 
-bool export_ldif(const char* path, const department_filter& dept, const std::string& base,
-                 const std::function<bool(std::string_view)>& write, std::string& error) {
+failure export_ldif(const char* path, const department_filter& dept, const std::string& base,
+                    const std::function<bool(std::string_view)>& write) {
     std::vector<ldap_person> people;
-    if (!read_ldap_people(path, dept, people, error)) return false;
+    if (failure read = read_ldap_people(path, dept, people)) return read;
     std::string out = "version: 1\n\n";
     for (const ldap_person& p : people) {
         append_ldif_entry(out, p, base);
         if (out.size() >= output_piece) {
-            if (!write(out)) {
-                error.clear();
-                return false;
-            }
+            if (!write(out)) return export_output_failed();
             out.clear();
         }
     }
-    if (!out.empty() && !write(out)) {
-        error.clear();
-        return false;
-    }
-    return true;
+    if (!out.empty() && !write(out)) return export_output_failed();
+    return {};
 }

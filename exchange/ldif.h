@@ -48,10 +48,9 @@ bool is_published_uid(std::string_view uid);
 
 // Every entry of the file that has a name and that dept admits, in file
 // order, read under the directory's shared lock (one reading, so that a
-// manager's change is in whole or not at all). False, with error set, when
-// the file cannot be read.
-bool read_ldap_people(const char* path, const department_filter& dept, std::vector<ldap_person>& people,
-                      std::string& error);
+// manager's change is in whole or not at all). The failure when the file
+// cannot be read (read_every_record).
+failure read_ldap_people(const char* path, const department_filter& dept, std::vector<ldap_person>& people);
 
 // The entry's distinguished name under base: "uid=...," and base.
 std::string person_dn(const ldap_person& person, std::string_view base);
@@ -70,7 +69,6 @@ void append_ldif_entry(std::string& out, const ldap_person& person, std::string_
 
 // Writes "version: 1" and the entries of the directory's people under base,
 // handing the text on in pieces; write returns false when its output
-// failed, which ends the export. False, with error, when the file cannot be
-// read (error names it) or write failed (error empty).
-bool export_ldif(const char* path, const department_filter& dept, const std::string& base,
-                 const std::function<bool(std::string_view)>& write, std::string& error);
+// failed, which ends the export. Fails as export_directory does.
+failure export_ldif(const char* path, const department_filter& dept, const std::string& base,
+                    const std::function<bool(std::string_view)>& write);

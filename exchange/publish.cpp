@@ -306,7 +306,7 @@ publish_result publish_directory(const char* path, const publish_options& option
 
     // The directory as it is now, read once under its lock.
     std::vector<ldap_person> people;
-    if (!read_ldap_people(path, options.dept, people, error)) return fail(error);
+    if (const failure read = read_ldap_people(path, options.dept, people)) return fail(shell_failure_text(read));
 
     std::string password;
     if (!options.bind_dn.empty() && !read_password(options.password_file, password, error)) return fail(error);

@@ -147,9 +147,8 @@ TEST(ExchangeLdif, TheFileOrderGivesTheOrdinalWhateverTheDepartment) {
     write_employees({entry("Baker", "Carol", "1", "SALES"), entry("Baker", "Carol", "2", "ADMIN"),
                      entry("", ""), entry("Baker", "Carol", "3", "SALES")});
     std::vector<ldap_person> all, sales;
-    std::string error;
-    ASSERT_TRUE(read_ldap_people("emplist.dat", department_filter{}, all, error)) << error;
-    ASSERT_TRUE(read_ldap_people("emplist.dat", department_filter{false, "SALES"}, sales, error)) << error;
+    ASSERT_FALSE(read_ldap_people("emplist.dat", department_filter{}, all));
+    ASSERT_FALSE(read_ldap_people("emplist.dat", department_filter{false, "SALES"}, sales));
     ASSERT_EQ(all.size(), 3u);
     ASSERT_EQ(sales.size(), 2u);
     EXPECT_EQ(all[0].uid, person_of(entry("Baker", "Carol"), 0).uid);

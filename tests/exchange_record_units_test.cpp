@@ -110,8 +110,8 @@ TEST_F(RecordUnits, EveryRecordIsDeliveredOnceInFileOrderOnAnyNumberOfThreads) {
             SCOPED_TRACE(std::string(f.name) + ", threads " + std::to_string(threads));
             threads_in_force t(threads);
             numbers_read units;
-            std::string error;
-            ASSERT_TRUE(read_record_units("emplist.dat", units, error)) << error;
+            const failure read = read_record_units("emplist.dat", units);
+            ASSERT_FALSE(read) << shell_failure_text(read);
             EXPECT_EQ(units.delivered, first_numbers(f.records));
         }
     }
@@ -124,9 +124,7 @@ TEST_F(RecordUnits, AFailedDeliveryEndsTheReadingWithNoError) {
         threads_in_force t(threads);
         numbers_read units;
         units.fail_delivery = 3;
-        std::string error;
-        EXPECT_FALSE(read_record_units("emplist.dat", units, error));
-        EXPECT_EQ(error, "");
+        EXPECT_FALSE(read_record_units("emplist.dat", units));
         EXPECT_EQ(units.deliveries, 4u);  // none after the one that failed
         EXPECT_EQ(units.delivered, first_numbers(3 * records_per_unit));
     }
@@ -148,12 +146,11 @@ TEST_F(RecordUnits, AFailedReadIsSaidAndNoUnitFromItOnIsDelivered) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         threads_in_force t(threads);
         numbers_read units;
-        std::string error;
         file_io.pread = pread_failing_late;
-        const bool read = read_record_units("emplist.dat", units, error);
+        const failure read = read_record_units("emplist.dat", units);
         file_io = system_file_io;
-        EXPECT_FALSE(read);
-        EXPECT_EQ(error, "emplist.dat: Input/output error");
+        EXPECT_TRUE(read);
+        EXPECT_EQ(shell_failure_text(read), "emplist.dat: Input/output error");
         EXPECT_EQ(units.delivered, first_numbers(3 * records_per_unit));
     }
 }
@@ -165,8 +162,7 @@ TEST_F(RecordUnits, WhatATakeThrowsComesOutOfTheReadingOnTheCallingThread) {
         threads_in_force t(threads);
         numbers_read units;
         units.throw_at_record = 4 * records_per_unit + 9;
-        std::string error;
-        EXPECT_THROW(read_record_units("emplist.dat", units, error), std::runtime_error);
+        EXPECT_THROW(read_record_units("emplist.dat", units), std::runtime_error);
         // Nothing of the unit that threw nor after it was delivered.
         EXPECT_LE(units.delivered.size(), 4 * records_per_unit);
         EXPECT_EQ(units.delivered, first_numbers(units.delivered.size()));
