@@ -22,6 +22,7 @@
 #include "exchange/find.h"
 #include "exchange/import.h"
 #include "exchange/ldif.h"
+#include "exchange/printed_forms.h"
 #include "exchange/publish.h"
 
 namespace {
@@ -41,6 +42,9 @@ struct command {
     std::optional<std::string> output;
     bool all_fields = false;
     export_format format = export_format::csv;
+    // --export pdf or html: the printed directory's forms.
+    std::optional<printed_form> printed;
+    std::optional<std::string> paper;
     std::string import_file;
     std::optional<std::string> base;  // the DN LDAP entries go under
     std::string uri;                  // --publish's server
@@ -65,11 +69,14 @@ constexpr format_row export_formats[] = {
 // The formats' names between separators ("csv|vcard"), or as a list
 // ("csv or vcard") where between is empty.
 std::string format_names(const char* between) {
+    std::vector<const char*> all;
+    for (const format_row& f : export_formats) all.push_back(f.name);
+    // The printed directory's forms come last.
+    for (const char* printed : {"pdf", "html"}) all.push_back(printed);
     std::string names;
-    const std::size_t n = std::size(export_formats);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0) names += *between ? between : i + 1 == n ? " or " : ", ";
-        names += export_formats[i].name;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i > 0) names += *between ? between : i + 1 == all.size() ? " or " : ", ";
+        names += all[i];
     }
     return names;
 }
@@ -106,8 +113,9 @@ const option_row options[] = {
          return std::string();
      }},
     {"export", 0, true, "FORMAT", action::export_, 0,
-     "write the directory as CSV (csv), vCard 4.0 (vcard) or\n"
-     "LDIF for ldapadd (ldif, with --base)",
+     "write the directory as CSV (csv), vCard 4.0 (vcard),\n"
+     "LDIF for ldapadd (ldif, with --base), the printout's\n"
+     "PDF (pdf) or one web page (html)",
      [](command& c, const std::string& v) {
          for (const format_row& f : export_formats) {
              if (v == f.name) {
@@ -115,7 +123,17 @@ const option_row options[] = {
                  return std::string();
              }
          }
+         if (printed_form form; printed_form_named(v, form)) {
+             c.printed = form;
+             return std::string();
+         }
          return "--export takes " + format_names("") + ", not '" + v + "'";
+     }},
+    {"paper", 0, true, "SIZE", action::none, with(action::export_),
+     "the PDF's paper, a4 or letter (default: the locale's)",
+     [](command& c, const std::string& v) {
+         c.paper = v;
+         return known_paper(v) ? std::string() : "--paper takes a4 or letter, not '" + v + "'";
      }},
     {"all-fields", 0, false, nullptr, action::none, with(action::export_),
      "also the employment and personal fields (a vCard gets the\n"
@@ -390,13 +408,22 @@ int run_find(const command& cmd, std::FILE* out, std::FILE* err) {
     return flushed(out, err, status_done, status_usage);
 }
 
-int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
+int run_export(const command& cmd, std::FILE* out, std::FILE* err, const printed_form_writer& printed) {
     export_options options;
     options.format = cmd.format;
     options.all_fields = cmd.all_fields;
     std::string error;
     if (cmd.dept && !make_department_filter(*cmd.dept, options.dept, error))
         return usage_error(err, error);
+    if (cmd.paper && cmd.printed != printed_form::pdf) return usage_error(err, "--paper goes with --export pdf");
+    // The PDF and the page hold the directory's own fields, whatever the
+    // options.
+    if (cmd.printed && cmd.all_fields) return usage_error(err, "--all-fields goes with --export csv or vcard");
+    if (cmd.printed && !printed) {
+        std::fprintf(err, "ringwell: --export %s is not built into this program\n",
+                     *cmd.printed == printed_form::pdf ? "pdf" : "html");
+        return status_failed;
+    }
 
     // The employee file is looked at before anything is created.
     if (access(employee_file_name, R_OK) != 0) {
@@ -416,9 +443,20 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err) {
         return status_failed;
     }
     const auto write = [&](std::string_view text) { return target.write(text); };
-    const failure exported = cmd.format == export_format::ldif
-                                 ? export_ldif(employee_file_name, options.dept, *cmd.base, write)
-                                 : export_directory(employee_file_name, options, write);
+    failure exported;
+    if (cmd.printed) {
+        printed_form_request request;
+        request.form = *cmd.printed;
+        if (!options.dept.everything) request.selection = options.dept.code;
+        request.paper = cmd.paper.value_or("");
+        // Its writer says in error what failed; an output that failed says
+        // why itself.
+        if (!printed(request, write, error)) exported.what = error.empty() ? failed::write : failed::read;
+    } else {
+        exported = cmd.format == export_format::ldif
+                       ? export_ldif(employee_file_name, options.dept, *cmd.base, write)
+                       : export_directory(employee_file_name, options, write);
+    }
     // A file that could not be read is said; an output that failed says why
     // itself.
     if (exported && !exported.file.empty()) error = shell_failure_text(exported);
@@ -469,6 +507,11 @@ bool is_shell_command(const std::vector<std::string>& args) {
 }
 
 int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    return run_shell_command(args, out, err, nullptr);
+}
+
+int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+                      const printed_form_writer& printed) {
     command cmd;
     const std::string problem = parse(args, cmd);
     if (!problem.empty()) return usage_error(err, problem);
@@ -482,7 +525,7 @@ int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std:
     case action::find:
         return run_find(cmd, out, err);
     case action::export_:
-        return run_export(cmd, out, err);
+        return run_export(cmd, out, err, printed);
     case action::import:
         return run_import(cmd, out, err);
     case action::publish:

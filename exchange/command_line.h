@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "exchange/printed_forms.h"
+
 // Whether the arguments (argv[1] on) are meant for the shell commands: any
 // one of them starts with "--" or is a short option ("-h", "-V"). Any other
 // argument keeps its meaning for the full-screen manager (it skips the
@@ -17,3 +19,7 @@ bool is_shell_command(const std::vector<std::string>& args);
 // error (for --find also any other error, as grep has it). Results go to
 // out, messages to err. The files are those of the current directory.
 int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+// The same, with the writer of --export pdf and html (without one they
+// fail as not built in).
+int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+                      const printed_form_writer& printed);

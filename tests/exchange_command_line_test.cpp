@@ -88,7 +88,7 @@ TEST_F(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"-q"}, "unknown option '-q'"},
         {{"--help=yes"}, "option '--help' takes no value"},
         {{"--export"}, "option '--export' needs a value"},
-        {{"--export", "xml"}, "--export takes csv, vcard or ldif, not 'xml'"},
+        {{"--export", "xml"}, "--export takes csv, vcard, ldif, pdf or html, not 'xml'"},
         {{"--output", "x"}, "--output goes with --export"},
         {{"--find", "a", "--all-fields"}, "--all-fields goes with --export"},
         {{"--import", "a.csv", "--dept", "X"}, "--dept goes with --find or --export or --publish"},
@@ -109,11 +109,11 @@ TEST_F(CommandLine, UsageErrorsNameWhatWasWrong) {
 TEST_F(CommandLine, HelpNamesEveryOptionInItsColumn) {
     const std::string help = run_shell({"--help"}).out;
     for (const char* line : {"  --find TEXT...    list", "  --dept CODE       only", "  --export FORMAT   write",
-                             "  --all-fields      also", "  --output FILE     write", "  --import FILE     append",
+                             "  --all-fields      also", "  --paper SIZE      the PDF's paper", "  --output FILE     write", "  --import FILE     append",
                              "  -h, --help        show this help", "  -V, --version     show the version"})
         EXPECT_NE(help.find(std::string("\n") + line), std::string::npos) << line;
-    EXPECT_NE(help.find("       ringwell --export csv|vcard|ldif [--dept CODE] [--all-fields]\n"
-                        "                         [--output FILE] [--base DN]\n"),
+    EXPECT_NE(help.find("       ringwell --export csv|vcard|ldif|pdf|html [--dept CODE] [--paper SIZE]\n"
+                        "                         [--all-fields] [--output FILE] [--base DN]\n"),
               std::string::npos)
         << help;
     EXPECT_NE(help.find("       ringwell --help | --version\n"), std::string::npos) << help;
