@@ -48,6 +48,12 @@ failure employee_file::open(employee_access access) {
 
 failure employee_file::lock(lock_mode mode) { return lock_.acquire(path_, mode, wait_); }
 
+bool employee_file::still_locked() const { return lock_.still_held(); }
+
+failure employee_file::lock_lost() const {
+    return {failed::lock, lock_path_for(path_), 0, "removed while it was held"};
+}
+
 void employee_file::unlock() { lock_.release(); }
 
 void employee_file::close() {
@@ -159,7 +165,11 @@ failure employee_file::scan(employee_record& rec, long long& index, const std::f
             const std::size_t from = run_start * employee_record_size;
             const std::size_t length = (run_end - run_start) * employee_record_size;
             const off_t offset = at + static_cast<off_t>(from);
-            if (length > 0 && !pwrite_all(fd_, piece.data() + from, length, offset)) {
+            // Someone removed the lock file meanwhile: another writer may
+            // have changed the records since they were read.
+            if (length > 0 && !still_locked()) {
+                result = lock_lost();
+            } else if (length > 0 && !pwrite_all(fd_, piece.data() + from, length, offset)) {
                 const int err = errno;
                 pwrite_all(fd_, as_read.data() + from, length, offset);
                 result = failed_on_file(failed::write, err);

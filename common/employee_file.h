@@ -128,6 +128,11 @@ public:
     // is found taken (directory_lock::acquire).
     failure lock(lock_mode mode);
     void unlock();
+    // Whether the lock taken is still held on the file the lock file's name
+    // leads to (directory_lock::still_held): a writer asks before it
+    // commits, and gives up (lock_lost()) or takes the lock again when not.
+    bool still_locked() const;
+    failure lock_lost() const;
     void close();
 
     const std::string& path() const { return path_; }

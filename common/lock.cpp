@@ -68,45 +68,80 @@ lock_wait bounded_lock_wait(std::chrono::milliseconds limit, std::chrono::millis
 
 std::string lock_path_for(const std::string& data_path) { return beside_data_file(data_path, lock_extension); }
 
-directory_lock::directory_lock(directory_lock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+directory_lock::directory_lock(directory_lock&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
 
 directory_lock& directory_lock::operator=(directory_lock&& other) noexcept {
     if (this != &other) {
         release();
         fd_ = other.fd_;
+        path_ = std::move(other.path_);
         other.fd_ = -1;
     }
     return *this;
 }
 
+namespace {
+
+// Whether the name leads to the open lock file: one removed (or replaced)
+// while it was waited for or held locks nothing anyone else can find.
+bool name_leads_to(const std::string& path, int fd) {
+    struct stat by_name {}, held {};
+    return lstat(path.c_str(), &by_name) == 0 && fstat(fd, &held) == 0 && by_name.st_dev == held.st_dev &&
+           by_name.st_ino == held.st_ino;
+}
+
+// Times the lock is taken again after its file was found gone from its
+// name before giving up: each one means someone removed the lock file
+// just then.
+constexpr int relock_tries = 100;
+
+}  // namespace
+
 failure directory_lock::acquire(const std::string& data_path, lock_mode mode, const lock_wait& wait) {
     release();
     const std::string lock_path = lock_path_for(data_path);
-    const int fd = open_lock_file(lock_path, mode);
-    if (fd < 0) {
-        if (mode == lock_mode::shared && errno == ENOENT) return {};
-        return failure_of(failed::lock, lock_path, errno);
-    }
     failure result;
     int failed_tries = 0;
-    for (;;) {
-        const int err = try_lock(fd, mode);
-        if (err == 0) break;
-        if (err != EAGAIN && err != EACCES) {
-            result = failure_of(failed::lock, lock_path, err);
-            break;
+    int fd = -1;
+    for (int relocks = 0;; ++relocks) {
+        fd = open_lock_file(lock_path, mode);
+        if (fd < 0) {
+            const int err = errno;
+            if (failed_tries > 0 && wait) wait(0);
+            if (mode == lock_mode::shared && err == ENOENT) return {};
+            return failure_of(failed::lock, lock_path, err);
         }
-        ++failed_tries;
-        if (!wait || !wait(failed_tries)) {
-            result = failure_of(failed::busy, data_path, err);
+        for (;;) {
+            const int err = try_lock(fd, mode);
+            if (err == 0) break;
+            if (err != EAGAIN && err != EACCES) {
+                result = failure_of(failed::lock, lock_path, err);
+                break;
+            }
+            ++failed_tries;
+            if (!wait || !wait(failed_tries)) {
+                result = failure_of(failed::busy, data_path, err);
+                break;
+            }
+        }
+        // A lock is held only on the file the name leads to: taken on one
+        // that was removed meanwhile, it is taken again on the new one.
+        if (result || name_leads_to(lock_path, fd)) break;
+        close(fd);
+        fd = -1;
+        if (relocks == relock_tries) {
+            result = failure_of(failed::lock, lock_path, ESTALE);
             break;
         }
     }
     if (failed_tries > 0 && wait) wait(0);
     if (result) {
-        close(fd);
+        if (fd >= 0) close(fd);
     } else {
         fd_ = fd;
+        path_ = lock_path;
         // The copy of a Delete Marked that was killed holds the personal
         // data of every entry: whoever next holds the lock alone removes
         // it (no live writer uses the name without the lock).
@@ -114,6 +149,8 @@ failure directory_lock::acquire(const std::string& data_path, lock_mode mode, co
     }
     return result;
 }
+
+bool directory_lock::still_held() const { return fd_ >= 0 && name_leads_to(path_, fd_); }
 
 void directory_lock::release() {
     if (fd_ < 0) return;

@@ -13,6 +13,11 @@
 // Whoever takes the lock exclusively removes the scratch copy a killed
 // Delete Marked left beside the data file ("emplist.tmp").
 //
+// A lock is held only on the file that the lock file's name leads to: the
+// lock is taken again when, once taken, the name leads elsewhere (the file
+// was removed while waited for), and writers ask still_held() before they
+// commit.
+//
 // The lock file is created 0600 (0660 in a directory set up for a group:
 // common/path.h; umask on top), never through a link
 // (O_NOFOLLOW), and only a regular file is taken. It holds no data and is
@@ -69,7 +74,14 @@ public:
     void release();
 
     bool locked() const { return fd_ >= 0; }
+    // Whether the lock is held and its file still has its name: false once
+    // someone removed the lock file (or put another in its place) while it
+    // was held, when another program may have taken a lock on a new file
+    // since. A writer asks it before its commit and does not commit
+    // without it.
+    bool still_held() const;
 
 private:
     int fd_ = -1;
+    std::string path_;
 };

@@ -37,6 +37,11 @@ const char* replacement_failure_message(const file_replacement& r) {
     }
 }
 
+// How one run of the copy ended, and the runs made before giving up on a
+// lock file that keeps being removed.
+enum class run_end { done, lock_lost };
+constexpr int max_copies = 3;
+
 // The count after the progress text, a key, and the window closed.
 void show_deleted_count(wn_window* w, int deleted) {
     wn_printf(w, "%d Records Deleted.", deleted);
@@ -47,17 +52,10 @@ void show_deleted_count(wn_window* w, int deleted) {
 
 }  // namespace
 
-void delete_marked() {
-    const manager_attributes& a = mgr.attrs;
-    wn_window* w = must_create(WN_STYLE_SHADOW, 2, 8, 50, 3, a.window_attr, a.alert_attr);
-    wn_title(w, "DELETE RECORDS");
-    wn_printf(w, "%s", delete_question);
-    if (!delete_confirmed()) {
-        wn_close(w);
-        return;
-    }
-    wn_clr(w);
-
+// One run of the copy under the exclusive lock, to its message. lock_lost
+// when the lock file was removed while the copy was made and last is
+// false: nothing was changed, and nothing shown.
+run_end delete_marked_once(wn_window* w, bool last) {
     // The lock is held exclusively from the copy to the rename: no record
     // can be added or changed in the old file after it was copied. It is
     // given back before any key is waited for.
@@ -72,7 +70,7 @@ void delete_marked() {
                             : !employee_file_writable() ? cannot_open_employee_file
                             : !replaceable              ? cannot_create_scratch_message
                                                         : cannot_lock_message);
-        return;
+        return run_end::done;
     }
     // Opened for writing too, though only read: a file the user may not
     // write is refused here, as the other functions that change it refuse
@@ -81,7 +79,7 @@ void delete_marked() {
         in.unlock();
         wn_close(w);
         main_window_message(cannot_open_employee_file);
-        return;
+        return run_end::done;
     }
     // A file with no marked record is left as it is: replacing it by an
     // equal copy would only make every colleague's open Edit refused as
@@ -97,7 +95,7 @@ void delete_marked() {
         in.unlock();
         wn_puts(w, 1, 3, "Deleting Marked Records...");
         show_deleted_count(w, 0);
-        return;
+        return run_end::done;
     }
     file_replacement out;
     if (in.begin_replacement(out)) {
@@ -105,7 +103,7 @@ void delete_marked() {
         in.unlock();
         wn_close(w);
         main_window_message(replacement_failure_message(out));
-        return;
+        return run_end::done;
     }
     wn_puts(w, 1, 3, "Deleting Marked Records...");
 
@@ -127,9 +125,18 @@ void delete_marked() {
         return written;
     });
     in.close();
+    // Checked just before the rename: the copy is of the file as it stood
+    // under this lock only while no one else could have taken one.
+    const bool lock_kept = in.still_locked();
+    if (!lock_kept && !last) {
+        out.abandon();
+        in.unlock();
+        wn_clr(w);
+        return run_end::lock_lost;
+    }
     // A read that failed before the end leaves the copy short: it must not
     // take the file's place.
-    const bool replaced = !read && written && out.commit();
+    const bool replaced = !read && written && lock_kept && out.commit();
     // The file is replaced or left whole: the lock goes before anything is
     // shown that waits for a key, so that no one who leaves the result on
     // the screen keeps the others waiting.
@@ -139,8 +146,31 @@ void delete_marked() {
         wn_close(w);
         main_window_message(out.failed_step() == replacement_step::rename ? replacement_failure_message(out)
                                                                           : "Delete Failed: EMPLIST.DAT Unchanged.");
-        return;
+        return run_end::done;
     }
 
     show_deleted_count(w, deleted);
+    return run_end::done;
+}
+
+void delete_marked() {
+    const manager_attributes& a = mgr.attrs;
+    wn_window* w = must_create(WN_STYLE_SHADOW, 2, 8, 50, 3, a.window_attr, a.alert_attr);
+    wn_title(w, "DELETE RECORDS");
+    wn_printf(w, "%s", delete_question);
+    if (!delete_confirmed()) {
+        wn_close(w);
+        return;
+    }
+    wn_clr(w);
+
+    // Someone who removes the lock file while this run holds it lets another
+    // writer in on a new one: the copy is then made again under the lock
+    // as it now stands, so that nothing the other wrote is lost.
+    for (int attempt = 0;; ++attempt) {
+        switch (delete_marked_once(w, attempt == max_copies - 1)) {
+        case run_end::done: return;
+        case run_end::lock_lost: continue;
+        }
+    }
 }
