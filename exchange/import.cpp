@@ -54,23 +54,34 @@ std::string lower_header(const char* header) {
     return s;
 }
 
-// The cell's text as code page 437 into value: line breaks and tabs as
-// blanks (a CR LF as one), the glyphs of the control bytes as those bytes.
-// The reason when it holds a control character or one the code page lacks.
-std::string stored_text(std::string_view cell, const column& c, std::string& value) {
-    value.clear();
-    std::string run;
-    std::string converted;
+// The cell's text as code page 437 in text (the cell itself where it is
+// printable ASCII, else built in buffer): line breaks and tabs as blanks
+// (a CR LF as one), the glyphs of the control bytes as those bytes. The
+// reason when it holds a control character or one the code page lacks.
+std::string stored_text(std::string_view cell, const column& c, std::string& buffer, std::string_view& text) {
+    std::size_t plain = 0;
+    while (plain < cell.size() && static_cast<unsigned char>(cell[plain]) >= 0x20 &&
+           static_cast<unsigned char>(cell[plain]) < 0x7F)
+        ++plain;
+    if (plain == cell.size()) {
+        text = cell;
+        return {};
+    }
+    // The last plain character goes with what follows: a combining mark
+    // after it makes one letter with it.
+    if (plain > 0) --plain;
+    buffer.assign(cell.substr(0, plain));
+    std::string run, converted;
     auto convert_run = [&]() -> bool {
         if (run.empty()) return true;
         converted.clear();
         if (utf8_to_cp437(run, converted) != text_converted) return false;
-        value += converted;
+        buffer += converted;
         run.clear();
         return true;
     };
-    const std::string cannot = "the " + lower_header(c.header) + " holds a character the directory cannot store";
-    for (std::size_t i = 0; i < cell.size();) {
+    auto cannot = [&] { return "the " + lower_header(c.header) + " holds a character the directory cannot store"; };
+    for (std::size_t i = plain; i < cell.size();) {
         const char ch = cell[i];
         const auto byte = static_cast<unsigned char>(ch);
         if (byte < 0x80) {
@@ -90,18 +101,19 @@ std::string stored_text(std::string_view cell, const column& c, std::string& val
         }
         std::size_t at = i;
         char32_t u = 0;
-        if (!decode_utf8(cell, at, u)) return cannot;
+        if (!decode_utf8(cell, at, u)) return cannot();
         const int glyph_of = unicode_to_cp437(u);
         if (glyph_of > 0 && is_control_byte(static_cast<unsigned char>(glyph_of))) {
             // What the screen shows for a control byte stands for that byte.
-            if (!convert_run()) return cannot;
-            value += static_cast<char>(glyph_of);
+            if (!convert_run()) return cannot();
+            buffer += static_cast<char>(glyph_of);
         } else {
             run.append(cell.substr(i, at - i));
         }
         i = at;
     }
-    if (!convert_run()) return cannot;
+    if (!convert_run()) return cannot();
+    text = buffer;
     return {};
 }
 
@@ -146,39 +158,42 @@ std::string too_long(const column& c) {
 // Puts one cell into the record; the reason when it cannot go there.
 std::string store_cell(employee_record& rec, const column& c, std::string_view cell) {
     cell = csv_unguarded(cell);
-    thread_local std::string text, value;
-    if (std::string reason = stored_text(cell, c, text); !reason.empty()) return reason;
+    thread_local std::string buffer, pattern;
+    std::string_view text;
+    if (std::string reason = stored_text(cell, c, buffer, text); !reason.empty()) return reason;
 
+    char* field = reinterpret_cast<char*>(&rec) + c.offset;
+    std::string_view value;
     switch (c.kind) {
     case column_kind::highlighted:
         if (yes_word(trimmed(text))) {
-            reinterpret_cast<char*>(&rec)[c.offset] = '*';
+            *field = '*';
         } else if (no_word(trimmed(text))) {
-            reinterpret_cast<char*>(&rec)[c.offset] = ' ';
+            *field = ' ';
         } else {
             return "highlighted is to be yes or no, not \"" + std::string(cell) + "\"";
         }
         return {};
     case column_kind::pattern:
-        if (std::string reason = fitted_pattern(text, c, value); !reason.empty()) return reason;
+        if (std::string reason = fitted_pattern(text, c, pattern); !reason.empty()) return reason;
+        value = pattern;
         break;
     case column_kind::name:
-        value.assign(trimmed(text));
-        if (!value.empty()) value[0] = upper_ascii(value[0]);
-        break;
     case column_kind::upper:
-        value.assign(trimmed(text));
-        for (char& ch : value) ch = upper_ascii(ch);
+    case column_kind::text:
+        value = trimmed(text);
         break;
     case column_kind::entered:
-        value.assign(trimmed_end(text));
-        break;
-    case column_kind::text:
-        value.assign(trimmed(text));
+        value = trimmed_end(text);
         break;
     }
     if (value.size() > c.longest) return too_long(c);
     put_field(rec, c, value);
+    if (c.kind == column_kind::name) {
+        field[0] = upper_ascii(field[0]);
+    } else if (c.kind == column_kind::upper) {
+        for (std::size_t i = 0; i < value.size(); ++i) field[i] = upper_ascii(field[i]);
+    }
     return {};
 }
 
@@ -187,8 +202,9 @@ std::string store_cell(employee_record& rec, const column& c, std::string_view c
 std::string store_whole_name(employee_record& rec, std::string_view cell) {
     const column& last = exchange_columns[0];
     const column& first = exchange_columns[1];
-    thread_local std::string text;
-    if (std::string reason = stored_text(csv_unguarded(cell), last, text); !reason.empty())
+    thread_local std::string buffer;
+    std::string_view text;
+    if (std::string reason = stored_text(csv_unguarded(cell), last, buffer, text); !reason.empty())
         return reason;
     const std::string_view whole = trimmed(text);
     const std::size_t blank = whole.find_last_of(' ');
@@ -370,6 +386,14 @@ constexpr std::size_t duplicates_said = 20;
 // first (about once in 10^12 imports of a million rows).
 class name_set {
 public:
+    // Room for about this many names before the table first grows (asked
+    // before the first name).
+    void expect(std::size_t names) {
+        std::size_t slots = 1024;
+        while (slots < 2 * names && slots < (std::size_t{1} << 28)) slots *= 2;
+        if (count_ == 0 && slots > slots_.size()) slots_.assign(slots, 0);
+    }
+
     // False when the name was there already.
     bool insert(const employee_record& rec) {
         char key[sizeof rec.first_name + sizeof rec.last_name + 1];
@@ -393,7 +417,12 @@ public:
 
 private:
     void grow() {
-        std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+        slots_.resize(slots_.empty() ? 1024 : slots_.size() * 2);
+        rehash();
+    }
+    // Every hash put back in its place in a table just resized.
+    void rehash() {
+        std::vector<std::uint64_t> old(slots_.size(), 0);
         old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
         for (std::uint64_t h : old) {
@@ -559,8 +588,12 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
         fd = opened.fd;
     }
 
-    // Names already in the directory, and then those earlier in the file.
+    // Names already in the directory, and then those earlier in the file:
+    // room made for the rows a file of its size holds (about 30 bytes a
+    // row of the directory fields), so that the table seldom grows.
     name_set names;
+    struct stat input {};
+    if (fstat(fd, &input) == 0 && S_ISREG(input.st_mode)) names.expect(static_cast<std::size_t>(input.st_size) / 64);
     if (access(employee_file_name, F_OK) == 0) {
         const failure read = read_record_blocks(employee_file_name, [&](const employee_record* recs, std::size_t n) {
             for (std::size_t i = 0; i < n; ++i) names.insert(recs[i]);

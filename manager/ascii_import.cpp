@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "manager/state.h"
 #include "text/cp437.h"
@@ -45,6 +47,77 @@ int fitting_width(int width, std::size_t size) {
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// An import file that is UTF-8 text with letters beyond ASCII, as code page
+// 437 bytes, so that its columns count characters, not bytes; the places
+// of the letters the code page lacks (each stands as a '?') and their
+// lines.
+struct utf8_text {
+    std::string bytes;
+    std::vector<long> unknown_at;
+    std::vector<std::size_t> unknown_line;
+};
+
+// Reads the whole file and, where it is such text, converts it; false (the
+// file rewound, to be read byte by byte as it is) for a file of ASCII
+// alone, one that is not UTF-8 (code page 437 from older tools) or one that
+// cannot be read.
+bool read_as_utf8(std::FILE* file, utf8_text& text) {
+    std::string raw;
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, n);
+    const bool read_whole = !std::ferror(file);
+    std::clearerr(file);
+    std::rewind(file);
+    if (!read_whole) return false;
+    std::string_view in(raw);
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    const bool marked = in.starts_with(byte_order_mark);
+    if (marked) in.remove_prefix(byte_order_mark.size());
+    bool beyond_ascii = false;
+    for (std::size_t pos = 0; pos < in.size();) {
+        if (static_cast<unsigned char>(in[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        char32_t ch = 0;
+        if (!decode_utf8(in, pos, ch)) return false;
+        beyond_ascii = true;
+    }
+    if (!beyond_ascii && !marked) return false;
+    std::size_t line = 1;
+    for (std::size_t pos = 0; pos < in.size();) {
+        const char c = in[pos];
+        // An ASCII character is itself, unless a combining mark follows it.
+        if (static_cast<unsigned char>(c) < 0x80 &&
+            (pos + 1 == in.size() || static_cast<unsigned char>(in[pos + 1]) < 0x80)) {
+            if (c == '\n') ++line;
+            text.bytes += c;
+            ++pos;
+            continue;
+        }
+        char32_t ch = 0;
+        decode_composed(in, pos, ch);
+        if (ch == '\n') ++line;
+        const int byte = ch < 0x80 ? static_cast<int>(ch) : unicode_to_cp437(ch);
+        if (byte < 0 || (byte == 0 && ch != 0)) {
+            text.unknown_at.push_back(static_cast<long>(text.bytes.size()));
+            text.unknown_line.push_back(line);
+            text.bytes += '?';
+        } else {
+            text.bytes += static_cast<char>(byte);
+        }
+    }
+    return true;
+}
+
+// What is said of the lines not imported for a letter the code page lacks.
+std::string unknown_letter_message(std::size_t first_line, std::size_t lines) {
+    std::string text = "Line " + std::to_string(first_line);
+    if (lines > 1) text += " + " + std::to_string(lines - 1) + " More";
+    return text + " Not Imported: Unknown Letter.";
+}
 
 // Empties current_record and gives it what every imported record holds.
 void prepare_import_record() {
@@ -101,11 +174,23 @@ void ascii_import() {
         file_name[n - 1] = '\0';
     // Typed as code page 437; the file system names files in UTF-8.
     const std::string path = cp437_to_utf8(file_name);
+    utf8_text utf8;  // outlives the stream that may read it
     std::unique_ptr<std::FILE, file_closer> file(open_for_reading(path.c_str()));
     if (!file) {
         main_window_message("Can Not Open Import File.");
         return;
     }
+    // A UTF-8 file is read as its code page 437 letters; a line that holds
+    // a letter the code page lacks is not imported, and said.
+    if (read_as_utf8(file.get(), utf8)) {
+        if (utf8.bytes.empty()) return;
+        file.reset(fmemopen(utf8.bytes.data(), utf8.bytes.size(), "r"));
+        if (!file) {
+            main_window_message(cannot_read_import_file);
+            return;
+        }
+    }
+    std::size_t next_unknown = 0, lines_refused = 0, first_refused = 0;
 
     // The first column is the one asked under "First Name: ", the second
     // the one under "Last Name : ". Each line is read into columns of its
@@ -129,6 +214,7 @@ void ascii_import() {
         char first[sizeof r.first_name];
         char last[sizeof r.last_name];
         char phone[sizeof r.phone_ext];
+        const long start = utf8.unknown_at.empty() ? 0 : std::ftell(file.get());
         if (!read_fixed_field(w1, first, file.get())) break;
         read_fixed_field(w2, last, file.get());
         read_fixed_field(w3, phone, file.get());
@@ -136,6 +222,18 @@ void ascii_import() {
         // A read that failed stops the import as the file's end would: the
         // line is not whole, and it is said below.
         if (std::ferror(file.get())) break;
+        if (next_unknown < utf8.unknown_at.size()) {
+            const long end = std::ftell(file.get());
+            bool unknown = false;
+            while (next_unknown < utf8.unknown_at.size() && utf8.unknown_at[next_unknown] < end) {
+                if (!unknown && utf8.unknown_at[next_unknown] >= start) {
+                    unknown = true;
+                    if (lines_refused++ == 0) first_refused = utf8.unknown_line[next_unknown];
+                }
+                ++next_unknown;
+            }
+            if (unknown) continue;
+        }
         wn_trim(first, WN_TRIM_BOTH);
         wn_trim(last, WN_TRIM_BOTH);
         wn_trim(phone, WN_TRIM_BOTH);
@@ -148,5 +246,7 @@ void ascii_import() {
     }
     // The whole lines read before a failed read are kept; the failure is
     // said, so that a short import is never taken for a whole one.
-    if (reported(appender.flush()) && std::ferror(file.get())) main_window_message(cannot_read_import_file);
+    if (!reported(appender.flush())) return;
+    if (std::ferror(file.get())) main_window_message(cannot_read_import_file);
+    if (lines_refused > 0) main_window_message(unknown_letter_message(first_refused, lines_refused).c_str());
 }

@@ -206,6 +206,48 @@ INSTANTIATE_TEST_SUITE_P(
         import_case{"w1_empty_reads_nothing", "", "10", "4", "John      Smith     1234\n", {}}),
     by_case_name);
 
+// A UTF-8 file counts its columns in characters and stores the code page
+// 437 letters; a file that is not UTF-8 is read byte by byte, as it is.
+TEST_F(AsciiImport, AUtf8FileCountsCharactersAndStoresTheLetters) {
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<std::string> records;
+    } cases[] = {
+        {"precomposed letters", "Åsa       Öberg     5501\nJürgen    Groß      12  \n",
+         {imported("\x8Fsa", "\x99" "berg", "5501"), imported("J\x81rgen", "Gro\xE1", "12")}},
+        {"a letter and its combining mark, and a byte-order mark",
+         "\xEF\xBB\xBF" "A\u030Asa       O\u0308berg     5501\n", {imported("\x8Fsa", "\x99" "berg", "5501")}},
+        {"code page 437 bytes of an older tool", "\x8Fsa       \x99" "berg     5501\n",
+         {imported("\x8Fsa", "\x99" "berg", "5501")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove("emplist.dat");
+        write_file_bytes("in.txt", c.content);
+        fill_form("10", "10", "4", "in.txt");
+        ascii_import();
+        std::string expected;
+        for (const std::string& r : c.records) expected += r;
+        EXPECT_EQ(file(), expected);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_TRUE(main_window_blank());
+    }
+}
+
+TEST_F(AsciiImport, ALineWithALetterTheCodePageLacksIsSaidAndNotImported) {
+    write_file_bytes("in.txt",
+                     "Åsa       Öberg     5501\nMing      李         5502\nBo        Ray       5503\n"
+                     "Łukasz    Nowak     5504\n");
+    fill_form("10", "10", "4", "in.txt");
+    script.key('x');
+    ascii_import();
+    EXPECT_EQ(file(), imported("\x8Fsa", "\x99" "berg", "5501") + imported("Bo", "Ray", "5503"));
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(shows_message(script.waits.back(), "Line 2 + 1 More Not Imported: Unknown Letter."));
+    EXPECT_TRUE(main_window_blank());
+}
+
 TEST_F(AsciiImport, EveryImportAppendsAfterWhatIsThere) {
     const std::string existing = std::string(SIZE, 'q');
     write_file_bytes("emplist.dat", existing);

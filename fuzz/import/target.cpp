@@ -1,7 +1,9 @@
 // Import ASCII File on any import file and any column widths: the column
 // reader alone, on widths of every value, and the whole import through the
 // kit's test backend, whose records are checked byte for byte against a
-// plain model of the fixed-width rules.
+// plain model of the fixed-width rules (a UTF-8 file's characters as their
+// code page 437 letters, a line with a character the code page lacks not
+// saved).
 //
 // The input: three bytes of widths, one that plans a failing disk call
 // (bits 0 and 1: none, or the number of the employee file's disk call that
@@ -18,6 +20,7 @@
 #include "manager/ascii_import.h"
 #include "manager/state.h"
 #include "screen/test_backend.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -93,18 +96,66 @@ std::string column(const std::string& text, std::size_t& at, int n) {
     return c;
 }
 
+// The file as the import reads its columns: a file that is UTF-8 with
+// characters beyond ASCII (or a byte-order mark) as its code page 437
+// letters, each character one byte, with the places of the characters the
+// code page lacks; any other file byte for byte.
+struct read_text {
+    std::string bytes;
+    std::vector<bool> unknown;  // for each byte
+};
+
+read_text as_read(std::string_view raw) {
+    read_text t;
+    std::string_view in = raw;
+    const bool marked = in.starts_with("\xEF\xBB\xBF");
+    if (marked) in.remove_prefix(3);
+    bool utf8 = true, beyond_ascii = false;
+    for (std::size_t pos = 0; utf8 && pos < in.size();) {
+        char32_t ch = 0;
+        utf8 = decode_utf8(in, pos, ch);
+        beyond_ascii = beyond_ascii || ch >= 0x80;
+    }
+    if (!utf8 || (!beyond_ascii && !marked)) {
+        t.bytes.assign(raw);
+        t.unknown.assign(raw.size(), false);
+        return t;
+    }
+    for (std::size_t pos = 0; pos < in.size();) {
+        char32_t ch = 0;
+        decode_composed(in, pos, ch);
+        const int byte = ch < 0x80 ? static_cast<int>(ch) : unicode_to_cp437(ch);
+        t.bytes += static_cast<char>(byte < 0 ? '?' : byte);
+        t.unknown.push_back(byte < 0);
+    }
+    return t;
+}
+
 // What "emplist.dat" holds after the import: one record a line whose names
-// are not both empty, every question answered Y.
+// are not both empty, every question answered Y; a line that holds a
+// character the code page lacks saves nothing.
 std::string expected_file(int w1, int w2, int w3, std::string_view raw) {
-    const std::string text = translated(raw);
+    const read_text read = as_read(raw);
+    // Every CR that stands right before a line feed dropped, with its flag.
+    std::string text;
+    std::vector<bool> unknown;
+    for (std::size_t i = 0; i < read.bytes.size(); ++i) {
+        if (read.bytes[i] == '\r' && i + 1 < read.bytes.size() && read.bytes[i + 1] == '\n') continue;
+        text += read.bytes[i];
+        unknown.push_back(read.unknown[i]);
+    }
     std::string out;
     std::size_t at = 0;
     while (w1 > 0 && at < text.size()) {
+        const std::size_t start = at;
         const std::string c1 = column(text, at, w1);
         const std::string c2 = column(text, at, w2);
         const std::string c3 = column(text, at, w3);
         const std::size_t lf = text.find('\n', at);
         at = lf == std::string::npos ? text.size() : lf + 1;
+        bool refused = false;
+        for (std::size_t i = start; i < at; ++i) refused = refused || unknown[i];
+        if (refused) continue;
         // Each column is a C string: a NUL read ends its text.
         const std::string first = upper_first(trimmed(c1.c_str()));
         const std::string last = upper_first(trimmed(c2.c_str()));
