@@ -208,11 +208,11 @@ std::string option_title(const option_row& o) {
     return title;
 }
 
-// "Usage:" lines, one for each action that has a value or options of its
-// own, then the others together.
 // The help's lines are at most this wide.
 constexpr std::size_t usage_columns = 79;
 
+// "Usage:" lines, one for each action that has a value or options of its
+// own, then the others together.
 std::string usage_lines() {
     std::string lines = "Usage: ringwell [WORD]\n";
     std::string plain;
