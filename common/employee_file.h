@@ -144,8 +144,10 @@ public:
     // record is never read. Nothing failed (also when a delivery ended the
     // reading), or read (no piece from the one that failed on is delivered);
     // an exception thrown by begin, take or deliver comes out of the call,
-    // every thread having ended. The caller holds the lock.
-    failure read(record_units& units, read_strategy strategy = read_strategy::in_turn);
+    // every thread having ended. The caller holds the lock. A threaded
+    // reading uses at most most_threads threads (and twice as many slots).
+    failure read(record_units& units, read_strategy strategy = read_strategy::in_turn,
+                 std::size_t most_threads = max_reading_threads);
     // The same on the calling thread, take given each piece (which it may
     // change in place: nothing is written back); false from take ends the
     // reading.

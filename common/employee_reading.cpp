@@ -211,10 +211,11 @@ std::size_t reading_threads(int fd) {
 }  // namespace
 
 
-failure employee_file::read(record_units& units, read_strategy strategy) {
+failure employee_file::read(record_units& units, read_strategy strategy, std::size_t most_threads) {
     auto failed_read = [&](int err) { return failed_on_file(failed::read, err); };
     unit_readers readers(fd_, units);
-    const std::size_t threads = strategy == read_strategy::threaded ? reading_threads(fd_) : 1;
+    const std::size_t threads =
+        strategy == read_strategy::threaded ? std::max<std::size_t>(1, std::min(reading_threads(fd_), most_threads)) : 1;
     if (threads == 1 || readers.start(threads) == 0) {
         std::vector<employee_record> piece(records_per_piece);
         for (std::size_t k = 0;; ++k) {

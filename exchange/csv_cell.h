@@ -4,7 +4,6 @@
 // put_csv_field takes only cells that rule writes unchanged.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "common/eight_bytes.h"
+#include "exchange/short_field.h"
 
 // The line end of written rows.
 constexpr const char* csv_line_end = "\r\n";
@@ -51,43 +51,17 @@ void append_csv_cell(std::string& out, std::string_view text, csv_text form = cs
 
 namespace csv_detail {
 
-// The widest field the quick way takes, and the bytes it loads.
-constexpr std::size_t short_field = 16;
-
-typedef unsigned char cell_bytes __attribute__((vector_size(short_field)));
-typedef signed char signed_cell_bytes __attribute__((vector_size(short_field)));
-
-// Each byte's place in the field.
-constexpr cell_bytes byte_places = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-
-// The cell of a stored field of at most short_field bytes, 16 bytes of
-// memory from its start, when its text is printable ASCII that the rule
-// writes as it is (no comma or quote, no blank at either end, nothing a
-// formula starts with at its start): its 16 bytes loaded as one vector,
-// compared with the bytes that decide sixteen at a time, and stored whole
-// (the cell's end is where its text ends). Without a branch on where the
-// text ends, which differs from record to record. nullptr for any other
-// text.
+// The cell of a stored field of at most short_field::bytes bytes, with
+// that many bytes of memory from its start, when its text is printable
+// ASCII that the rule writes as it is (no comma or quote, no blank at
+// either end, nothing a formula starts with at its start): compared with
+// the bytes that decide sixteen at a time, and stored whole (the cell's end
+// is where its text ends). nullptr for any other text.
 inline char* put_plain_short_field(char* p, const char* field, std::size_t width) {
-    cell_bytes v;
-    std::memcpy(&v, field, sizeof v);
-    std::uint64_t zero[2];
-    const cell_bytes nul = v == 0;
-    std::memcpy(zero, &nul, sizeof zero);
-    // countr_zero of a half without a zero byte is 64: eight bytes.
-    const std::size_t in_low = static_cast<std::size_t>(std::countr_zero(zero[0])) / 8;
-    const std::size_t in_high = static_cast<std::size_t>(std::countr_zero(zero[1])) / 8;
-    std::size_t length = in_low < 8 ? in_low : 8 + in_high;
-    length = length < width ? length : width;
-    if constexpr (std::endian::native != std::endian::little) length = strnlen(field, width);
-    // Signed, the bytes from 128 up are below zero, so one compare finds
-    // them and the control bytes.
-    const cell_bytes bad = reinterpret_cast<cell_bytes>(reinterpret_cast<signed_cell_bytes>(v) < ' ') |
-                           (v == 0x7F) | (v == ',') | (v == '"');
-    const cell_bytes in_text = bad & (byte_places < static_cast<unsigned char>(length));
-    std::uint64_t halves[2];
-    std::memcpy(halves, &in_text, sizeof halves);
-    if (halves[0] | halves[1]) return nullptr;
+    const short_field::vector v = short_field::load(field);
+    const std::size_t length = short_field::text_length(v, field, width);
+    const short_field::vector bad = short_field::not_printable_ascii(v) | (v == ',') | (v == '"');
+    if (short_field::any(bad & short_field::first_bytes(length))) return nullptr;
     if (length > 0) {
         const char first = field[0];
         if (first == ' ' || first == '=' || first == '+' || first == '-' || first == '@' ||
@@ -113,7 +87,7 @@ inline std::string_view shown_field_text(const char* field, std::size_t width) {
 // field's start may be read (its width at least). p needs
 // csv_cell_room(width) bytes.
 inline char* put_csv_field(char* p, const char* field, std::size_t width, std::size_t readable) {
-    if (width <= csv_detail::short_field && readable >= csv_detail::short_field)
+    if (width <= short_field::bytes && readable >= short_field::bytes)
         if (char* end = csv_detail::put_plain_short_field(p, field, width)) return end;
     return put_csv_cell(p, shown_field_text(field, width), csv_text::cp437);
 }

@@ -19,11 +19,6 @@ failure read_every_record(const char* path, const std::function<void(const emplo
     });
 }
 
-namespace {
-
-// Reads the file as read() says, under the directory's shared lock, so
-// that no writer is half way through a record meanwhile (a writer holding
-// it is waited for).
 failure read_locked(const char* path, const std::function<failure(employee_file&)>& read) {
     employee_file file(path, bounded_lock_wait());
     if (failure locked = file.lock(lock_mode::shared)) return locked;
@@ -31,7 +26,6 @@ failure read_locked(const char* path, const std::function<failure(employee_file&
     return read(file);
 }
 
-}  // namespace
 
 failure read_record_blocks(const char* path, const std::function<void(const employee_record*, std::size_t)>& visit) {
     return read_locked(path, [&](employee_file& file) {

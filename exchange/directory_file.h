@@ -32,6 +32,12 @@ failure read_record_blocks(const char* path, const std::function<void(const empl
 // ended.
 failure read_record_units(const char* path, record_units& units);
 
+// Opens the file under the directory's shared lock, so that no writer is
+// half way through a record meanwhile (a writer holding it is waited for),
+// and hands it to read, which may read it as often as it needs while the
+// lock is held. The failure of the lock, the opening or read().
+failure read_locked(const char* path, const std::function<failure(employee_file&)>& read);
+
 // A field's text, read no further than its width, without a copy.
 template <std::size_t N>
 std::string_view field_view(const char (&field)[N]) {

@@ -1,138 +1,36 @@
 #include "exchange/export.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "common/eight_bytes.h"
 #include "exchange/columns.h"
 #include "exchange/csv_cell.h"
-#include "text/cp437.h"
+#include "exchange/vcard.h"
 
 namespace {
-
-// Output is handed on in pieces of about this size: large enough that
-// writing costs few system calls, small enough to stay in the cache.
-constexpr std::size_t output_piece = 256 * 1024;
-
-// RFC 6350 3.2: a line is at most 75 octets without its CR LF; the rest
-// goes on continuation lines that start with one blank.
-constexpr std::size_t vcard_line_octets = 75;
 
 std::size_t columns_written(bool all_fields) {
     return all_fields ? exchange_column_count : directory_column_count;
 }
 
-// RFC 6350 3.4: backslash, comma and semicolon escaped with a backslash, a
-// line break written as \n; any other control byte as its screen glyph.
-void append_vcard_text(std::string& out, std::string_view stored) {
-    std::string utf8;
-    append_cp437_as_utf8(utf8, stored);
-    for (char c : utf8) {
-        if (c == '\\' || c == ',' || c == ';') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            continue;
-        } else if (is_control_byte(static_cast<unsigned char>(c))) {
-            append_utf8(out, cp437_to_unicode(static_cast<unsigned char>(c)));  // RFC 6350 3.3: no controls
-        } else {
-            out += c;
-        }
-    }
-}
-
-// Appends a content line, folded: a break falls only between whole UTF-8
-// characters, so that no character is cut in two.
-void append_vcard_line(std::string& out, const std::string& line) {
-    std::size_t pos = 0;
-    std::size_t room = vcard_line_octets;
-    while (line.size() - pos > room) {
-        std::size_t cut = pos + room;
-        while (cut > pos && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-        out.append(line, pos, cut - pos);
-        out += "\r\n ";
-        pos = cut;
-        room = vcard_line_octets - 1;  // the leading blank counts
-    }
-    out.append(line, pos, std::string::npos);
-    out += "\r\n";
-}
-
-// A content line: the name with its parameters and colon, then the
-// components of the value, escaped, separated by semicolons.
-void add_vcard_property(std::string& out, const char* name,
-                        std::initializer_list<std::string_view> components) {
-    std::string line = name;
-    bool first = true;
-    for (std::string_view c : components) {
-        if (!first) line += ';';
-        first = false;
-        append_vcard_text(line, c);
-    }
-    append_vcard_line(out, line);
-}
-
-// A field's text as a person sees it (shown_field_text).
-template <std::size_t N>
-std::string_view shown(const char (&field)[N]) {
-    return shown_field_text(field, N);
-}
-
-std::string trimmed(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
-
-// FNV-1a over the bytes, from a given start value.
-std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash) {
-    constexpr std::uint64_t fnv_prime = 0x100000001B3ull;
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= fnv_prime;
-    }
-    return hash;
-}
-
-// The four directory fields, each with its NUL, as one text.
-std::string directory_key(const employee_record& rec) {
-    std::string key;
-    for (std::string_view f : {field_view(rec.last_name), field_view(rec.first_name),
-                               field_view(rec.phone_ext), field_view(rec.dept_code)}) {
-        key += f;
-        key += '\0';
-    }
-    return key;
-}
-
 }  // namespace
 
 std::string entry_uid(const employee_record& rec, unsigned long long ordinal) {
-    // Two 64-bit hashes from different start values (FNV-1a's own offset
-    // basis and another) make the UUID's 128 bits.
-    constexpr std::uint64_t fnv_offset = 0xCBF29CE484222325ull;
-    constexpr std::uint64_t second_offset = 0x84222325CBF29CE4ull;
-    const std::string key = directory_key(rec) + std::to_string(ordinal);
-    std::uint64_t hi = fnv1a(key, fnv_offset);
-    std::uint64_t lo = fnv1a(key, second_offset);
-    // Version 8 in bits 48 to 51, the RFC 9562 variant (binary 10) in the
-    // top bits of the low half.
-    hi = (hi & ~0xF000ull) | 0x8000ull;
-    lo = (lo & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
-    char text[37];
-    std::snprintf(text, sizeof text, "%08llx-%04llx-%04llx-%04llx-%012llx",
-                  static_cast<unsigned long long>(hi >> 32),
-                  static_cast<unsigned long long>((hi >> 16) & 0xFFFF),
-                  static_cast<unsigned long long>(hi & 0xFFFF),
-                  static_cast<unsigned long long>(lo >> 48),
-                  static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
-    return std::string("urn:uuid:") + text;
+    char uuid[uuid_length];
+    put_uuid(uuid, key_of(rec), ordinal);
+    return "urn:uuid:" + std::string(uuid, uuid_length);
 }
 
 void append_csv_header(std::string& out, bool all_fields) {
@@ -196,6 +94,7 @@ char* put_column_cell(char* p, const employee_record& rec, const column& c) {
         return empty_pattern(text, c.pattern) ? p : put_csv_cell(p, text, csv_text::cp437);
     }
     case column_kind::text:
+    case column_kind::entered:
     case column_kind::name:
     case column_kind::upper:
         break;
@@ -216,6 +115,25 @@ char* put_csv_row(char* p, const employee_record& rec, bool all_fields) {
     return p;
 }
 
+// The text made of a unit's records. The buffer keeps its size from unit
+// to unit and grows uncleared: a std::string's resize would clear every
+// new byte.
+struct unit_text {
+    std::unique_ptr<char[]> text;
+    std::size_t size = 0;
+    std::size_t used = 0;
+    void make_room(std::size_t more) {
+        if (used + more <= size) return;
+        // Grown by a quarter: the buffers of all slots together are most of
+        // an export's memory.
+        const std::size_t grown = std::max(size + size / 4, used + more);
+        std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(grown);
+        if (used > 0) std::memcpy(bigger.get(), text.get(), used);
+        text = std::move(bigger);
+        size = grown;
+    }
+};
+
 // The CSV rows of the records of each unit (directory_file.h), each slot's
 // in a buffer of its own, written in file order. Speed: rows made on
 // several threads at once (--export csv of 1,000,000 records, best of 11
@@ -230,7 +148,7 @@ public:
     void begin(std::size_t slot) override { slots_[slot].used = 0; }
 
     void take(std::size_t slot, const employee_record* records, std::size_t n) override {
-        rows& r = slots_[slot];
+        unit_text& r = slots_[slot];
         for (std::size_t from = 0; from < n; from += rows_per_check) {
             const std::size_t to = std::min(n, from + rows_per_check);
             r.make_room(rows_per_check * longest_csv_row + csv_cell_overrun);
@@ -250,7 +168,7 @@ public:
             if (!write_(header_)) return false;
             header_.clear();
         }
-        const rows& r = slots_[slot];
+        const unit_text& r = slots_[slot];
         return r.used == 0 || write_(std::string_view(r.text.get(), r.used));
     }
 
@@ -259,25 +177,10 @@ private:
     // longest rows is made first, so that no row checks for it.
     static constexpr std::size_t rows_per_check = 64;
 
-    // A unit's rows. The buffer keeps its size from unit to unit and grows
-    // uncleared: a std::string's resize would clear every new byte.
-    struct rows {
-        std::unique_ptr<char[]> text;
-        std::size_t size = 0;
-        std::size_t used = 0;
-        void make_room(std::size_t more) {
-            if (used + more <= size) return;
-            const std::size_t grown = std::max(2 * size, used + more);
-            std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(grown);
-            if (used > 0) std::memcpy(bigger.get(), text.get(), used);
-            text = std::move(bigger);
-            size = grown;
-        }
-    };
     const export_options& options_;
     const std::function<bool(std::string_view)>& write_;
     std::string header_;  // until it is written
-    rows slots_[unit_slots];
+    unit_text slots_[unit_slots];
 };
 
 }  // namespace
@@ -291,45 +194,282 @@ void append_csv_entry(std::string& out, const employee_record& rec, bool all_fie
 
 void append_vcard(std::string& out, const employee_record& rec, bool all_fields,
                   unsigned long long ordinal) {
-    const std::string_view last = shown(rec.last_name);
-    const std::string_view first = shown(rec.first_name);
-    out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-    append_vcard_line(out, "UID:" + entry_uid(rec, ordinal));
-    add_vcard_property(out, "FN:", {trimmed(std::string(first) + " " + std::string(last))});
-    // N: family name; given name; additional names; prefixes; suffixes.
-    add_vcard_property(out, "N:", {last, first, "", "", ""});
-
-    const std::string_view ext = shown(rec.phone_ext);
-    // An extension is no full telephone number, so it stays free text (the
-    // TEL value type RFC 6350 keeps for that).
-    if (!ext.empty()) add_vcard_property(out, "TEL;VALUE=text;TYPE=work,voice:", {ext});
-
-    // ORG: organization name; organizational unit. The company's name is
-    // not in the directory, the department is its unit.
-    const std::string dept = trimmed(field_view(rec.dept_code));
-    if (!dept.empty()) add_vcard_property(out, "ORG:", {"", dept});
-
-    if (all_fields) {
-        // Blanks around an address's parts are no part of it: an address
-        // of blanks alone is none.
-        const std::string street = trimmed(shown(rec.home_address));
-        const std::string city = trimmed(shown(rec.city));
-        const std::string state = trimmed(shown(rec.state));
-        const std::string zip = trimmed(shown(rec.zip_code));
-        // ADR: post office box; extended address; street; locality;
-        // region; postal code; country.
-        if (!street.empty() || !city.empty() || !state.empty() || !zip.empty())
-            add_vcard_property(out, "ADR;TYPE=home:", {"", "", street, city, state, zip, ""});
-        const std::string home_phone = trimmed(field_view(rec.home_phone));
-        if (home_phone.find_first_of("0123456789") != std::string::npos)
-            add_vcard_property(out, "TEL;VALUE=text;TYPE=home,voice:", {home_phone});
-    }
-    out += "END:VCARD\r\n";
+    const std::size_t used = out.size();
+    out.resize(used + longest_vcard);
+    char* end = put_vcard(out.data() + used, rec, all_fields, ordinal);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
+
+namespace {
+
+// The hashes of the exported entries' keys, gathered to find the keys that
+// occur more than once, in memory that does not grow with the file: the
+// hashes are sorted by their top bits into buckets of about
+// bucket_hashes each, a bucket's full chunks written to an unlinked
+// scratch file, and each bucket is then counted on its own.
+class key_tally {
+public:
+    explicit key_tally(std::size_t expected) {
+        std::size_t buckets = 1;
+        while (buckets * bucket_hashes < expected) buckets *= 2;
+        shift_ = 64 - static_cast<int>(std::countr_zero(buckets));
+        buckets_.resize(buckets);
+        if (buckets > 1) scratch_ = open_scratch_file();
+        spilling_ = scratch_ >= 0;
+    }
+    ~key_tally() {
+        if (scratch_ >= 0) ::close(scratch_);
+    }
+    key_tally(const key_tally&) = delete;
+    key_tally& operator=(const key_tally&) = delete;
+
+    void add(std::uint64_t hash) {
+        bucket& b = buckets_[shift_ == 64 ? 0 : hash >> shift_];
+        b.pending.push_back(hash);
+        if (b.pending.size() == chunk_hashes && spilling_) spill(b);
+    }
+
+    // The hashes added more than once, sorted, into found. Two keys with
+    // one hash count as one: the card writer compares the keys themselves.
+    // The errno of a failed read of the scratch file, or 0.
+    int repeated(std::vector<std::uint64_t>& found) {
+        found.clear();
+        std::vector<std::uint64_t> table;
+        std::vector<unsigned char> seen_twice;
+        std::vector<std::uint64_t> chunk(chunk_hashes);
+        for (bucket& b : buckets_) {
+            const std::size_t count = b.chunks.size() * chunk_hashes + b.pending.size();
+            std::size_t size = 16;
+            while (size < 2 * count) size *= 2;
+            table.assign(size, 0);
+            seen_twice.assign(size, 0);
+            const auto count_one = [&](std::uint64_t h) {
+                h |= 1;  // 0 marks an empty place; the lowest bit is the bucket's least telling
+                std::size_t i = static_cast<std::size_t>(h * 0x9E3779B97F4A7C15ull >> 20) & (size - 1);
+                while (table[i] != 0 && table[i] != h) i = (i + 1) & (size - 1);
+                if (table[i] == 0) {
+                    table[i] = h;
+                } else if (!seen_twice[i]) {
+                    seen_twice[i] = 1;
+                    found.push_back(h);
+                }
+            };
+            for (const off_t at : b.chunks) {
+                if (!read_chunk(chunk.data(), at)) return errno != 0 ? errno : EIO;
+                for (const std::uint64_t h : chunk) count_one(h);
+            }
+            for (const std::uint64_t h : b.pending) count_one(h);
+            std::vector<std::uint64_t>().swap(b.pending);
+        }
+        std::sort(found.begin(), found.end());
+        return 0;
+    }
+
+    // Whether a hash is among those repeated() gave.
+    static bool among(const std::vector<std::uint64_t>& repeated, std::uint64_t hash) {
+        return std::binary_search(repeated.begin(), repeated.end(), hash | 1);
+    }
+
+private:
+    static constexpr std::size_t bucket_hashes = 16384;
+    static constexpr std::size_t chunk_hashes = 512;
+
+    struct bucket {
+        std::vector<std::uint64_t> pending;
+        std::vector<off_t> chunks;  // where its written chunks lie in the scratch file
+    };
+
+    // An unlinked file in the temporary directory; -1 (the hashes then stay
+    // in memory) when none can be made.
+    static int open_scratch_file() {
+        const char* dir = std::getenv("TMPDIR");
+        for (const char* d : {dir, "/tmp"}) {
+            if (d == nullptr || *d == '\0') continue;
+            const int fd = ::open(d, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (fd >= 0) return fd;
+        }
+        return -1;
+    }
+
+    static constexpr std::size_t chunk_bytes = chunk_hashes * sizeof(std::uint64_t);
+
+    // The scratch file is no data file: its calls are the system's own.
+    void spill(bucket& b) {
+        const char* data = reinterpret_cast<const char*>(b.pending.data());
+        std::size_t done = 0;
+        while (done < chunk_bytes) {
+            const ssize_t n = ::pwrite(scratch_, data + done, chunk_bytes - done, scratch_end_ + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                // A full disk: the hashes not yet written stay in memory.
+                spilling_ = false;
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        b.chunks.push_back(scratch_end_);
+        scratch_end_ += static_cast<off_t>(chunk_bytes);
+        b.pending.clear();
+    }
+
+    bool read_chunk(std::uint64_t* into, off_t at) const {
+        char* data = reinterpret_cast<char*>(into);
+        std::size_t done = 0;
+        while (done < chunk_bytes) {
+            const ssize_t n = ::pread(scratch_, data + done, chunk_bytes - done, at + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) errno = EIO;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    std::vector<bucket> buckets_;
+    int shift_ = 64;
+    int scratch_ = -1;
+    bool spilling_ = false;
+    off_t scratch_end_ = 0;
+};
+
+// The first reading: the key hash of every entry the export writes, into
+// the tally, in file order.
+class key_units final : public record_units {
+public:
+    key_units(const export_options& options, key_tally& tally) : options_(options), tally_(tally) {}
+    void begin(std::size_t slot) override { hashes_[slot].clear(); }
+    void take(std::size_t slot, const employee_record* records, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) {
+            const employee_record& rec = records[i];
+            if (has_a_name(rec) && options_.dept.admits(rec)) hashes_[slot].push_back(key_hash(key_of(rec)));
+        }
+    }
+    bool deliver(std::size_t slot) override {
+        for (const std::uint64_t h : hashes_[slot]) tally_.add(h);
+        return true;
+    }
+
+private:
+    const export_options& options_;
+    key_tally& tally_;
+    std::vector<std::uint64_t> hashes_[unit_slots];
+};
+
+// The cards of each unit, made on the reading threads with the ordinal 0;
+// a card whose key may have come before has its UUID made again on the
+// calling thread, which counts those keys in file order.
+class vcard_units final : public record_units {
+public:
+    vcard_units(const export_options& options, const std::vector<std::uint64_t>& repeated,
+                const std::function<bool(std::string_view)>& write)
+        : options_(options), repeated_(repeated), write_(write) {}
+
+    void begin(std::size_t slot) override {
+        slots_[slot].text.used = 0;
+        slots_[slot].cards.clear();
+    }
+
+    void take(std::size_t slot, const employee_record* records, std::size_t n) override {
+        unit& u = slots_[slot];
+        for (std::size_t from = 0; from < n; from += cards_per_check) {
+            const std::size_t to = std::min(n, from + cards_per_check);
+            u.text.make_room(cards_per_check * longest_vcard);
+            char* const start = u.text.text.get();
+            char* p = start + u.text.used;
+            for (std::size_t i = from; i < to; ++i) {
+                const employee_record& rec = records[i];
+                if (!has_a_name(rec) || !options_.dept.admits(rec)) continue;
+                if (!repeated_.empty()) {
+                    const directory_key key = key_of(rec);
+                    if (key_tally::among(repeated_, key_hash(key)))
+                        u.cards.push_back({static_cast<std::size_t>(p - start), key});
+                }
+                p = put_vcard(p, rec, options_.all_fields, 0);
+            }
+            u.text.used = static_cast<std::size_t>(p - start);
+        }
+    }
+
+    bool deliver(std::size_t slot) override {
+        unit& u = slots_[slot];
+        for (const repeated_card& c : u.cards) {
+            const unsigned long long ordinal = ordinals_[c.key]++;
+            if (ordinal > 0) put_uuid(u.text.text.get() + c.at + vcard_uuid_offset, c.key, ordinal);
+        }
+        return u.text.used == 0 || write_(std::string_view(u.text.text.get(), u.text.used));
+    }
+
+private:
+    static constexpr std::size_t cards_per_check = 16;
+
+    struct key_hasher {
+        std::size_t operator()(const directory_key& k) const { return key_hash(k); }
+    };
+    struct repeated_card {
+        std::size_t at;  // where the card starts in its unit's text
+        directory_key key;
+    };
+    struct unit {
+        unit_text text;
+        std::vector<repeated_card> cards;
+    };
+    const export_options& options_;
+    const std::vector<std::uint64_t>& repeated_;
+    const std::function<bool(std::string_view)>& write_;
+    std::unordered_map<directory_key, unsigned long long, key_hasher> ordinals_;
+    unit slots_[unit_slots];
+};
+
+// Stops the reading after a failed write, and says so.
+template <class Units>
+struct write_watch final : record_units {
+    Units& units;
+    bool written = true;
+    explicit write_watch(Units& u) : units(u) {}
+    void begin(std::size_t slot) override { units.begin(slot); }
+    void take(std::size_t slot, const employee_record* records, std::size_t n) override {
+        units.take(slot, records, n);
+    }
+    bool deliver(std::size_t slot) override { return written = units.deliver(slot); }
+};
+
+// The most threads that make cards. A unit's cards (about 360 KB for
+// 2,048 entries) wait in its slot until the units before it are written,
+// two slots a thread: four threads keep the memory within twice the CSV
+// export's.
+constexpr std::size_t vcard_threads = 4;
+
+failure export_vcards(const char* path, const export_options& options,
+                      const std::function<bool(std::string_view)>& write) {
+    bool written = true;
+    const failure read = read_locked(path, [&](employee_file& file) -> failure {
+        // Both readings under one hold of the lock, so that they read the
+        // same entries.
+        struct stat st {};
+        const std::size_t records =
+            fstat(file.descriptor(), &st) == 0 ? static_cast<std::size_t>(st.st_size) / employee_record_size : 0;
+        std::vector<std::uint64_t> repeated;
+        {
+            key_tally tally(records);
+            key_units keys(options, tally);
+            if (failure first = file.read(keys, read_strategy::threaded, vcard_threads)) return first;
+            if (const int err = tally.repeated(repeated))
+                return failure_of(failed::read, "the export's temporary file", err);
+        }
+        vcard_units cards(options, repeated, write);
+        write_watch<vcard_units> watch(cards);
+        const failure second = file.read(watch, read_strategy::threaded, vcard_threads);
+        written = watch.written;
+        return second;
+    });
+    if (read) return read;
+    return written ? failure{} : export_output_failed();
+}
+
+}  // namespace
 
 failure export_directory(const char* path, const export_options& options,
                          const std::function<bool(std::string_view)>& write) {
-    std::string out;
     bool written = true;
     if (options.format == export_format::csv) {
         const std::function<bool(std::string_view)> watched = [&](std::string_view text) {
@@ -340,16 +480,5 @@ failure export_directory(const char* path, const export_options& options,
         return written ? failure{} : export_output_failed();
     }
 
-    std::unordered_map<std::string, unsigned long long> seen;  // for the vCard UIDs
-    const failure read = read_every_record(path, [&](const employee_record& rec) {
-        if (!written || !has_a_name(rec) || !options.dept.admits(rec)) return;
-        append_vcard(out, rec, options.all_fields, seen[directory_key(rec)]++);
-        if (out.size() >= output_piece) {
-            written = write(out);
-            out.clear();
-        }
-    });
-    if (read) return read;
-    if (written && !out.empty()) written = write(out);
-    return written ? failure{} : export_output_failed();
+    return export_vcards(path, options, write);
 }

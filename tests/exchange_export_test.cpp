@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,41 @@ TEST(ExchangeExport, UidsAreUrnUuidsThatStayTheSameAndDifferBetweenEntries) {
     EXPECT_EQ(a.substr(0, 9), "urn:uuid:");
     EXPECT_EQ(a[9 + 14], '8');  // version 8
     EXPECT_NE(std::string("89ab").find(a[9 + 19]), std::string::npos);  // the RFC variant
+}
+
+// Entries with the same four directory fields get the ordinals 0, 1, 2
+// ... in file order, among the entries exported, on one thread or several,
+// in a file large enough that the keys are tallied through a scratch file.
+TEST(ExchangeExport, EntriesAlikeGetTheirUidsOrdinalsInFileOrder) {
+    temp_work_dir dir;
+    std::vector<employee_record> records;
+    for (std::size_t i = 0; i < 40000; ++i) {
+        const std::size_t k = (i * 7919) % 9000;  // about four entries a key, spread over the file
+        records.push_back(entry("Name" + std::to_string(k % 3000), "Ann", std::to_string(k / 3000),
+                                i % 7 == 0 ? "HR" : "ENG"));
+    }
+    records.push_back(entry("", "", "1", "HR"));  // no name: no card, and no ordinal
+    records.push_back(entry("Name1", "Ann", "0", "HR"));
+    write_file_bytes("emplist.dat", bytes_of(records));
+    for (const char* dept : {"all", "HR"}) {
+        std::vector<std::string> want;
+        std::map<std::string, unsigned long long> seen;
+        for (const employee_record& rec : records) {
+            if (rec.last_name[0] == '\0' || (std::string(dept) == "HR" && std::string(rec.dept_code) != "HR")) continue;
+            const std::string key(reinterpret_cast<const char*>(&rec), offsetof(employee_record, dept_code) + 6);
+            want.push_back("UID:" + entry_uid(rec, seen[key]++));
+        }
+        for (const std::size_t threads : {1, 4}) {
+            reading_threads_in_force = threads;
+            const shell_result r = run_shell({"--export", "vcard", "--dept", dept});
+            reading_threads_in_force = 0;
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<std::string> uids;
+            for (std::size_t at = r.out.find("\r\nUID:"); at != std::string::npos; at = r.out.find("\r\nUID:", at + 1))
+                uids.push_back(r.out.substr(at + 2, r.out.find("\r\n", at + 2) - at - 2));
+            EXPECT_EQ(uids, want) << dept << ", threads " << threads;
+        }
+    }
 }
 
 TEST(ExchangeExport, LongVcardLinesFoldAt75OctetsBetweenCharacters) {

@@ -190,6 +190,7 @@ TEST_F(RecordUnits, TheLookUpAndTheExportAreTheSameOnAnyNumberOfThreads) {
         {"--find", "carol"},          {"--find", "CAROL", "--dept", "ENG"}, {"--find", "17"},
         {"--export", "csv"},          {"--export", "csv", "--all-fields"},
         {"--export", "csv", "--dept", "HR"},
+        {"--export", "vcard"},        {"--export", "vcard", "--all-fields", "--dept", "ENG"},
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args[0] + " " + args[1]);
