@@ -171,6 +171,7 @@ public:
 
     void draw(const printed_sheet& sheet) {
         for (std::size_t i = 0; i < sheet.line_count; ++i) draw_line(sheet.lines[i].data(), sheet.lengths[i], i);
+        show_page_runs();
         cairo_show_page(cr_);
         ++pages_;
     }
@@ -221,25 +222,37 @@ private:
         if (underlined) cairo_fill(cr_);
     }
 
+    // A font's glyphs of a page, shown at once when the page is drawn: one
+    // call a font and page instead of one a run.
+    struct glyph_run {
+        std::vector<cairo_glyph_t> glyphs;
+        std::vector<cairo_text_cluster_t> clusters;
+        std::string text;
+    };
+
     void show_run(const printed_cell* line, std::size_t from, std::size_t to, const cell_font& font,
                   double baseline) {
-        const std::size_t n = to - from;
-        glyphs_.resize(n);
-        clusters_.resize(n);
-        text_.resize(4 * n);
-        std::size_t bytes = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t c = from + k;
+        glyph_run& run = &font == &bold_ ? bold_run_ : regular_run_;
+        for (std::size_t c = from; c < to; ++c) {
             const unsigned char b = line[c].byte == 0 ? ' ' : line[c].byte;
             const cell_font::character& ch = font.characters[b];
-            glyphs_[k] = {ch.glyph, x_of(c), baseline};
-            clusters_[k] = {ch.size, 1};
-            std::memcpy(text_.data() + bytes, ch.utf8, sizeof ch.utf8);
-            bytes += static_cast<std::size_t>(ch.size);
+            run.glyphs.push_back({ch.glyph, x_of(c), baseline});
+            run.clusters.push_back({ch.size, 1});
+            run.text.append(ch.utf8, static_cast<std::size_t>(ch.size));
         }
-        cairo_set_scaled_font(cr_, font.scaled);
-        cairo_show_text_glyphs(cr_, text_.data(), static_cast<int>(bytes), glyphs_.data(), static_cast<int>(n),
-                               clusters_.data(), static_cast<int>(n), cairo_text_cluster_flags_t(0));
+    }
+
+    void show_page_runs() {
+        for (glyph_run* run : {&regular_run_, &bold_run_}) {
+            if (run->glyphs.empty()) continue;
+            cairo_set_scaled_font(cr_, run == &bold_run_ ? bold_.scaled : regular_.scaled);
+            cairo_show_text_glyphs(cr_, run->text.data(), static_cast<int>(run->text.size()), run->glyphs.data(),
+                                   static_cast<int>(run->glyphs.size()), run->clusters.data(),
+                                   static_cast<int>(run->clusters.size()), cairo_text_cluster_flags_t(0));
+            run->glyphs.clear();
+            run->clusters.clear();
+            run->text.clear();
+        }
     }
 
     cairo_t* cr_;
@@ -247,9 +260,7 @@ private:
     const cell_font& regular_;
     const cell_font& bold_;
     long pages_ = 0;
-    std::vector<cairo_glyph_t> glyphs_;
-    std::vector<cairo_text_cluster_t> clusters_;
-    std::vector<char> text_;
+    glyph_run regular_run_, bold_run_;
 };
 
 // The bytes the layout's own control sequences use, which an entry's text
@@ -263,14 +274,16 @@ void printable(char* text, std::size_t n) {
 }
 
 bool draw_report(const pdf_options& options, const byte_sink& write, std::string& error) {
-    sort_entries();
-    prepare_entries();
-    const page_plan plan = plan_pages(scrivo.settings, scrivo.rows, options.paper);
-    // The printout as an Epson-compatible printer gets it, its margin as
-    // blanks; every other setting as the file has it.
+    // The printout as an Epson-compatible printer gets it, whatever the
+    // printer type (the disk file too), its margin as blanks; every other
+    // setting as the file has it.
+    scrivo.settings.printer_disk = 0;
     scrivo.settings.printer_hp = 0;
     scrivo.settings.printer_epson = 1;
     scrivo.settings.condensed = 0;
+    sort_entries();
+    prepare_entries();
+    const page_plan plan = plan_pages(scrivo.settings, scrivo.rows, options.paper);
     scrivo.report_date = options.date.empty() ? date_text() : options.date;
     for (long i = 0; i < scrivo.entry_count; ++i) {
         print_entry& e = scrivo.entry_table[static_cast<std::size_t>(i)];

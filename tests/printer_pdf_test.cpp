@@ -90,6 +90,8 @@ TEST_F(PdfReport, TextGivesTheDiskReportsEntriesPageByPage) {
         changed(epson_base, {.rows_per_page = 8}),
         changed(hp_base, {.columns_per_page = 3, .rows_per_page = 5, .landscape = 1, .portrait = 0}),
         changed(generic_base, {.rows_per_page = 20, .left_margin = 4}),
+        // The disk file's settings: the PDF is the printout all the same.
+        changed(disk_base, {.columns_per_page = 3, .rows_per_page = 7}),
     };
     write_employees(published_directory());
     for (const printer_settings& layout : layouts) {
