@@ -37,14 +37,24 @@ std::string published_text(std::string_view stored) {
     return out;
 }
 
-// The first and last name with their NULs: entries of one name are counted
-// under it.
-std::string name_key(const employee_record& rec) {
-    std::string key(field_view(rec.last_name));
-    key += '\0';
-    key += field_view(rec.first_name);
-    return key;
-}
+// The first and last name, each without what follows its NUL: entries of
+// one name are counted under it. The two fields lie side by side, so the
+// key is their bytes, without a string made for each record.
+struct name_key {
+    char bytes[sizeof(employee_record::last_name) + sizeof(employee_record::first_name)] = {};
+    explicit name_key(const employee_record& rec) {
+        const std::string_view last = field_view(rec.last_name);
+        const std::string_view first = field_view(rec.first_name);
+        std::memcpy(bytes, last.data(), last.size());
+        std::memcpy(bytes + sizeof rec.last_name, first.data(), first.size());
+    }
+    bool operator==(const name_key& other) const { return std::memcmp(bytes, other.bytes, sizeof bytes) == 0; }
+};
+struct name_key_hash {
+    std::size_t operator()(const name_key& k) const {
+        return std::hash<std::string_view>{}(std::string_view(k.bytes, sizeof k.bytes));
+    }
+};
 
 // RFC 2849 SAFE-STRING, with no blank at its end either (which a reader
 // may drop).
@@ -140,7 +150,7 @@ bool is_published_uid(std::string_view uid) {
 }
 
 failure read_ldap_people(const char* path, const department_filter& dept, std::vector<ldap_person>& people) {
-    std::unordered_map<std::string, unsigned long long> seen;
+    std::unordered_map<name_key, unsigned long long, name_key_hash> seen;
     ldap_person person;
     return read_every_record(path, [&](const employee_record& rec) {
         if (!has_a_name(rec)) return;

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 
 #include "common/record.h"
@@ -26,20 +27,32 @@ constexpr time_t answer_timeout_seconds = 60;
 // them while the next are on the way, instead of one round trip each.
 constexpr std::size_t changes_in_flight = 64;
 
-// An unordered_map keyed by attribute name, letter case ignored, as LDAP
-// compares attribute descriptions.
-struct no_case_less {
-    bool operator()(const std::string& a, const std::string& b) const {
-        return strcasecmp(a.c_str(), b.c_str()) < 0;
-    }
-};
-using attribute_values = std::map<std::string, std::vector<std::string>, no_case_less>;
+constexpr std::size_t attribute_count = std::size(published_attributes);
 
-struct server_entry {
-    std::string dn;
-    attribute_values values;
-    bool wanted = false;  // a person of the directory has this identity
+// The published attribute an attribute description names (letter case
+// ignored, as LDAP compares them), or attribute_count for any other.
+std::size_t attribute_index(const struct berval& name) {
+    for (std::size_t i = 0; i < attribute_count; ++i) {
+        const char* a = published_attributes[i];
+        if (std::strlen(a) == name.bv_len && strncasecmp(a, name.bv_val, name.bv_len) == 0) return i;
+    }
+    return attribute_count;
+}
+
+// A person's value of each published attribute, empty where it has none.
+struct wanted_values {
+    std::string_view of[attribute_count];
 };
+
+wanted_values values_of(const ldap_person& p) {
+    wanted_values w;
+    std::size_t i = 0;
+    for (const ldap_value& v : p.values) {
+        while (i < attribute_count && std::strcmp(published_attributes[i], v.attribute) != 0) ++i;
+        if (i < attribute_count) w.of[i] = v.value;
+    }
+    return w;
+}
 
 // The connection, unbound and freed however the run ends.
 struct connection {
@@ -144,10 +157,17 @@ bool read_password(const std::string& file, std::string& password, std::string& 
 
 // The identity of a published entry from its DN: the value of its
 // relative name when that is one uid of Ringwell's form, else empty.
-std::string published_identity(const char* dn) {
+std::string published_identity(std::string_view dn) {
+    // As the server writes them back, "uid=" and the value, which needs no
+    // escaping, then the base: taken as it is.
+    constexpr std::size_t uid_length = 45;
+    if (dn.size() > 4 + uid_length && dn.substr(0, 4) == "uid=" && dn[4 + uid_length] == ',' &&
+        is_published_uid(dn.substr(4, uid_length)))
+        return std::string(dn.substr(4, uid_length));
     LDAPDN parsed = nullptr;
     std::string identity;
-    if (ldap_str2dn(dn, &parsed, LDAP_DN_FORMAT_LDAPV3) == LDAP_SUCCESS && parsed && parsed[0] &&
+    const std::string text(dn);
+    if (ldap_str2dn(text.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) == LDAP_SUCCESS && parsed && parsed[0] &&
         parsed[0][0] && !parsed[0][1]) {
         const LDAPAVA* ava = parsed[0][0];
         const std::string type(ava->la_attr.bv_val, ava->la_attr.bv_len);
@@ -169,20 +189,6 @@ struct change {
     // delete the attribute).
     std::vector<std::pair<std::string, std::vector<std::string>>> attributes;
 };
-
-// What a person's entry needs, given the server's: the attributes that
-// differ, each to be replaced by the person's value or deleted.
-void add_differences(const ldap_person& person, const attribute_values& server, change& c) {
-    for (const char* attribute : published_attributes) {
-        std::vector<std::string> wanted;
-        for (const ldap_value& v : person.values)
-            if (std::strcmp(v.attribute, attribute) == 0) wanted.push_back(v.value);
-        const auto found = server.find(attribute);
-        const std::vector<std::string> none;
-        const std::vector<std::string>& held = found == server.end() ? none : found->second;
-        if (held != wanted) c.attributes.emplace_back(attribute, wanted);
-    }
-}
 
 // Sends the changes, up to changes_in_flight at a time, and takes their
 // answers; a refusal for one entry is noted and the rest go on, a failure
@@ -287,6 +293,66 @@ private:
     bool stopped_ = false;
 };
 
+// Compares one entry of the search with the person of its identity: a
+// change of the attributes that differ, nothing when none does, or the
+// entry's deletion when no person has its identity. An entry whose DN is
+// not of Ringwell's form is not Ringwell's, and is left alone.
+void compare_entry(LDAP* ld, LDAPMessage* entry, const std::vector<ldap_person>& people,
+                   const std::unordered_map<std::string_view, std::size_t>& by_uid, std::vector<bool>& held,
+                   std::vector<change>& changes, std::vector<change>& deletions, publish_result& result) {
+    BerElement* ber = nullptr;
+    struct berval dn {};
+    if (ldap_get_dn_ber(ld, entry, &ber, &dn) != LDAP_SUCCESS) {
+        if (ber) ber_free(ber, 0);
+        return;
+    }
+    const std::string_view dn_text(dn.bv_val, dn.bv_len);
+    const std::string identity = published_identity(dn_text);
+    const auto person = identity.empty() ? by_uid.end() : by_uid.find(identity);
+    wanted_values wanted;
+    if (person != by_uid.end()) wanted = values_of(people[person->second]);
+    unsigned present = 0, differ = 0;
+    std::string cn;
+    struct berval name {};
+    berval* values = nullptr;
+    while (ldap_get_attribute_ber(ld, entry, ber, &name, &values) == LDAP_SUCCESS && name.bv_val) {
+        const std::size_t a = attribute_index(name);
+        if (a < attribute_count) {
+            std::size_t n = 0;
+            for (; values && values[n].bv_val; ++n) {
+            }
+            present |= 1u << a;
+            const std::string_view first = n > 0 ? std::string_view(values[0].bv_val, values[0].bv_len) : "";
+            if (std::strcmp(published_attributes[a], "cn") == 0) cn = first;
+            if (n != (wanted.of[a].empty() ? 0u : 1u) || (n == 1 && first != wanted.of[a])) differ |= 1u << a;
+        }
+        if (values) ber_memfree(values);
+        values = nullptr;
+    }
+    if (ber) ber_free(ber, 0);
+    if (identity.empty()) return;
+    if (person == by_uid.end() || held[person->second]) {
+        deletions.push_back({change::remove, std::string(dn_text), cn.empty() ? identity : cn, {}});
+        return;
+    }
+    held[person->second] = true;
+    for (std::size_t a = 0; a < attribute_count; ++a)
+        if (!(present & (1u << a)) && !wanted.of[a].empty()) differ |= 1u << a;
+    if (differ == 0) {
+        ++result.unchanged;
+        return;
+    }
+    const ldap_person& p = people[person->second];
+    change c{change::modify, std::string(dn_text), p.name, {}};
+    for (std::size_t a = 0; a < attribute_count; ++a) {
+        if (!(differ & (1u << a))) continue;
+        std::vector<std::string> v;
+        if (!wanted.of[a].empty()) v.emplace_back(wanted.of[a]);
+        c.attributes.emplace_back(published_attributes[a], std::move(v));
+    }
+    changes.push_back(std::move(c));
+}
+
 }  // namespace
 
 publish_result publish_directory(const char* path, const publish_options& options) {
@@ -359,17 +425,44 @@ publish_result publish_directory(const char* path, const publish_options& option
                                                                   : "bind as " + options.bind_dn + " refused");
     }
 
-    // Ringwell's entries under the base, and only those.
+    // Ringwell's entries under the base, and only those, compared with the
+    // people as they come in.
+    std::unordered_map<std::string_view, std::size_t> by_uid;  // -> index in people
+    by_uid.reserve(people.size());
+    for (std::size_t i = 0; i < people.size(); ++i) by_uid.emplace(people[i].uid, i);
+    std::vector<bool> held(people.size(), false);
+    std::vector<change> changes, deletions;
     std::vector<char*> attributes;
     for (const char* a : published_attributes) attributes.push_back(const_cast<char*>(a));
     attributes.push_back(nullptr);
-    LDAPMessage* found = nullptr;
-    const int searched = ldap_search_ext_s(conn.ld, options.base.c_str(), LDAP_SCOPE_ONELEVEL,
-                                           "(&(objectClass=inetOrgPerson)(uid=urn:uuid:*))", attributes.data(), 0,
-                                           nullptr, nullptr, nullptr, LDAP_NO_LIMIT, &found);
+    int search_id = -1;
+    int searched = ldap_search_ext(conn.ld, options.base.c_str(), LDAP_SCOPE_ONELEVEL,
+                                   "(&(objectClass=inetOrgPerson)(uid=urn:uuid:*))", attributes.data(), 0, nullptr,
+                                   nullptr, nullptr, LDAP_NO_LIMIT, &search_id);
+    for (bool done = searched != LDAP_SUCCESS; !done;) {
+        struct timeval timeout {answer_timeout_seconds, 0};
+        LDAPMessage* message = nullptr;
+        const int type = ldap_result(conn.ld, search_id, LDAP_MSG_ONE, &timeout, &message);
+        if (type <= 0) {
+            searched = type == 0 ? LDAP_TIMEOUT : LDAP_SERVER_DOWN;
+            done = true;
+        } else if (type == LDAP_RES_SEARCH_RESULT) {
+            char* diagnostic = nullptr;
+            const int parsed =
+                ldap_parse_result(conn.ld, message, &searched, nullptr, &diagnostic, nullptr, nullptr, 0);
+            if (parsed != LDAP_SUCCESS) searched = parsed;
+            if (diagnostic) {
+                ldap_set_option(conn.ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, diagnostic);
+                ldap_memfree(diagnostic);
+            }
+            done = true;
+        } else if (type == LDAP_RES_SEARCH_ENTRY) {
+            compare_entry(conn.ld, message, people, by_uid, held, changes, deletions, result);
+        }
+        if (message) ldap_msgfree(message);
+    }
     if (searched != LDAP_SUCCESS) {
         const std::string why = last_reason(conn.ld, searched);
-        if (found) ldap_msgfree(found);
         if (searched == LDAP_NO_SUCH_OBJECT)
             return fail(options.base + ": no such entry on " + uri + "; the base must be added first");
         if (searched == LDAP_SIZELIMIT_EXCEEDED)
@@ -378,63 +471,21 @@ publish_result publish_directory(const char* path, const publish_options& option
         if (is_connection_failure(searched)) return fail(uri + ": the server stopped answering (" + why + ")");
         return fail(options.base + ": the entries under it cannot be read: " + why);
     }
-    std::unordered_map<std::string, server_entry> server;
-    for (LDAPMessage* e = ldap_first_entry(conn.ld, found); e; e = ldap_next_entry(conn.ld, e)) {
-        char* dn = ldap_get_dn(conn.ld, e);
-        if (!dn) continue;
-        const std::string identity = published_identity(dn);
-        if (identity.empty()) {
-            ldap_memfree(dn);
-            continue;
-        }
-        server_entry& entry = server[identity];
-        entry.dn = dn;
-        ldap_memfree(dn);
-        BerElement* ber = nullptr;
-        for (char* a = ldap_first_attribute(conn.ld, e, &ber); a; a = ldap_next_attribute(conn.ld, e, ber)) {
-            std::vector<std::string>& held = entry.values[a];
-            if (berval** values = ldap_get_values_len(conn.ld, e, a)) {
-                for (berval** v = values; *v; ++v) held.emplace_back((*v)->bv_val, (*v)->bv_len);
-                ldap_value_free_len(values);
-            }
-            ldap_memfree(a);
-        }
-        if (ber) ber_free(ber, 0);
-    }
-    ldap_msgfree(found);
 
     // Changes first, then the new entries, then the entries of people who
     // left: a client reading meanwhile never misses someone who stays.
-    std::vector<change> changes, additions, deletions;
-    for (const ldap_person& p : people) {
-        const auto held = server.find(p.uid);
-        if (held == server.end() || held->second.wanted) {
-            if (held != server.end()) continue;  // the same identity twice: published once
-            change c{change::add, person_dn(p, options.base), p.name, {}};
-            c.attributes.emplace_back("objectClass", std::vector<std::string>(std::begin(person_object_classes),
-                                                                              std::end(person_object_classes)));
-            for (const ldap_value& v : p.values) c.attributes.emplace_back(v.attribute, std::vector<std::string>{v.value});
-            additions.push_back(std::move(c));
-            server[p.uid].wanted = true;
-            continue;
-        }
-        held->second.wanted = true;
-        change c{change::modify, held->second.dn, p.name, {}};
-        add_differences(p, held->second.values, c);
-        if (c.attributes.empty())
-            ++result.unchanged;
-        else
-            changes.push_back(std::move(c));
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        if (held[i]) continue;
+        const ldap_person& p = people[i];
+        held[i] = true;
+        change c{change::add, person_dn(p, options.base), p.name, {}};
+        c.attributes.emplace_back("objectClass", std::vector<std::string>(std::begin(person_object_classes),
+                                                                          std::end(person_object_classes)));
+        for (const ldap_value& v : p.values) c.attributes.emplace_back(v.attribute, std::vector<std::string>{v.value});
+        changes.push_back(std::move(c));
     }
-    for (auto& [identity, entry] : server) {
-        if (entry.wanted) continue;
-        const auto cn = entry.values.find("cn");
-        const std::string name = cn == entry.values.end() || cn->second.empty() ? identity : cn->second.front();
-        deletions.push_back({change::remove, entry.dn, name, {}});
-    }
-    // In the server's order of DNs, so that runs are alike.
+    // In the order of their DNs, so that runs are alike.
     std::sort(deletions.begin(), deletions.end(), [](const change& a, const change& b) { return a.dn < b.dn; });
-    changes.insert(changes.end(), std::make_move_iterator(additions.begin()), std::make_move_iterator(additions.end()));
     changes.insert(changes.end(), std::make_move_iterator(deletions.begin()), std::make_move_iterator(deletions.end()));
     result.planned = changes.size();
 

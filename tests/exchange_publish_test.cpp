@@ -5,9 +5,11 @@
 // entries.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
@@ -153,6 +155,73 @@ TEST_F(Publish, OnlyWhatChangedIsSentAndASecondRunSendsNothing) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, server.ldapi_uri() + ": 0 added, 0 changed, 0 deleted, 4 unchanged under " + people_base + "\n");
     EXPECT_EQ(server.count_operations().total(), after.total());
+}
+
+TEST_F(Publish, AnEntryChangedOnTheServerIsPutBackAndWhatIsNotOursStays) {
+    write_employees(staff);
+    ASSERT_EQ(publish().status, 0);
+    ldap_person carol, ann;
+    ASSERT_TRUE(make_ldap_person(entry("Baker", "Carol"), 0, carol));
+    ASSERT_TRUE(make_ldap_person(entry("Smith", "Ann"), 0, ann));
+    // Carol's number taken away, a second name and a description given to
+    // Ann.
+    const std::string edits = "dn: " + person_dn(carol, people_base) +
+                              "\nchangetype: modify\ndelete: telephoneNumber\n-\n\n"
+                              "dn: " + person_dn(ann, people_base) +
+                              "\nchangetype: modify\nadd: cn\ncn: Annie Smith\n-\nadd: description\n"
+                              "description: on leave\n-\n";
+    const slapd_env::run_result edited = server.ldap_tool("ldapmodify", {}, edits);
+    ASSERT_TRUE(edited.exited && edited.exit_code == 0) << edited.err;
+    const std::size_t log_before = server.log().size();
+    const shell_result r = publish();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, server.ldapi_uri() + ": 0 added, 2 changed, 0 deleted, 2 unchanged under " + people_base + "\n");
+    const std::string sent = server.log().substr(log_before);
+    EXPECT_NE(sent.find("MOD attr=telephoneNumber"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("MOD attr=cn"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("MOD attr=description"), std::string::npos) << sent;
+    EXPECT_EQ(people(), (std::vector<std::string>{"Ann Smith 4103 ADMIN", "Ann Smith 4104 SALES",
+                                                  "Carol Baker 4102 SALES", "Jos\xC3\xA9 Nov\xC3\xA1k 4210"}));
+    EXPECT_NE(server.search("(description=on leave)", {"cn"}).find("cn: Ann Smith"), std::string::npos);
+}
+
+TEST_F(Publish, AServerThatStopsPartWaySaysHowManyChangesWereMadeAndTheNextRunFinishes) {
+    constexpr int count = 3000;
+    std::vector<employee_record> records;
+    for (int i = 0; i < count; ++i) records.push_back(entry("Person" + std::to_string(i), "Test", std::to_string(i)));
+    write_employees(records);
+    const std::string uri = server.ldapi_uri();
+    slapd_env::run_result stopped;
+    std::thread publishing([&] {
+        stopped = spooler_env::run_process(built_program("ringwell"), {"--publish", uri, "--base", people_base},
+                                           server.client_environment());
+    });
+    // Killed once it has taken some of the additions.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.count_operations().adds < 2 + 50 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(server.pid(), SIGKILL);
+    publishing.join();
+    server.stop();
+    EXPECT_EQ(stopped.exit_code, 1);
+    const std::string made = "ringwell: the server stopped answering (Can't contact LDAP server)\nringwell: ";
+    ASSERT_EQ(stopped.err.rfind(made, 0), 0u) << stopped.err;
+    const std::size_t confirmed = std::stoul(stopped.err.substr(made.size()));
+    EXPECT_EQ(stopped.err.substr(made.size()),
+              std::to_string(confirmed) + " of " + std::to_string(count) + " changes made (" +
+                  std::to_string(confirmed) + " added, 0 changed, 0 deleted); run again to finish\n");
+    EXPECT_GT(confirmed, 0u);
+    EXPECT_LT(confirmed, static_cast<std::size_t>(count));
+
+    // Started again on its database, the next run adds the rest.
+    ASSERT_TRUE(server.start()) << server.error();
+    const std::size_t held = people().size();
+    EXPECT_GE(held, confirmed);
+    const shell_result again = publish();
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, uri + ": " + std::to_string(count - held) + " added, 0 changed, 0 deleted, " +
+                             std::to_string(held) + " unchanged under " + people_base + "\n");
+    EXPECT_EQ(people().size(), static_cast<std::size_t>(count));
 }
 
 TEST_F(Publish, EntriesThatOthersPutUnderTheBaseAreLeftAlone) {
