@@ -199,15 +199,18 @@ public:
 
     void run(const std::vector<change>& changes) {
         std::size_t next = 0;
-        while (!stopped_ && (next < changes.size() || !in_flight_.empty())) {
+        // After a refusal that stops the run, the answers to what was sent
+        // are still taken; once the connection is lost, none can be.
+        while (!lost_ && ((!stopped_ && next < changes.size()) || !in_flight_.empty())) {
             while (!stopped_ && next < changes.size() && in_flight_.size() < changes_in_flight) {
                 send(changes[next], next);
                 ++next;
             }
-            if (!in_flight_.empty()) take_answer(changes);
+            if (!lost_ && !in_flight_.empty()) take_answer(changes);
         }
-        // Answers still owed once the connection failed are not known: the
-        // changes count as not made.
+        // Whether the server made the changes still owed an answer is not
+        // known.
+        result_.unanswered = in_flight_.size();
     }
 
 private:
@@ -239,6 +242,7 @@ private:
             return;
         }
         in_flight_[id] = index;
+        ++result_.sent;
     }
 
     void take_answer(const std::vector<change>& changes) {
@@ -248,7 +252,7 @@ private:
         if (type <= 0) {
             if (message) ldap_msgfree(message);
             const int rc = type == 0 ? LDAP_TIMEOUT : LDAP_SERVER_DOWN;
-            stopped_ = true;
+            stopped_ = lost_ = true;
             result_.problems.push_back(type == 0 ? "the server did not answer for " +
                                                        std::to_string(answer_timeout_seconds) + " seconds"
                                                  : "the server stopped answering (" + last_reason(ld_, rc) + ")");
@@ -283,6 +287,7 @@ private:
 
     void stop(const change& c, int rc, const std::string& why) {
         stopped_ = true;
+        lost_ = lost_ || is_connection_failure(rc);
         result_.problems.push_back(is_connection_failure(rc) ? "the server stopped answering (" + why + ")"
                                                              : refusal(c, why));
     }
@@ -290,7 +295,8 @@ private:
     LDAP* ld_;
     publish_result& result_;
     std::unordered_map<int, std::size_t> in_flight_;  // message id -> change
-    bool stopped_ = false;
+    bool stopped_ = false;  // no more changes are sent
+    bool lost_ = false;     // nor answers taken: the connection failed
 };
 
 // Compares one entry of the search with the person of its identity: a
@@ -503,10 +509,14 @@ std::string publish_summary(const publish_options& options, const publish_result
                options.base + "\n";
     std::string text;
     for (const std::string& p : result.problems) text += "ringwell: " + p + "\n";
-    if (result.made() == 0)
+    if (result.sent == 0) {
         text += "ringwell: nothing changed on " + options.uri + "\n";
-    else
+    } else {
         text += "ringwell: " + std::to_string(result.made()) + " of " + std::to_string(result.planned) +
-                " changes made (" + counts + "); run again to finish\n";
+                " changes made (" + counts + ")";
+        if (result.unanswered > 0)
+            text += ", " + std::to_string(result.unanswered) + " more sent without an answer";
+        text += "; run again to finish\n";
+    }
     return text;
 }

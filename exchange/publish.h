@@ -23,7 +23,9 @@ struct publish_options {
 struct publish_result {
     bool ok = false;  // every change was made
     std::size_t added = 0, changed = 0, deleted = 0, unchanged = 0;
-    std::size_t planned = 0;  // changes the run set out to make
+    std::size_t planned = 0;     // changes the run set out to make
+    std::size_t sent = 0;        // of them, sent to the server
+    std::size_t unanswered = 0;  // of them, sent but not answered: made or not
     // What went wrong, one line each, naming where: the server, the base
     // or the entry a change was refused for.
     std::vector<std::string> problems;

@@ -8,9 +8,12 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -206,17 +209,23 @@ TEST_F(Publish, AServerThatStopsPartWaySaysHowManyChangesWereMadeAndTheNextRunFi
     EXPECT_EQ(stopped.exit_code, 1);
     const std::string made = "ringwell: the server stopped answering (Can't contact LDAP server)\nringwell: ";
     ASSERT_EQ(stopped.err.rfind(made, 0), 0u) << stopped.err;
-    const std::size_t confirmed = std::stoul(stopped.err.substr(made.size()));
-    EXPECT_EQ(stopped.err.substr(made.size()),
-              std::to_string(confirmed) + " of " + std::to_string(count) + " changes made (" +
-                  std::to_string(confirmed) + " added, 0 changed, 0 deleted); run again to finish\n");
-    EXPECT_GT(confirmed, 0u);
-    EXPECT_LT(confirmed, static_cast<std::size_t>(count));
+    // "N of 3000 changes made (N added, 0 changed, 0 deleted)", and the
+    // number sent whose answer never came.
+    std::smatch said;
+    const std::string rest = stopped.err.substr(made.size());
+    ASSERT_TRUE(std::regex_match(rest, said,
+                                 std::regex("([0-9]+) of 3000 changes made \\(\\1 added, 0 changed, 0 deleted\\)"
+                                            "(, ([0-9]+) more sent without an answer)?; run again to finish\n")))
+        << rest;
+    const std::size_t confirmed = std::stoul(said[1]);
+    const std::size_t unanswered = said[3].matched ? std::stoul(said[3]) : 0;
+    EXPECT_LT(confirmed + unanswered, static_cast<std::size_t>(count));
 
     // Started again on its database, the next run adds the rest.
     ASSERT_TRUE(server.start()) << server.error();
     const std::size_t held = people().size();
     EXPECT_GE(held, confirmed);
+    EXPECT_LE(held, confirmed + unanswered);
     const shell_result again = publish();
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, uri + ": " + std::to_string(count - held) + " added, 0 changed, 0 deleted, " +
