@@ -278,7 +278,7 @@ failure employee_file::begin_replacement(file_replacement& copy) const {
     const std::string scratch = base_name(employee_scratch_path_for(path_));
     options.scratch_name = scratch.c_str();
     if (copy.begin(path_, options)) return {};
-    return failure_of(failed::create, employee_scratch_path_for(path_), copy.error());
+    return failure_of(failed::create, employee_scratch_path_for(path_), copy.last_failure().error);
 }
 
 std::string employee_scratch_path_for(const std::string& data_path) {

@@ -17,7 +17,9 @@ enum class failed {
     read,               // a read failed before the end of the file
     write,              // a write failed or wrote short: nothing of it stays
     changed_meanwhile,  // the record is no longer as it was read: not written
+    replace,            // the file in place may not be replaced by a copy
     create,             // a new file (a replacement's scratch copy) cannot be made
+    rename,             // the copy cannot be renamed over the file
     start,              // a program cannot be started
     run,                // a program ran and ended with a failure
 };

@@ -38,11 +38,8 @@ int create_scratch(const std::string& path, mode_t mode) {
 
 }  // namespace
 
-bool file_replacement::fail(replacement_step step) {
-    if (error_ == 0) {
-        error_ = errno != 0 ? errno : EIO;
-        failed_step_ = step;
-    }
+bool file_replacement::fail(failed step) {
+    if (!failure_) failure_ = failure_of(step, step == failed::create ? scratch_ : target_, errno != 0 ? errno : EIO);
     return false;
 }
 
@@ -77,12 +74,14 @@ int refusal(const std::string& path, const struct stat& st, link_rule links) {
 
 bool file_replacement::begin(const std::string& target_path, const replacement_options& options) {
     abandon();
-    error_ = 0;
+    failure_ = {};
     write_failed_ = false;
-    failed_step_ = replacement_step::none;
     scratch_.clear();
     if (options.links == link_rule::replace_target) {
-        if (!final_target(target_path, target_)) return fail(replacement_step::target);
+        if (!final_target(target_path, target_)) {
+            target_ = target_path;
+            return fail(failed::replace);
+        }
     } else {
         target_ = target_path;
     }
@@ -91,10 +90,10 @@ bool file_replacement::begin(const std::string& target_path, const replacement_o
     if (lstat(target_.c_str(), &st) == 0) {
         if (const int err = refusal(target_, st, options.links)) {
             errno = err;
-            return fail(replacement_step::target);
+            return fail(failed::replace);
         }
     } else if (errno != ENOENT) {
-        return fail(replacement_step::target);
+        return fail(failed::replace);
     }
     const mode_t new_mode = new_file_mode_beside(target_, options.new_file_mode);
 
@@ -103,7 +102,7 @@ bool file_replacement::begin(const std::string& target_path, const replacement_o
         // Left by a run that was killed (the caller holds the lock, so no
         // live writer owns it). unlink removes a planted link itself, never
         // its target.
-        if (unlink(scratch_.c_str()) != 0 && errno != ENOENT) return fail(replacement_step::scratch);
+        if (unlink(scratch_.c_str()) != 0 && errno != ENOENT) return fail(failed::create);
         fd_ = create_scratch(scratch_, new_mode);
     } else {
         for (int n = 0; n < unique_name_tries && fd_ < 0; ++n) {
@@ -113,8 +112,9 @@ bool file_replacement::begin(const std::string& target_path, const replacement_o
         }
     }
     if (fd_ < 0) {
+        fail(failed::create);
         scratch_.clear();
-        return fail(replacement_step::scratch);
+        return false;
     }
     durable_ = options.durable;
     buffer_.reserve(replacement_buffer_size);
@@ -134,14 +134,14 @@ bool file_replacement::write(const void* data, std::size_t n) {
     if (buffer_.size() + n > replacement_buffer_size || n >= direct_write_size) {
         if (!flush()) {
             write_failed_ = true;
-            return fail(replacement_step::write);
+            return fail(failed::write);
         }
         if (n >= direct_write_size) {
             // A large piece goes out directly: copying it into the buffer
             // first would only cost time.
             if (!write_all(fd_, p, n)) {
                 write_failed_ = true;
-                return fail(replacement_step::write);
+                return fail(failed::write);
             }
             return true;
         }
@@ -152,7 +152,7 @@ bool file_replacement::write(const void* data, std::size_t n) {
 
 bool file_replacement::commit() {
     if (fd_ < 0) return false;
-    constexpr replacement_step w = replacement_step::write;
+    constexpr failed w = failed::write;
     bool ok = !write_failed_ && (flush() || fail(w));
     struct stat old {};
     // lstat: a link in the target's place (replace_link) is replaced by a
@@ -171,7 +171,7 @@ bool file_replacement::commit() {
     if (ok && durable_ && file_io.fdatasync(fd_) != 0) ok = fail(w);
     if (close(fd_) != 0 && ok) ok = fail(w);
     fd_ = -1;
-    if (ok && std::rename(scratch_.c_str(), target_.c_str()) != 0) ok = fail(replacement_step::rename);
+    if (ok && std::rename(scratch_.c_str(), target_.c_str()) != 0) ok = fail(failed::rename);
     if (!ok) {
         unlink(scratch_.c_str());
         scratch_.clear();
@@ -191,36 +191,28 @@ void file_replacement::abandon() {
     buffer_.clear();
 }
 
-bool replace_file_contents(const std::string& target_path, const void* data, std::size_t n,
-                           const replacement_options& options, int* error, replacement_step* step) {
+failure replace_whole_file(const std::string& target_path, const void* data, std::size_t n,
+                           const replacement_options& options) {
     file_replacement r;
-    const bool ok = r.begin(target_path, options) && r.write(data, n) && r.commit();
-    if (error) *error = ok ? 0 : r.error();
-    if (step) *step = ok ? replacement_step::none : r.failed_step();
-    return ok;
+    if (r.begin(target_path, options) && r.write(data, n) && r.commit()) return {};
+    return r.last_failure();
 }
 
-bool replacement_possible(const std::string& target_path, link_rule links, int* error) {
+failure replacement_refusal(const std::string& target_path, link_rule links) {
     std::string target = target_path;
-    bool ok = links == link_rule::replace_link || final_target(target_path, target);
+    if (links == link_rule::replace_target && !final_target(target_path, target))
+        return failure_of(failed::replace, target_path, errno);
     const std::string dir = directory_of(target);
     struct stat st {};
-    if (ok && stat(dir.c_str(), &st) != 0) ok = false;
+    if (stat(dir.c_str(), &st) != 0) return failure_of(failed::replace, target, errno);
     // A directory that was removed while in use has no links left, and
     // nothing can be created in it.
-    if (ok && (!S_ISDIR(st.st_mode) || st.st_nlink == 0)) {
-        errno = ENOENT;
-        ok = false;
-    }
-    if (ok && access(dir.c_str(), W_OK | X_OK) != 0) ok = false;
+    if (!S_ISDIR(st.st_mode) || st.st_nlink == 0) return failure_of(failed::replace, target, ENOENT);
+    if (access(dir.c_str(), W_OK | X_OK) != 0) return failure_of(failed::replace, target, errno);
     // A file that is there must be the process's to replace (see begin()).
     struct stat file {};
-    if (ok && lstat(target.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
-        if (const int err = refusal(target, file, links)) {
-            errno = err;
-            ok = false;
-        }
+    if (lstat(target.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+        if (const int err = refusal(target, file, links)) return failure_of(failed::replace, target, err);
     }
-    if (error) *error = ok ? 0 : errno;
-    return ok;
+    return {};
 }

@@ -46,7 +46,7 @@
 //     o.links = link_rule::replace_link;   // never through a planted link
 //     o.new_file_mode = 0644;              // a printout, not personal data
 //     o.durable = false;                   // made again at any time
-//     if (!report.begin("directry.prn", o)) ...   // report.error() is errno
+//     if (!report.begin("directry.prn", o)) ...   // report.last_failure() says why
 //     report.write(bytes, n) ...                  // buffered, large pieces
 //     if (!report.commit()) ...                   // the old report stands
 //
@@ -60,14 +60,9 @@
 #include <string>
 #include <vector>
 
-enum class link_rule { replace_target, replace_link };
+#include "common/failure.h"
 
-// The step of a replacement that failed, so that a message can say what
-// went wrong: the file in place may not be replaced (target), the scratch
-// file cannot be made (scratch), the new bytes cannot be written out
-// (write: a full disk, a file-size limit, a failing disk), or the rename
-// was refused (rename).
-enum class replacement_step { none, target, scratch, write, rename };
+enum class link_rule { replace_target, replace_link };
 
 // Writes are gathered into pieces of this size: a few system calls for
 // even the largest file instead of one per record.
@@ -97,9 +92,9 @@ public:
     file_replacement& operator=(const file_replacement&) = delete;
     ~file_replacement() { abandon(); }
 
-    // Creates the scratch file for target_path. False, with error(), when
-    // the target cannot be replaced or the scratch file cannot be created;
-    // nothing is changed then.
+    // Creates the scratch file for target_path. False, with last_failure(),
+    // when the target cannot be replaced or the scratch file cannot be
+    // created; nothing is changed then.
     bool begin(const std::string& target_path, const replacement_options& options = {});
     // Adds bytes to the new file. False once any write has failed (the
     // replacement can then only be abandoned: commit() fails).
@@ -113,20 +108,23 @@ public:
     void abandon();
 
     bool active() const { return fd_ >= 0; }
-    // The errno of the first step that failed, and that step.
-    int error() const { return error_; }
-    replacement_step failed_step() const { return failed_step_; }
+    // The first step that failed, so that a message can say what went
+    // wrong: the file in place may not be replaced (replace, on the
+    // target), the scratch file cannot be made (create, on the scratch
+    // file), the new bytes cannot be written out (write: a full disk, a
+    // file-size limit, a failing disk) or the rename was refused (rename),
+    // with its errno; nothing failed while none has.
+    const failure& last_failure() const { return failure_; }
     // The file renamed over (the final target of a followed link).
     const std::string& target_path() const { return target_; }
     const std::string& scratch_path() const { return scratch_; }
 
 private:
-    bool fail(replacement_step step);
+    bool fail(failed step);
     bool flush();
 
     int fd_ = -1;
-    int error_ = 0;
-    replacement_step failed_step_ = replacement_step::none;
+    failure failure_;
     bool write_failed_ = false;
     bool durable_ = true;
     std::string target_;
@@ -134,16 +132,15 @@ private:
     std::vector<char> buffer_;
 };
 
-// Whether a replacement of target_path could be made now: the directory it
-// would be made in exists and the process may create files there, and a
-// file that is there is the process's to write. Nothing
-// is created; a caller that asks long before it replaces (a screen the user
-// may keep open) can say at once that it cannot. False with *error set.
-bool replacement_possible(const std::string& target_path, link_rule links = link_rule::replace_target,
-                          int* error = nullptr);
+// Why a replacement of target_path could not be made now, if it could
+// not (replace, on the target, with the errno): the directory it would be
+// made in is missing or the process may not create files there, or the
+// file that is there is not the process's to replace. Nothing is created;
+// a caller that asks long before it replaces (a screen the user may keep
+// open) can say at once that it cannot.
+failure replacement_refusal(const std::string& target_path, link_rule links = link_rule::replace_target);
 
-// begin(), one write and commit() in one step, for a small file; *step,
-// when given, says which step failed (none when it succeeded).
-bool replace_file_contents(const std::string& target_path, const void* data, std::size_t n,
-                           const replacement_options& options = {}, int* error = nullptr,
-                           replacement_step* step = nullptr);
+// begin(), one write and commit() in one step, for a small file: the
+// failure of the step that failed, if one did.
+failure replace_whole_file(const std::string& target_path, const void* data, std::size_t n,
+                           const replacement_options& options = {});

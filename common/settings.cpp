@@ -68,9 +68,9 @@ void parse_settings(const std::string& bytes, printer_settings& s) {
     if (pos < end) s.pad_char = bytes[pos];
 }
 
-bool read_settings_file(const char* path, printer_settings& s) {
+failure load_settings_file(const char* path, printer_settings& s) {
     const int fd = open_regular_file(path, O_RDONLY);
-    if (fd < 0) return false;
+    if (fd < 0) return failure_of(failed::open, path, errno);
     // The reader only ever skips a run of white space as a whole, so each
     // run is kept as one blank, and it takes at most two characters for
     // each number and one for the pad character: once that many others are
@@ -86,8 +86,7 @@ bool read_settings_file(const char* path, printer_settings& s) {
         if (n < 0) {
             const int err = errno;
             close(fd);
-            errno = err;
-            return false;
+            return failure_of(failed::read, path, err);
         }
         for (ssize_t k = 0; k < n && others < characters_that_count; ++k) {
             const char c = buf[k];
@@ -102,12 +101,12 @@ bool read_settings_file(const char* path, printer_settings& s) {
     }
     close(fd);
     parse_settings(bytes, s);
-    return true;
+    return {};
 }
 
-bool write_settings_file(const char* path, const printer_settings& s, replacement_step* step, int* error) {
+failure save_settings_file(const char* path, const printer_settings& s) {
     replacement_options options;
     options.scratch_name = settings_scratch_name;
     const std::string text = format_settings(s);
-    return replace_file_contents(path, text.data(), text.size(), options, error, step);
+    return replace_whole_file(path, text.data(), text.size(), options);
 }

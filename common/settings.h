@@ -41,9 +41,9 @@ std::string format_settings(const printer_settings& s);
 void parse_settings(const std::string& bytes, printer_settings& s);
 
 // Reads the file over s, to the end of what counts whatever its length.
-// False, with errno, when it cannot be opened (ENOENT: there is none) or a
-// read fails; s is then unchanged.
-bool read_settings_file(const char* path, printer_settings& s);
+// open (ENOENT: there is none) when it cannot be opened, read when a read
+// fails; s is then unchanged.
+failure load_settings_file(const char* path, printer_settings& s);
 
 // The settings file's scratch name while it is replaced.
 constexpr const char* settings_scratch_name = "printer.cfg.new";
@@ -52,7 +52,5 @@ constexpr const char* settings_scratch_name = "printer.cfg.new";
 // so that it is never left empty or half-written and keeps its mode and
 // group; when any step fails the old file stays as it was. The scratch
 // name (settings_scratch_name) is fixed: hold the directory lock.
-// *step and *error, when given, say which step failed and why
-// (common/replace_file.h).
-bool write_settings_file(const char* path, const printer_settings& s, replacement_step* step = nullptr,
-                         int* error = nullptr);
+// The failure of the step that failed, if one did (file_replacement's).
+failure save_settings_file(const char* path, const printer_settings& s);

@@ -109,7 +109,7 @@ bool export_target::open(const std::string& target, std::string& error) {
     o.links = link_rule::replace_link;
     o.new_file_mode = new_export_mode;
     if (!file_.begin(target, o)) {
-        error = target + ": " + file_error_reason(file_.error());
+        error = target + ": " + file_error_reason(file_.last_failure().error);
         return false;
     }
     target_ = target;
@@ -132,12 +132,12 @@ bool export_target::finish(bool complete, std::string& error) {
     if (!complete) {
         // A write that failed part way says why, as the last one does
         // at commit.
-        if (file_.error() != 0) error = target_ + ": " + std::strerror(file_.error());
+        if (file_.last_failure().error != 0) error = target_ + ": " + std::strerror(file_.last_failure().error);
         file_.abandon();
         return false;
     }
     if (!file_.commit()) {
-        error = target_ + ": " + std::strerror(file_.error());
+        error = target_ + ": " + std::strerror(file_.last_failure().error);
         return false;
     }
     return true;

@@ -520,7 +520,7 @@ bool copy_staged(int from, std::size_t count, file_replacement& to) {
             return false;
         }
         if (!to.write(piece.data(), want)) {
-            errno = to.error();
+            errno = to.last_failure().error;
             return false;
         }
         at += got;
@@ -566,9 +566,9 @@ std::string commit_entries(staged_entries& staged) {
             }))
             return shell_failure_text(f);
     }
-    if (!written) return path + ": " + std::strerror(copy.error());
+    if (!written) return path + ": " + std::strerror(copy.last_failure().error);
     if (!staged.flush() || !copy_staged(staged.fd(), staged.count(), copy)) return path + ": " + std::strerror(errno);
-    if (!copy.commit()) return path + ": " + std::strerror(copy.error());
+    if (!copy.commit()) return path + ": " + std::strerror(copy.last_failure().error);
     return {};
 }
 

@@ -27,12 +27,13 @@ bool delete_confirmed() {
 // What stopped the replacement before anything was written or at its
 // rename, by its cause.
 const char* replacement_failure_message(const file_replacement& r) {
-    switch (r.failed_step()) {
-    case replacement_step::target:
-        if (r.error() == EMLINK) return "EMPLIST.DAT Is Hard-Linked: Nothing Changed.";
-        if (r.error() == EPERM) return cannot_replace_employee_file;
+    const failure& f = r.last_failure();
+    switch (f.what) {
+    case failed::replace:
+        if (f.error == EMLINK) return "EMPLIST.DAT Is Hard-Linked: Nothing Changed.";
+        if (f.error == EPERM) return cannot_replace_employee_file;
         return cannot_open_employee_file;
-    case replacement_step::rename: return cannot_replace_employee_file;
+    case failed::rename: return cannot_replace_employee_file;
     default: return cannot_create_scratch_message;
     }
 }
@@ -144,8 +145,8 @@ run_end delete_marked_once(wn_window* w, bool last) {
     in.unlock();
     if (!replaced) {
         wn_close(w);
-        main_window_message(out.failed_step() == replacement_step::rename ? replacement_failure_message(out)
-                                                                          : "Delete Failed: EMPLIST.DAT Unchanged.");
+        main_window_message(out.last_failure() == failed::rename ? replacement_failure_message(out)
+                                                                 : "Delete Failed: EMPLIST.DAT Unchanged.");
         return run_end::done;
     }
 

@@ -163,13 +163,13 @@ char ask_pad_char(const char* title, int row) {
 
 namespace {
 
-// Why the settings file cannot be replaced, by its cause (errno of the
-// check or step that refused).
-const char* cannot_replace_message(replacement_step step, int error) {
-    if (error == EMLINK) return "PRINTER.CFG Is Hard-Linked: Nothing Changed.";
-    if (step == replacement_step::rename || error == EPERM) return "Can Not Replace PRINTER.CFG File.";
-    if (step == replacement_step::write) return "Can Not Write PRINTER.CFG File.";
-    if (step == replacement_step::scratch) return "Can Not Create PRINTER.CFG.NEW File.";
+// Why the settings file cannot be replaced, by the check or step that
+// refused and its errno.
+const char* cannot_replace_message(const failure& f) {
+    if (f.error == EMLINK) return "PRINTER.CFG Is Hard-Linked: Nothing Changed.";
+    if (f == failed::rename || f.error == EPERM) return "Can Not Replace PRINTER.CFG File.";
+    if (f == failed::write) return "Can Not Write PRINTER.CFG File.";
+    if (f == failed::create) return "Can Not Create PRINTER.CFG.NEW File.";
     return cannot_open_message;
 }
 
@@ -234,13 +234,11 @@ save_outcome save_settings() {
         main_window_message(cannot_lock_message);
         return save_outcome::failed;
     }
-    replacement_step step = replacement_step::none;
-    int error = 0;
-    const bool written = write_settings_file(settings_file_name, mgr.settings, &step, &error);
+    const failure written = save_settings_file(settings_file_name, mgr.settings);
     // Given back before the message waits for its key.
     lock.release();
-    if (written) return save_outcome::saved;
-    main_window_message(cannot_replace_message(step, error));
+    if (!written) return save_outcome::saved;
+    main_window_message(cannot_replace_message(written));
     return save_outcome::failed;
 }
 
@@ -250,13 +248,12 @@ void setup_system() {
     // The file as it is now, not as it was at start-up: another manager may
     // have changed it since. One that is there but cannot be read is never
     // replaced (its values would be lost unseen).
-    if (!read_settings_file(settings_file_name, mgr.settings) && errno != ENOENT) {
+    if (const failure read = load_settings_file(settings_file_name, mgr.settings); read && read.error != ENOENT) {
         main_window_message(cannot_read_settings_message);
         return;
     }
-    int error = 0;
-    if (!replacement_possible(settings_file_name, link_rule::replace_target, &error)) {
-        main_window_message(cannot_replace_message(replacement_step::target, error));
+    if (const failure refused = replacement_refusal(settings_file_name, link_rule::replace_target)) {
+        main_window_message(cannot_replace_message(refused));
         return;
     }
     // A QUIT that finds the directory busy saves nothing and says so; the

@@ -17,8 +17,8 @@ int ringwell_main(int argc, char** argv) {
     // the manager then goes on with the values the user left there. One
     // that is there but cannot be read is said and left alone: the manager
     // goes on with its initial values.
-    if (!read_settings_file(settings_file_name, mgr.settings)) {
-        if (errno == ENOENT)
+    if (const failure read = load_settings_file(settings_file_name, mgr.settings)) {
+        if (read.error == ENOENT)
             setup_system();
         else
             main_window_message(cannot_read_settings_message);

@@ -103,7 +103,7 @@ bool open_disk_file(report_destination& d) {
     // a rename could cost the new report's end.
     options.durable = false;
     if (d.disk_file.begin(disk_file_name, options)) return true;
-    const int error = d.disk_file.error();
+    const int error = d.disk_file.last_failure().error;
     return cannot_create(error == EINVAL ? not_a_regular_file : reason_text(error));
 }
 
@@ -165,7 +165,7 @@ bool start_spooler(report_destination& d) {
 void send_piece(report_destination& d, std::string_view piece) {
     if (d.write_error != 0) return;
     if (d.disk) {
-        if (!d.disk_file.write(piece.data(), piece.size())) d.write_error = d.disk_file.error();
+        if (!d.disk_file.write(piece.data(), piece.size())) d.write_error = d.disk_file.last_failure().error;
         return;
     }
     if (d.fd >= 0 && !write_all(d.fd, piece.data(), piece.size())) d.write_error = errno;
@@ -179,7 +179,7 @@ bool finish_disk_file(report_destination& d) {
     if (error != 0)
         d.disk_file.abandon();
     else if (!d.disk_file.commit())
-        error = d.disk_file.error();
+        error = d.disk_file.last_failure().error;
     if (error == 0) return true;
     const std::string reason = reason_text(error);
     d.failure = {std::string("Can not write ") + disk_file_name + ": " + reason, disk_file_name, reason};

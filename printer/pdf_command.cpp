@@ -120,16 +120,16 @@ int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& 
     options.links = link_rule::replace_link;
     options.new_file_mode = private_file_mode;
     if (!output.begin(file, options))
-        return failed(file + ": " + (output.error() == EINVAL ? std::string(not_a_regular_file)
-                                                             : reason_text(output.error())));
+        return failed(file + ": " + (output.last_failure().error == EINVAL ? std::string(not_a_regular_file)
+                                                             : reason_text(output.last_failure().error)));
     const bool done = write_printed_directory(request, [&output](std::string_view piece) {
         return output.write(piece.data(), piece.size());
     }, error);
     if (!done) {
-        if (error.empty()) error = file + ": " + reason_text(output.error());
+        if (error.empty()) error = file + ": " + reason_text(output.last_failure().error);
         output.abandon();
         return failed(error);
     }
-    if (!output.commit()) return failed(file + ": " + reason_text(output.error()));
+    if (!output.commit()) return failed(file + ": " + reason_text(output.last_failure().error));
     return scrivo_exit_ok;
 }

@@ -14,8 +14,8 @@ namespace {
 bool read_and_write(const directory_request& request, const byte_sink& write, std::string& error) {
     scrivo.reset();
     scrivo.settings = manager_initial_settings;
-    if (!read_settings_file(settings_file_name, scrivo.settings) && errno != ENOENT) {
-        error = std::string(settings_file_name) + ": " + reason_text(errno);
+    if (const failure read = load_settings_file(settings_file_name, scrivo.settings); read && read.error != ENOENT) {
+        error = std::string(settings_file_name) + ": " + reason_text(read.error);
         return false;
     }
     if (const failure f = select_entries(employee_file_name, request.selection, request.wait_for_lock)) {

@@ -165,8 +165,8 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
     scrivo.report_date = context.date.empty() ? date_text() : context.date;
     console_clear(context.console);
     console_start_line(context.console);
-    if (!read_settings_file(settings_file_name, scrivo.settings))
-        return fail(context, not_opened(settings_file_name, errno));
+    if (const failure read = load_settings_file(settings_file_name, scrivo.settings))
+        return fail(context, not_opened(settings_file_name, read.error));
     try {
         return print_directory(context, selection);
     } catch (const std::bad_alloc&) {

@@ -122,7 +122,7 @@ TEST(DataFiles, ADirectoryInPlaceOfAFileCannotBeOpenedForReading) {
     EXPECT_EQ(open_for_reading("emplist.dat"), nullptr);
     EXPECT_FALSE(for_each_employee_record("emplist.dat", r, [] {}));
     printer_settings s = manager_initial_settings;
-    EXPECT_FALSE(read_settings_file("printer.cfg", s));
+    EXPECT_TRUE(load_settings_file("printer.cfg", s));
 }
 
 TEST(DataFiles, OnlyARegularFileOpensForReading) {

@@ -78,7 +78,7 @@ TEST(FileReplacement, OnlyADurableReplacementWaitsForTheDisk) {
         replacement_options o;
         o.durable = durable;
         // Either way the file is replaced whole.
-        ASSERT_TRUE(replace_file_contents("directry.prn", "new", 3, o));
+        ASSERT_FALSE(replace_whole_file("directry.prn", "new", 3, o));
         EXPECT_EQ(read_file_bytes("directry.prn"), "new");
         EXPECT_EQ(data_flushes, durable ? 1 : 0);
         EXPECT_EQ(entries_in("."), 1);
@@ -91,7 +91,7 @@ TEST(FileReplacement, TheNewFileKeepsTheOldOnesMode) {
         temp_work_dir dir;
         write_file_bytes("printer.cfg", "old");
         ASSERT_EQ(chmod("printer.cfg", mode), 0);
-        ASSERT_TRUE(replace_file_contents("printer.cfg", "new", 3, fixed_scratch("printer.cfg.new")));
+        ASSERT_FALSE(replace_whole_file("printer.cfg", "new", 3, fixed_scratch("printer.cfg.new")));
         EXPECT_EQ(read_file_bytes("printer.cfg"), "new");
         EXPECT_EQ(mode_of("printer.cfg"), mode) << std::oct << mode;
     }
@@ -101,7 +101,7 @@ TEST(FileReplacement, ANewFileIsPrivateUnderAnyUmask) {
     for (mode_t mask : {000u, 022u, 077u}) {
         temp_work_dir dir;
         const mode_t old = umask(mask);
-        const bool ok = replace_file_contents("emplist.dat", "x", 1, fixed_scratch("emplist.tmp"));
+        const bool ok = !replace_whole_file("emplist.dat", "x", 1, fixed_scratch("emplist.tmp"));
         umask(old);
         ASSERT_TRUE(ok);
         EXPECT_EQ(mode_of("emplist.dat"), 0600u & ~mask);
@@ -115,7 +115,7 @@ TEST(FileReplacement, TheNewFileKeepsTheOldOnesGroupWhereItMay) {
     write_file_bytes("emplist.dat", "old");
     ASSERT_EQ(chown("emplist.dat", static_cast<uid_t>(-1), other), 0);
     ASSERT_EQ(chmod("emplist.dat", 02660), 0);
-    ASSERT_TRUE(replace_file_contents("emplist.dat", "new", 3, fixed_scratch("emplist.tmp")));
+    ASSERT_FALSE(replace_whole_file("emplist.dat", "new", 3, fixed_scratch("emplist.tmp")));
     EXPECT_EQ(stat_of("emplist.dat").st_gid, other);
     EXPECT_EQ(mode_of("emplist.dat"), 02660u);
 }
@@ -137,7 +137,7 @@ TEST(FileReplacement, ANewFileInAGroupDirectoryIsTheGroups) {
         ASSERT_EQ(mkdir("shared", 0700), 0);
         ASSERT_EQ(chmod("shared", c.directory), 0);
         const mode_t old = umask(c.mask);
-        const bool ok = replace_file_contents("shared/printer.cfg", "x", 1, fixed_scratch("printer.cfg.new"));
+        const bool ok = !replace_whole_file("shared/printer.cfg", "x", 1, fixed_scratch("printer.cfg.new"));
         umask(old);
         ASSERT_TRUE(ok);
         EXPECT_EQ(mode_of("shared/printer.cfg"), c.expected) << std::oct << mode_of("shared/printer.cfg");
@@ -152,18 +152,18 @@ TEST(FileReplacement, AHardLinkedDataFileIsRefusedNotSplit) {
     ASSERT_EQ(link("emplist.dat", "backup.dat"), 0);
     file_replacement r;
     EXPECT_FALSE(r.begin("emplist.dat", fixed_scratch("emplist.tmp")));
-    EXPECT_EQ(r.error(), EMLINK);
-    EXPECT_EQ(r.failed_step(), replacement_step::target);
-    int error = 0;
-    EXPECT_FALSE(replacement_possible("emplist.dat", link_rule::replace_target, &error));
-    EXPECT_EQ(error, EMLINK);
+    EXPECT_EQ(r.last_failure().error, EMLINK);
+    EXPECT_EQ(r.last_failure(), failed::replace);
+    const failure refused = replacement_refusal("emplist.dat", link_rule::replace_target);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(refused.error, EMLINK);
     EXPECT_EQ(read_file_bytes("emplist.dat"), "old");
     EXPECT_EQ(stat_of("emplist.dat").st_ino, stat_of("backup.dat").st_ino);
     EXPECT_EQ(entries_in("."), 2);
     // A report the program writes from scratch replaces its own name only.
     replacement_options report;
     report.links = link_rule::replace_link;
-    EXPECT_TRUE(replace_file_contents("emplist.dat", "new", 3, report));
+    EXPECT_FALSE(replace_whole_file("emplist.dat", "new", 3, report));
     EXPECT_EQ(read_file_bytes("backup.dat"), "old");
 }
 
@@ -171,18 +171,18 @@ TEST(FileReplacement, AHardLinkedDataFileIsRefusedNotSplit) {
 TEST(FileReplacement, AFailureSaysItsStep) {
     temp_work_dir dir;
     write_file_bytes("printer.cfg", "old");
-    replacement_step step = replacement_step::none;
+    failure step;
     {
         failing_disk disk(failing_disk::fails::writes, 0);
-        EXPECT_FALSE(replace_file_contents("printer.cfg", "new", 3, fixed_scratch("printer.cfg.new"), nullptr, &step));
+        step = replace_whole_file("printer.cfg", "new", 3, fixed_scratch("printer.cfg.new"));
     }
-    EXPECT_EQ(step, replacement_step::write);
+    EXPECT_EQ(step, failed::write);
     std::filesystem::create_directory("printer.cfg.new");
     write_file_bytes("printer.cfg.new/keep", "k");
-    EXPECT_FALSE(replace_file_contents("printer.cfg", "new", 3, fixed_scratch("printer.cfg.new"), nullptr, &step));
-    EXPECT_EQ(step, replacement_step::scratch);
-    EXPECT_TRUE(replace_file_contents("printer.cfg", "new", 3, {}, nullptr, &step));
-    EXPECT_EQ(step, replacement_step::none);
+    step = replace_whole_file("printer.cfg", "new", 3, fixed_scratch("printer.cfg.new"));
+    EXPECT_EQ(step, failed::create);
+    step = replace_whole_file("printer.cfg", "new", 3, {});
+    EXPECT_EQ(step, failed::nothing);
     EXPECT_EQ(read_file_bytes("printer.cfg"), "new");
 }
 
@@ -199,10 +199,10 @@ TEST(FileReplacement, AFileThatMayNotBeWrittenIsNotReplaced) {
         int bits = 0;
         file_replacement r;
         if (r.begin("emplist.dat", fixed_scratch("emplist.tmp"))) bits |= began;
-        if (r.error() != EACCES) bits |= wrong_error;
-        int error = 0;
-        if (replacement_possible("emplist.dat", link_rule::replace_target, &error)) bits |= thought_possible;
-        if (error != EACCES) bits |= wrong_possible_error;
+        if (r.last_failure().error != EACCES) bits |= wrong_error;
+        const failure refused = replacement_refusal("emplist.dat", link_rule::replace_target);
+        if (!refused) bits |= thought_possible;
+        if (refused.error != EACCES) bits |= wrong_possible_error;
         return bits;
     });
     EXPECT_EQ(failed, 0);
@@ -233,7 +233,7 @@ TEST(FileReplacement, AReportReplacesAPlantedLinkAndNeverWritesThroughIt) {
     ASSERT_EQ(symlink("victim", "directry.prn"), 0);
     replacement_options o;
     o.links = link_rule::replace_link;
-    ASSERT_TRUE(replace_file_contents("directry.prn", "report", 6, o));
+    ASSERT_FALSE(replace_whole_file("directry.prn", "report", 6, o));
     EXPECT_TRUE(S_ISREG(stat_of("directry.prn").st_mode));
     EXPECT_EQ(read_file_bytes("directry.prn"), "report");
     EXPECT_EQ(read_file_bytes("victim"), "someone else's");
@@ -244,7 +244,7 @@ TEST(FileReplacement, APlantedLinkAtAFixedScratchNameIsRemovedNotFollowed) {
     temp_work_dir dir;
     write_file_bytes("victim", "keep");
     ASSERT_EQ(symlink("victim", "emplist.tmp"), 0);
-    ASSERT_TRUE(replace_file_contents("emplist.dat", "new", 3, fixed_scratch("emplist.tmp")));
+    ASSERT_FALSE(replace_whole_file("emplist.dat", "new", 3, fixed_scratch("emplist.tmp")));
     EXPECT_EQ(read_file_bytes("victim"), "keep");
     EXPECT_EQ(read_file_bytes("emplist.dat"), "new");
     EXPECT_TRUE(S_ISREG(stat_of("emplist.dat").st_mode));
@@ -278,7 +278,7 @@ TEST(FileReplacement, AFailedWriteLeavesTheOldFileAndNoScratch) {
         r.write(bytes.data(), bytes.size());
         EXPECT_FALSE(r.commit());
     }
-    EXPECT_EQ(r.error(), ENOSPC);
+    EXPECT_EQ(r.last_failure().error, ENOSPC);
     EXPECT_EQ(read_file_bytes("emplist.dat"), "old");
     EXPECT_EQ(entries_in("."), 1);
 }
@@ -289,11 +289,11 @@ TEST(FileReplacement, ADirectoryOrFifoInTheTargetsPlaceIsRefused) {
     ASSERT_EQ(mkfifo("directry.prn", 0600), 0);
     file_replacement r;
     EXPECT_FALSE(r.begin("emplist.dat", fixed_scratch("emplist.tmp")));
-    EXPECT_EQ(r.error(), EISDIR);
+    EXPECT_EQ(r.last_failure().error, EISDIR);
     replacement_options o;
     o.links = link_rule::replace_link;
     EXPECT_FALSE(r.begin("directry.prn", o));
-    EXPECT_EQ(r.error(), EINVAL);
+    EXPECT_EQ(r.last_failure().error, EINVAL);
     EXPECT_EQ(entries_in("."), 2);
 }
 
@@ -311,13 +311,13 @@ TEST(FileReplacement, AnAbandonedReplacementChangesNothing) {
 
 TEST(FileReplacement, PossibleOnlyWhereFilesCanBeCreated) {
     temp_work_dir dir;
-    EXPECT_TRUE(replacement_possible("printer.cfg"));
-    EXPECT_FALSE(replacement_possible("no-such-dir/printer.cfg"));
+    EXPECT_FALSE(replacement_refusal("printer.cfg"));
+    EXPECT_TRUE(replacement_refusal("no-such-dir/printer.cfg"));
     temp_work_dir doomed;
     ASSERT_EQ(rmdir(doomed.path().c_str()), 0);
-    int error = 0;
-    EXPECT_FALSE(replacement_possible("printer.cfg", link_rule::replace_target, &error));
-    EXPECT_EQ(error, ENOENT);
+    const failure refused = replacement_refusal("printer.cfg", link_rule::replace_target);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(refused.error, ENOENT);
 }
 
 }  // namespace

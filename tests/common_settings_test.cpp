@@ -77,12 +77,12 @@ TEST(PrinterSettingsFile, WriterReplacesTheFileWhole) {
     write_file_bytes("printer.cfg", "old contents that are longer than 34 bytes......");
     printer_settings s = manager_initial_settings;
     s.pad_char = '.';
-    ASSERT_TRUE(write_settings_file("printer.cfg", s));
+    ASSERT_FALSE(save_settings_file("printer.cfg", s));
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 0  1  0  2 50  0  1  0  6  0  0 .");
     EXPECT_FALSE(file_exists("printer.cfg.new"));
 
     printer_settings back = printer_initial_settings;
-    ASSERT_TRUE(read_settings_file("printer.cfg", back));
+    ASSERT_FALSE(load_settings_file("printer.cfg", back));
     EXPECT_TRUE(same(back, s));
     EXPECT_EQ(back.pad_char, '.');
 }
@@ -92,7 +92,7 @@ TEST(PrinterSettingsFile, AFailedWriteLeavesTheOldFile) {
     write_file_bytes("printer.cfg", " 1  0  0  3 50  0  1  1  6  0  1 *");
     {
         failing_disk disk(failing_disk::fails::writes, 10);
-        EXPECT_FALSE(write_settings_file("printer.cfg", manager_initial_settings));
+        EXPECT_TRUE(save_settings_file("printer.cfg", manager_initial_settings));
     }
     EXPECT_EQ(read_file_bytes("printer.cfg"), " 1  0  0  3 50  0  1  1  6  0  1 *");
     EXPECT_FALSE(file_exists("printer.cfg.new"));
@@ -100,7 +100,7 @@ TEST(PrinterSettingsFile, AFailedWriteLeavesTheOldFile) {
 
 TEST(PrinterSettingsFile, UnwritableLocationIsAFailure) {
     temp_work_dir dir;
-    EXPECT_FALSE(write_settings_file("no-such-directory/printer.cfg", manager_initial_settings));
+    EXPECT_TRUE(save_settings_file("no-such-directory/printer.cfg", manager_initial_settings));
 }
 
 TEST(PrinterSettingsFile, ValuesBehindAnyRunOfWhiteSpaceAreRead) {
@@ -112,7 +112,7 @@ TEST(PrinterSettingsFile, ValuesBehindAnyRunOfWhiteSpaceAreRead) {
     for (const char* v : {"1", "0", "0", "3", "-9", "1", "0", "1", "8", "99", "1"}) bytes += gap + v;
     write_file_bytes("printer.cfg", bytes + gap + ".");
     printer_settings s = printer_initial_settings;
-    ASSERT_TRUE(read_settings_file("printer.cfg", s));
+    ASSERT_FALSE(load_settings_file("printer.cfg", s));
     EXPECT_EQ(format_settings(s), " 1  0  0  3 -9  1  0  1  8 99  1 .");
 }
 
@@ -121,7 +121,7 @@ TEST(PrinterSettingsFile, AReadErrorIsAFailureAndChangesNothing) {
     write_file_bytes("printer.cfg", " 1  0  0  3 50  0  1  1  6  0  1 *");
     printer_settings s = manager_initial_settings;
     failing_disk disk(failing_disk::fails::reads, 5);
-    EXPECT_FALSE(read_settings_file("printer.cfg", s));
+    EXPECT_TRUE(load_settings_file("printer.cfg", s));
     EXPECT_EQ(errno, EIO);
     EXPECT_TRUE(same(s, manager_initial_settings));
 }
@@ -129,7 +129,7 @@ TEST(PrinterSettingsFile, AReadErrorIsAFailureAndChangesNothing) {
 TEST(PrinterSettingsFile, MissingFileCannotBeRead) {
     temp_work_dir dir;
     printer_settings s = manager_initial_settings;
-    EXPECT_FALSE(read_settings_file("printer.cfg", s));
+    EXPECT_TRUE(load_settings_file("printer.cfg", s));
     EXPECT_TRUE(same(s, manager_initial_settings));
 }
 

@@ -71,7 +71,7 @@ TEST(SharedScratch, AReportInPlaceOfAPlantedLinkTakesNoModeFromItsTarget) {
     o.new_file_mode = 0644;
     o.durable = false;
     const mode_t old = umask(022);
-    const bool ok = replace_file_contents("directry.prn", "report", 6, o);
+    const bool ok = !replace_whole_file("directry.prn", "report", 6, o);
     umask(old);
     ASSERT_TRUE(ok);
     EXPECT_EQ(read_file_bytes("directry.prn"), "report");

@@ -696,7 +696,7 @@ TEST_F(SetupSystem, AQuitKilledAtAnyStepLeavesAWholeFile) {
         EXPECT_TRUE(left == old || left == changed) << left;
         EXPECT_EQ(left == changed, at.fsync == 1);
         printer_settings back = printer_initial_settings;
-        EXPECT_TRUE(read_settings_file("printer.cfg", back));
+        EXPECT_FALSE(load_settings_file("printer.cfg", back));
         EXPECT_EQ(format_settings(back), left);
         // The next run, on the keys the child took in its own copy.
         setup_system();

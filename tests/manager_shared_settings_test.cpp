@@ -45,7 +45,7 @@ TEST_F(SharedSettings, AQuitThroughALinkLeavesTheOtherDirectorysQuitWhole) {
     script.keys({'L', '8', 'Q', 'x', 'Q'});
     script.on_wait = [&] {
         if (script.waits.size() != 5) return;
-        EXPECT_TRUE(their_quit.commit()) << "errno " << their_quit.error();
+        EXPECT_TRUE(their_quit.commit()) << "errno " << their_quit.last_failure().error;
         their_lock.release();
         EXPECT_EQ(read_file_bytes("other/printer.cfg"), theirs);
     };

@@ -78,7 +78,7 @@ void fuzz_settings_file(const std::uint8_t* data, std::size_t size) {
     // The file reader reads what the buffer reader reads.
     memory_file file(bytes);
     printer_settings from_file = printer_initial_settings;
-    require(read_settings_file(file.path(), from_file), "a regular file opens");
+    require(!load_settings_file(file.path(), from_file), "a regular file opens");
     printer_settings from_bytes = printer_initial_settings;
     parse_settings(bytes, from_bytes);
     require(same(from_file, from_bytes), "the file reads as its bytes do");
