@@ -394,15 +394,22 @@ public:
         if (count_ == 0 && slots > slots_.size()) slots_.assign(slots, 0);
     }
 
-    // False when the name was there already.
-    bool insert(const employee_record& rec) {
+    // The hash of a record's compared name.
+    static std::uint64_t hash_of(const employee_record& rec) {
         char key[sizeof rec.first_name + sizeof rec.last_name + 1];
         std::size_t n = 0;
         for (char c : field_view(rec.first_name)) key[n++] = lower_ascii(c);
         key[n++] = '\0';
         for (char c : field_view(rec.last_name)) key[n++] = lower_ascii(c);
-        std::uint64_t h = std::hash<std::string_view>{}(std::string_view(key, n));
-        if (h == 0) h = 1;
+        const std::uint64_t h = std::hash<std::string_view>{}(std::string_view(key, n));
+        return h == 0 ? 1 : h;
+    }
+    // Has the slot of a hash fetched into the cache, ahead of its insert.
+    void prefetch(std::uint64_t h) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::size_t>(h) & (slots_.size() - 1)], 1);
+    }
+    // False when the name was there already.
+    bool insert(std::uint64_t h) {
         if ((count_ + 1) * 2 > slots_.size()) grow();
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
@@ -414,6 +421,7 @@ public:
             }
         }
     }
+    bool insert(const employee_record& rec) { return insert(hash_of(rec)); }
 
 private:
     void grow() {
@@ -435,6 +443,42 @@ private:
 
     std::vector<std::uint64_t> slots_;
     std::size_t count_ = 0;
+};
+
+// Each row's name is looked up a few rows later than it is read, its
+// slot fetched meanwhile: the set is far larger than the processor's
+// cache, and a look-up would otherwise wait for memory every row.
+struct name_pipeline {
+    struct pending {
+        std::uint64_t hash;
+        std::size_t line;
+        char first[sizeof employee_record::first_name];
+        char last[sizeof employee_record::last_name];
+    };
+    static constexpr std::size_t depth = 16;
+    name_set& names;
+    std::function<void(const pending&)> duplicate;
+    pending ring[depth];
+    std::size_t begin = 0, size = 0;
+
+    void add(const employee_record& rec, std::size_t line) {
+        if (size == depth) take_oldest();
+        pending& p = ring[(begin + size++) % depth];
+        p.hash = name_set::hash_of(rec);
+        p.line = line;
+        std::memcpy(p.first, rec.first_name, sizeof p.first);
+        std::memcpy(p.last, rec.last_name, sizeof p.last);
+        names.prefetch(p.hash);
+    }
+    void take_oldest() {
+        const pending& p = ring[begin];
+        begin = (begin + 1) % depth;
+        --size;
+        if (!names.insert(p.hash)) duplicate(p);
+    }
+    void drain() {
+        while (size > 0) take_oldest();
+    }
 };
 
 // A number with its thousands grouped: 899,984.
@@ -606,6 +650,16 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
     std::string stage_error;
     std::size_t duplicates = 0;
     std::vector<std::string> duplicates_to_say;
+    name_pipeline checked_names{names, [&](const name_pipeline::pending& p) {
+                        if (++duplicates > duplicates_said) return;
+                        employee_record named;
+                        clear_employee_record(named);
+                        std::memcpy(named.first_name, p.first, sizeof named.first_name);
+                        std::memcpy(named.last_name, p.last, sizeof named.last_name);
+                        duplicates_to_say.push_back(shown + ":" + std::to_string(p.line) + ": " +
+                                                    display_name(named) +
+                                                    " is already in the directory (imported all the same)");
+                    }, {}, 0, 0};
     import_header header;
     bool header_read = false;
     employee_record rec;
@@ -635,9 +689,7 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
         case import_header::row_kind::entry:
             break;
         }
-        if (!names.insert(rec) && ++duplicates <= duplicates_said)
-            duplicates_to_say.push_back(shown + ":" + std::to_string(row.line) + ": " + display_name(rec) +
-                                        " is already in the directory (imported all the same)");
+        checked_names.add(rec, row.line);
         // Once the file is refused, its rows are only checked.
         if (refused || !stage_error.empty()) return true;
         if (!staged.is_open() && !staged.open(employee_file_name)) {
@@ -741,6 +793,7 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
         return run.nothing_imported();
     }
     if (refused) return run.nothing_imported();
+    checked_names.drain();
     if (!stage_error.empty()) return run.failed(stage_error);
 
     const std::size_t imported = staged.count();
