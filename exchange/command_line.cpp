@@ -438,9 +438,11 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err, const printed
     }
     const bool to_standard_output = destination.to_standard_output;
     export_target target(out);
-    if (!to_standard_output && !target.open(*cmd.output, error)) {
-        std::fprintf(err, "ringwell: %s\n", error.c_str());
-        return status_failed;
+    if (!to_standard_output) {
+        if (const failure f = target.begin_file(*cmd.output)) {
+            std::fprintf(err, "ringwell: %s\n", shell_failure_text(f).c_str());
+            return status_failed;
+        }
     }
     const auto write = [&](std::string_view text) { return target.write(text); };
     failure exported;
@@ -460,9 +462,8 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err, const printed
     // A file that could not be read is said; an output that failed says why
     // itself.
     if (exported && !exported.file.empty()) error = shell_failure_text(exported);
-    std::string write_error;
-    if (!target.finish(!exported, write_error)) {
-        if (error.empty()) error = write_error;
+    if (const failure ended = target.end(!exported)) {
+        if (error.empty() && !ended.file.empty()) error = shell_failure_text(ended);
         if (error.empty()) error = "the export could not be written";
         std::fprintf(err, "ringwell: %s\n", error.c_str());
         return status_failed;

@@ -9,6 +9,7 @@
 #include "common/path.h"
 #include "common/settings.h"
 #include "exchange/directory_file.h"
+#include "exchange/export.h"
 
 namespace {
 
@@ -104,16 +105,13 @@ export_destination choose_export_destination(const std::optional<std::string>& o
     return d;
 }
 
-bool export_target::open(const std::string& target, std::string& error) {
+failure export_target::begin_file(const std::string& target) {
     replacement_options o;
     o.links = link_rule::replace_link;
     o.new_file_mode = new_export_mode;
-    if (!file_.begin(target, o)) {
-        error = target + ": " + file_error_reason(file_.last_failure().error);
-        return false;
-    }
+    if (!file_.begin(target, o)) return failure_of(failed::create, target, file_.last_failure().error);
     target_ = target;
-    return true;
+    return {};
 }
 
 bool export_target::write(std::string_view text) {
@@ -121,24 +119,18 @@ bool export_target::write(std::string_view text) {
     return file_.write(text.data(), text.size());
 }
 
-bool export_target::finish(bool complete, std::string& error) {
+failure export_target::end(bool complete) {
     if (target_.empty()) {
-        if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
-            error = std::string("standard output: ") + std::strerror(errno);
-            return false;
-        }
-        return complete;
+        if (std::fflush(stream_) != 0 || std::ferror(stream_)) return failure_of(failed::write, "standard output", errno);
+        return complete ? failure{} : export_output_failed();
     }
     if (!complete) {
         // A write that failed part way says why, as the last one does
         // at commit.
-        if (file_.last_failure().error != 0) error = target_ + ": " + std::strerror(file_.last_failure().error);
+        const int err = file_.last_failure().error;
         file_.abandon();
-        return false;
+        return err != 0 ? failure_of(failed::write, target_, err) : export_output_failed();
     }
-    if (!file_.commit()) {
-        error = target_ + ": " + std::strerror(file_.last_failure().error);
-        return false;
-    }
-    return true;
+    if (!file_.commit()) return failure_of(failed::write, target_, file_.last_failure().error);
+    return {};
 }

@@ -37,12 +37,14 @@ public:
     explicit export_target(std::FILE* out) : stream_(out) {}
 
     // Starts the file that replaces target; without it, the export goes to
-    // the stream. False, with the reason in error, when it cannot.
-    bool open(const std::string& target, std::string& error);
+    // the stream. The failure (create, on target) when it cannot.
+    failure begin_file(const std::string& target);
     bool write(std::string_view text);
     // Ends the export: flushed (and, for a file, renamed into place) when
-    // complete, else the scratch file removed.
-    bool finish(bool complete, std::string& error);
+    // complete, else the scratch file removed. write, on the file or
+    // "standard output", when the output failed; write with no file when
+    // the export was not complete and the output has nothing to say.
+    failure end(bool complete);
 
 private:
     std::FILE* stream_;
