@@ -138,7 +138,7 @@ TEST_F(PdfReport, PadCharacterRunsToTheExtensionAsOnThePrintout) {
 }
 
 TEST_F(PdfReport, DejaVuIsEmbeddedWithItsUnicodeMap) {
-    write_settings(epson_base);
+    write_settings(changed(epson_base, {.rows_per_page = 22, .pad_char = '.'}));
     write_employees(published_directory());
     ASSERT_EQ(scrivo_with({"--pdf", "staff.pdf"}).status, 0);
     const command_result fonts = run_command("pdffonts staff.pdf");
@@ -147,6 +147,9 @@ TEST_F(PdfReport, DejaVuIsEmbeddedWithItsUnicodeMap) {
     for (const std::string font : {"DejaVuSansMono", "DejaVuSansMono-Bold"})
         EXPECT_TRUE(std::regex_search(fonts.out, std::regex("\\+" + font + " .* yes +yes +yes ")))
             << font << "\n" << fonts.out;
+    // The README's picture of a page is made by this command.
+    if (const char* keep = std::getenv("RINGWELL_KEEP_PICTURES"); keep && *keep)
+        EXPECT_EQ(run_command("pdftoppm -png -r 80 -f 1 -l 1 -singlefile staff.pdf " + quoted(std::string(keep) + "/pdf-page")).status, 0);
 }
 
 TEST_F(PdfReport, PaperAndOrientation) {
