@@ -1,10 +1,12 @@
 #include "common/employee_file.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/file_io.h"
@@ -55,6 +57,63 @@ failure employee_file::lock_lost() const {
 }
 
 void employee_file::unlock() { lock_.release(); }
+
+namespace {
+
+// An unlinked file of the user's alone, in the first of the directories
+// that can hold one; -1 when none can.
+int open_private_scratch(const std::string& data_path) {
+    const std::size_t slash = data_path.rfind('/');
+    const std::string beside = slash == std::string::npos ? "." : slash == 0 ? "/" : data_path.substr(0, slash);
+    const char* tmpdir = std::getenv("TMPDIR");
+    for (const std::string& dir : {beside, std::string(tmpdir ? tmpdir : ""), std::string("/tmp")}) {
+        if (dir.empty()) continue;
+        const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+    }
+    return -1;
+}
+
+// Copies size bytes of from into to, in the kernel: copy_file_range, which
+// a file system may make a shared copy of the blocks, or sendfile where it
+// cannot (across file systems on older kernels).
+bool copy_bytes(int from, int to, off_t size) {
+    off_t in = 0, out = 0;
+    bool ranges = true;
+    while (in < size) {
+        const auto left = static_cast<std::size_t>(size - in);
+        ssize_t n = -1;
+        if (ranges) {
+            n = copy_file_range(from, &in, to, &out, left, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && in == 0) {
+                ranges = false;
+                continue;
+            }
+        } else {
+            n = sendfile(to, from, &in, left);
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // failed, or the file shrank under the lock
+    }
+    return true;
+}
+
+}  // namespace
+
+bool employee_file::read_from_copy() {
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+    const int copy = open_private_scratch(path_);
+    if (copy < 0) return false;
+    if (!copy_bytes(fd_, copy, st.st_size)) {
+        ::close(copy);
+        return false;
+    }
+    ::close(fd_);
+    fd_ = copy;
+    unlock();
+    return true;
+}
 
 void employee_file::close() {
     if (fd_ >= 0) ::close(fd_);

@@ -148,6 +148,13 @@ public:
     // reading uses at most most_threads threads (and twice as many slots).
     failure read(record_units& units, read_strategy strategy = read_strategy::in_turn,
                  std::size_t most_threads = max_reading_threads);
+    // Reads from here on a private copy of the open file, made under the
+    // lock into an unlinked temporary file (beside the file, else in TMPDIR
+    // or /tmp), and lets the lock go: a reader whose output may wait on
+    // someone (a pipe nobody reads) then holds no writer up. False, with
+    // the file and the lock as they were, when no copy can be made (a full
+    // disk).
+    bool read_from_copy();
     // The same on the calling thread, take given each piece (which it may
     // change in place: nothing is written back); false from take ends the
     // reading.

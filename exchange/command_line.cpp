@@ -445,6 +445,9 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err, const printed
         }
     }
     const auto write = [&](std::string_view text) { return target.write(text); };
+    // A pipe or a terminal may keep the export waiting as long as its
+    // reader likes: the export then reads a copy, so as not to hold the lock.
+    const copy_for_readers copy(to_standard_output && output_may_wait(fileno(out)));
     failure exported;
     if (cmd.printed) {
         printed_form_request request;

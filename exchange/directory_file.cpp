@@ -1,5 +1,7 @@
 #include "exchange/directory_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -19,11 +21,22 @@ failure read_every_record(const char* path, const std::function<void(const emplo
     });
 }
 
+bool readers_take_a_copy = false;
+
 failure read_locked(const char* path, const std::function<failure(employee_file&)>& read) {
     employee_file file(path, bounded_lock_wait());
     if (failure locked = file.lock(lock_mode::shared)) return locked;
     if (failure opened = file.open(employee_access::read)) return opened;
+    if (readers_take_a_copy) file.read_from_copy();
     return read(file);
+}
+
+bool output_may_wait(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return true;
+    if (S_ISREG(st.st_mode)) return false;
+    struct stat null {};
+    return !(S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev);
 }
 
 

@@ -35,8 +35,33 @@ failure read_record_units(const char* path, record_units& units);
 // Opens the file under the directory's shared lock, so that no writer is
 // half way through a record meanwhile (a writer holding it is waited for),
 // and hands it to read, which may read it as often as it needs while the
-// lock is held. The failure of the lock, the opening or read().
+// lock is held, or, while readers_take_a_copy is set, from a private copy
+// taken under the lock once the lock is let go (under the lock as before
+// where no copy can be made). The failure of the lock, the opening or
+// read().
 failure read_locked(const char* path, const std::function<failure(employee_file&)>& read);
+
+// Whether the shell's readings read a copy of the file (read_locked): set
+// while an export writes to an output that may wait on someone, so that a
+// reader stuck on its output (`ringwell --export csv | less` left open)
+// never holds a writer up.
+extern bool readers_take_a_copy;
+
+// Whether writing to fd may wait on someone else: anything but a regular
+// file or /dev/null (a pipe, a terminal, a socket).
+bool output_may_wait(int fd);
+
+// readers_take_a_copy set for as long as it lives, as given.
+class copy_for_readers {
+public:
+    explicit copy_for_readers(bool on) : before_(readers_take_a_copy) { readers_take_a_copy = on; }
+    ~copy_for_readers() { readers_take_a_copy = before_; }
+    copy_for_readers(const copy_for_readers&) = delete;
+    copy_for_readers& operator=(const copy_for_readers&) = delete;
+
+private:
+    bool before_;
+};
 
 // A field's text, read no further than its width, without a copy.
 template <std::size_t N>
