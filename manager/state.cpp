@@ -66,8 +66,13 @@ void report_file_failure(const failure& r) {
     case failed::write: main_window_message(write_failed_message); return;
     case failed::changed_meanwhile: main_window_message(changed_meanwhile_message); return;
     case failed::create: main_window_message(cannot_create_scratch_message); return;
+    // Neither comes of the scans and appends: Delete Marked says its own
+    // replacement's failures, and the printer program's run is said by
+    // Print Directory.
+    case failed::replace:
+    case failed::rename:
     case failed::start:
-    case failed::run: break;  // the employee file's operations start no program
+    case failed::run: break;
     }
 }
 
