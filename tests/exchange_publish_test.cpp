@@ -233,6 +233,18 @@ TEST_F(Publish, AServerThatStopsPartWaySaysHowManyChangesWereMadeAndTheNextRunFi
     EXPECT_EQ(people().size(), static_cast<std::size_t>(count));
 }
 
+TEST_F(Publish, OneDepartmentKeepsTheIdentitiesOfTheWholeDirectory) {
+    write_employees(staff);
+    const shell_result sales = publish({"--dept", "SALES"});
+    ASSERT_EQ(sales.status, 0) << sales.err;
+    EXPECT_EQ(people(), (std::vector<std::string>{"Ann Smith 4104 SALES", "Carol Baker 4102 SALES"}));
+    // The second Ann Smith is the second of her name in either run: the
+    // whole directory published next adds the others and changes nothing.
+    const shell_result all = publish();
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out, server.ldapi_uri() + ": 2 added, 0 changed, 0 deleted, 2 unchanged under " + people_base + "\n");
+}
+
 TEST_F(Publish, EntriesThatOthersPutUnderTheBaseAreLeftAlone) {
     write_employees(staff);
     ASSERT_EQ(publish().status, 0);
