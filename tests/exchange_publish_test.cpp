@@ -316,6 +316,26 @@ TEST_F(Publish, FailuresSayWhatAndWhereWithStatus1AndNoPasswordShown) {
                      "ringwell: nothing changed on " + uri + "\n");
 }
 
+TEST_F(Publish, ASizeLimitThatCutsTheSearchShortChangesNothing) {
+    // A DN the server answers with a few entries at most: what it would
+    // not list must not be taken for missing and added again.
+    const std::string reader = std::string("cn=reader,") + slapd_env::suffix;
+    const slapd_env::run_result added = server.ldap_tool(
+        "ldapadd", {}, "dn: " + reader + "\nobjectClass: person\ncn: reader\nsn: Reader\nuserPassword: letmein\n");
+    ASSERT_TRUE(added.exited && added.exit_code == 0) << added.err;
+    std::vector<employee_record> records;
+    for (int i = 0; i <= slapd_env::slapd_server::size_limit; ++i)
+        records.push_back(entry("Person" + std::to_string(i), "Test", std::to_string(i)));
+    write_employees(records);
+    ASSERT_EQ(publish().status, 0);
+    write_file_bytes("reader.pw", "letmein\n");
+    const shell_result r = publish({"--bind", reader, "--password-file", "reader.pw"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ringwell: " + std::string(people_base) +
+                         ": the server lists only part of the entries under it (Size limit exceeded); bind as a DN "
+                         "it sets no size limit for\nringwell: nothing changed on " + server.ldapi_uri() + "\n");
+}
+
 TEST_F(Publish, ASchemaRefusalNamesTheEntryAndTheOthersArePublished) {
     // '#' has no place in a telephone number's syntax.
     write_employees({entry("Baker", "Carol", "41#02", "SALES"), entry("Smith", "Ann", "4103", "ADMIN")});

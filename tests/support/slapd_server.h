@@ -101,6 +101,8 @@ public:
     slapd_server& operator=(const slapd_server&) = delete;
 
     const std::string& dir() const { return dir_; }
+    // The most entries a search answers a DN other than the root DN with.
+    static constexpr int size_limit = 5;
     std::string ldapi_uri() const { return "ldapi://" + url_encoded(dir_ + "/ldapi"); }
     std::string ldap_uri() const { return "ldap://127.0.0.1:" + std::to_string(port_) + "/"; }
     pid_t pid() const { return pid_; }
@@ -241,6 +243,8 @@ private:
             conf += "TLSCACertificateFile " + tls_.ca + "\nTLSCertificateFile " + tls_.cert +
                     "\nTLSCertificateKeyFile " + tls_.key + "\n";
         // dbnosync: a test's database need not survive a crash of the machine.
+        // A size limit of a few entries for any DN but the root DN.
+        conf += "sizelimit " + std::to_string(size_limit) + "\n";
         conf += std::string("database mdb\nmaxsize 1073741824\ndbnosync\nsuffix \"") + suffix + "\"\nrootdn \"" + root_dn +
                 "\"\nrootpw " + root_password + "\ndirectory " + dir_ + "/db\n";
         write_file_bytes(dir_ + "/slapd.conf", conf);
