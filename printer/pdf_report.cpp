@@ -290,6 +290,7 @@ bool draw_report(const pdf_options& options, const byte_sink& write, std::string
         printable(e.last_name, sizeof e.last_name);
         printable(e.first_name, sizeof e.first_name);
         printable(e.phone_ext, sizeof e.phone_ext);
+        printable(&e.highlight_flag, 1);  // printed in front of the name, whatever it holds
     }
 
     owned<cairo_surface_t, cairo_surface_destroy> surface(cairo_pdf_surface_create_for_stream(

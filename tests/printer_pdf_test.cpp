@@ -12,6 +12,7 @@
 #include "printer/pdf_report.h"
 #include "printer/scrivo.h"
 #include "tests/support/data_files.h"
+#include "tests/support/failing_disk.h"
 #include "tests/support/published_directory.h"
 #include "tests/support/settings_values.h"
 #include "tests/support/test_dir.h"
@@ -309,11 +310,13 @@ TEST_F(PdfReport, DepartmentSelectsAsThePrinterDoes) {
 
 TEST_F(PdfReport, ControlBytesInANamePrintAsText) {
     write_settings(epson_base);
-    write_employees({employee(std::string("A\x01") + "b\rc", "D")});
+    write_employees({employee(std::string("A\x01") + "b\rc", "D"), employee("Eve", "F", "", "", '\r')});
     ASSERT_EQ(scrivo_with({"--pdf", "staff.pdf"}).status, 0);
     // The layout's own line and carriage bytes in a name print as '?', the
     // others as the code page shows them.
     EXPECT_NE(page_text("staff.pdf", 1).find("A☺b?c, D"), std::string::npos) << page_text("staff.pdf", 1);
+    // So does a highlight byte, which prints in front of the name.
+    EXPECT_NE(page_text("staff.pdf", 1).find("?Eve, F"), std::string::npos) << page_text("staff.pdf", 1);
 }
 
 TEST_F(PdfReport, FileIsReplacedWholeAndTheDirectorysOwnFilesAreRefused) {
@@ -334,6 +337,25 @@ TEST_F(PdfReport, FileIsReplacedWholeAndTheDirectorysOwnFilesAreRefused) {
     }
     EXPECT_EQ(read_file_bytes("emplist.dat"), employees);
     EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+TEST_F(PdfReport, AFailedWriteLeavesThePreviousFileWhole) {
+    write_settings(epson_base);
+    write_employees(published_directory());
+    ASSERT_EQ(scrivo_with({"--pdf", "staff.pdf"}).status, 0);
+    const std::string before = read_file_bytes("staff.pdf");
+    // A disk that fills part way through the new PDF: cairo is told, and
+    // the scratch file goes.
+    write_employees(numbered_entries(3000, 'N', 4));
+    scrivo_run r;
+    {
+        const failing_disk full(failing_disk::fails::writes, 20000, ENOSPC);
+        r = scrivo_with({"--pdf", "staff.pdf"});
+    }
+    EXPECT_EQ(r.status, scrivo_exit_failure);
+    EXPECT_EQ(r.errors, "scrivo: staff.pdf: No space left on device\n");
+    EXPECT_EQ(read_file_bytes("staff.pdf"), before);
+    EXPECT_EQ(run_command("ls").out, "emplist.dat\nemplist.lck\nprinter.cfg\nstaff.pdf\n");
 }
 
 TEST_F(PdfReport, UsageErrorsAndMissingFiles) {
