@@ -38,7 +38,7 @@ constexpr std::size_t employee_record_size = 221;
 
 // The employee file's name in the current directory; the directory's lock
 // (common/lock.h) is named after it.
-constexpr const char* employee_file_path = "emplist.dat";
+constexpr const char* employee_file_name = "emplist.dat";
 
 static_assert(sizeof(employee_record) == employee_record_size);
 static_assert(offsetof(employee_record, last_name) == 0);

@@ -11,9 +11,6 @@
 #include "common/employee_file.h"
 #include "common/record.h"
 
-// The name of the employee file in the current directory.
-constexpr const char* employee_file_name = "emplist.dat";
-
 // Calls visit for every whole record of the file, in file order, under the
 // directory's shared lock (a writer holding it is waited for); a short
 // piece at the end is not a record. The failure (busy, lock, open or read)

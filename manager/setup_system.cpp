@@ -227,7 +227,7 @@ save_outcome save_settings() {
     // under that directory's lock, as its own managers write it.
     std::string settings_target;
     if (!final_target(settings_file_name, settings_target)) settings_target = settings_file_name;
-    const std::string guarded = sibling_path(settings_target, base_name(employee_file_path));
+    const std::string guarded = sibling_path(settings_target, base_name(employee_file_name));
     directory_lock lock;
     if (const failure locked = lock.acquire(guarded, lock_mode::exclusive, manager_lock_wait())) {
         if (locked == failed::busy) return save_outcome::busy;

@@ -24,7 +24,7 @@ int ringwell_main(int argc, char** argv) {
             main_window_message(cannot_read_settings_message);
     }
 
-    std::snprintf(mgr.emp_path, sizeof mgr.emp_path, "%s", employee_file_path);
+    std::snprintf(mgr.emp_path, sizeof mgr.emp_path, "%s", employee_file_name);
     set_hotkey_attr_from_display();
     apply_menu_hotkey_attr();
 

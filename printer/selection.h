@@ -11,8 +11,6 @@
 #include "common/lock.h"
 #include "common/record.h"
 
-constexpr const char* employee_file_name = "emplist.dat";
-
 // The argument that selects every entry.
 constexpr const char* select_all = "ALL";
 

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     wn_set_backend(&keys);
     wn_clear_screen();
     reset_manager_state();
-    std::snprintf(mgr.emp_path, sizeof mgr.emp_path, "%s", employee_file_path);
+    std::snprintf(mgr.emp_path, sizeof mgr.emp_path, "%s", employee_file_name);
     open_main_window();
 
     void (*function)() = nullptr;
