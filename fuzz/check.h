@@ -79,3 +79,4 @@ void fuzz_import_columns(const std::uint8_t* data, std::size_t size);
 void fuzz_report(const std::uint8_t* data, std::size_t size);
 void fuzz_key_decoder(const std::uint8_t* data, std::size_t size);
 void fuzz_csv_import(const std::uint8_t* data, std::size_t size);
+void fuzz_ldif_entries(const std::uint8_t* data, std::size_t size);

@@ -1,5 +1,6 @@
-// The CSV import on every input its fuzzer keeps: the seeds and the inputs
-// that once broke something.
+// The CSV import and the LDAP entries on every input their fuzzers keep:
+// the seeds and the inputs that once broke something.
 #include "tests/support/regress_inputs.h"
 
 TEST(ExchangeRegress, CsvImportInputs) { check_regress_inputs("csv", fuzz_csv_import); }
+TEST(ExchangeRegress, LdifEntriesInputs) { check_regress_inputs("ldif", fuzz_ldif_entries); }
