@@ -335,9 +335,10 @@ bool draw_report(const pdf_options& options, const byte_sink& write, std::string
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps its configuration for the life of the process, which the
-// leak checker of a sanitized build would report at exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Fontconfig keeps its configuration for the life of the process, and the C
+// library the search path of a locale read from LOCPATH, which the leak
+// checker of a sanitized build would report at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:__argz_add_sep\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
@@ -358,9 +359,13 @@ bool paper_named(std::string_view name, paper_size& paper) {
 paper_size locale_paper() {
     locale_t locale = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(0));
     if (locale == static_cast<locale_t>(0)) return paper_size::a4;
-    // glibc gives the sizes in millimetres as the pointer's value.
-    const auto width = reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, locale));
-    const auto height = reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, locale));
+    // glibc gives each size in millimetres as a word in the low half of
+    // the pointer's value, the rest of it undefined.
+    const auto word = [locale](nl_item item) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(nl_langinfo_l(item, locale)));
+    };
+    const std::uint32_t width = word(_NL_PAPER_WIDTH);
+    const std::uint32_t height = word(_NL_PAPER_HEIGHT);
     freelocale(locale);
     return width == 216 && height == 279 ? paper_size::letter : paper_size::a4;
 }

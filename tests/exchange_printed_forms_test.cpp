@@ -55,6 +55,22 @@ TEST_F(PrintedForms, PdfIsThePrintersOwn) {
     EXPECT_NE(run_command("pdfinfo staff.pdf").out.find("612 x 792"), std::string::npos);
 }
 
+// Without --paper, the locale's: a locale of Letter paper, made for the
+// test (localedef, Debian's locales), gives Letter pages.
+TEST_F(PrintedForms, PaperFromTheLocale) {
+    const command_result made =
+        run_command("mkdir locales && localedef -i en_US -c -f UTF-8 " + quoted(work.path() + "/locales/en_US.utf8") + " 2>&1");
+    ASSERT_TRUE(file_exists("locales/en_US.utf8/LC_PAPER")) << "localedef (Debian's locales) made no locale: "
+                                                            << made.out;
+    const std::string letter = "env -u LC_ALL LOCPATH=" + quoted(work.path() + "/locales") + " LC_PAPER=en_US.UTF-8 ";
+    ASSERT_EQ(run_command(letter + quoted(built_program("ringwell")) + " --export pdf --output us.pdf").status, 0);
+    ASSERT_EQ(run_command(letter + quoted(built_program("scrivo")) + " --pdf scrivo.pdf").status, 0);
+    ASSERT_EQ(run_command("env -u LC_ALL LC_PAPER=C.UTF-8 " + quoted(built_program("scrivo")) + " --pdf c.pdf").status, 0);
+    EXPECT_NE(run_command("pdfinfo us.pdf").out.find("612 x 792 pts (letter)"), std::string::npos);
+    EXPECT_NE(run_command("pdfinfo scrivo.pdf").out.find("612 x 792 pts (letter)"), std::string::npos);
+    EXPECT_NE(run_command("pdfinfo c.pdf").out.find("595.276 x 841.89 pts (A4)"), std::string::npos);
+}
+
 TEST_F(PrintedForms, PageOfOneDepartment) {
     ASSERT_EQ(program("ringwell", "--export html --dept SALES --output sales.html").status, 0) << errors();
     const std::string page = read_file_bytes("sales.html");
