@@ -445,42 +445,6 @@ private:
     std::size_t count_ = 0;
 };
 
-// Each row's name is looked up a few rows later than it is read, its
-// slot fetched meanwhile: the set is far larger than the processor's
-// cache, and a look-up would otherwise wait for memory every row.
-struct name_pipeline {
-    struct pending {
-        std::uint64_t hash;
-        std::size_t line;
-        char first[sizeof employee_record::first_name];
-        char last[sizeof employee_record::last_name];
-    };
-    static constexpr std::size_t depth = 16;
-    name_set& names;
-    std::function<void(const pending&)> duplicate;
-    pending ring[depth];
-    std::size_t begin = 0, size = 0;
-
-    void add(const employee_record& rec, std::size_t line) {
-        if (size == depth) take_oldest();
-        pending& p = ring[(begin + size++) % depth];
-        p.hash = name_set::hash_of(rec);
-        p.line = line;
-        std::memcpy(p.first, rec.first_name, sizeof p.first);
-        std::memcpy(p.last, rec.last_name, sizeof p.last);
-        names.prefetch(p.hash);
-    }
-    void take_oldest() {
-        const pending& p = ring[begin];
-        begin = (begin + 1) % depth;
-        --size;
-        if (!names.insert(p.hash)) duplicate(p);
-    }
-    void drain() {
-        while (size > 0) take_oldest();
-    }
-};
-
 // A number with its thousands grouped: 899,984.
 std::string grouped(std::size_t n) {
     std::string digits = std::to_string(n);
@@ -503,6 +467,14 @@ struct scoped_fd {
 // until the whole import file has been read: a file without a name
 // (O_TMPFILE) where the file system has them, so that nothing is left
 // behind whatever ends the program; else a unique name removed at once.
+// An entry as it is staged: the record and the line of its row.
+struct staged_entry {
+    employee_record rec;
+    std::uint64_t line;
+};
+constexpr std::size_t staged_piece = records_per_piece;
+constexpr std::size_t staged_piece_bytes = staged_piece * sizeof(staged_entry);
+
 class staged_entries {
 public:
     // False with errno when no scratch file can be made there.
@@ -529,11 +501,15 @@ public:
     }
     bool is_open() const { return fd_.fd >= 0; }
 
-    bool add(const employee_record& rec) {
-        const char* p = reinterpret_cast<const char*>(&rec);
-        buffer_.insert(buffer_.end(), p, p + sizeof rec);
+    // Stages an entry with the line its row starts on.
+    bool add(const employee_record& rec, std::size_t line) {
+        staged_entry unit;
+        unit.rec = rec;
+        unit.line = line;
+        const char* p = reinterpret_cast<const char*>(&unit);
+        buffer_.insert(buffer_.end(), p, p + sizeof unit);
         ++count_;
-        return buffer_.size() < piece_bytes || flush();
+        return buffer_.size() < staged_piece_bytes || flush();
     }
     bool flush() {
         if (buffer_.empty()) return true;
@@ -549,28 +525,6 @@ private:
     std::vector<char> buffer_;
     std::size_t count_ = 0;
 };
-
-// Copies the staged records to the replacement. False with errno when a
-// read or write fails.
-bool copy_staged(int from, std::size_t count, file_replacement& to) {
-    std::vector<char> piece(piece_bytes);
-    const off_t total = static_cast<off_t>(count * employee_record_size);
-    for (off_t at = 0; at < total;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(total - at, static_cast<off_t>(piece.size())));
-        const ssize_t got = pread_full(from, piece.data(), want, at);
-        if (got < 0) return false;
-        if (static_cast<std::size_t>(got) != want) {
-            errno = EIO;  // the scratch file shorter than what was staged
-            return false;
-        }
-        if (!to.write(piece.data(), want)) {
-            errno = to.last_failure().error;
-            return false;
-        }
-        at += got;
-    }
-    return true;
-}
 
 struct import_run {
     const std::string& file;
@@ -588,11 +542,46 @@ struct import_run {
     }
 };
 
+// The names already in the directory and the earlier entries', as the
+// staged entries are put in: each piece's slots fetched before they are
+// looked up, so that a set larger than the processor's cache does not
+// wait for memory at every name.
+struct duplicate_names {
+    name_set names;
+    std::size_t count = 0;                // entries whose name was there already
+    std::vector<std::string> said;        // the first of them, as said
+    std::string shown;                    // the import file's name in what is said
+
+    // Adds a piece of names; for each one there already (when staged is
+    // given, the entries' lines), counted and the first ones said.
+    void add(const employee_record* recs, std::size_t n, std::size_t stride, const staged_entry* staged) {
+        std::uint64_t hashes[staged_piece];
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t m = std::min(n - done, staged_piece);
+            for (std::size_t i = 0; i < m; ++i) {
+                const auto* rec = reinterpret_cast<const employee_record*>(
+                    reinterpret_cast<const char*>(recs) + (done + i) * stride);
+                hashes[i] = name_set::hash_of(*rec);
+                names.prefetch(hashes[i]);
+            }
+            for (std::size_t i = 0; i < m; ++i) {
+                if (names.insert(hashes[i]) || !staged) continue;
+                const staged_entry& e = staged[done + i];
+                if (++count <= duplicates_said)
+                    said.push_back(shown + ":" + std::to_string(e.line) + ": " + display_name(e.rec) +
+                                   " is already in the directory (imported all the same)");
+            }
+            done += m;
+        }
+    }
+};
+
 // Puts the staged entries into the employee file: under the exclusive
 // lock, a copy of the file with them after its own records is written
 // beside it and renamed over it, so that the directory holds either none
-// of them or all, whatever stops the program.
-std::string commit_entries(staged_entries& staged) {
+// of them or all, whatever stops the program. The names are compared on
+// the way, with the directory as it is under the lock.
+std::string commit_entries(staged_entries& staged, duplicate_names& duplicates) {
     employee_file data(employee_file_name, bounded_lock_wait());
     const std::string path = data.path();
     if (const failure f = data.lock(lock_mode::exclusive)) return shell_failure_text(f);
@@ -602,16 +591,39 @@ std::string commit_entries(staged_entries& staged) {
     if (opened && opened.error != ENOENT) return shell_failure_text(opened);
     file_replacement copy;
     if (const failure f = data.begin_replacement(copy)) return shell_failure_text(f);
+    struct stat existing {};
+    if (!opened && fstat(data.descriptor(), &existing) == 0)
+        duplicates.names.expect(static_cast<std::size_t>(existing.st_size) / employee_record_size + staged.count());
+    else
+        duplicates.names.expect(staged.count());
     bool written = true;
     if (!opened) {
         if (const failure f = data.read_pieces([&](employee_record* recs, std::size_t n) {
+                duplicates.add(recs, n, sizeof *recs, nullptr);
                 written = copy.write(recs, n * sizeof *recs);
                 return written;
             }))
             return shell_failure_text(f);
     }
     if (!written) return path + ": " + std::strerror(copy.last_failure().error);
-    if (!staged.flush() || !copy_staged(staged.fd(), staged.count(), copy)) return path + ": " + std::strerror(errno);
+    if (!staged.flush()) return path + ": " + std::strerror(errno);
+    std::vector<staged_entry> piece(staged_piece);
+    std::vector<employee_record> records(staged_piece);
+    const off_t total = static_cast<off_t>(staged.count() * sizeof(staged_entry));
+    for (off_t at = 0; at < total;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(total - at, static_cast<off_t>(staged_piece_bytes)));
+        const ssize_t got = pread_full(staged.fd(), piece.data(), want, at);
+        if (got < 0) return path + ": " + std::strerror(errno);
+        // The scratch file shorter than what was staged.
+        if (static_cast<std::size_t>(got) != want) return path + ": " + std::strerror(EIO);
+        const std::size_t n = want / sizeof(staged_entry);
+        duplicates.add(&piece[0].rec, n, sizeof(staged_entry), piece.data());
+        for (std::size_t i = 0; i < n; ++i) records[i] = piece[i].rec;
+        if (!copy.write(records.data(), n * sizeof(employee_record)))
+            return path + ": " + std::strerror(copy.last_failure().error);
+        at += got;
+    }
     if (!copy.commit()) return path + ": " + std::strerror(copy.last_failure().error);
     return {};
 }
@@ -632,34 +644,9 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
         fd = opened.fd;
     }
 
-    // Names already in the directory, and then those earlier in the file:
-    // room made for the rows a file of its size holds (about 30 bytes a
-    // row of the directory fields), so that the table seldom grows.
-    name_set names;
-    struct stat input {};
-    if (fstat(fd, &input) == 0 && S_ISREG(input.st_mode)) names.expect(static_cast<std::size_t>(input.st_size) / 64);
-    if (access(employee_file_name, F_OK) == 0) {
-        const failure read = read_record_blocks(employee_file_name, [&](const employee_record* recs, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) names.insert(recs[i]);
-        });
-        if (read) return run.failed(shell_failure_text(read));
-    }
-
     bool refused = false;
     staged_entries staged;
     std::string stage_error;
-    std::size_t duplicates = 0;
-    std::vector<std::string> duplicates_to_say;
-    name_pipeline checked_names{names, [&](const name_pipeline::pending& p) {
-                        if (++duplicates > duplicates_said) return;
-                        employee_record named;
-                        clear_employee_record(named);
-                        std::memcpy(named.first_name, p.first, sizeof named.first_name);
-                        std::memcpy(named.last_name, p.last, sizeof named.last_name);
-                        duplicates_to_say.push_back(shown + ":" + std::to_string(p.line) + ": " +
-                                                    display_name(named) +
-                                                    " is already in the directory (imported all the same)");
-                    }, {}, 0, 0};
     import_header header;
     bool header_read = false;
     employee_record rec;
@@ -689,14 +676,13 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
         case import_header::row_kind::entry:
             break;
         }
-        checked_names.add(rec, row.line);
         // Once the file is refused, its rows are only checked.
         if (refused || !stage_error.empty()) return true;
         if (!staged.is_open() && !staged.open(employee_file_name)) {
             stage_error = std::string(employee_file_name) + ": " + file_error_reason(errno);
             return true;
         }
-        if (!staged.add(rec)) stage_error = std::string(employee_file_name) + ": " + std::strerror(errno);
+        if (!staged.add(rec, row.line)) stage_error = std::string(employee_file_name) + ": " + std::strerror(errno);
         return true;
     };
 
@@ -793,14 +779,18 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
         return run.nothing_imported();
     }
     if (refused) return run.nothing_imported();
-    checked_names.drain();
     if (!stage_error.empty()) return run.failed(stage_error);
 
+    // Only a file accepted whole comes near the directory.
     const std::size_t imported = staged.count();
+    duplicate_names duplicates_found;
+    duplicates_found.shown = shown;
     if (imported > 0) {
-        if (const std::string failure = commit_entries(staged); !failure.empty()) return run.failed(failure);
+        if (const std::string failure = commit_entries(staged, duplicates_found); !failure.empty())
+            return run.failed(failure);
     }
-    for (const std::string& line_said : duplicates_to_say) std::fprintf(err, "%s\n", line_said.c_str());
+    const std::size_t duplicates = duplicates_found.count;
+    for (const std::string& line_said : duplicates_found.said) std::fprintf(err, "%s\n", line_said.c_str());
     if (duplicates > duplicates_said)
         std::fprintf(err, "%s: and %s more already in the directory (imported all the same)\n", shown.c_str(),
                      grouped(duplicates - duplicates_said).c_str());
