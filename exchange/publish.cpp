@@ -27,6 +27,9 @@ constexpr time_t answer_timeout_seconds = 60;
 // them while the next are on the way, instead of one round trip each.
 constexpr std::size_t changes_in_flight = 64;
 
+// Refusals named one by one; those after them are counted.
+constexpr std::size_t named_refusals = 20;
+
 constexpr std::size_t attribute_count = std::size(published_attributes);
 
 // The published attribute an attribute description names (letter case
@@ -211,6 +214,7 @@ public:
         // Whether the server made the changes still owed an answer is not
         // known.
         result_.unanswered = in_flight_.size();
+        result_.stopped = stopped_;
     }
 
 private:
@@ -274,7 +278,10 @@ private:
         if (rc == LDAP_SUCCESS) {
             ++(c.kind == change::add ? result_.added : c.kind == change::modify ? result_.changed : result_.deleted);
         } else if (is_entry_refusal(rc)) {
-            result_.problems.push_back(refusal(c, why));
+            // A server without the schema refuses every entry: the first
+            // few are named, the rest counted.
+            if (++result_.refused <= named_refusals)
+                result_.problems.push_back(refusal(c, why));
         } else {
             stop(c, rc, why);
         }
@@ -509,14 +516,18 @@ std::string publish_summary(const publish_options& options, const publish_result
                options.base + "\n";
     std::string text;
     for (const std::string& p : result.problems) text += "ringwell: " + p + "\n";
-    if (result.sent == 0) {
+    if (result.refused > named_refusals)
+        text += "ringwell: " + std::to_string(result.refused - named_refusals) + " more changes refused\n";
+    if (result.made() == 0 && result.unanswered == 0) {
         text += "ringwell: nothing changed on " + options.uri + "\n";
     } else {
         text += "ringwell: " + std::to_string(result.made()) + " of " + std::to_string(result.planned) +
                 " changes made (" + counts + ")";
         if (result.unanswered > 0)
             text += ", " + std::to_string(result.unanswered) + " more sent without an answer";
-        text += "; run again to finish\n";
+        // A run that stopped has changes left that the next run makes; a
+        // refused change needs its entry mended first.
+        text += result.stopped ? "; run again to finish\n" : "\n";
     }
     return text;
 }

@@ -29,6 +29,8 @@ struct publish_result {
     // What went wrong, one line each, naming where: the server, the base
     // or the entry a change was refused for.
     std::vector<std::string> problems;
+    std::size_t refused = 0;  // changes the server refused for their entry
+    bool stopped = false;     // the run ended before its last change
     std::size_t made() const { return added + changed + deleted; }
 };
 

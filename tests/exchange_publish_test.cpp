@@ -346,8 +346,23 @@ TEST_F(Publish, ASchemaRefusalNamesTheEntryAndTheOthersArePublished) {
     ASSERT_TRUE(make_ldap_person(entry("Baker", "Carol"), 0, carol));
     EXPECT_EQ(r.err, "ringwell: " + person_dn(carol, people_base) +
                          " (Carol Baker): not added: Invalid syntax (telephoneNumber: value #0 invalid per syntax)\n"
-                         "ringwell: 1 of 2 changes made (1 added, 0 changed, 0 deleted); run again to finish\n");
+                         "ringwell: 1 of 2 changes made (1 added, 0 changed, 0 deleted)\n");
     EXPECT_EQ(people(), std::vector<std::string>{"Ann Smith 4103 ADMIN"});
+}
+
+TEST_F(Publish, EveryEntryRefusedNamesTheFirstTwentyAndCountsTheRest) {
+    std::vector<employee_record> records;
+    for (int i = 0; i < 25; ++i) records.push_back(entry("Person" + std::to_string(i), "Test", "#" + std::to_string(i)));
+    write_employees(records);
+    const shell_result r = publish();
+    EXPECT_EQ(r.status, 1);
+    std::size_t named = 0;
+    for (std::size_t at = 0; (at = r.err.find("): not added: Invalid syntax", at)) != std::string::npos; ++at) ++named;
+    EXPECT_EQ(named, 20u) << r.err;
+    EXPECT_NE(r.err.find("\nringwell: 5 more changes refused\nringwell: nothing changed on " + server.ldapi_uri() +
+                         "\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(Publish, StartTlsWithTheCaFromTheEnvironmentOrLdapConf) {

@@ -236,9 +236,10 @@ private:
             "modulepath /usr/lib/ldap\n"
             "moduleload back_mdb\n"
             "pidfile " + dir_ + "/slapd.pid\n"
-            // Root over the socket is the root DN, as on a Debian server.
-            "authz-regexp \"gidNumber=0[+]uidNumber=0,cn=peercred,cn=external,cn=auth\" \"" +
-            std::string(root_dn) + "\"\n";
+            // The test's user over the socket is the root DN, as root is on a
+            // Debian server.
+            "authz-regexp \"gidNumber=[0-9]+[+]uidNumber=" + std::to_string(getuid()) +
+            ",cn=peercred,cn=external,cn=auth\" \"" + std::string(root_dn) + "\"\n";
         if (!tls_.cert.empty())
             conf += "TLSCACertificateFile " + tls_.ca + "\nTLSCertificateFile " + tls_.cert +
                     "\nTLSCertificateKeyFile " + tls_.key + "\n";
