@@ -28,8 +28,7 @@ inline std::uint64_t zero_bytes(std::uint64_t x) { return (x - every_byte) & ~x 
 
 // The bytes of x equal to c, as zero_bytes shows them.
 // Plain: a comparison of each byte; used where the export decides whether a
-// cell is plain (--export csv of 1,000,000 records: the byte loop was most
-// of the time).
+// cell is plain, which a byte loop made most of the export's time.
 inline std::uint64_t bytes_equal(std::uint64_t x, unsigned char c) { return zero_bytes(x ^ (c * every_byte)); }
 
 // The place (0 to 7) of the lowest byte shown in a non-zero mask.
@@ -39,7 +38,7 @@ inline std::size_t lowest_byte(std::uint64_t mask) { return static_cast<std::siz
 // on; all ones when x has no zero byte.
 // Plain: a loop to the first NUL. Used by the printer's copy of a record's
 // text fields, which clears the bytes from the NUL on without a loop or a
-// library call (33.0 M -> 31.2 M instructions for 32,767 records).
+// library call.
 inline std::uint64_t before_zero_mask(std::uint64_t x) {
     const std::uint64_t z = zero_bytes(x);
     const std::uint64_t lowest = z & (0 - z);
@@ -48,15 +47,13 @@ inline std::uint64_t before_zero_mask(std::uint64_t x) {
 
 // x with its bytes from the lowest zero byte on cleared (all of x when it
 // has none). Plain: the same loop, clearing. Used by the shell's look-up,
-// which folds and searches the fields a word at a time (--find on 1,000,000
-// records: 153 ms -> about 105 ms).
+// which folds and searches the fields a word at a time.
 inline std::uint64_t before_first_zero(std::uint64_t x) { return x & before_zero_mask(x); }
 
 // The length of the text in a field of `width` bytes: up to its first NUL,
 // or the whole width when there is none.
 // Plain: strnlen(field, width). A call for each of the few bytes of a name
-// cost more than the name (printer, 32,767 records: 26.4 M -> 25.3 M
-// instructions; also the export's column texts).
+// cost more than the name (the printer's and the export's column texts).
 inline std::size_t text_length(const char* field, std::size_t width) {
     if constexpr (std::endian::native != std::endian::little) return strnlen(field, width);
     std::size_t i = 0;

@@ -22,13 +22,9 @@ std::size_t reading_threads_in_force = 0;
 
 namespace {
 
-// The most threads that read at once, and the records for each one
-// started. Measured on --export csv (15-core VM, best of 21): 65,536
-// records 4.3 ms on one thread, 3.7 on two; 262,144 records 16.0 ms on
-// one, 7.1 on four, 7.8 on eight; 1,000,000 records 68 ms on one, 26 on
-// four, 14 on eight. On 32,767 records one thread (2.8 ms) was as fast as
-// two to four and faster than eight (3.7): starting threads and their
-// buffers costs about what they save on a file that small.
+// The records for each reading thread started (max_reading_threads at
+// most): starting threads and their buffers costs about what they save on
+// a file of fewer records than this.
 constexpr std::size_t records_per_thread = 32768;
 
 constexpr off_t unit_bytes = static_cast<off_t>(pieces_per_unit * piece_bytes);
@@ -131,11 +127,9 @@ public:
 private:
     // Speed: each slot has its own condition for the thread that waits to
     // use it, and the calling thread is woken only for the unit it waits
-    // for. With one condition for all, every thread woken at every
-    // delivery, the calling thread spent about a tenth of a look-up's
-    // samples waking threads (--find carol on 1,000,000 records, eight
-    // threads, best of 11 in turns: 22.0 to 23.5 -> 18.9 to 20.8 ms, with
-    // the glyph runs of append_cp437_as_glyphs).
+    // for; with one condition for all, every thread woken at every
+    // delivery, the calling thread lost time waking threads with nothing
+    // to do.
     struct slot_state {
         std::size_t unit = 0;
         bool done = false;

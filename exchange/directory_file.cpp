@@ -94,10 +94,7 @@ std::string file_error_reason(int err) {
 
 void append_cp437_as_glyphs(std::string& out, std::string_view text) {
     // Runs of printable ASCII are appended whole, as append_cp437_as_utf8
-    // does (--find carol on
-    // 1,000,000 records: a byte at a time took 13 of the 437 samples of a
-    // run, about 3 ms of the calling thread's time, for the 17,735
-    // entries' table).
+    // does: a byte at a time was a visible part of a large look-up's table.
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);

@@ -64,9 +64,8 @@ static_assert(sizeof(employee_record::last_name) + sizeof(employee_record::first
 
 // Folds eight bytes at once. Speed: a million records are folded per
 // look-up, and eight ASCII bytes at a time cost a few instructions where a
-// table look-up a byte cost most of the search (find on 1,000,000 records,
-// matching 37 ms a byte at a time). Where a byte is above 127 the table
-// does all eight.
+// table look-up a byte cost most of the search. Where a byte is above 127
+// the table does all eight.
 std::uint64_t fold_eight(std::uint64_t x) {
     if (x & high_bits) {
         unsigned char b[8];
@@ -102,9 +101,8 @@ struct searched_fields {
 
 // Loads the fields into six words and clears what lies behind each text,
 // all in registers. Speed: bytes cleared in memory one by one and then
-// read back as words stalled the processor at every record (find on
-// 1,000,000 records: 137 ms; memchr and memset for each field were slower
-// still).
+// read back as words stalled the processor at every record (memchr and
+// memset for each field were slower still).
 searched_fields fields_of(const employee_record& rec) {
     constexpr std::size_t word = 8;
     constexpr std::size_t ext_in_word5 = sizeof rec.phone_ext - word;  // 2 bytes
@@ -230,14 +228,9 @@ bool any_byte(bytes16 v) {
 // at a place where a word may start, with its last byte (in either case)
 // the word's length on; the bytes behind the texts are looked at too, so
 // a yes is only a maybe. Speed: nearly every record fails this, at a few
-// vector compares, where folding and searching the fields cost many more.
-// It replaced a test for the first and the last byte anywhere in the
-// fields, which a quarter of the records passed for "carol" (--find carol
-// on 1,000,000 records, one thread, best of 11: 87 -> 74 ms). Made part of
-// the look-up's loop over the records, with the forms stored sixteen times
-// over and one loop for every word (best of 31 and of 11, three rounds in
-// turns): 32,767 records 2.38 to 2.59 -> 2.27 to 2.45 ms; 1,000,000 on one
-// thread 61 to 63 -> 59 to 62 ms.
+// vector compares, where folding and searching the fields cost many more;
+// a test for the first and the last byte anywhere in the fields, which it
+// replaced, let a quarter of the records through for "carol".
 [[gnu::always_inline]] inline bool may_hold(const employee_record& rec, const entry_query::word& w) {
     // The last vector read ends at byte 53 + 15 + 16 = 84, inside the record.
     static_assert(offsetof(employee_record, dept_code) + 2 * sizeof(bytes16) - 1 <= sizeof(employee_record));
@@ -489,10 +482,8 @@ failure find_entries(const char* path, const entry_query& query, const departmen
     found_units units(query, dept, rows);
     if (failure read = read_record_units(path, units)) return read;
     // Sorted by the keys, equal names in file order; the strings are made
-    // once, in order. Speed: sorting the 17,735 entries of --find carol on
-    // 1,000,000 records as four strings each moved and compared the
-    // strings, about 5 ms of a run's samples; with this and the file read
-    // in units (directory_file.h), one thread, best of 11: 74 -> 61 ms.
+    // once, in order. Speed: sorting the entries as four strings each moved
+    // and compared the strings.
     std::stable_sort(rows.begin(), rows.end(), key_less);
     found.reserve(rows.size());
     for (const found_row& row : rows)

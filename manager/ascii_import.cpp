@@ -20,8 +20,7 @@ constexpr const char* cannot_read_import_file = "Can Not Read Import File.";
 // before a line feed dropped; EOF at the end.
 //
 // Speed: the import file belongs to this one thread, so its characters are
-// taken without the stream's lock (getc_unlocked): an import of 32,767
-// lines, best of 7 in three rounds, 13.6-16.7 ms -> 12.4-13.2 ms.
+// taken without the stream's lock (getc_unlocked).
 int next_char(std::FILE* file) {
     const int c = getc_unlocked(file);
     if (c != '\r') return c;

@@ -21,8 +21,8 @@ namespace {
 // NUL, cut to width − 1 when it has none, then NUL bytes to the end. On a
 // little-endian machine the fields of 9 to 16 bytes go as two numbers of
 // eight bytes, read straight from the record, and a shorter one as one
-// number, without a loop or a library call (the department code as one
-// number: 32,767 records, 2-column Epson, 29.9 M -> 28.9 M instructions).
+// number, without a loop or a library call: the copy is made for every
+// record of the file.
 template <std::size_t N>
 void copy_field(char (&to)[N], const char (&from)[N]) {
     if constexpr (std::endian::native == std::endian::little && N > 8 && N <= 16) {
