@@ -57,7 +57,7 @@ table{border-collapse:collapse;width:100%}
 th,td{text-align:left;padding:.15em .6em .15em 0;vertical-align:top}
 thead th{border-bottom:2px solid #333}
 .letter th{font-size:1.2em;padding-top:.6em;border-bottom:1px solid #333;text-decoration:underline}
-td.ext{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
+td.ext,th.ext{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
 tr.highlighted td{font-weight:bold}
 [hidden]{display:none}
 @media print{
@@ -71,11 +71,13 @@ a{color:inherit;text-decoration:none}
 )";
 
 // Filters as one types: a row stays when each word of the search occurs
-// in it, letter case ignored; a letter group with no row left goes too.
+// in it, letter case ignored; a letter group with no row left goes too,
+// with its link.
 constexpr const char* page_script = R"(<script>
 (function(){
 var box=document.getElementById("search"),q=document.getElementById("q"),
-groups=document.querySelectorAll("tbody.group"),none=document.getElementById("none");
+groups=document.querySelectorAll("tbody.group"),none=document.getElementById("none"),links={};
+document.querySelectorAll("nav a").forEach(function(a){links[a.getAttribute("href").slice(1)]=a;});
 function words(s){return s.normalize("NFC").toLowerCase().split(/\s+/).filter(function(w){return w;});}
 function filter(){
 var w=words(q.value),shown=0;
@@ -86,6 +88,8 @@ var t=r.textContent.normalize("NFC").toLowerCase(),ok=w.every(function(x){return
 r.hidden=!ok;if(ok){any=true;shown++;}
 });
 g.hidden=!any;
+var th=g.querySelector("th[id]");
+if(th&&links[th.id])links[th.id].hidden=!any;
 });
 none.hidden=shown>0;
 }
@@ -177,7 +181,7 @@ bool write_page(const web_page_options& options, const byte_sink& write) {
         page.add("</a> ");
     }
     page.add("</nav>\n<p id=\"none\" class=\"none\" hidden>No entry matches.</p>\n");
-    page.add("<table>\n<thead><tr><th>Name</th><th>Extension</th><th>Department</th></tr></thead>\n");
+    page.add("<table>\n<thead><tr><th>Name</th><th class=\"ext\">Extension</th><th>Department</th></tr></thead>\n");
     for (long i = 0; i < count; ++i) {
         const print_entry& e = slot_entry(i);
         if (e.group_mark == '*') {

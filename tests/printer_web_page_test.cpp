@@ -65,6 +65,8 @@ std::string page_url(const std::string& file, const std::string& fragment = "") 
 const char* rows_script = R"(
 import html5lib, sys
 doc = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(open(sys.argv[1], "rb").read())
+for a in doc.iter("a"):
+    print("link\t" + "".join(a.itertext()) + "\t" + ("hidden" if a.get("hidden") is not None else "shown"))
 for tbody in doc.iter("tbody"):
     for tr in tbody.iter("tr"):
         cls = tr.get("class", "").split()
@@ -116,7 +118,7 @@ TEST_F(WebPage, ParsesStrictlyAndListsTheEntriesAsTheyArePrinted) {
     const std::vector<employee_record> records = published_directory();
     write_file_bytes("staff.html", render_web_page(records, options_for()));
     const std::vector<std::string> rows = page_rows("staff.html");
-    std::vector<std::string> entries, groups;
+    std::vector<std::string> entries, groups, links;
     for (const std::string& row : rows) {
         const std::vector<std::string> cells = [&] {
             std::vector<std::string> c;
@@ -127,6 +129,10 @@ TEST_F(WebPage, ParsesStrictlyAndListsTheEntriesAsTheyArePrinted) {
             return c;
         }();
         EXPECT_EQ(cells.back(), "shown") << row;  // without the script every row shows
+        if (cells[0] == "link") {
+            links.push_back(cells[1]);
+            continue;
+        }
         if (cells[0] == "group") {
             groups.push_back(cells[1]);
             continue;
@@ -144,6 +150,7 @@ TEST_F(WebPage, ParsesStrictlyAndListsTheEntriesAsTheyArePrinted) {
         }
     }
     EXPECT_EQ(entries, printed_order(records));
+    EXPECT_EQ(links, groups);  // a link to each group, in order
     EXPECT_EQ(groups.front(), "<");
     EXPECT_EQ(groups.back(), "Ü");  // code page 437 order: Å is 0x8F, Ü 0x9A
 }
@@ -230,9 +237,13 @@ TEST_F(WebPage, BrowserFiltersFromTheAddressAndShowsMarkupAsText) {
         ASSERT_EQ(r.status, 0);
         write_file_bytes("filtered.html", r.out);
         std::vector<std::string> visible;
-        long groups_shown = 0;
+        long groups_shown = 0, links_shown = 0;
         for (const std::string& row : page_rows("filtered.html")) {
             if (row.find("\tshown") == std::string::npos) continue;
+            if (row.rfind("link", 0) == 0) {
+                ++links_shown;
+                continue;
+            }
             if (row.rfind("group", 0) == 0) {
                 ++groups_shown;
                 continue;
@@ -241,6 +252,7 @@ TEST_F(WebPage, BrowserFiltersFromTheAddressAndShowsMarkupAsText) {
         }
         EXPECT_EQ(visible, s.names);
         EXPECT_EQ(groups_shown, static_cast<long>(s.names.size()));
+        EXPECT_EQ(links_shown, groups_shown);  // the letters of the groups left
     }
 }
 
