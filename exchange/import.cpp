@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "common/employee_file.h"
@@ -37,16 +38,18 @@ std::string_view trimmed_end(std::string_view s) {
     return s;
 }
 
-bool yes_word(std::string_view v) {
-    std::string l;
-    for (char c : v) l += lower_ascii(c);
-    return l == "yes" || l == "y" || l == "*" || l == "true" || l == "1" || l == "x";
+// Whether the text is one of the words, letter case ignored on A to Z.
+bool is_word(std::string_view v, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words) {
+        if (w.size() != v.size()) continue;
+        std::size_t i = 0;
+        while (i < w.size() && lower_ascii(v[i]) == w[i]) ++i;
+        if (i == w.size()) return true;
+    }
+    return false;
 }
-bool no_word(std::string_view v) {
-    std::string l;
-    for (char c : v) l += lower_ascii(c);
-    return l.empty() || l == "no" || l == "n" || l == "false" || l == "0";
-}
+bool yes_word(std::string_view v) { return is_word(v, {"yes", "y", "*", "true", "1", "x"}); }
+bool no_word(std::string_view v) { return v.empty() || is_word(v, {"no", "n", "false", "0"}); }
 
 std::string lower_header(const char* header) {
     std::string s;
