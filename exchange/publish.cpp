@@ -1,15 +1,18 @@
 #include "exchange/publish.h"
 
+#include <fcntl.h>
 #include <ldap.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <string_view>
 #include <unordered_map>
 
@@ -32,12 +35,26 @@ constexpr std::size_t named_refusals = 20;
 
 constexpr std::size_t attribute_count = std::size(published_attributes);
 
+// The other names the schemas give the published attributes (RFC 4519,
+// RFC 4524), which a server may write back instead.
+constexpr std::pair<const char*, const char*> attribute_aliases[] = {
+    {"userid", "uid"}, {"commonName", "cn"}, {"surname", "sn"}, {"gn", "givenName"},
+    {"organizationalUnitName", "ou"},
+};
+
+bool same_name(const char* a, const struct berval& name) {
+    return std::strlen(a) == name.bv_len && strncasecmp(a, name.bv_val, name.bv_len) == 0;
+}
+
 // The published attribute an attribute description names (letter case
 // ignored, as LDAP compares them), or attribute_count for any other.
 std::size_t attribute_index(const struct berval& name) {
+    const char* primary = nullptr;
+    for (const auto& [alias, of] : attribute_aliases)
+        if (same_name(alias, name)) primary = of;
     for (std::size_t i = 0; i < attribute_count; ++i) {
         const char* a = published_attributes[i];
-        if (std::strlen(a) == name.bv_len && strncasecmp(a, name.bv_val, name.bv_len) == 0) return i;
+        if (primary ? std::strcmp(a, primary) == 0 : same_name(a, name)) return i;
     }
     return attribute_count;
 }
@@ -129,9 +146,14 @@ bool starts_with_no_case(const std::string& s, const char* prefix) {
 
 // The password: the file's first line, without its line end. False, with
 // the reason in error, when the file cannot be read or holds none (an
-// empty password would make the bind an anonymous one).
+// empty password would make the bind an anonymous one). A pipe will do
+// (--password-file <(pass show ldap)); a FIFO that no one writes to is
+// an empty file, not a wait for ever.
 bool read_password(const std::string& file, std::string& password, std::string& error) {
-    std::FILE* f = open_for_reading(file.c_str());
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !f) close(fd);
     if (!f) {
         error = file + ": " + file_error_reason(errno);
         return false;

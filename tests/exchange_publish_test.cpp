@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -272,6 +273,7 @@ TEST_F(Publish, FailuresSayWhatAndWhereWithStatus1AndNoPasswordShown) {
     write_employees(staff);
     write_file_bytes("wrong.pw", "not-the-password\n");
     write_file_bytes("empty.pw", "\n");
+    ASSERT_EQ(mkfifo("nobody.fifo", 0600), 0);  // a pipe no one writes to: no wait for ever
     const std::string ldap = server.ldap_uri();
     struct {
         std::vector<std::string> args;
@@ -282,6 +284,8 @@ TEST_F(Publish, FailuresSayWhatAndWhereWithStatus1AndNoPasswordShown) {
          "ringwell: nothing changed on " + ldap + "\n"},
         {{"--publish", ldap, "--base", people_base, "--bind", slapd_env::root_dn, "--password-file", "empty.pw"},
          "ringwell: empty.pw: holds no password\nringwell: nothing changed on " + ldap + "\n"},
+        {{"--publish", ldap, "--base", people_base, "--bind", slapd_env::root_dn, "--password-file", "nobody.fifo"},
+         "ringwell: nobody.fifo: holds no password\nringwell: nothing changed on " + ldap + "\n"},
         {{"--publish", ldap, "--base", people_base, "--bind", slapd_env::root_dn, "--password-file", "none.pw"},
          "ringwell: none.pw: No such file or directory\nringwell: nothing changed on " + ldap + "\n"},
         {{"--publish", server.ldapi_uri(), "--base", "ou=staff,dc=example,dc=org"},
