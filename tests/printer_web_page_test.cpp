@@ -185,7 +185,10 @@ TEST_F(WebPage, PrivateFieldsNeverGoIn) {
     set_field(r.spouse_name, "Secretspouse");
     set_field(r.employee_number, "E99887");
     set_field(r.date_hired, "01/02/03");
-    const std::string page = render_web_page({r}, options_for());
+    // An entry without a last name, which the printer leaves out, is left
+    // out here too.
+    const std::string page = render_web_page({r, employee("", "Firstonly", "4999")}, options_for());
+    EXPECT_EQ(page.find("Firstonly"), std::string::npos);
     for (const std::string secret : {"123-45-6789", "Quietlane", "Hiddenville", "867-5309", "Secretspouse", "E99887",
                                      "01/02/03"})
         EXPECT_EQ(page.find(secret), std::string::npos) << secret;
