@@ -44,8 +44,10 @@ failure employee_file::failed_on_file(failed what, int err) const { return failu
 
 failure employee_file::open(employee_access access) {
     close();
-    fd_ = open_regular_file(path_.c_str(), open_flags(access), new_file_mode_beside(path_, employee_file_mode));
-    return fd_ >= 0 ? failure{} : failed_on_file(failed::open, errno);
+    fd_ = open_data_file(path_.c_str(), open_flags(access), new_file_mode_beside(path_, employee_file_mode));
+    if (fd_ >= 0) return {};
+    if (errno == EPERM && leads_through_foreign_link(path_)) return {failed::open, path_, 0, foreign_link_reason};
+    return failed_on_file(failed::open, errno);
 }
 
 failure employee_file::lock(lock_mode mode) { return lock_.acquire(path_, mode, wait_); }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -31,7 +32,12 @@ std::string sibling_path(const std::string& path, const std::string& name) {
     return path.substr(0, slash + 1) + name;
 }
 
-bool final_target(const std::string& path, std::string& target) {
+namespace {
+
+// final_target's walk; *foreign, when given, says whether it stopped at a
+// link that may not be followed.
+bool follow_links(const std::string& path, std::string& target, bool* foreign) {
+    if (foreign) *foreign = false;
     std::string p = path;
     for (int hop = 0; hop < max_link_hops; ++hop) {
         struct stat st {};
@@ -43,6 +49,10 @@ bool final_target(const std::string& path, std::string& target) {
         if (!S_ISLNK(st.st_mode)) {
             target = p;
             return true;
+        }
+        if (!link_may_be_followed(p, st)) {
+            if (foreign) *foreign = true;
+            return false;
         }
         char buf[PATH_MAX];
         const ssize_t n = readlink(p.c_str(), buf, sizeof buf);
@@ -56,6 +66,17 @@ bool final_target(const std::string& path, std::string& target) {
     }
     errno = ELOOP;
     return false;
+}
+
+}  // namespace
+
+bool final_target(const std::string& path, std::string& target) { return follow_links(path, target, nullptr); }
+
+bool leads_through_foreign_link(const std::string& path) {
+    std::string target;
+    bool foreign = false;
+    follow_links(path, target, &foreign);
+    return foreign;
 }
 
 std::string beside_data_file(const std::string& data_path, const std::string& extension) {

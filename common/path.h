@@ -16,9 +16,18 @@ std::string sibling_path(const std::string& path, const std::string& name);
 
 // The file a path finally names: symbolic links are followed one by one
 // (a relative link from the link's own directory) until a name that is
-// not a link, which may not exist yet. False, with errno, when a link
-// cannot be read or links run in a circle.
+// not a link, which may not exist yet. Only a link that may be followed
+// (link_may_be_followed below) is: one of another user is refused (EPERM),
+// so that no colleague with write access to a shared directory can plant a
+// link at a data file's name and turn the programs on another user's
+// files. False, with errno, when a link is refused or cannot be read, or
+// links run in a circle.
 bool final_target(const std::string& path, std::string& target);
+
+// Whether following path's links meets a link that may not be followed.
+bool leads_through_foreign_link(const std::string& path);
+// What a program says of such a link.
+constexpr const char* foreign_link_reason = "a link that belongs to another user, not followed";
 
 // The name beside a data file's final target (where the path is a link,
 // the file it leads to) made of the target's name without its extension

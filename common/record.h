@@ -88,6 +88,11 @@ void set_field(char (&field)[N], const std::string& text) {
 // cannot vanish.
 int open_regular_file(const char* path, int flags, unsigned mode = 0);
 
+// open_regular_file for a data file (the employee file, the settings):
+// links at its name are followed only as final_target (common/path.h)
+// allows. A refused link: -1, errno EPERM.
+int open_data_file(const char* path, int flags, unsigned mode = 0);
+
 // The same as a stream for reading ("rb").
 std::FILE* open_for_reading(const char* path);
 

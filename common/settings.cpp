@@ -69,7 +69,7 @@ void parse_settings(const std::string& bytes, printer_settings& s) {
 }
 
 failure load_settings_file(const char* path, printer_settings& s) {
-    const int fd = open_regular_file(path, O_RDONLY);
+    const int fd = open_data_file(path, O_RDONLY);
     if (fd < 0) return failure_of(failed::open, path, errno);
     // The reader only ever skips a run of white space as a whole, so each
     // run is kept as one blank, and it takes at most two characters for

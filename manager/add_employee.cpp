@@ -60,7 +60,7 @@ bool entry_to_be_saved() {
 
 void report_append_result(const failure& r) {
     if (real_cause(r) == failed::open)
-        main_window_message(cannot_open_for_append);
+        main_window_message(open_failure_message(r, cannot_open_for_append));
     else
         report_file_failure(r);
 }

@@ -76,10 +76,10 @@ run_end delete_marked_once(wn_window* w, bool last) {
     // Opened for writing too, though only read: a file the user may not
     // write is refused here, as the other functions that change it refuse
     // it, instead of being replaced by a copy that would be the user's.
-    if (in.open(employee_access::rewrite)) {
+    if (const failure opened = in.open(employee_access::rewrite)) {
         in.unlock();
         wn_close(w);
-        main_window_message(cannot_open_employee_file);
+        main_window_message(open_failure_message(opened));
         return run_end::done;
     }
     // A file with no marked record is left as it is: replacing it by an

@@ -249,7 +249,7 @@ void setup_system() {
     // have changed it since. One that is there but cannot be read is never
     // replaced (its values would be lost unseen).
     if (const failure read = load_settings_file(settings_file_name, mgr.settings); read && read.error != ENOENT) {
-        main_window_message(cannot_read_settings_message);
+        main_window_message(settings_read_failure_message());
         return;
     }
     if (const failure refused = replacement_refusal(settings_file_name, link_rule::replace_target)) {

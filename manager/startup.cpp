@@ -21,7 +21,7 @@ int ringwell_main(int argc, char** argv) {
         if (read.error == ENOENT)
             setup_system();
         else
-            main_window_message(cannot_read_settings_message);
+            main_window_message(settings_read_failure_message());
     }
 
     std::snprintf(mgr.emp_path, sizeof mgr.emp_path, "%s", employee_file_name);

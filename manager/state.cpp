@@ -1,5 +1,7 @@
 #include "manager/state.h"
 
+#include "common/path.h"
+
 #include <unistd.h>
 
 #include <cstring>
@@ -52,6 +54,15 @@ lock_wait manager_lock_wait() {
 
 bool employee_file_writable() { return access(mgr.emp_path, W_OK) == 0; }
 
+const char* open_failure_message(const failure& r, const char* otherwise) {
+    return r == failed::open && r.reason == foreign_link_reason ? foreign_employee_link_message : otherwise;
+}
+
+const char* settings_read_failure_message() {
+    return leads_through_foreign_link(settings_file_name) ? foreign_settings_link_message
+                                                          : cannot_read_settings_message;
+}
+
 failed real_cause(const failure& r) {
     return r == failed::lock && !employee_file_writable() ? failed::open : r.what;
 }
@@ -59,7 +70,7 @@ failed real_cause(const failure& r) {
 void report_file_failure(const failure& r) {
     switch (real_cause(r)) {
     case failed::nothing: return;
-    case failed::open: main_window_message(cannot_open_employee_file); return;
+    case failed::open: main_window_message(open_failure_message(r)); return;
     case failed::busy: main_window_message(directory_busy_message); return;
     case failed::lock: main_window_message(cannot_lock_message); return;
     case failed::read: main_window_message(read_failed_message); return;

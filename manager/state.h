@@ -122,6 +122,16 @@ lock_wait manager_lock_wait();
 // The message for a file operation that did not succeed, on main_window
 // as main_window_message shows it; nothing when nothing failed.
 void report_file_failure(const failure& r);
+// A data file's name that is a link of another user is not followed
+// (common/path.h): said so, not as a file that cannot be opened.
+constexpr const char* foreign_employee_link_message = "EMPLIST.DAT Is Another User's Link: Not Followed.";
+constexpr const char* foreign_settings_link_message = "PRINTER.CFG Is Another User's Link: Not Followed.";
+// The message of a failed open of the employee file: the refused link's,
+// or the one given.
+const char* open_failure_message(const failure& r, const char* otherwise = cannot_open_employee_file);
+// The message of a "printer.cfg" that is there and could not be read: the
+// refused link's, or cannot_read_settings_message.
+const char* settings_read_failure_message();
 // Whether the user may write "emplist.dat" (false also when it is missing).
 bool employee_file_writable();
 // A lock that could not be taken where the file itself may not be written

@@ -94,8 +94,9 @@ run_failure not_read(const std::string& file, const std::string& reason) {
 // From the employee file to the report's destination.
 int print_directory(const scrivo_context& context, const std::string& selection) {
     if (const failure f = select_entries(employee_file_name, selection, context.wait_for_lock)) {
+        if (f == failed::open && f.error == 0) return fail(context, {file_not_found, f.file, f.why()});
         if (f == failed::open) return fail(context, not_opened(f.file.c_str(), f.error));
-        return fail(context, not_read(f.file, f == failed::busy ? directory_busy : reason_text(f.error)));
+        return fail(context, not_read(f.file, f == failed::busy ? directory_busy : f.why()));
     }
 
     report_destination destination;
