@@ -117,7 +117,7 @@ elapsed() {  # COMMAND...: the wall time in microseconds
 }
 best() { sort -n | head -n 1; }
 
-echo "runs: $runs, $count entries, database writes $([ "${SYNC:-0}" = 1 ] && echo synced || echo not synced) (dbnosync)"
+echo "runs: $runs, $count entries, database writes $([ "${SYNC:-0}" = 1 ] && echo synced || echo "not synced (dbnosync)")"
 
 # Into an empty base, in turns.
 : > "$work/first.publish"; : > "$work/first.ldapadd"
