@@ -177,7 +177,7 @@ failure employee_file::rewrite_record(long long index, const char* as_read, cons
 }
 
 failure employee_file::scan(employee_record& rec, long long& index, const std::function<scan_action()>& visit,
-                                scan_locking locking) {
+                            scan_locking locking) {
     index = -1;
     if (locking == scan_locking::whole_scan) {
         if (failure locked = lock(lock_mode::exclusive)) return locked;
@@ -265,8 +265,7 @@ failure employee_file::scan(employee_record& rec, long long& index, const std::f
 }
 
 failure scan_employee_file(const char* path, employee_record& rec, long long& index,
-                               const std::function<scan_action()>& visit, scan_locking locking,
-                               const lock_wait& wait) {
+                           const std::function<scan_action()>& visit, scan_locking locking, const lock_wait& wait) {
     employee_file file(path, wait);
     return file.scan(rec, index, visit, locking);
 }

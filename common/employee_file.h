@@ -168,7 +168,7 @@ public:
     // first failure, which it gives; nothing failed when every record was
     // visited.
     failure scan(employee_record& rec, long long& index, const std::function<scan_action()>& visit,
-                     scan_locking locking);
+                 scan_locking locking);
 
     // Writes record index back after checking, under the exclusive lock,
     // that the name still names the open file and the record still holds
@@ -228,5 +228,4 @@ failure append_employee_record(const char* path, const employee_record& rec, con
 
 // The in-place scan of employee_file::scan, of the file at path.
 failure scan_employee_file(const char* path, employee_record& rec, long long& index,
-                               const std::function<scan_action()>& visit, scan_locking locking,
-                               const lock_wait& wait);
+                           const std::function<scan_action()>& visit, scan_locking locking, const lock_wait& wait);
