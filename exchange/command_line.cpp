@@ -95,6 +95,7 @@ struct option_row {
     unsigned goes_with;      //   the actions of these bits
     const char* help;        // the help's lines, after the name's column
     std::string (*set)(command&, const std::string& value);
+    unsigned needed_by = 0;  // the actions that need it: shown without brackets
 };
 
 std::string set_nothing(command&, const std::string&) { return {}; }
@@ -169,7 +170,8 @@ const option_row options[] = {
      [](command& c, const std::string& v) {
          c.base = v;
          return std::string();
-     }},
+     },
+     with(action::publish)},
     {"bind", 0, true, "DN", action::none, with(action::publish),
      "bind as DN with the password of --password-file (else\n"
      "SASL EXTERNAL, as root or slapd's user over ldapi://)",
@@ -229,7 +231,8 @@ std::string usage_lines() {
         std::size_t column = lead.size() + line.size();
         for (const option_row& o : options) {
             if (o.is != action::none || !(o.goes_with & with(a.is))) continue;
-            const std::string shown = " [--" + std::string(o.name) + (o.shown ? std::string(" ") + o.shown : "") + "]";
+            const std::string named = "--" + std::string(o.name) + (o.shown ? std::string(" ") + o.shown : "");
+            const std::string shown = (o.needed_by & with(a.is)) ? " " + named : " [" + named + "]";
             if (column + shown.size() > usage_columns) {
                 line += "\n" + indent;
                 column = indent.size();
