@@ -160,6 +160,9 @@ std::string too_long(const column& c) {
 
 // Puts one cell into the record; the reason when it cannot go there.
 std::string store_cell(employee_record& rec, const column& c, std::string_view cell) {
+    // An empty cell leaves the field as the record starts it: empty, or not
+    // highlighted.
+    if (cell.empty()) return {};
     cell = csv_unguarded(cell);
     thread_local std::string buffer, pattern;
     std::string_view text;
@@ -700,28 +703,46 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
     std::size_t line = 1;
     bool after_cr = false;
     bool first_piece = true;
+    // The line ends in bytes (CR, LF and CR LF one each), the last byte
+    // before them remembered in after_cr.
+    auto line_ends = [&](std::string_view bytes) {
+        std::size_t n = 0;
+        char before = after_cr ? '\r' : '\0';
+        for (const char c : bytes) {
+            n += (c == '\r') + (c == '\n' && before != '\r');
+            before = c;
+        }
+        if (!bytes.empty()) after_cr = bytes.back() == '\r';
+        return n;
+    };
     // The line of the first byte that is not UTF-8, or 0; the bytes that
     // may be the start of a character cut at the piece's end go to carried.
+    // Runs of ASCII are passed over eight bytes at a time.
     auto check_characters = [&](std::string_view bytes, bool at_end) -> std::size_t {
         std::size_t pos = 0;
         while (pos < bytes.size()) {
-            const auto byte = static_cast<unsigned char>(bytes[pos]);
-            if (byte < 0x80) {
-                if ((byte == '\n' && !after_cr) || byte == '\r') ++line;
-                after_cr = byte == '\r';
+            std::uint64_t word;
+            while (pos + sizeof word <= bytes.size()) {
+                std::memcpy(&word, bytes.data() + pos, sizeof word);
+                if (word & 0x8080808080808080ull) break;
+                pos += sizeof word;
+            }
+            if (pos == bytes.size()) break;
+            if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
                 ++pos;
                 continue;
             }
-            after_cr = false;
             char32_t ch = 0;
             const std::size_t start = pos;
             if (decode_utf8(bytes, pos, ch)) continue;
             if (!at_end && bytes.size() - start < 4) {
                 carried.assign(bytes.substr(start));
+                line += line_ends(bytes.substr(0, start));
                 return 0;
             }
-            return line;
+            return line + line_ends(bytes.substr(0, start));
         }
+        line += line_ends(bytes);
         return 0;
     };
     // False when the reading stopped: the text is not CSV, or the header

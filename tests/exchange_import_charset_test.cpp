@@ -25,6 +25,15 @@ TEST(ImportCharacterSet, AFileNotInUtf8IsNamedAsSuchAndNothingIsAppended) {
          "staff.csv:1: UTF-16 text: save the file as UTF-8\n"},
         {"a cut-off character at the end", "Last Name\nBaker\n\xC3",
          "staff.csv:3: not UTF-8 text: save the file as UTF-8\n"},
+        // Read in pieces: the lines of every piece before it count, CR, LF
+        // and CR LF one each, also where a piece ends between CR and LF.
+        {"far into a file of mixed line ends",
+         [] {
+             std::string csv = "Last Name\r";
+             for (int i = 0; i < 20000; ++i) csv += i % 2 ? "Bäker\r\n" : "Baker\r";
+             return csv + "M\xFCller\r";
+         }(),
+         "staff.csv:20002: not UTF-8 text: save the file as UTF-8\n"},
     };
     for (const refusal& c : cases) {
         temp_work_dir dir;
