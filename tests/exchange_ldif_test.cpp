@@ -181,8 +181,7 @@ TEST(ExchangeLdif, ExportOptionsAndTheirUsageErrors) {
         {{"--publish", "ldapi:///", "--base", base, "--password-file", "pw"}, "--password-file goes with --bind"},
         {{"--export", "ldif", "--base", base, "--starttls"}, "--starttls goes with --publish"},
     };
-    // The help shows --base as what --publish needs, the password file as
-    // what goes with --bind.
+    // The help shows --base as what --publish needs.
     EXPECT_NE(run_shell({"--help"}).out.find("       ringwell --publish URI [--dept CODE] --base DN [--bind DN]\n"
                                              "                          [--password-file FILE] [--starttls]\n"),
               std::string::npos);
