@@ -190,7 +190,7 @@ TEST_F(Publish, AnEntryChangedOnTheServerIsPutBackAndWhatIsNotOursStays) {
 }
 
 TEST_F(Publish, AServerThatStopsPartWaySaysHowManyChangesWereMadeAndTheNextRunFinishes) {
-    constexpr int count = 3000;
+    constexpr int count = 5000;
     std::vector<employee_record> records;
     for (int i = 0; i < count; ++i) records.push_back(entry("Person" + std::to_string(i), "Test", std::to_string(i)));
     write_employees(records);
@@ -210,12 +210,12 @@ TEST_F(Publish, AServerThatStopsPartWaySaysHowManyChangesWereMadeAndTheNextRunFi
     EXPECT_EQ(stopped.exit_code, 1);
     const std::string made = "ringwell: the server stopped answering (Can't contact LDAP server)\nringwell: ";
     ASSERT_EQ(stopped.err.rfind(made, 0), 0u) << stopped.err;
-    // "N of 3000 changes made (N added, 0 changed, 0 deleted)", and the
+    // "N of 5000 changes made (N added, 0 changed, 0 deleted)", and the
     // number sent whose answer never came.
     std::smatch said;
     const std::string rest = stopped.err.substr(made.size());
     ASSERT_TRUE(std::regex_match(rest, said,
-                                 std::regex("([0-9]+) of 3000 changes made \\(\\1 added, 0 changed, 0 deleted\\)"
+                                 std::regex("([0-9]+) of 5000 changes made \\(\\1 added, 0 changed, 0 deleted\\)"
                                             "(, ([0-9]+) more sent without an answer)?; run again to finish\n")))
         << rest;
     const std::size_t confirmed = std::stoul(said[1]);
