@@ -314,7 +314,7 @@ failure employee_appender::add(const employee_record& rec) {
     }
     const char* p = reinterpret_cast<const char*>(&rec);
     pending_.insert(pending_.end(), p, p + sizeof rec);
-    return pending_.size() >= piece_bytes ? flush() : failure{};
+    return pending_.size() >= unit_bytes ? flush() : failure{};
 }
 
 failure employee_appender::flush() {

@@ -95,10 +95,12 @@ public:
     virtual bool deliver(std::size_t slot) = 0;
 };
 
-// A threaded reading's unit of work: the pieces a thread reads, one after
-// another, and hands on at once, so that handing work between threads
-// costs little beside the reading itself.
+// Pieces handed on at once: a threaded reading's thread reads a unit of
+// them before it hands them to the calling thread, and the appender
+// gathers a unit before it takes the lock and writes, so that handing work
+// on and taking the lock cost little beside the reading and the writing.
 constexpr std::size_t pieces_per_unit = 4;
+constexpr std::size_t unit_bytes = pieces_per_unit * piece_bytes;
 // The most threads a reading uses; each has two slots in turn, so that it
 // can read a unit while its last one waits to be delivered.
 constexpr std::size_t max_reading_threads = 8;
@@ -203,14 +205,14 @@ private:
 
 // Appends records to the employee file, opening it once (and only when
 // there is something to write, so an import that saves nothing creates no
-// file) and gathering them into pieces, each appended as
-// employee_file::append says; the records of a piece whose write failed
-// are not saved.
+// file) and gathering them into units (unit_bytes), each appended as
+// employee_file::append says; the records of a unit whose write failed are
+// not saved.
 class employee_appender {
 public:
     employee_appender(const char* path, lock_wait wait);
 
-    // Adds a record; the file is written when a piece is full. The failure
+    // Adds a record; the file is written when a unit is full. The failure
     // of that write, if any; open (the record is not kept) when the file
     // cannot be opened.
     failure add(const employee_record& rec);

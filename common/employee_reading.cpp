@@ -27,7 +27,6 @@ namespace {
 // a file of fewer records than this.
 constexpr std::size_t records_per_thread = 32768;
 
-constexpr off_t unit_bytes = static_cast<off_t>(pieces_per_unit * piece_bytes);
 
 // How one unit's reading ended.
 struct unit_end {
@@ -41,7 +40,7 @@ unit_end read_unit(int fd, std::size_t k, std::size_t slot, record_units& units,
                    employee_record* piece, const std::atomic<bool>* stop) {
     unit_end end;
     units.begin(slot);
-    off_t at = static_cast<off_t>(k) * unit_bytes;
+    off_t at = static_cast<off_t>(k * unit_bytes);
     for (std::size_t p = 0; p < pieces_per_unit; ++p) {
         if (stop && stop->load(std::memory_order_relaxed)) break;
         const ssize_t got = pread_full(fd, piece, piece_bytes, at);

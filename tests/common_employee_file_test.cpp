@@ -246,7 +246,7 @@ TEST(EmployeeAppend, AnAppenderWritesItsRecordsWholeAndInOrder) {
         EXPECT_EQ(a.flush(), failed::nothing);
     }
     EXPECT_FALSE(file_exists("emplist.dat"));  // nothing to save, no file
-    const std::size_t records = 3 * records_per_piece + 5;
+    const std::size_t records = 3 * pieces_per_unit * records_per_piece + 5;
     {
         employee_appender a("emplist.dat", no_lock_wait);
         for (std::size_t n = 0; n < records; ++n) ASSERT_EQ(a.add(numbered(n)), failed::nothing);

@@ -10,9 +10,9 @@
 
 namespace {
 
-// More lines than one piece of records holds, so that the import writes
-// twice.
-constexpr std::size_t lines = records_per_piece + 300;
+// More lines than one unit of records holds (the appender's write), so
+// that the import writes twice.
+constexpr std::size_t lines = pieces_per_unit * records_per_piece + 300;
 
 class KilledAsciiImport : public manager_test {};
 
@@ -28,8 +28,8 @@ TEST_F(KilledAsciiImport, LeavesWholeRecordsAndTheNextImportStartsCleanly) {
     const kill_point points[] = {
         {"before the first write", 0, -1},
         {"part way through a record of the first piece", 100 * SIZE + 7, -1},
-        {"at the end of a record of the second piece", piece_bytes + 20 * SIZE, -1},
-        {"part way through the second piece", piece_bytes + 250 * SIZE + 100, -1},
+        {"at the end of a record of the second piece", unit_bytes + 20 * SIZE, -1},
+        {"part way through the second piece", unit_bytes + 250 * SIZE + 100, -1},
     };
     for (const kill_point& at : points) {
         SCOPED_TRACE(at.name);
