@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -284,12 +285,12 @@ failure employee_file::append(const void* records, std::size_t bytes) {
     struct stat st {};
     if (fstat(fd_, &st) != 0) return failed_on_file(failed::write, errno);
     // A piece shorter than a record at the end is never a record: what an
-    // append killed part way (a write cut by a fatal signal) or a damaged
-    // copy left. The new records go in step with every record before them.
-    const off_t whole_end = st.st_size - st.st_size % static_cast<off_t>(employee_record_size);
-    if (whole_end != st.st_size) {
-        if (ftruncate(fd_, whole_end) != 0) return failed_on_file(failed::write, errno);
-        st.st_size = whole_end;
+    // append killed part way (a write cut by a fatal signal) left is cut
+    // off and kept, so that the new records go in step with every record
+    // before them; anything else is not appended to.
+    if (st.st_size % static_cast<off_t>(employee_record_size) != 0) {
+        if (failure repaired = repair_torn_tail()) return repaired;
+        st.st_size -= static_cast<off_t>(cut_bytes_);
     }
     if (!write_all(fd_, records, bytes)) {
         // No part of these records may stay: the next append would land
@@ -324,11 +325,81 @@ failure employee_appender::flush() {
     return r;
 }
 
-failure append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait) {
+failure append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait,
+                               std::size_t* cut) {
     employee_appender appender(path, wait);
-    if (failure added = appender.add(rec)) return added;
-    return appender.flush();
+    failure r = appender.add(rec);
+    if (!r) r = appender.flush();
+    if (cut) *cut = appender.cut_bytes();
+    return r;
 }
+
+// ---------------------------------------------------------------------------
+// Torn tails
+
+namespace {
+
+// Whether the text field, as far as the bytes reach, ends inside its
+// width: a field wholly inside them must hold its NUL.
+bool field_ends_inside(const char* bytes, std::size_t length, std::size_t offset, std::size_t width) {
+    if (offset + width > length) return true;
+    return std::memchr(bytes + offset, '\0', width) != nullptr;
+}
+
+// Whether the bytes (a whole record, or the start of one) look as the
+// programs write an employee record: the fields every reader copies as
+// strings end inside their slots, and the highlight flag, where it is
+// reached, is one a writer puts there.
+bool looks_like_a_record(const char* bytes, std::size_t length) {
+    using rec = employee_record;
+    if (!field_ends_inside(bytes, length, offsetof(rec, last_name), sizeof rec::last_name) ||
+        !field_ends_inside(bytes, length, offsetof(rec, first_name), sizeof rec::first_name) ||
+        !field_ends_inside(bytes, length, offsetof(rec, phone_ext), sizeof rec::phone_ext) ||
+        !field_ends_inside(bytes, length, offsetof(rec, dept_code), sizeof rec::dept_code))
+        return false;
+    const std::size_t flag = offsetof(rec, highlight_flag);
+    return length <= flag || bytes[flag] == '*' || bytes[flag] == ' ' || bytes[flag] == '\0';
+}
+
+}  // namespace
+
+failure employee_file::repair_torn_tail() {
+    cut_bytes_ = 0;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return failed_on_file(failed::read, errno);
+    const off_t whole_end = st.st_size - st.st_size % static_cast<off_t>(employee_record_size);
+    if (whole_end == st.st_size) return {};
+    // Every whole record, then the piece after them: only an employee file
+    // is shortened, and only by what a writer of it can have left.
+    bool employee_file_so_far = true;
+    if (failure read = read_pieces([&](employee_record* recs, std::size_t n) {
+            for (std::size_t i = 0; i < n && employee_file_so_far; ++i)
+                employee_file_so_far = looks_like_a_record(reinterpret_cast<const char*>(&recs[i]), sizeof recs[i]);
+            return employee_file_so_far;
+        }))
+        return read;
+    const std::size_t tail_length = static_cast<std::size_t>(st.st_size - whole_end);
+    char tail[employee_record_size];
+    const ssize_t got = pread_full(fd_, tail, tail_length, whole_end);
+    if (got < 0) return failed_on_file(failed::read, errno);
+    if (!employee_file_so_far || static_cast<std::size_t>(got) != tail_length || !looks_like_a_record(tail, tail_length))
+        return {failed::write, path_, 0, not_whole_records_reason};
+
+    // The cut bytes are kept before the file is shortened.
+    const std::string kept = cut_path_for(path_);
+    const int out = ::open(kept.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                         new_file_mode_beside(kept, employee_file_mode));
+    if (out < 0) return failure_of(failed::write, kept, errno);
+    const bool saved = write_all(out, tail, tail_length) && file_io.fdatasync(out) == 0;
+    const int err = errno;
+    ::close(out);
+    if (!saved) return failure_of(failed::write, kept, err);
+    if (ftruncate(fd_, whole_end) != 0) return failed_on_file(failed::write, errno);
+    cut_bytes_ = tail_length;
+    return {};
+}
+
+std::string cut_path_for(const std::string& data_path) { return beside_data_file(data_path, employee_cut_extension); }
 
 // ---------------------------------------------------------------------------
 // Replacing

@@ -187,6 +187,18 @@ public:
     // before it, so that the file never ends in a part of a record.
     failure append(const void* records, std::size_t bytes);
 
+    // Makes the open file a whole number of records before a writer builds
+    // on it (the caller holds the lock exclusively). A file that is one
+    // already is left alone. A torn tail (the piece a writer killed part
+    // way left after whole employee records, each text field of which, and
+    // of the piece, ends inside its width) is cut off, its bytes first added
+    // to the end of the cut file beside the data file (cut_path_for);
+    // cut_bytes() then says how many. Any other file is no employee file
+    // and is refused: write, with not_whole_records_reason, nothing changed.
+    failure repair_torn_tail();
+    // The bytes the last repair_torn_tail (or append) cut off; 0 when none.
+    std::size_t cut_bytes() const { return cut_bytes_; }
+
     // Begins the copy that is to take the open file's place, under its
     // scratch name (employee_scratch_path_for) beside the final target. The
     // caller holds the lock exclusively until the copy is committed.
@@ -201,7 +213,16 @@ private:
     lock_wait wait_;
     directory_lock lock_;
     int fd_ = -1;
+    std::size_t cut_bytes_ = 0;
 };
+
+// Where the bytes of a torn tail cut off an employee file are kept: beside
+// its final target, named after it ("emplist.cut" for "emplist.dat").
+constexpr const char* employee_cut_extension = ".cut";
+std::string cut_path_for(const std::string& data_path);
+// What a program says of a file that is not a whole number of records and
+// is no employee file with a torn tail either.
+constexpr const char* not_whole_records_reason = "not a whole number of employee records; nothing changed";
 
 // Appends records to the employee file, opening it once (and only when
 // there is something to write, so an import that saves nothing creates no
@@ -219,14 +240,18 @@ public:
     // Writes every record added so far. Call it before a person is asked
     // anything, so that no lock is held and nothing waits meanwhile.
     failure flush();
+    // The bytes of a torn tail cut off before the last write (cut_bytes()).
+    std::size_t cut_bytes() const { return file_.cut_bytes(); }
 
 private:
     employee_file file_;
     std::vector<char> pending_;
 };
 
-// One record appended at once (Add Employee).
-failure append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait);
+// One record appended at once (Add Employee); *cut, when given, the bytes
+// of a torn tail cut off first.
+failure append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait,
+                               std::size_t* cut = nullptr);
 
 // The in-place scan of employee_file::scan, of the file at path.
 failure scan_employee_file(const char* path, employee_record& rec, long long& index,

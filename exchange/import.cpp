@@ -587,7 +587,7 @@ struct duplicate_names {
 // beside it and renamed over it, so that the directory holds either none
 // of them or all, whatever stops the program. The names are compared on
 // the way, with the directory as it is under the lock.
-std::string commit_entries(staged_entries& staged, duplicate_names& duplicates) {
+std::string commit_entries(staged_entries& staged, duplicate_names& duplicates, std::string& cut_notice) {
     employee_file data(employee_file_name, bounded_lock_wait());
     const std::string path = data.path();
     if (const failure f = data.lock(lock_mode::exclusive)) return shell_failure_text(f);
@@ -595,6 +595,14 @@ std::string commit_entries(staged_entries& staged, duplicate_names& duplicates) 
     // write is refused, instead of being replaced by a copy of their own.
     const failure opened = data.open(employee_access::rewrite);
     if (opened && opened.error != ENOENT) return shell_failure_text(opened);
+    // A torn record a killed writer left at the end is cut off and kept
+    // (not copied away unseen); a file that is no employee file is refused.
+    if (!opened) {
+        if (const failure f = data.repair_torn_tail()) return shell_failure_text(f);
+        if (data.cut_bytes() > 0)
+            cut_notice = path + ": the " + std::to_string(data.cut_bytes()) +
+                         " bytes of a torn record cut off the end, kept in " + cut_path_for(path);
+    }
     file_replacement copy;
     if (const failure f = data.begin_replacement(copy)) return shell_failure_text(f);
     struct stat existing {};
@@ -810,8 +818,10 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
     duplicate_names duplicates_found;
     duplicates_found.shown = shown;
     if (imported > 0) {
-        if (const std::string failure = commit_entries(staged, duplicates_found); !failure.empty())
-            return run.failed(failure);
+        std::string cut_notice;
+        const std::string failure = commit_entries(staged, duplicates_found, cut_notice);
+        if (!cut_notice.empty()) std::fprintf(err, "ringwell: %s\n", cut_notice.c_str());
+        if (!failure.empty()) return run.failed(failure);
     }
     const std::size_t duplicates = duplicates_found.count;
     for (const std::string& line_said : duplicates_found.said) std::fprintf(err, "%s\n", line_said.c_str());

@@ -16,7 +16,9 @@ constexpr const char* not_saved_notice = " NOT SAVED: ENTER TO RETRY ";
 // append fails otherwise. result: the form's last result.
 void save_or_keep_entry(std::int16_t& result) {
     while (entry_to_be_saved()) {
-        const failure r = append_employee_record(mgr.emp_path, mgr.current_record, manager_lock_wait());
+        std::size_t cut = 0;
+        const failure r = append_employee_record(mgr.emp_path, mgr.current_record, manager_lock_wait(), &cut);
+        if (cut > 0) main_window_message(torn_record_cut_message);
         report_append_result(r);
         if (!(r == failed::busy)) return;
         result = edit_entry_form(not_saved_notice);

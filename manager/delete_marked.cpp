@@ -82,6 +82,17 @@ run_end delete_marked_once(wn_window* w, bool last) {
         main_window_message(open_failure_message(opened));
         return run_end::done;
     }
+    // A torn record a killed writer left at the end is cut off and kept,
+    // not dropped from the copy unseen; a file that is no employee file is
+    // not replaced at all.
+    if (const failure repaired = in.repair_torn_tail()) {
+        in.close();
+        in.unlock();
+        wn_close(w);
+        report_file_failure(repaired);
+        return run_end::done;
+    }
+    if (in.cut_bytes() > 0) wn_puts(w, 2, 3, torn_record_cut_message);
     // A file with no marked record is left as it is: replacing it by an
     // equal copy would only make every colleague's open Edit refused as
     // changed meanwhile. The search stops at the first marked record.

@@ -74,7 +74,9 @@ void report_file_failure(const failure& r) {
     case failed::busy: main_window_message(directory_busy_message); return;
     case failed::lock: main_window_message(cannot_lock_message); return;
     case failed::read: main_window_message(read_failed_message); return;
-    case failed::write: main_window_message(write_failed_message); return;
+    case failed::write:
+        main_window_message(r.reason == not_whole_records_reason ? not_whole_records_message : write_failed_message);
+        return;
     case failed::changed_meanwhile: main_window_message(changed_meanwhile_message); return;
     case failed::create: main_window_message(cannot_create_scratch_message); return;
     // Neither comes of the scans and appends: Delete Marked says its own

@@ -132,6 +132,11 @@ const char* open_failure_message(const failure& r, const char* otherwise = canno
 // The message of a "printer.cfg" that is there and could not be read: the
 // refused link's, or cannot_read_settings_message.
 const char* settings_read_failure_message();
+// The employee file is not a whole number of records and no employee file
+// with a torn tail either: nothing is written to it.
+constexpr const char* not_whole_records_message = "EMPLIST.DAT Is Not Whole Records: Nothing Changed.";
+// A torn record a killed writer left was cut off the file's end first.
+constexpr const char* torn_record_cut_message = "Torn Record Cut Off: Kept In EMPLIST.CUT.";
 // Whether the user may write "emplist.dat" (false also when it is missing).
 bool employee_file_writable();
 // A lock that could not be taken where the file itself may not be written

@@ -154,11 +154,15 @@ TEST_F(AddEmployee, MissingFileIsCreatedAndAnExistingOneAppendedTo) {
 
     // An existing file keeps every whole record; a piece shorter than a
     // record at its end (what an append killed part way leaves) is cut off,
-    // so that the new record starts in step with the others.
+    // kept in emplist.cut and said, so that the new record starts in step
+    // with the others.
     const std::string whole = file();
     write_file_bytes("emplist.dat", whole + std::string("partial"));
-    script.key(ENTER).text("Ray").key(ESC);
+    script.key(ENTER).text("Ray").key(ESC).key('x');
     add_employees();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(shows_message(script.waits.back(), "Torn Record Cut Off: Kept In EMPLIST.CUT."));
+    EXPECT_EQ(read_file_bytes("emplist.cut"), "partial");
     const std::string after = file();
     ASSERT_EQ(after.size(), whole.size() + SIZE);
     EXPECT_EQ(after.substr(0, whole.size()), whole);
