@@ -110,6 +110,18 @@ constexpr std::size_t unit_slots = 2 * max_reading_threads;
 // file, on several threads at once (the shell's look-up and CSV export).
 enum class read_strategy { in_turn, threaded };
 
+// The records for each thread a reading starts by default: on a smaller
+// file, starting a thread costs the CSV export about what it saves.
+constexpr std::size_t records_per_thread = 32768;
+
+// How many threads a threaded reading starts: one for every records_each
+// records of the file, at most `most` (and twice as many slots). Work that
+// costs more a record than the CSV export's wants one for fewer records.
+struct reading_plan {
+    std::size_t most = max_reading_threads;
+    std::size_t records_each = records_per_thread;
+};
+
 // The number of threads a threaded reading uses, 1 to 8; 0 (as programs
 // leave it) has it chosen from the file's size. Tests set it, to read a
 // small file on several threads.
@@ -147,9 +159,9 @@ public:
     // reading), or read (no piece from the one that failed on is delivered);
     // an exception thrown by begin, take or deliver comes out of the call,
     // every thread having ended. The caller holds the lock. A threaded
-    // reading uses at most most_threads threads (and twice as many slots).
+    // reading's threads are as the plan says.
     failure read(record_units& units, read_strategy strategy = read_strategy::in_turn,
-                 std::size_t most_threads = max_reading_threads);
+                 reading_plan plan = {});
     // Reads from here on a private copy of the open file, made under the
     // lock into an unlinked temporary file (beside the file, else in TMPDIR
     // or /tmp), and lets the lock go: a reader whose output may wait on

@@ -22,12 +22,6 @@ std::size_t reading_threads_in_force = 0;
 
 namespace {
 
-// The records for each reading thread started (max_reading_threads at
-// most): starting threads and their buffers costs about what they save on
-// a file of fewer records than this.
-constexpr std::size_t records_per_thread = 32768;
-
-
 // How one unit's reading ended.
 struct unit_end {
     bool last = false;   // the file ended in it: no unit after it holds a record
@@ -190,12 +184,12 @@ private:
     slot_state slots_[unit_slots];
 };
 
-std::size_t reading_threads(int fd) {
+std::size_t reading_threads(int fd, const reading_plan& plan) {
     if (reading_threads_in_force > 0) return std::min(reading_threads_in_force, max_reading_threads);
     struct stat st {};
     if (fstat(fd, &st) != 0) return 1;
     const auto records = static_cast<std::size_t>(st.st_size) / employee_record_size;
-    std::size_t threads = std::min(max_reading_threads, records / records_per_thread);
+    std::size_t threads = std::min({max_reading_threads, plan.most, records / std::max<std::size_t>(plan.records_each, 1)});
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores > 0) threads = std::min<std::size_t>(threads, cores);
     return std::max<std::size_t>(threads, 1);
@@ -204,11 +198,11 @@ std::size_t reading_threads(int fd) {
 }  // namespace
 
 
-failure employee_file::read(record_units& units, read_strategy strategy, std::size_t most_threads) {
+failure employee_file::read(record_units& units, read_strategy strategy, reading_plan plan) {
     auto failed_read = [&](int err) { return failed_on_file(failed::read, err); };
     unit_readers readers(fd_, units);
     const std::size_t threads =
-        strategy == read_strategy::threaded ? std::max<std::size_t>(1, std::min(reading_threads(fd_), most_threads)) : 1;
+        strategy == read_strategy::threaded ? reading_threads(fd_, plan) : 1;
     if (threads == 1 || readers.start(threads) == 0) {
         std::vector<employee_record> piece(records_per_piece);
         for (std::size_t k = 0;; ++k) {

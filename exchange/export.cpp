@@ -29,7 +29,7 @@ std::size_t columns_written(bool all_fields) {
 
 std::string entry_uid(const employee_record& rec, unsigned long long ordinal) {
     char uuid[uuid_length];
-    put_uuid(uuid, key_of(rec), ordinal);
+    put_uuid(uuid, rec, ordinal);
     return "urn:uuid:" + std::string(uuid, uuid_length);
 }
 
@@ -341,7 +341,7 @@ public:
     void take(std::size_t slot, const employee_record* records, std::size_t n) override {
         for (std::size_t i = 0; i < n; ++i) {
             const employee_record& rec = records[i];
-            if (has_a_name(rec) && options_.dept.admits(rec)) hashes_[slot].push_back(key_hash(key_of(rec)));
+            if (has_a_name(rec) && options_.dept.admits(rec)) hashes_[slot].push_back(key_hash(rec));
         }
     }
     bool deliver(std::size_t slot) override {
@@ -379,11 +379,8 @@ public:
             for (std::size_t i = from; i < to; ++i) {
                 const employee_record& rec = records[i];
                 if (!has_a_name(rec) || !options_.dept.admits(rec)) continue;
-                if (!repeated_.empty()) {
-                    const directory_key key = key_of(rec);
-                    if (key_tally::among(repeated_, key_hash(key)))
-                        u.cards.push_back({static_cast<std::size_t>(p - start), key});
-                }
+                if (!repeated_.empty() && key_tally::among(repeated_, key_hash(rec)))
+                    u.cards.push_back({static_cast<std::size_t>(p - start), key_of(rec)});
                 p = put_vcard(p, rec, options_.all_fields, 0);
             }
             u.text.used = static_cast<std::size_t>(p - start);
@@ -433,11 +430,12 @@ struct write_watch final : record_units {
     bool deliver(std::size_t slot) override { return written = units.deliver(slot); }
 };
 
-// The most threads that make cards. A unit's cards (about 360 KB for
-// 2,048 entries) wait in its slot until the units before it are written,
-// two slots a thread: four threads keep the memory within twice the CSV
-// export's.
-constexpr std::size_t vcard_threads = 4;
+// The threads that make cards. A card costs several times a CSV row, so a
+// thread pays for itself on fewer records; a unit's cards (about 360 KB
+// for 2,048 entries) wait in its slot until the units before it are
+// written, two slots a thread, so four threads at most keep the memory
+// within twice the CSV export's.
+constexpr reading_plan vcard_plan{4, 16384};
 
 failure export_vcards(const char* path, const export_options& options,
                       const std::function<bool(std::string_view)>& write) {
@@ -452,13 +450,14 @@ failure export_vcards(const char* path, const export_options& options,
         {
             key_tally tally(records);
             key_units keys(options, tally);
-            if (failure first = file.read(keys, read_strategy::threaded, vcard_threads)) return first;
+            // The keys' hashes take little room: as many threads as for CSV.
+            if (failure first = file.read(keys, read_strategy::threaded)) return first;
             if (const int err = tally.repeated(repeated))
                 return failure_of(failed::read, "the export's temporary file", err);
         }
         vcard_units cards(options, repeated, write);
         write_watch<vcard_units> watch(cards);
-        const failure second = file.read(watch, read_strategy::threaded, vcard_threads);
+        const failure second = file.read(watch, read_strategy::threaded, vcard_plan);
         written = watch.written;
         return second;
     });

@@ -122,16 +122,57 @@ std::string_view shown(const char (&field)[N]) {
     return shown_field_text(field, N);
 }
 
-// A directory field into the key: its text, zero bytes behind. Every
+// A directory field's text with zero bytes behind, as one vector. Every
 // directory field has 16 bytes of the record from its start.
 template <std::size_t N>
-char* put_key_field(char* k, const char (&field)[N]) {
+short_field::vector masked(const char (&field)[N]) {
     static_assert(N <= short_field::bytes);
     const short_field::vector v = short_field::load(field);
-    const short_field::vector text = v & short_field::first_bytes(short_field::text_length(v, field, N));
-    std::memcpy(k, &text, N);
-    return k + N;
+    return v & short_field::first_bytes(short_field::text_length(v, field, N));
 }
+
+// The key's six words, made from the fields' vectors in registers: the
+// last and first names' halves, the extension's first eight bytes, and its
+// last two with the department's six.
+struct key_words {
+    std::uint64_t w[6];
+};
+key_words words_of(const employee_record& rec) {
+    key_words k;
+    const short_field::vector last = masked(rec.last_name), first = masked(rec.first_name),
+                              ext = masked(rec.phone_ext), dept = masked(rec.dept_code);
+    std::uint64_t e[2], d[2];
+    std::memcpy(&k.w[0], &last, 16);
+    std::memcpy(&k.w[2], &first, 16);
+    std::memcpy(e, &ext, 16);
+    std::memcpy(d, &dept, 16);
+    k.w[4] = e[0];
+    if constexpr (std::endian::native == std::endian::little) {
+        k.w[5] = (e[1] & 0xFFFF) | (d[0] << 16);
+    } else {
+        char tail[8];
+        std::memcpy(tail, reinterpret_cast<const char*>(e) + 8, 2);
+        std::memcpy(tail + 2, d, 6);
+        std::memcpy(&k.w[5], tail, 8);
+    }
+    return k;
+}
+
+std::uint64_t hash_words(const std::uint64_t (&w)[6]) {
+    // The six words multiplied each by its own odd number, independently of
+    // one another, so that the multiplications run side by side.
+    std::uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ std::rotl(w[1] * 0xC2B2AE3D27D4EB4Full, 21) ^
+                      (w[2] * 0x165667B19E3779F9ull) ^ std::rotl(w[3] * 0xD6E8FEB86659FD93ull, 43) ^
+                      (w[4] * 0xFF51AFD7ED558CCDull) ^ std::rotl(w[5] * 0xC4CEB9FE1A85EC53ull, 13);
+    // Half of MurmurHash3's finalizer: the low bits moved into the high
+    // ones that choose a bucket, and back.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
+}
+
+constexpr std::size_t key_widths[] = {sizeof(employee_record::last_name), sizeof(employee_record::first_name),
+                                      sizeof(employee_record::phone_ext), sizeof(employee_record::dept_code)};
 
 // FNV-1a's prime, its own offset basis and a second start value: two
 // hashes of the same bytes make the UUID's 128 bits.
@@ -151,53 +192,37 @@ char* put_hex(char* p, std::uint64_t value, int digits) {
 
 }  // namespace
 
-static_assert(sizeof(directory_key::bytes) == sizeof(employee_record::last_name) +
-                                                   sizeof(employee_record::first_name) +
-                                                   sizeof(employee_record::phone_ext) +
-                                                   sizeof(employee_record::dept_code));
+static_assert(sizeof(directory_key::bytes) == key_widths[0] + key_widths[1] + key_widths[2] + key_widths[3]);
 
 directory_key key_of(const employee_record& rec) {
+    const key_words k = words_of(rec);
     directory_key key;
-    char* k = key.bytes.data();
-    k = put_key_field(k, rec.last_name);
-    k = put_key_field(k, rec.first_name);
-    k = put_key_field(k, rec.phone_ext);
-    put_key_field(k, rec.dept_code);
+    std::memcpy(key.bytes.data(), k.w, sizeof key.bytes);
     return key;
 }
 
+std::uint64_t key_hash(const employee_record& rec) { return hash_words(words_of(rec).w); }
+
 std::uint64_t key_hash(const directory_key& key) {
-    // The six words multiplied each by its own odd number, independently of
-    // one another, so that the multiplications run side by side.
-    const char* k = key.bytes.data();
-    std::uint64_t h = (load_eight(k) * 0x9E3779B97F4A7C15ull) ^
-                      std::rotl(load_eight(k + 8) * 0xC2B2AE3D27D4EB4Full, 21) ^
-                      (load_eight(k + 16) * 0x165667B19E3779F9ull) ^
-                      std::rotl(load_eight(k + 24) * 0xD6E8FEB86659FD93ull, 43) ^
-                      (load_eight(k + 32) * 0xFF51AFD7ED558CCDull) ^
-                      std::rotl(load_eight(k + 40) * 0xC4CEB9FE1A85EC53ull, 13);
-    // MurmurHash3's finalizer: every bit of the input moves every bit.
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 33);
+    std::uint64_t w[6];
+    std::memcpy(w, key.bytes.data(), sizeof w);
+    return hash_words(w);
 }
 
-void put_uuid(char* p, const directory_key& key, unsigned long long ordinal) {
-    // The hashed bytes: each field's text with a NUL behind it, then the
-    // ordinal in decimal. The two hashes run side by side.
+namespace {
+
+// The UUID from the four fields' texts: the hashed bytes are each text with
+// a NUL behind it, then the ordinal in decimal; the two hashes run side by
+// side.
+void put_uuid_of(char* p, const std::string_view (&texts)[4], unsigned long long ordinal) {
     std::uint64_t hi = fnv_offset, lo = second_offset;
     const auto add = [&](unsigned char b) {
         hi = (hi ^ b) * fnv_prime;
         lo = (lo ^ b) * fnv_prime;
     };
-    const char* k = key.bytes.data();
-    for (const std::size_t width : {sizeof(employee_record::last_name), sizeof(employee_record::first_name),
-                                    sizeof(employee_record::phone_ext), sizeof(employee_record::dept_code)}) {
-        for (std::size_t i = 0; i < width && k[i] != '\0'; ++i) add(static_cast<unsigned char>(k[i]));
+    for (const std::string_view text : texts) {
+        for (const char c : text) add(static_cast<unsigned char>(c));
         add(0);
-        k += width;
     }
     char digits[20];
     int n = 0;
@@ -221,9 +246,31 @@ void put_uuid(char* p, const directory_key& key, unsigned long long ordinal) {
     put_hex(p, lo, 12);
 }
 
+}  // namespace
+
+void put_uuid(char* p, const employee_record& rec, unsigned long long ordinal) {
+    const std::string_view texts[4] = {
+        {rec.last_name, text_length(rec.last_name, key_widths[0])},
+        {rec.first_name, text_length(rec.first_name, key_widths[1])},
+        {rec.phone_ext, text_length(rec.phone_ext, key_widths[2])},
+        {rec.dept_code, text_length(rec.dept_code, key_widths[3])},
+    };
+    put_uuid_of(p, texts, ordinal);
+}
+
+void put_uuid(char* p, const directory_key& key, unsigned long long ordinal) {
+    std::string_view texts[4];
+    const char* k = key.bytes.data();
+    for (int i = 0; i < 4; ++i) {
+        texts[i] = {k, text_length(k, key_widths[i])};
+        k += key_widths[i];
+    }
+    put_uuid_of(p, texts, ordinal);
+}
+
 char* put_vcard(char* p, const employee_record& rec, bool all_fields, unsigned long long ordinal) {
     p = put_literal(p, "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:");
-    put_uuid(p, key_of(rec), ordinal);
+    put_uuid(p, rec, ordinal);
     p = put_literal(p + uuid_length, "\r\n");
 
     const std::string_view last = shown(rec.last_name);

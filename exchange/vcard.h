@@ -27,11 +27,14 @@ struct directory_key {
 };
 directory_key key_of(const employee_record& rec);
 
-// A 64-bit hash of a key, for finding the keys that occur more than once.
+// A 64-bit hash of an entry's key (of its bytes, as key_of gives them),
+// for finding the keys that occur more than once.
+std::uint64_t key_hash(const employee_record& rec);
 std::uint64_t key_hash(const directory_key& key);
 
-// Writes the UUID (RFC 9562 version 8) of the entry with the key and the
-// ordinal at p: 36 characters.
+// Writes the UUID (RFC 9562 version 8) of the entry, or of the entry with
+// the key, with the ordinal at p: 36 characters.
+void put_uuid(char* p, const employee_record& rec, unsigned long long ordinal);
 void put_uuid(char* p, const directory_key& key, unsigned long long ordinal);
 
 // Writes the card at p and returns its end; p needs longest_vcard bytes.
