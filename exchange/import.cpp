@@ -604,7 +604,14 @@ std::string commit_entries(staged_entries& staged, duplicate_names& duplicates, 
                          " bytes of a torn record cut off the end, kept in " + cut_path_for(path);
     }
     file_replacement copy;
-    if (const failure f = data.begin_replacement(copy)) return shell_failure_text(f);
+    if (const failure f = data.begin_replacement(copy)) {
+        // The replacement's own failure names the file it concerns (the
+        // data file, when it is the one refused).
+        const failure& why = copy.last_failure() ? copy.last_failure() : f;
+        if (why.error == EMLINK)
+            return path + ": hard-linked under another name; the import would split the two";
+        return shell_failure_text(why);
+    }
     struct stat existing {};
     if (!opened && fstat(data.descriptor(), &existing) == 0)
         duplicates.names.expect(static_cast<std::size_t>(existing.st_size) / employee_record_size + staged.count());

@@ -300,6 +300,22 @@ TEST_F(Import, AFileOfManyPiecesReadsAsAShortOne) {
     EXPECT_EQ(read_file_bytes("emplist.dat"), bytes_of(want));
 }
 
+// The import replaces the file: one with other hard links is refused, as
+// a replacement would split it.
+TEST_F(Import, AHardLinkedEmployeeFileIsRefusedAndLeftAsItIs) {
+    const std::string existing = record_bytes(entry("Adams", "Ann", "100"));
+    write_file_bytes("emplist.dat", existing);
+    ASSERT_EQ(link("emplist.dat", "other.dat"), 0);
+    const shell_result r = import("Last Name\nBaker\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ringwell: emplist.dat: hard-linked under another name; the import would split the two\n"
+              "ringwell: staff.csv: nothing imported\n");
+    EXPECT_EQ(read_file_bytes("emplist.dat"), existing);
+    EXPECT_EQ(read_file_bytes("other.dat"), existing);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
 TEST_F(Import, ListsUnknownColumnsOnStderr) {
     const shell_result r = import("E-mail,Last Name,Notes\ncarol@example.com,Baker,x\n");
     EXPECT_EQ(r.err, "ringwell: staff.csv: ignored, not known: \"E-mail\", \"Notes\"\n");
