@@ -149,8 +149,10 @@ TEST_F(PdfReport, DejaVuIsEmbeddedWithItsUnicodeMap) {
         EXPECT_TRUE(std::regex_search(fonts.out, std::regex("\\+" + font + " .* yes +yes +yes ")))
             << font << "\n" << fonts.out;
     // The README's picture of a page is made by this command.
-    if (const char* keep = std::getenv("RINGWELL_KEEP_PICTURES"); keep && *keep)
-        EXPECT_EQ(run_command("pdftoppm -png -r 80 -f 1 -l 1 -singlefile staff.pdf " + quoted(std::string(keep) + "/pdf-page")).status, 0);
+    if (const char* keep = std::getenv("RINGWELL_KEEP_PICTURES"); keep && *keep) {
+        const std::string picture = quoted(std::string(keep) + "/pdf-page");
+        EXPECT_EQ(run_command("pdftoppm -png -r 80 -f 1 -l 1 -singlefile staff.pdf " + picture).status, 0);
+    }
 }
 
 TEST_F(PdfReport, PaperAndOrientation) {
