@@ -92,6 +92,17 @@ bool name_leads_to(const std::string& path, int fd) {
            by_name.st_ino == held.st_ino;
 }
 
+// The failure of a lock file that cannot be opened. One that is there and
+// another user's, without write access for this one, is said as such: the
+// directory is shared, but its lock file was made private (as it was before
+// a directory set up for a group made it the group's).
+failure lock_file_refused(const std::string& path, int err) {
+    struct stat st {};
+    if (err == EACCES && lstat(path.c_str(), &st) == 0 && st.st_uid != geteuid())
+        return {failed::lock, path, 0, another_users_lock_reason};
+    return failure_of(failed::lock, path, err);
+}
+
 // Times the lock is taken again after its file was found gone from its
 // name before giving up: each one means someone removed the lock file
 // just then.
@@ -111,7 +122,7 @@ failure directory_lock::acquire(const std::string& data_path, lock_mode mode, co
             const int err = errno;
             if (failed_tries > 0 && wait) wait(0);
             if (mode == lock_mode::shared && err == ENOENT) return {};
-            return failure_of(failed::lock, lock_path, err);
+            return lock_file_refused(lock_path, err);
         }
         for (;;) {
             const int err = try_lock(fd, mode);

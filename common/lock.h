@@ -32,6 +32,10 @@
 
 enum class lock_mode { shared, exclusive };
 
+// Why a lock file that is there cannot be opened when it is another user's
+// that this user may not write.
+constexpr const char* another_users_lock_reason = "another user's lock file, which this user may not write";
+
 
 // Called each time the lock was found taken, with the number of tries
 // that failed so far (1, 2, ...). It waits a while and returns true to try

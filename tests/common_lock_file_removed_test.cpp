@@ -11,6 +11,7 @@
 #include "common/employee_file.h"
 #include "common/file_io.h"
 #include "common/lock.h"
+#include "tests/support/child_process.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
@@ -100,6 +101,30 @@ TEST(LockFileRemoved, AWholeScanThatLostItsLockWritesNothing) {
     const std::string after = read_file_bytes("emplist.dat");
     EXPECT_EQ(after.substr(0, employee_record_size), before.substr(0, employee_record_size));
     EXPECT_EQ(after.substr(employee_record_size), record_bytes(employee("Second", "Changed")));
+}
+
+}  // namespace
+
+namespace {
+
+// A lock file another user made private, in a directory shared with this
+// one: said as such, not as a bare "Permission denied".
+TEST(LockFileOfAnotherUser, IsSaidAsSuch) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user is needed";
+    temp_work_dir dir;
+    write_file_bytes("emplist.lck", "");
+    ASSERT_EQ(chmod("emplist.lck", 0600), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    const int said = child_process::run([] { return setgid(65534) == 0 && setuid(65534) == 0; },
+                                        [] {
+                                            directory_lock lock;
+                                            const failure f = lock.acquire("emplist.dat", lock_mode::exclusive);
+                                            return f == failed::lock && f.file == "emplist.lck" &&
+                                                           f.why() == another_users_lock_reason
+                                                       ? 0
+                                                       : 1;
+                                        });
+    EXPECT_EQ(said, 0);
 }
 
 }  // namespace
