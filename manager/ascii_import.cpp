@@ -246,6 +246,7 @@ void ascii_import() {
     // The whole lines read before a failed read are kept; the failure is
     // said, so that a short import is never taken for a whole one.
     if (!reported(appender.flush())) return;
+    if (appender.cut_bytes() > 0) main_window_message(torn_record_cut_message);
     if (std::ferror(file.get())) main_window_message(cannot_read_import_file);
     if (lines_refused > 0) main_window_message(unknown_letter_message(first_refused, lines_refused).c_str());
 }

@@ -45,8 +45,13 @@ TEST_F(KilledAsciiImport, LeavesWholeRecordsAndTheNextImportStartsCleanly) {
         directory_lock lock;
         EXPECT_EQ(lock.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
         lock.release();
-        // The next run, on the keys the child took in its own copy.
+        // The next run, on the keys the child took in its own copy; a torn
+        // record the kill left is cut off, kept and said.
+        const std::size_t torn = left.size() - old.size() - whole;
+        if (torn > 0) script.key('x');
+        std::remove("emplist.cut");
         ascii_import();
+        EXPECT_EQ(read_file_bytes("emplist.cut"), left.substr(left.size() - torn));
         EXPECT_EQ(script.pending(), 0u);
         EXPECT_TRUE(file() == old + records.substr(0, whole) + records) << file().size() << " bytes";
     }

@@ -26,6 +26,17 @@ TEST_F(TornTail, AddEmployeeCutsTheTornRecordKeepsItAndSaysSo) {
     EXPECT_EQ(read_file_bytes("emplist.cut"), torn);
 }
 
+TEST_F(TornTail, ImportAsciiFileSaysTheTornRecordWasCutOff) {
+    write_file_bytes("emplist.dat", whole + torn);
+    write_file_bytes("in.txt", "Cy        Cole      3   \n");
+    for (const char* t : {"10", "10", "4", "in.txt"}) script.text(t).key(ENTER);
+    script.keys({ENTER, 'x'});
+    ascii_import();
+    EXPECT_TRUE(shows_message(script.waits.back(), "Torn Record Cut Off: Kept In EMPLIST.CUT."));
+    EXPECT_EQ(file().size(), 3 * SIZE);
+    EXPECT_EQ(read_file_bytes("emplist.cut"), torn);
+}
+
 TEST_F(TornTail, DeleteMarkedKeepsTheTornRecordInsteadOfDroppingIt) {
     write_file_bytes("emplist.dat", whole + torn);
     script.keys({'Y', 'x'});
