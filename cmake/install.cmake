@@ -5,6 +5,9 @@
 # compressed (packaging/debian_stage.cmake).
 
 install(TARGETS ringwell scrivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The helper programs (the PDF writers and the LDAP commands), which the
+# programs find from their own directory, are none of the user's commands.
+install(TARGETS scrivo-pdf ringwell-pdf ringwell-ldap RUNTIME DESTINATION ${RINGWELL_HELPER_INSTALL_DIR})
 install(FILES man/ringwell.1 man/scrivo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -32,6 +35,7 @@ set(CPACK_RINGWELL_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 set(CPACK_RINGWELL_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_RINGWELL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_RINGWELL_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(CPACK_RINGWELL_HELPER_DIR ${RINGWELL_HELPER_INSTALL_DIR})
 set(CPACK_RINGWELL_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_RINGWELL_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 include(CPack)

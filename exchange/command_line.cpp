@@ -21,9 +21,7 @@
 #include "exchange/export_destination.h"
 #include "exchange/find.h"
 #include "exchange/import.h"
-#include "exchange/ldif.h"
 #include "exchange/printed_forms.h"
-#include "exchange/publish.h"
 
 namespace {
 
@@ -411,7 +409,7 @@ int run_find(const command& cmd, std::FILE* out, std::FILE* err) {
     return flushed(out, err, status_done, status_usage);
 }
 
-int run_export(const command& cmd, std::FILE* out, std::FILE* err, const printed_form_writer& printed) {
+int run_export(const command& cmd, std::FILE* out, std::FILE* err, const shell_parts& parts) {
     export_options options;
     options.format = cmd.format;
     options.all_fields = cmd.all_fields;
@@ -422,6 +420,7 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err, const printed
     // The PDF and the page hold the directory's own fields, whatever the
     // options.
     if (cmd.printed && cmd.all_fields) return usage_error(err, "--all-fields goes with --export csv or vcard");
+    const printed_form_writer& printed = cmd.printed == printed_form::pdf ? parts.pdf : parts.web_page;
     if (cmd.printed && !printed) {
         std::fprintf(err, "ringwell: --export %s is not built into this program\n",
                      *cmd.printed == printed_form::pdf ? "pdf" : "html");
@@ -433,7 +432,11 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err, const printed
         std::fprintf(err, "ringwell: %s: %s\n", employee_file_name, std::strerror(errno));
         return status_failed;
     }
-    if (cmd.base && !check_base_dn(*cmd.base, error)) return usage_error(err, error);
+    if (cmd.format == export_format::ldif && !(parts.ldap.check_base_dn && parts.ldap.export_ldif)) {
+        std::fputs("ringwell: --export ldif is not built into this program\n", err);
+        return status_failed;
+    }
+    if (cmd.base && !parts.ldap.check_base_dn(*cmd.base, error)) return usage_error(err, error);
     const export_destination destination = choose_export_destination(cmd.output, out, err);
     if (!destination.refusal.empty()) {
         std::fprintf(err, "ringwell: %s\n", destination.refusal.c_str());
@@ -462,7 +465,7 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err, const printed
         if (!printed(request, write, error)) exported.what = error.empty() ? failed::write : failed::read;
     } else {
         exported = cmd.format == export_format::ldif
-                       ? export_ldif(employee_file_name, options.dept, *cmd.base, write)
+                       ? parts.ldap.export_ldif(employee_file_name, options.dept, *cmd.base, write)
                        : export_directory(employee_file_name, options, write);
     }
     // A file that could not be read is said; an output that failed says why
@@ -477,19 +480,23 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err, const printed
     return status_done;
 }
 
-int run_publish(const command& cmd, std::FILE* out, std::FILE* err) {
+int run_publish(const command& cmd, std::FILE* out, std::FILE* err, const ldap_commands& ldap) {
     publish_options options;
     options.uri = cmd.uri;
     options.base = *cmd.base;
     options.bind_dn = cmd.bind_dn.value_or("");
     options.password_file = cmd.password_file.value_or("");
     options.starttls = cmd.starttls;
+    if (!(ldap.check_base_dn && ldap.publish_directory && ldap.publish_summary)) {
+        std::fputs("ringwell: --publish is not built into this program\n", err);
+        return status_failed;
+    }
     std::string error;
     if ((cmd.dept && !make_department_filter(*cmd.dept, options.dept, error)) ||
-        !check_base_dn(options.base, error))
+        !ldap.check_base_dn(options.base, error))
         return usage_error(err, error);
-    const publish_result result = publish_directory(employee_file_name, options);
-    const std::string summary = publish_summary(options, result);
+    const publish_result result = ldap.publish_directory(employee_file_name, options);
+    const std::string summary = ldap.publish_summary(options, result);
     if (!result.ok) {
         std::fputs(summary.c_str(), err);
         return status_failed;
@@ -513,12 +520,21 @@ bool is_shell_command(const std::vector<std::string>& args) {
     return false;
 }
 
-int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-    return run_shell_command(args, out, err, nullptr);
+shell_part shell_command_part(const std::vector<std::string>& args) {
+    command cmd;
+    try {
+        if (!parse(args, cmd).empty()) return shell_part::none;
+    } catch (const std::exception&) {
+        return shell_part::none;  // run_shell_command meets it again and says it
+    }
+    if (cmd.act == action::publish || (cmd.act == action::export_ && cmd.format == export_format::ldif && !cmd.printed))
+        return shell_part::ldap;
+    if (cmd.act == action::export_ && cmd.printed == printed_form::pdf) return shell_part::pdf;
+    return shell_part::none;
 }
 
 int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-                      const printed_form_writer& printed) {
+                      const shell_parts& parts) {
     command cmd;
     const std::string problem = parse(args, cmd);
     if (!problem.empty()) return usage_error(err, problem);
@@ -532,11 +548,11 @@ int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std:
     case action::find:
         return run_find(cmd, out, err);
     case action::export_:
-        return run_export(cmd, out, err, printed);
+        return run_export(cmd, out, err, parts);
     case action::import:
         return run_import(cmd, out, err);
     case action::publish:
-        return run_publish(cmd, out, err);
+        return run_publish(cmd, out, err, parts.ldap);
     case action::none:
         break;
     }

@@ -4,32 +4,13 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "exchange/command_line.h"
+#include "common/helper_program.h"
+#include "manager/shell_program.h"
 #include "manager/state.h"
-#include "printer/printed_directory.h"
 #include "screen/terminal.h"
-
-// A shell command that stops on an unexpected error ends as a usage error does.
-constexpr int shell_error_status = 2;
-
-namespace {
-
-// --export pdf and html: the printed directory, made by the printer's code.
-bool write_printed_form(const printed_form_request& r, const std::function<bool(std::string_view)>& write,
-                        std::string& error) {
-    directory_request request;
-    request.form = r.form == printed_form::pdf ? directory_form::pdf : directory_form::web_page;
-    request.selection = r.selection;
-    if (r.paper.empty() || !paper_named(r.paper, request.paper)) request.paper = locale_paper();
-    return write_printed_directory(request, write, error);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Under a file-size limit (ulimit -f) a write past it would end the
@@ -38,12 +19,20 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (is_shell_command(args)) {
-        try {
-            return run_shell_command(args, stdout, stderr, write_printed_form);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "ringwell: %s\n", e.what());
-            return shell_error_status;
+        // The commands that need cairo and pango or libldap are left to the
+        // helper programs that link them: this process becomes the helper,
+        // and goes on here only when it cannot be started.
+        switch (shell_command_part(args)) {
+        case shell_part::pdf:
+            return become_helper_program("ringwell", "PDF writer", pdf_export_program, args, stderr);
+        case shell_part::ldap:
+            return become_helper_program("ringwell", "LDAP helper", ldap_program, args, stderr);
+        case shell_part::none:
+            break;
         }
+        shell_parts parts;
+        parts.web_page = web_page_writer();
+        return run_shell_program(args, parts);
     }
     if (!wn_start_terminal("Ringwell")) {
         std::fprintf(stderr, "ringwell: no usable terminal (standard input and output must be a terminal, with TERM set)\n");

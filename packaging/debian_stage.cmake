@@ -5,8 +5,8 @@
 # directory.
 #
 # Set in cmake/install.cmake: CPACK_RINGWELL_SOURCE_DIR, CPACK_RINGWELL_MANDIR,
-# CPACK_RINGWELL_DOCDIR, CPACK_RINGWELL_BINDIR, CPACK_RINGWELL_OBJCOPY and
-# CPACK_RINGWELL_DEBIAN_VERSION.
+# CPACK_RINGWELL_DOCDIR, CPACK_RINGWELL_BINDIR, CPACK_RINGWELL_HELPER_DIR,
+# CPACK_RINGWELL_OBJCOPY and CPACK_RINGWELL_DEBIAN_VERSION.
 
 set(stage "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(docdir "${stage}/${CPACK_RINGWELL_DOCDIR}")
@@ -34,11 +34,13 @@ if(NOT CMAKE_MATCH_1 STREQUAL CPACK_RINGWELL_DEBIAN_VERSION)
                       "the package is ${CPACK_RINGWELL_DEBIAN_VERSION}: add an entry")
 endif()
 
-# The programs, already stripped, lose the compiler's notes too, as
-# Debian's own packages do (dh_strip).
-foreach(program ringwell scrivo)
+# The programs and their helpers, already stripped, lose the compiler's
+# notes too, as Debian's own packages do (dh_strip).
+foreach(program ${CPACK_RINGWELL_BINDIR}/ringwell ${CPACK_RINGWELL_BINDIR}/scrivo
+                ${CPACK_RINGWELL_HELPER_DIR}/scrivo-pdf ${CPACK_RINGWELL_HELPER_DIR}/ringwell-pdf
+                ${CPACK_RINGWELL_HELPER_DIR}/ringwell-ldap)
   execute_process(COMMAND "${CPACK_RINGWELL_OBJCOPY}" --remove-section=.comment --remove-section=.note
-                          "${stage}/${CPACK_RINGWELL_BINDIR}/${program}"
+                          "${stage}/${program}"
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "objcopy failed on ${program}")

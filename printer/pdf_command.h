@@ -13,8 +13,15 @@
 
 // Whether the arguments (argv[1] on) ask for the PDF.
 bool is_pdf_command(const std::vector<std::string>& args);
-// Runs it; the status as scrivo_main's.
+// Runs it; the status as scrivo_main's. Where the PDF's code is not linked
+// in (the scrivo program), the process becomes the helper program that
+// has it, which runs the command the same way; when that cannot be
+// started, standard error says "scrivo: the PDF writer PATH could not be
+// started: REASON" and the status is 1.
 int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& context);
+// The helper program's name, in the helpers' directory
+// (common/helper_program.h).
+constexpr const char* pdf_writer_program = "scrivo-pdf";
 
 // Whether the path names one of the directory's own files (emplist.dat
 // directly or through a link, its lock file, printer.cfg, or the scratch

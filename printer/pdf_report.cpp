@@ -16,6 +16,7 @@
 
 #include "printer/control_codes.h"
 #include "printer/layout.h"
+#include "printer/printed_directory.h"
 #include "printer/printed_sheets.h"
 #include "printer/scrivo_state.h"
 #include "printer/selection.h"
@@ -387,4 +388,8 @@ std::string render_pdf_report(const printer_settings& s, const std::vector<emplo
         return true;
     }, error);
     return bytes;
+}
+
+directory_form pdf_form(const pdf_options& options) {
+    return [options](const byte_sink& write, std::string& error) { return write_pdf_report(options, write, error); };
 }

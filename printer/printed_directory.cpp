@@ -11,7 +11,8 @@
 
 namespace {
 
-bool read_and_write(const directory_request& request, const byte_sink& write, std::string& error) {
+bool read_and_write(const directory_request& request, const directory_form& form, const byte_sink& write,
+                    std::string& error) {
     scrivo.reset();
     scrivo.settings = manager_initial_settings;
     if (const failure read = load_settings_file(settings_file_name, scrivo.settings); read && read.error != ENOENT) {
@@ -25,28 +26,26 @@ bool read_and_write(const directory_request& request, const byte_sink& write, st
         error = f.file + ": " + why;
         return false;
     }
-    if (request.form == directory_form::pdf) {
-        pdf_options options;
-        options.paper = request.paper;
-        options.date = request.date;
-        return write_pdf_report(options, write, error);
-    }
-    web_page_options options;
-    options.selection = request.selection;
-    options.date = request.date;
-    if (!write_web_page(options, write)) return false;
-    return true;
+    return form(write, error);
 }
 
 }  // namespace
 
-bool write_printed_directory(const directory_request& request, const byte_sink& write, std::string& error) {
+bool write_printed_directory(const directory_request& request, const directory_form& form, const byte_sink& write,
+                             std::string& error) {
     bool done = false;
     try {
-        done = read_and_write(request, write, error);
+        done = read_and_write(request, form, write, error);
     } catch (const std::bad_alloc&) {
         error = std::string(employee_file_name) + ": " + reason_text(ENOMEM);
     }
     scrivo.reset();
     return done;
+}
+
+directory_form web_page_form(const std::string& selection, const std::string& date) {
+    web_page_options options;
+    options.selection = selection;
+    options.date = date;
+    return [options](const byte_sink& write, std::string&) { return write_web_page(options, write); };
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what a user gets:
 # both programs side by side, both manual pages rendering cleanly, the
-# installed printer writing a directory file, and the installed manager
+# installed printer writing a directory file, the PDF and the LDIF made by
+# the installed helpers, and the installed manager
 # showing its main menu in a real terminal.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -eu
@@ -41,6 +42,8 @@ write_sample_directory "$work"
 (cd "$work" && "$bindir/scrivo" ALL >/dev/null) || fail "installed scrivo failed"
 [ -s "$work/directry.prn" ] || fail "installed scrivo wrote no directry.prn"
 grep -q Smith "$work/directry.prn" || fail "directry.prn lacks the entry"
+# The helpers, where the programs find them from their own directory.
+check_helpers "$bindir" "$tmp/prefix/libexec/ringwell" "$work"
 
 # The installed manager in tmux: with an argument it goes straight to the
 # main menu.

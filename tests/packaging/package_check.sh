@@ -37,6 +37,7 @@ field Recommends | grep -q "^cups-client" || fail "spooler client not recommende
 
 doc=./usr/share/doc/ringwell
 for f in ./usr/bin/ringwell ./usr/bin/scrivo \
+         ./usr/libexec/ringwell/scrivo-pdf ./usr/libexec/ringwell/ringwell-pdf ./usr/libexec/ringwell/ringwell-ldap \
          ./usr/share/man/man1/ringwell.1.gz ./usr/share/man/man1/scrivo.1.gz \
          $doc/README.md $doc/copyright $doc/changelog.Debian.gz \
          ./usr/share/lintian/overrides/ringwell; do
@@ -50,10 +51,13 @@ echo "$contents" | grep -q "/LICENSE$" && fail "package holds LICENSE beside the
 # stack protector, relro, bindnow, PIE) on either program.
 hardening=$(lintian -I --pedantic "$deb" 2>/dev/null | grep 'hardening-') || true
 [ -z "$hardening" ] || fail "lintian finds the programs built without hardening: $hardening"
-dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$tmp" ./usr/bin/ringwell ./usr/bin/scrivo
-for program in ringwell scrivo; do
-    readelf -d "$tmp/usr/bin/$program" | grep -q 'BIND_NOW' || fail "$program is not bound now"
-    readelf -lW "$tmp/usr/bin/$program" | grep -q 'GNU_RELRO' || fail "$program has no relro segment"
+programs="./usr/bin/ringwell ./usr/bin/scrivo ./usr/libexec/ringwell/scrivo-pdf
+          ./usr/libexec/ringwell/ringwell-pdf ./usr/libexec/ringwell/ringwell-ldap"
+# shellcheck disable=SC2086
+dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$tmp" $programs
+for program in $programs; do
+    readelf -d "$tmp/$program" | grep -q 'BIND_NOW' || fail "$program is not bound now"
+    readelf -lW "$tmp/$program" | grep -q 'GNU_RELRO' || fail "$program has no relro segment"
 done
 
 # The copyright file in the machine-readable format, with the licence.
@@ -96,6 +100,7 @@ mkdir "$tmp/office"
 write_sample_directory "$tmp/office"
 (cd "$tmp/office" && /usr/bin/scrivo ALL >/dev/null) || fail "installed scrivo failed"
 grep -q Smith "$tmp/office/directry.prn" || fail "installed scrivo wrote no directry.prn with the entry"
+check_helpers /usr/bin /usr/libexec/ringwell "$tmp/office"
 
 dpkg -r ringwell >/dev/null || fail "dpkg -r"
 dpkg-query -W -f='${Status}' ringwell 2>/dev/null | grep -q "install ok installed" &&
