@@ -500,8 +500,11 @@ TEST_F(DeleteMarked, AKilledRunLeavesTheOldFileOrTheNewOneWhole) {
         script.keys({'Y', 'x'});
         ASSERT_TRUE(run_killed_at(c.at, [] { delete_marked(); }));
         EXPECT_TRUE(file() == (c.replaced ? after : before));
+        // Whoever takes the lock to write next (here an Add, a scan, any
+        // writer) removes the copy of every entry the killed run left.
         directory_lock lock;
         EXPECT_EQ(lock.acquire("emplist.dat", lock_mode::exclusive), failed::nothing);
+        EXPECT_FALSE(file_exists("emplist.tmp"));
         lock.release();
         // The next run (on the keys the child took in its own copy of the
         // script) clears what the killed one left.
