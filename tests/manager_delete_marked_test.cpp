@@ -347,6 +347,26 @@ TEST_F(DeleteMarked, InADirectoryThatMayNotBeWrittenTheMessageNamesTheRealCause)
     }
 }
 
+// In a sticky directory a colleague's file may be changed in place but not
+// replaced: Delete Marked says so before it writes anything.
+TEST_F(DeleteMarked, InAStickyDirectoryAColleaguesFileIsNotReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user is needed";
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    ASSERT_EQ(chmod("emplist.dat", 0666), 0);
+    ASSERT_EQ(chmod(".", 01777), 0);
+    const int shown = child_process::run(
+        [] { return setgid(reader_only::other_group) == 0 && setuid(reader_only::other_user) == 0; },
+        [&] {
+            script.keys({'Y', 'x'});
+            delete_marked();
+            return shows_message(script.waits.back(), "Can Not Replace EMPLIST.DAT File.") ? 0 : 1;
+        });
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(file(), before);
+    EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
 TEST_F(DeleteMarked, ALeftoverScratchFileIsReplacedByTheNewCopy) {
     const std::string before = stored('a', 0) + stored('b', '*');
     write_file_bytes("emplist.dat", before);
