@@ -460,17 +460,19 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err, const shell_p
         request.form = *cmd.printed;
         if (!options.dept.everything) request.selection = options.dept.code;
         request.paper = cmd.paper.value_or("");
-        // Its writer says in error what failed; an output that failed says
-        // why itself.
-        if (!printed(request, write, error)) exported.what = error.empty() ? failed::write : failed::read;
+        // Its writer gives the reason in the printer's words; an output that
+        // failed says why itself.
+        exported = printed(request, write);
+        if (exported && exported != failed::write)
+            error = exported.file.empty() ? exported.reason : exported.file + ": " + exported.reason;
     } else {
         exported = cmd.format == export_format::ldif
                        ? parts.ldap.export_ldif(employee_file_name, options.dept, *cmd.base, write)
                        : export_directory(employee_file_name, options, write);
+        // A file that could not be read is said; an output that failed says
+        // why itself.
+        if (exported && !exported.file.empty()) error = shell_failure_text(exported);
     }
-    // A file that could not be read is said; an output that failed says why
-    // itself.
-    if (exported && !exported.file.empty()) error = shell_failure_text(exported);
     if (const failure ended = target.end(!exported)) {
         if (error.empty() && !ended.file.empty()) error = shell_failure_text(ended);
         if (error.empty()) error = "the export could not be written";

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/failure.h"
+
 enum class printed_form { pdf, web_page };
 
 struct printed_form_request {
@@ -19,11 +21,12 @@ struct printed_form_request {
 };
 
 // Writes the form of the current directory's files, handing its text to
-// write in pieces. False, with error ("emplist.dat: REASON"), when it
-// could not be made; error is empty when write failed.
-using printed_form_writer = std::function<bool(const printed_form_request& request,
-                                               const std::function<bool(std::string_view)>& write,
-                                               std::string& error)>;
+// write in pieces. The failure: write (no file) when write refused a
+// piece, which the output says itself; otherwise what failed, on which
+// file (none for a form that could not be made), and the reason in the
+// printer's words (error 0), which scrivo --pdf says too.
+using printed_form_writer =
+    std::function<failure(const printed_form_request& request, const std::function<bool(std::string_view)>& write)>;
 
 // The form --export takes by its name ("pdf", "html"); false for another.
 bool printed_form_named(std::string_view name, printed_form& form);

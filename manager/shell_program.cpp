@@ -14,11 +14,13 @@ constexpr int shell_error_status = 2;
 printed_form_writer printed_form_writer_for(
     std::function<directory_form(const printed_form_request& request)> make_form) {
     return [make_form = std::move(make_form)](const printed_form_request& r,
-                                              const std::function<bool(std::string_view)>& write,
-                                              std::string& error) {
+                                              const std::function<bool(std::string_view)>& write) {
         directory_request request;
         request.selection = r.selection;
-        return write_printed_directory(request, make_form(r), write, error);
+        failure f = write_directory_form(request, make_form(r), write);
+        // Said in the printer's words, as scrivo --pdf says them.
+        if (f && f != failed::write) f = {f.what, f.file, 0, printed_directory_reason(f)};
+        return f;
     };
 }
 

@@ -70,14 +70,15 @@ int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& 
         return scrivo_exit_failure;
     };
     const directory_form form = pdf_form(pdf);
-    std::string error;
     if (file == "-") {
-        const bool done = write_printed_directory(request, form, [&context](std::string_view piece) {
+        const failure f = write_directory_form(request, form, [&context](std::string_view piece) {
             return std::fwrite(piece.data(), 1, piece.size(), context.out) == piece.size();
-        }, error);
+        });
         if (std::fflush(context.out) != 0 || std::ferror(context.out))
             return failed(std::string("standard output: ") + std::strerror(errno));
-        return done ? scrivo_exit_ok : failed(error.empty() ? "standard output: the PDF could not be written" : error);
+        if (!f) return scrivo_exit_ok;
+        return failed(f == failed::write ? "standard output: the PDF could not be written"
+                                         : printed_directory_failure_text(f));
     }
     if (is_directory_file(file)) return failed(file + ": one of the directory's own files; the PDF was not written");
     file_replacement output;
@@ -87,13 +88,13 @@ int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& 
     if (!output.begin(file, options))
         return failed(file + ": " + (output.last_failure().error == EINVAL ? std::string(not_a_regular_file)
                                                              : reason_text(output.last_failure().error)));
-    const bool done = write_printed_directory(request, form, [&output](std::string_view piece) {
-        return output.write(piece.data(), piece.size());
-    }, error);
-    if (!done) {
-        if (error.empty()) error = file + ": " + reason_text(output.last_failure().error);
+    if (const failure f = write_directory_form(request, form, [&output](std::string_view piece) {
+            return output.write(piece.data(), piece.size());
+        })) {
+        const std::string text = f == failed::write ? file + ": " + reason_text(output.last_failure().error)
+                                                    : printed_directory_failure_text(f);
         output.abandon();
-        return failed(error);
+        return failed(text);
     }
     if (!output.commit()) return failed(file + ": " + reason_text(output.last_failure().error));
     return scrivo_exit_ok;

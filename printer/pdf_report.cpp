@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printer/control_codes.h"
@@ -115,22 +116,19 @@ struct cell_font {
     double underline_thickness = 0;
 };
 
-bool load_font(PangoFontMap* map, PangoContext* context, double size, bool bold, cell_font& f,
-               std::string& error) {
+// The PDF that cannot be made, for the reason.
+failure not_made(std::string reason) { return {failed::create, {}, 0, std::move(reason)}; }
+
+failure load_font(PangoFontMap* map, PangoContext* context, double size, bool bold, cell_font& f) {
     owned<PangoFontDescription, pango_font_description_free> description(pango_font_description_new());
     pango_font_description_set_family(description.get(), font_family);
     pango_font_description_set_weight(description.get(), bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
     f.font.reset(pango_font_map_load_font(map, context, description.get()));
-    if (!f.font) {
-        error = std::string("no font for ") + font_family + " (Debian fonts-dejavu-core)";
-        return false;
-    }
+    if (!f.font) return not_made(std::string("no font for ") + font_family + " (Debian fonts-dejavu-core)");
     f.scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(f.font.get()));
-    if (!f.scaled || cairo_scaled_font_status(f.scaled) != CAIRO_STATUS_SUCCESS) {
-        error = std::string("the font ") + font_family + " cannot be used";
-        return false;
-    }
+    if (!f.scaled || cairo_scaled_font_status(f.scaled) != CAIRO_STATUS_SUCCESS)
+        return not_made(std::string("the font ") + font_family + " cannot be used");
     for (int b = 1; b < 256; ++b) {
         std::string text;
         append_utf8(text, cp437_to_unicode(static_cast<unsigned char>(b)));
@@ -155,7 +153,7 @@ bool load_font(PangoFontMap* map, PangoContext* context, double size, bool bold,
     f.underline_position = -static_cast<double>(pango_font_metrics_get_underline_position(metrics.get())) / PANGO_SCALE;
     f.underline_thickness = static_cast<double>(pango_font_metrics_get_underline_thickness(metrics.get())) / PANGO_SCALE;
     if (f.underline_thickness <= 0) f.underline_thickness = size / 16;
-    return true;
+    return {};
 }
 
 cairo_status_t write_piece(void* closure, const unsigned char* data, unsigned int length) {
@@ -274,7 +272,7 @@ void printable(char* text, std::size_t n) {
     }
 }
 
-bool draw_report(const pdf_options& options, const byte_sink& write, std::string& error) {
+failure draw_report(const pdf_options& options, const byte_sink& write) {
     // The printout as an Epson-compatible printer gets it, whatever the
     // printer type (the disk file too), its margin as blanks; every other
     // setting as the file has it.
@@ -308,9 +306,8 @@ bool draw_report(const pdf_options& options, const byte_sink& write, std::string
     cairo_font_options_set_hint_style(font_options.get(), CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context.get(), font_options.get());
     cell_font regular, bold;
-    if (!load_font(map.get(), context.get(), plan.type_size, false, regular, error) ||
-        !load_font(map.get(), context.get(), plan.type_size, true, bold, error))
-        return false;
+    if (failure f = load_font(map.get(), context.get(), plan.type_size, false, regular)) return f;
+    if (failure f = load_font(map.get(), context.get(), plan.type_size, true, bold)) return f;
 
     pdf_pages pages(cr.get(), plan, regular, bold);
     printed_sheets sheets(plan.lines_per_sheet, [&pages](const printed_sheet& sheet) { pages.draw(sheet); });
@@ -325,12 +322,10 @@ bool draw_report(const pdf_options& options, const byte_sink& write, std::string
     cr.reset();
     cairo_surface_finish(surface.get());
     const cairo_status_t status = cairo_surface_status(surface.get());
-    if (status == CAIRO_STATUS_WRITE_ERROR) return false;
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = std::string("the PDF could not be made: ") + cairo_status_to_string(status);
-        return false;
-    }
-    return true;
+    if (status == CAIRO_STATUS_WRITE_ERROR) return piece_refused();
+    if (status != CAIRO_STATUS_SUCCESS)
+        return not_made(std::string("the PDF could not be made: ") + cairo_status_to_string(status));
+    return {};
 }
 
 }  // namespace
@@ -371,10 +366,10 @@ paper_size locale_paper() {
     return width == 216 && height == 279 ? paper_size::letter : paper_size::a4;
 }
 
-bool write_pdf_report(const pdf_options& options, const byte_sink& write, std::string& error) {
-    const bool done = draw_report(options, write, error);
+failure make_pdf_report(const pdf_options& options, const byte_sink& write) {
+    failure f = draw_report(options, write);
     scrivo.reset();
-    return done;
+    return f;
 }
 
 std::string render_pdf_report(const printer_settings& s, const std::vector<employee_record>& records,
@@ -382,14 +377,14 @@ std::string render_pdf_report(const printer_settings& s, const std::vector<emplo
     scrivo.reset();
     scrivo.settings = s;
     for (const employee_record& rec : records) take_record(rec, selection);
-    std::string bytes, error;
-    write_pdf_report(options, [&bytes](std::string_view piece) {
+    std::string bytes;
+    make_pdf_report(options, [&bytes](std::string_view piece) {
         bytes.append(piece);
         return true;
-    }, error);
+    });
     return bytes;
 }
 
 directory_form pdf_form(const pdf_options& options) {
-    return [options](const byte_sink& write, std::string& error) { return write_pdf_report(options, write, error); };
+    return [options](const byte_sink& write) { return make_pdf_report(options, write); };
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/record.h"
 #include "common/settings.h"
 
@@ -29,12 +30,16 @@ struct pdf_options {
 
 // Takes the text to write, in pieces; false when it could not be written.
 using byte_sink = std::function<bool(std::string_view)>;
+// The failure when a byte_sink refused a piece: no file, as the output
+// says why itself.
+inline failure piece_refused() { return {failed::write, {}, 0, {}}; }
 
 // Writes the PDF of the entries the printer's state holds (selected, in
 // file order) for its settings: sorted, laid out and paged as the printout.
-// False, with error, when the PDF could not be made or written (error
-// empty when write failed). The state is left as at its reset.
-bool write_pdf_report(const pdf_options& options, const byte_sink& write, std::string& error);
+// The failure: write (no file) when write refused a piece, or create (no
+// file, the reason in words) when the PDF could not be made. The state is
+// left as at its reset.
+failure make_pdf_report(const pdf_options& options, const byte_sink& write);
 
 // The PDF's bytes for these inputs, as render_report gives the printout's.
 std::string render_pdf_report(const printer_settings& s, const std::vector<employee_record>& records,

@@ -11,41 +11,41 @@
 
 namespace {
 
-bool read_and_write(const directory_request& request, const directory_form& form, const byte_sink& write,
-                    std::string& error) {
+failure read_and_write(const directory_request& request, const directory_form& form, const byte_sink& write) {
     scrivo.reset();
     scrivo.settings = manager_initial_settings;
-    if (const failure read = load_settings_file(settings_file_name, scrivo.settings); read && read.error != ENOENT) {
-        error = std::string(settings_file_name) + ": " + reason_text(read.error);
-        return false;
-    }
-    if (const failure f = select_entries(employee_file_name, request.selection, request.wait_for_lock)) {
-        const std::string why = f == failed::busy         ? std::string("another manager is changing the directory")
-                                : f.error == EINVAL && f == failed::open ? std::string(not_a_regular_file)
-                                                                         : f.why();
-        error = f.file + ": " + why;
-        return false;
-    }
-    return form(write, error);
+    if (failure read = load_settings_file(settings_file_name, scrivo.settings); read && read.error != ENOENT)
+        return read;
+    if (failure f = select_entries(employee_file_name, request.selection, request.wait_for_lock)) return f;
+    return form(write);
 }
 
 }  // namespace
 
-bool write_printed_directory(const directory_request& request, const directory_form& form, const byte_sink& write,
-                             std::string& error) {
-    bool done = false;
+failure write_directory_form(const directory_request& request, const directory_form& form, const byte_sink& write) {
+    failure f;
     try {
-        done = read_and_write(request, form, write, error);
+        f = read_and_write(request, form, write);
     } catch (const std::bad_alloc&) {
-        error = std::string(employee_file_name) + ": " + reason_text(ENOMEM);
+        f = failure_of(failed::read, employee_file_name, ENOMEM);
     }
     scrivo.reset();
-    return done;
+    return f;
+}
+
+std::string printed_directory_reason(const failure& f) {
+    if (f == failed::busy) return "another manager is changing the directory";
+    if (f == failed::open && f.error == EINVAL) return not_a_regular_file;
+    return f.error != 0 ? reason_text(f.error) : f.reason;
+}
+
+std::string printed_directory_failure_text(const failure& f) {
+    return f.file.empty() ? printed_directory_reason(f) : f.file + ": " + printed_directory_reason(f);
 }
 
 directory_form web_page_form(const std::string& selection, const std::string& date) {
     web_page_options options;
     options.selection = selection;
     options.date = date;
-    return [options](const byte_sink& write, std::string&) { return write_web_page(options, write); };
+    return [options](const byte_sink& write) { return write_web_page(options, write) ? failure{} : piece_refused(); };
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "common/failure.h"
 #include "common/lock.h"
 #include "printer/pdf_report.h"
 
@@ -19,22 +20,30 @@ struct directory_request {
 };
 
 // Writes a form of the entries the printer's state holds, handing its text
-// to write in pieces: write_pdf_report or write_web_page. False, with
-// error, when the form could not be made (error empty when write failed).
-using directory_form = std::function<bool(const byte_sink& write, std::string& error)>;
+// to write in pieces: make_pdf_report or write_web_page. The failure: write
+// (no file) when write refused a piece, which the output says itself, or
+// the form's (make_pdf_report).
+using directory_form = std::function<failure(const byte_sink& write)>;
 
 // Reads "printer.cfg" (the manager's first settings where there is none)
 // and "emplist.dat" under the directory's shared lock, selects as the
 // printer does and writes the form, handing its text to write in pieces.
-// False, with error ("emplist.dat: No such file or directory"), when a file
-// cannot be read or the form made; error is empty when write failed.
-bool write_printed_directory(const directory_request& request, const directory_form& form, const byte_sink& write,
-                             std::string& error);
+// The failure of the file that cannot be read (open, busy, lock or read),
+// or the form's; printed_directory_failure_text says it.
+failure write_directory_form(const directory_request& request, const directory_form& form, const byte_sink& write);
+
+// The reason of a failure that is not write's, as both programs say it for
+// the printed forms: "another manager is changing the directory", "Not a
+// regular file", or strerror's text or the reason in words.
+std::string printed_directory_reason(const failure& f);
+// The failure that is not write's as "FILE: REASON" ("emplist.dat: No such
+// file or directory"), or the reason alone where it concerns no file.
+std::string printed_directory_failure_text(const failure& f);
 
 // The web page's form of the directory, as write_web_page writes it for
 // the selection ("ALL" or a department code) on the date ("MM/DD/YY";
 // empty for today's).
 directory_form web_page_form(const std::string& selection, const std::string& date);
-// The PDF's form, as write_pdf_report writes it: in the PDF's own code
+// The PDF's form, as make_pdf_report writes it: in the PDF's own code
 // (printer/pdf_report.cpp), which links cairo and pango.
 directory_form pdf_form(const pdf_options& options);

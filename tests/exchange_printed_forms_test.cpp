@@ -3,6 +3,8 @@
 // is scrivo --pdf's) and written by the export's rules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -119,6 +121,20 @@ TEST_F(PrintedForms, UsageErrors) {
     EXPECT_EQ(program("ringwell", "--export pdf --output x.pdf").status, 1);
     EXPECT_EQ(errors(), "ringwell: emplist.dat: No such file or directory\n");
     EXPECT_FALSE(file_exists("x.pdf"));
+}
+
+TEST_F(PrintedForms, SettingsThatAreNotARegularFileAreSaidAsScrivoSaysThem) {
+    ASSERT_EQ(std::remove("printer.cfg"), 0);
+    ASSERT_EQ(std::system("mkfifo printer.cfg"), 0);
+    for (const std::string format : {"pdf", "html"}) {
+        EXPECT_EQ(program("ringwell", "--export " + format + " --output staff." + format).status, 1) << format;
+        EXPECT_EQ(errors(), "ringwell: printer.cfg: Not a regular file\n");
+        EXPECT_FALSE(file_exists("staff." + format));
+    }
+    EXPECT_EQ(program("scrivo", "--pdf staff.pdf").status, 1);
+    EXPECT_EQ(errors(), "scrivo: printer.cfg: Not a regular file\n");
+    EXPECT_EQ(program("scrivo", "ALL").status, 1);
+    EXPECT_EQ(errors(), "scrivo: printer.cfg: Not a regular file\n");
 }
 
 }  // namespace
