@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 
 #ifndef RINGWELL_HELPER_DIR
@@ -21,14 +21,9 @@ std::string helper_program_path(const std::string& name) {
     return (std::filesystem::path(self.substr(0, slash + 1)) / RINGWELL_HELPER_DIR / name).lexically_normal();
 }
 
-int become_helper_program(const char* program, const char* what, const std::string& name,
-                          const std::vector<std::string>& args, std::FILE* errors) {
+failure become_helper(const std::string& name, const std::vector<std::string>& args) {
     const std::string path = helper_program_path(name);
-    if (path.empty()) {
-        std::fprintf(errors, "%s: the %s %s could not be found: the program's own directory is unknown\n", program,
-                     what, name.c_str());
-        return 1;
-    }
+    if (path.empty()) return {failed::open, name, 0, "the program's own directory is unknown"};
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -36,7 +31,10 @@ int become_helper_program(const char* program, const char* what, const std::stri
     // Whatever was written so far goes out before the helper takes over.
     std::fflush(nullptr);
     execv(path.c_str(), argv.data());
-    std::fprintf(errors, "%s: the %s %s could not be started: %s\n", program, what, path.c_str(),
-                 std::strerror(errno));
-    return 1;
+    return failure_of(failed::start, path, errno);
+}
+
+std::string helper_failure_text(const char* what, const failure& f) {
+    return std::string("the ") + what + " " + f.file +
+           (f == failed::start ? " could not be started: " : " could not be found: ") + f.why();
 }

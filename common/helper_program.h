@@ -4,9 +4,10 @@
 // every other run starts without loading those libraries.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "common/failure.h"
 
 // Where the helper `name` lies: the helpers' directory as installed beside
 // the running program (its place relative to the program's own directory
@@ -14,11 +15,14 @@
 // program's own directory cannot be found.
 std::string helper_program_path(const std::string& name);
 
-// Replaces the running program by the helper `name` (what it is, as "the
-// PDF writer", names it in a failure), handing it args as its argv[1] on;
-// the environment, the open files and the current directory go with it.
-// Returns only when the helper could not be started, having said so on
-// errors ("PROGRAM: the PDF writer PATH could not be started: REASON"),
-// with the status to end with: 1.
-int become_helper_program(const char* program, const char* what, const std::string& name,
-                          const std::vector<std::string>& args, std::FILE* errors);
+// Replaces the running program by the helper `name`, handing it args as
+// its argv[1] on; the environment, the open files and the current
+// directory go with it. Returns only when the helper could not be started:
+// open (the name, and the reason in words) when the program's own
+// directory is unknown, start (its path and the errno) when it cannot be
+// run.
+failure become_helper(const std::string& name, const std::vector<std::string>& args);
+// That failure as the programs say it after "PROGRAM: ", the helper named
+// by what it is ("PDF writer"): "the PDF writer PATH could not be started:
+// REASON".
+std::string helper_failure_text(const char* what, const failure& f);

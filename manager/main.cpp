@@ -22,13 +22,15 @@ int main(int argc, char** argv) {
         // The commands that need cairo and pango or libldap are left to the
         // helper programs that link them: this process becomes the helper,
         // and goes on here only when it cannot be started.
+        const auto become = [&args](const char* what, const char* name) {
+            const failure f = become_helper(name, args);
+            std::fprintf(stderr, "ringwell: %s\n", helper_failure_text(what, f).c_str());
+            return 1;
+        };
         switch (shell_command_part(args)) {
-        case shell_part::pdf:
-            return become_helper_program("ringwell", "PDF writer", pdf_export_program, args, stderr);
-        case shell_part::ldap:
-            return become_helper_program("ringwell", "LDAP helper", ldap_program, args, stderr);
-        case shell_part::none:
-            break;
+        case shell_part::pdf: return become("PDF writer", pdf_export_program);
+        case shell_part::ldap: return become("LDAP helper", ldap_program);
+        case shell_part::none: break;
         }
         shell_parts parts;
         parts.web_page = web_page_writer();

@@ -215,11 +215,9 @@ void run_setup_screen(const char* notice) {
     wn_close(w);
 }
 
-enum class save_outcome { saved, busy, failed };
-
-// The settings written under the directory's lock; a failure other than a
-// busy directory is said here.
-save_outcome save_settings() {
+// The settings written under the directory's lock: the failure, said here
+// unless it is a busy directory.
+failure save_settings() {
     // The new file is made only now, under the directory's lock: the
     // scratch name is shared by every manager. The lock is that of the
     // directory the new file is made in, beside the settings' final target,
@@ -230,16 +228,14 @@ save_outcome save_settings() {
     const std::string guarded = sibling_path(settings_target, base_name(employee_file_name));
     directory_lock lock;
     if (const failure locked = lock.acquire(guarded, lock_mode::exclusive, manager_lock_wait())) {
-        if (locked == failed::busy) return save_outcome::busy;
-        main_window_message(cannot_lock_message);
-        return save_outcome::failed;
+        if (locked != failed::busy) main_window_message(cannot_lock_message);
+        return locked;
     }
     const failure written = save_settings_file(settings_file_name, mgr.settings);
     // Given back before the message waits for its key.
     lock.release();
-    if (!written) return save_outcome::saved;
-    main_window_message(cannot_replace_message(written));
-    return save_outcome::failed;
+    if (written) main_window_message(cannot_replace_message(written));
+    return written;
 }
 
 }  // namespace
@@ -262,7 +258,7 @@ void setup_system() {
     const char* notice = nullptr;
     for (;;) {
         run_setup_screen(notice);
-        if (save_settings() != save_outcome::busy) return;
+        if (save_settings() != failed::busy) return;
         main_window_message(directory_busy_message);
         notice = not_saved_notice;
     }

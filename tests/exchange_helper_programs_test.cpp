@@ -5,9 +5,11 @@
 // it, with status 1.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "common/helper_program.h"
 #include "tests/support/data_files.h"
 #include "tests/support/published_directory.h"
 #include "tests/support/settings_values.h"
@@ -69,6 +71,20 @@ TEST_F(MissingHelper, IsSaidByNameWithStatusOne) {
                                                    " could not be started: No such file or directory\n");
         EXPECT_FALSE(file_exists("staff.pdf"));
     }
+}
+
+TEST(HelperPrograms, AHelperThatCannotBeStartedOrFoundIsSaid) {
+    // Where the program's own directory is unknown, no path can be named.
+    const struct {
+        failure f;
+        const char* text;
+    } cases[] = {
+        {failure_of(failed::start, "/usr/lib/ringwell/ringwell-pdf", EACCES),
+         "the PDF writer /usr/lib/ringwell/ringwell-pdf could not be started: Permission denied"},
+        {{failed::open, "ringwell-pdf", 0, "the program's own directory is unknown"},
+         "the PDF writer ringwell-pdf could not be found: the program's own directory is unknown"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(helper_failure_text("PDF writer", c.f), c.text);
 }
 
 TEST_F(MissingHelper, TheOtherRunsNeedNone) {
