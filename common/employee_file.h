@@ -75,7 +75,7 @@ enum class scan_locking {
 // What a rewriting scan does with a record it has read.
 enum class scan_action { keep, rewrite };
 
-// The receiver of a reading in units of pieces_per_unit pieces. Each unit
+// The receiver of a reading in units of pieces (reading_plan). Each unit
 // of the file is read into a slot a piece at a time, the whole records of
 // each piece handed to take, and the slots delivered in file order on the
 // calling thread. On several threads (read_strategy::threaded) up to
@@ -114,12 +114,16 @@ enum class read_strategy { in_turn, threaded };
 // file, starting a thread costs the CSV export about what it saves.
 constexpr std::size_t records_per_thread = 32768;
 
-// How many threads a threaded reading starts: one for every records_each
-// records of the file, at most `most` (and twice as many slots). Work that
-// costs more a record than the CSV export's wants one for fewer records.
+// How a reading goes: how many threads a threaded reading starts (one for
+// every records_each records of the file, at most `most`, each with two
+// slots), and the pieces of a unit, the work a slot holds until it is
+// delivered. Work that costs more a record than the CSV export's wants a
+// thread for fewer records, and work that keeps more a record (a vCard is
+// several times a CSV row) smaller units.
 struct reading_plan {
     std::size_t most = max_reading_threads;
     std::size_t records_each = records_per_thread;
+    std::size_t pieces_each = pieces_per_unit;
 };
 
 // The number of threads a threaded reading uses, 1 to 8; 0 (as programs

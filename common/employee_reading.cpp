@@ -30,12 +30,12 @@ struct unit_end {
 
 // Reads unit k into the piece buffer a piece at a time, handing the whole
 // records of each piece to units. stop is looked at between pieces.
-unit_end read_unit(int fd, std::size_t k, std::size_t slot, record_units& units,
+unit_end read_unit(int fd, std::size_t k, std::size_t pieces, std::size_t slot, record_units& units,
                    employee_record* piece, const std::atomic<bool>* stop) {
     unit_end end;
     units.begin(slot);
-    off_t at = static_cast<off_t>(k * unit_bytes);
-    for (std::size_t p = 0; p < pieces_per_unit; ++p) {
+    off_t at = static_cast<off_t>(k * pieces * piece_bytes);
+    for (std::size_t p = 0; p < pieces; ++p) {
         if (stop && stop->load(std::memory_order_relaxed)) break;
         const ssize_t got = pread_full(fd, piece, piece_bytes, at);
         if (got < 0) {
@@ -58,7 +58,7 @@ unit_end read_unit(int fd, std::size_t k, std::size_t slot, record_units& units,
 // the stop flag.
 class unit_readers {
 public:
-    unit_readers(int fd, record_units& units) : fd_(fd), units_(units) {}
+    unit_readers(int fd, std::size_t pieces, record_units& units) : fd_(fd), unit_pieces_(pieces), units_(units) {}
     ~unit_readers() { stop_all(); }
 
     // Starts up to this many threads; how many started (a system out of
@@ -149,7 +149,7 @@ private:
             unit_end end;
             std::exception_ptr thrown;
             try {
-                end = read_unit(fd_, k, slot, units_, piece, &stop_);
+                end = read_unit(fd_, k, unit_pieces_, slot, units_, piece, &stop_);
             } catch (...) {
                 thrown = std::current_exception();
                 end.last = true;
@@ -170,6 +170,7 @@ private:
     }
 
     const int fd_;
+    const std::size_t unit_pieces_;  // the pieces of a unit
     record_units& units_;
     std::vector<std::unique_ptr<employee_record[]>> pieces_;  // one for each thread
     std::vector<std::thread> threads_;
@@ -200,13 +201,14 @@ std::size_t reading_threads(int fd, const reading_plan& plan) {
 
 failure employee_file::read(record_units& units, read_strategy strategy, reading_plan plan) {
     auto failed_read = [&](int err) { return failed_on_file(failed::read, err); };
-    unit_readers readers(fd_, units);
+    const std::size_t pieces = std::max<std::size_t>(plan.pieces_each, 1);
+    unit_readers readers(fd_, pieces, units);
     const std::size_t threads =
         strategy == read_strategy::threaded ? reading_threads(fd_, plan) : 1;
     if (threads == 1 || readers.start(threads) == 0) {
         std::vector<employee_record> piece(records_per_piece);
         for (std::size_t k = 0;; ++k) {
-            const unit_end end = read_unit(fd_, k, 0, units, piece.data(), nullptr);
+            const unit_end end = read_unit(fd_, k, pieces, 0, units, piece.data(), nullptr);
             if (end.read_error) return failed_read(end.read_error);
             if (!units.deliver(0)) return {};
             if (end.last) return {};

@@ -210,8 +210,12 @@ namespace {
 class key_tally {
 public:
     explicit key_tally(std::size_t expected) {
+        // A file of up to in_memory entries is tallied in one bucket in
+        // memory (512 KB of hashes at most): a scratch file costs more than
+        // it saves there.
         std::size_t buckets = 1;
-        while (buckets * bucket_hashes < expected) buckets *= 2;
+        if (expected > in_memory)
+            while (buckets * bucket_hashes < expected) buckets *= 2;
         shift_ = 64 - static_cast<int>(std::countr_zero(buckets));
         buckets_.resize(buckets);
         if (buckets > 1) scratch_ = open_scratch_file();
@@ -272,6 +276,7 @@ public:
 
 private:
     static constexpr std::size_t bucket_hashes = 16384;
+    static constexpr std::size_t in_memory = 65536;
     static constexpr std::size_t chunk_hashes = 512;
 
     struct bucket {
@@ -430,12 +435,12 @@ struct write_watch final : record_units {
     bool deliver(std::size_t slot) override { return written = units.deliver(slot); }
 };
 
-// The threads that make cards. A card costs several times a CSV row, so a
-// thread pays for itself on fewer records; a unit's cards (about 360 KB
-// for 2,048 entries) wait in its slot until the units before it are
-// written, two slots a thread, so four threads at most keep the memory
-// within twice the CSV export's.
-constexpr reading_plan vcard_plan{4, 16384};
+// How the cards are made: a card costs several times a CSV row, so a
+// thread pays for itself on fewer records; and it is several times a row's
+// size, so a unit is one piece (512 cards, about 90 KB), which keeps the
+// slots' cards, waiting until the units before them are written, about as
+// large as the CSV export's rows.
+constexpr reading_plan vcard_plan{max_reading_threads, 8192, 1};
 
 failure export_vcards(const char* path, const export_options& options,
                       const std::function<bool(std::string_view)>& write) {

@@ -135,8 +135,8 @@ TEST(ExchangeExport, UidsAreUrnUuidsThatStayTheSameAndDifferBetweenEntries) {
 TEST(ExchangeExport, EntriesAlikeGetTheirUidsOrdinalsInFileOrder) {
     temp_work_dir dir;
     std::vector<employee_record> records;
-    for (std::size_t i = 0; i < 40000; ++i) {
-        const std::size_t k = (i * 7919) % 9000;  // about four entries a key, spread over the file
+    for (std::size_t i = 0; i < 70000; ++i) {
+        const std::size_t k = (i * 7919) % 9000;  // about eight entries a key, spread over the file
         records.push_back(entry("Name" + std::to_string(k % 3000), "Ann", std::to_string(k / 3000),
                                 i % 7 == 0 ? "HR" : "ENG"));
     }
