@@ -11,6 +11,7 @@
 #include "common/settings.h"
 #include "printer/console.h"
 #include "printer/printed_directory.h"
+#include "printer/selection.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& 
     pdf.paper = locale_paper();
     if (has_paper && !paper_named(paper, pdf.paper))
         return usage(context, "--paper takes a4 or letter, not '" + paper + "'");
-    if (has_selection) request.selection = selection;
+    if (has_selection) request.selection = selection_from_argument(selection);
 
     const auto failed = [&context](const std::string& reason) {
         std::fprintf(context.errors, "scrivo: %s\n", reason.c_str());

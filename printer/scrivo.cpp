@@ -169,7 +169,7 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
     if (const failure read = load_settings_file(settings_file_name, scrivo.settings))
         return fail(context, not_opened(settings_file_name, read.error));
     try {
-        return print_directory(context, selection);
+        return print_directory(context, selection_from_argument(selection));
     } catch (const std::bad_alloc&) {
         // An employee file too large for the machine's memory.
         return fail(context, not_read(employee_file_name, reason_text(ENOMEM)));

@@ -14,6 +14,7 @@
 #include "common/eight_bytes.h"
 #include "printer/scrivo_state.h"
 #include "printer/selection.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -80,6 +81,13 @@ void take(const selection_rule& rule, const employee_record& rec) {
 }
 
 }  // namespace
+
+std::string selection_from_argument(std::string_view argument) {
+    if (std::all_of(argument.begin(), argument.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(argument);
+    std::string letters;
+    return utf8_to_cp437(argument, letters) == text_converted ? letters : std::string(argument);
+}
 
 bool record_selected(const employee_record& rec, const std::string& selection) {
     return selection_rule(selection).takes(rec);

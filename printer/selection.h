@@ -14,6 +14,13 @@
 // The argument that selects every entry.
 constexpr const char* select_all = "ALL";
 
+// The selection a command-line argument names. The manager passes a
+// department code as its code page 437 bytes, a shell as UTF-8: an argument
+// that is UTF-8 with characters beyond ASCII, every one of them in the code
+// page, is taken as those letters ("S\xC3\x84LES" as "S\x8ELES"); any
+// other as its bytes.
+std::string selection_from_argument(std::string_view argument);
+
 // Whether the record is to be printed for the argument.
 bool record_selected(const employee_record& rec, const std::string& selection);
 // Copies the directory fields of the record into the slot (the table grows

@@ -308,6 +308,11 @@ TEST_F(PdfReport, DepartmentSelectsAsThePrinterDoes) {
     ASSERT_EQ(scrivo_with({"--pdf", "none.pdf", "ops"}).status, 0);
     EXPECT_EQ(page_count("none.pdf"), 1);
     EXPECT_EQ(words_of(run_command("pdftotext none.pdf -").out), std::vector<std::string>{report_date});
+    // A code with a letter beyond ASCII, typed in UTF-8.
+    write_employees({employee(stored("Groß"), stored("Jörg"), "1", "S\x8E" "LES"), employee("Baker", "Tom", "2", "SALES")});
+    ASSERT_EQ(scrivo_with({"--pdf", "sales.pdf", "S\xC3\x84LES"}).status, 0);
+    EXPECT_EQ(words_of(run_command("pdftotext -enc UTF-8 sales.pdf -").out),
+              (std::vector<std::string>{report_date, "G", "Groß,", "Jörg", "1"}));
 }
 
 TEST_F(PdfReport, ControlBytesInANamePrintAsText) {

@@ -209,6 +209,18 @@ TEST_F(Program, WritesTheThreeColumnDiskFileForADepartment) {
     EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), expected));
 }
 
+// A department code with a letter beyond ASCII, typed in a UTF-8 shell or
+// passed by the manager as its stored bytes, prints that department.
+TEST_F(Program, ADepartmentCodeTypedInUtf8PrintsThatDepartment) {
+    write_settings(changed(disk_base, {.columns_per_page = 1, .pad_char = '.'}));
+    write_employees({employee("Baker", "Tom", "7", "S\x8E" "LES"), employee("Anders", "Eva", "101", "SALES")});
+    for (const std::string code : {"S\xC3\x84LES", "S\x8E" "LES"}) {
+        const run_result r = run({code});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), disk_line("Baker", "Tom", "7")));
+    }
+}
+
 TEST_F(Program, AShortSettingsFileKeepsTheStartValues) {
     // Only the printer types are there: columns 0, so the disk file is
     // created and stays empty.

@@ -82,6 +82,21 @@ TEST(Selection, RecordsWithAnEmptyLastNameAreNeverTaken) {
     EXPECT_TRUE(record_selected(marked(employee("A", "", "", "OPS")), "ALL"));
 }
 
+// The manager passes its code page 437 bytes, a shell UTF-8; both name the
+// same department.
+TEST(SelectionFromArgument, TakesUtf8LettersAndKeepsCodePageBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"SALES", "SALES"},
+        {"S\xC3\x84LES", "S\x8E" "LES"},        // Ä typed in a UTF-8 shell
+        {"\xC3\xA9t\xC3\xA9", "\x82t\x82"},      // été
+        {"E\xCC\x81T", "\x90T"},                 // E and a combining acute: É
+        {"S\x8E" "LES", "S\x8E" "LES"},           // the manager's bytes, not UTF-8
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},        // € is no letter of the code page
+        {"", ""},
+    };
+    for (const auto& [argument, selection] : cases) EXPECT_EQ(selection_from_argument(argument), selection) << argument;
+}
+
 TEST(CollectEntry, CopiesTheDirectoryFieldsOfTheRecord) {
     scrivo.reset();
     employee_record r = employee("Baker", "Tom", "7", "SALES", '*');
