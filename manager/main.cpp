@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return run_shell_program(args, parts);
     }
     if (!wn_start_terminal("Ringwell")) {
-        std::fprintf(stderr, "ringwell: no usable terminal (standard input and output must be a terminal, with TERM set)\n");
+        std::fprintf(stderr, "ringwell: no usable terminal: %s\n", wn_terminal_refusal());
         return 1;
     }
     int status = 0;

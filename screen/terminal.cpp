@@ -273,6 +273,7 @@ public:
     bool start(const char* program_name);
     void stop();
     bool running() const { return running_; }
+    const std::string& refusal() const { return refusal_; }
 
     void show(const wn_frame& frame) override;
     wn_event wait_event() override;
@@ -296,6 +297,7 @@ private:
     bool read_input();
 
     SCREEN* screen_ = nullptr;
+    std::string refusal_;  // why start last failed
     bool running_ = false;
     bool suspended_ = false;
     // Curses' Ctrl-Z handler, set aside while the terminal is handed over.
@@ -325,7 +327,11 @@ bool g_atexit_registered = false;
 bool terminal_backend::start(const char* program_name) {
     if (running_) return true;
     program_name_ = program_name != nullptr ? program_name : "";
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    refusal_ = "the terminal could not be set up";
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        refusal_ = "standard input and output must be a terminal";
+        return false;
+    }
     // Only the character set is taken from the locale: it decides what can
     // be shown and how typed text is read. Numbers and sorting stay as in
     // the C locale.
@@ -354,12 +360,23 @@ bool terminal_backend::start(const char* program_name) {
         // so too, but would keep memory it never gives back. A terminal
         // that cannot place the cursor (a dumb or printing terminal)
         // cannot show the screen either.
+        const char* term = std::getenv("TERM");
+        if (term == nullptr || *term == '\0') {
+            refusal_ = "TERM is not set";
+            return false;
+        }
         int probe_error = 0;
-        if (setupterm(nullptr, STDOUT_FILENO, &probe_error) != OK) return false;
+        if (setupterm(nullptr, STDOUT_FILENO, &probe_error) != OK) {
+            refusal_ = "TERM '" + std::string(term) + "' is not a terminal type this system knows";
+            return false;
+        }
         const char* cup = tigetstr("cup");
         const bool can_place = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
         del_curterm(cur_term);
-        if (!can_place) return false;
+        if (!can_place) {
+            refusal_ = "TERM '" + std::string(term) + "' cannot place the cursor";
+            return false;
+        }
         screen_ = newterm(nullptr, stdout, stdin);
         if (!screen_) return false;
         set_term(screen_);
@@ -697,6 +714,8 @@ bool wn_start_terminal(const char* program_name) {
     wn_set_backend(&g_backend);
     return true;
 }
+
+const char* wn_terminal_refusal() { return g_backend.refusal().c_str(); }
 
 void wn_stop_terminal() {
     if (!g_backend.running()) return;

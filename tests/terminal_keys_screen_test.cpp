@@ -95,16 +95,20 @@ TEST_F(ScreenAtEveryMoment, AFormKeepsWhatWasTypedAndAQuestionStillWaits) {
     EXPECT_EQ(session->exit_status(), 0);
 }
 
-// TERM=dumb has a description, but one that cannot place the cursor: the
-// manager says so as it does for a terminal type it does not know.
+// TERM=dumb has a description, but one that cannot place the cursor; a
+// type the system does not know, or none, cannot be drawn on either. The
+// manager names which, and writes no file.
 TEST_F(ScreenAtEveryMoment, ATerminalThatCannotPlaceTheCursorIsRefused) {
-    const std::string message =
-        "ringwell: no usable terminal (standard input and output must be a terminal, with TERM "
-        "set)\n";
-    for (const char* term : {"dumb", "no-such-terminal"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"TERM=dumb", "ringwell: no usable terminal: TERM 'dumb' cannot place the cursor\n"},
+        {"TERM=no-such-terminal",
+         "ringwell: no usable terminal: TERM 'no-such-terminal' is not a terminal type this system knows\n"},
+        {"-u TERM", "ringwell: no usable terminal: TERM is not set\n"},
+    };
+    for (const auto& [term, message] : cases) {
         session.reset();
         session = std::make_unique<tmux_session>(
-            "env TERM=" + std::string(term) + " '" + built_program("ringwell") + "' 2>err.txt",
+            "env " + term + " '" + built_program("ringwell") + "' 2>err.txt",
             dir.path());
         ASSERT_TRUE(session->started());
         ASSERT_TRUE(session->wait_for_exit()) << term << "\n" << session->screen_text();

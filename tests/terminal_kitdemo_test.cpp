@@ -480,8 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
         colour_case{"vt100", {U'W', -1, -1, true, false}, {U' ', -1, -1, false, true}}),
     [](const auto& info) { return case_name(info.param.term); });
 
-const char* const no_terminal_message =
-    "kitdemo: no usable terminal (standard input and output must be a terminal, with TERM set)\n";
+const char* const no_terminal_message = "kitdemo: no usable terminal: standard input and output must be a terminal\n";
 
 TEST(KitDemoWithoutTerminal, SaysSoOnStandardErrorAndEndsWithStatusOne) {
     temp_work_dir dir;
@@ -499,7 +498,8 @@ TEST_F(KitDemo, UnknownTerminalTypeIsSaidSoAndEndsWithStatusOne) {
     ASSERT_TRUE(session->started());
     ASSERT_TRUE(session->wait_for_exit()) << session->screen_text();
     EXPECT_EQ(session->exit_status(), 1);
-    EXPECT_EQ(read_file_bytes(dir.path() + "/err.txt"), no_terminal_message);
+    EXPECT_EQ(read_file_bytes(dir.path() + "/err.txt"),
+              "kitdemo: no usable terminal: TERM 'no-such-terminal' is not a terminal type this system knows\n");
 }
 
 }  // namespace

@@ -133,8 +133,7 @@ void show_samples() {
 
 int main() {
     if (!wn_start_terminal("Ringwell")) {
-        std::fprintf(stderr, "kitdemo: no usable terminal (standard input and output must be a "
-                             "terminal, with TERM set)\n");
+        std::fprintf(stderr, "kitdemo: no usable terminal: %s\n", wn_terminal_refusal());
         return 1;
     }
     wn_clear_screen();
