@@ -157,7 +157,7 @@ int scrivo_main(int argc, char** argv, const scrivo_context& context) {
         return output_flushed(context);
     }
     if (is_mistyped_option(selection)) {
-        std::fprintf(context.errors, "scrivo: unknown option %s\nTry 'scrivo --help' for more information.\n",
+        std::fprintf(context.errors, "scrivo: unknown option '%s'\nTry 'scrivo --help' for more information.\n",
                      selection.c_str());
         return scrivo_exit_usage;
     }

@@ -124,7 +124,7 @@ TEST_F(Program, OptionsTouchNeitherTheScreenNorAFile) {
     const run_result mistyped = run({"--versio"});
     EXPECT_EQ(mistyped.status, 2);
     EXPECT_EQ(mistyped.errors,
-              "scrivo: unknown option --versio\nTry 'scrivo --help' for more information.\n");
+              "scrivo: unknown option '--versio'\nTry 'scrivo --help' for more information.\n");
     EXPECT_EQ(mistyped.console, "");
     EXPECT_FALSE(file_exists("directry.prn"));
 
