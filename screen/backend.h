@@ -31,6 +31,7 @@ struct wn_event {
     int code = 0;  // PC key code for a key; a refused character's Unicode value, or 0
     int row = 0;
     int col = 0;
+    bool pasted = false;  // a key inside a bracketed paste: text, not a choice
 };
 
 class wn_backend {

@@ -415,7 +415,11 @@ wn_decoded wn_key_reader::next(std::string_view bytes, bool quiet) {
         if (rest.length > 0) return rest;
     }
     wn_decoded d = wn_decode_key(bytes, quiet, charset_);
-    if (d.status == wn_decode_status::need_more || bytes[0] != ESC) return d;
+    if (d.status == wn_decode_status::need_more) return d;
+    if (bytes[0] != ESC) {
+        d.event.pasted = in_paste_ && d.status == wn_decode_status::event && d.event.kind == wn_event::key;
+        return d;
+    }
     in_string_ = d.string_goes_on;
     const std::string_view taken = bytes.substr(0, d.length);
     if (taken.size() >= 2 && starts_string(static_cast<unsigned char>(taken[1]))) {

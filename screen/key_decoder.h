@@ -108,8 +108,9 @@ int wn_settle_wait_ms(std::string_view pending);
 // way: between the terminal's markers around a paste (ESC [ 200 ~ and
 // ESC [ 201 ~) the pasted text is typed, line breaks and tabs included,
 // but an escape byte in it is text a program once wrote, not a key: it is
-// dropped with the sequence it starts, so that a pasted ESC leaves no form
-// and the letters after it choose nothing at the menu. An Escape alone
+// dropped with the sequence it starts, so that a pasted ESC leaves no form.
+// The keys of a paste are marked `pasted`: a menu takes none of them, so
+// that pasted letters choose nothing there. An Escape alone
 // once the input has gone quiet is the key all the same, and ends the
 // paste, so that a terminal that never sends the end marker keeps Escape.
 // A string reply is taken whole, in a paste too. One longer than

@@ -91,6 +91,8 @@ int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse
     while (chosen < 0) {
         const wn_event e = wn_getevent();
         if (e.kind == wn_event::click && mouse == nullptr) continue;
+        // A paste is text for a field; at a menu it chooses nothing.
+        if (e.pasted) continue;
         const int key = e.kind == wn_event::key ? upper(wn_key_char(e.code)) : 0;
         if (e.kind == wn_event::key && key == 0) continue;
         int ordinal = 0;

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "screen/key_decoder.h"
@@ -351,6 +352,20 @@ TEST(KeyReader, APasteIsItsTextWithoutEscapes) {
         EXPECT_EQ(codes_read(reader, c.bytes), c.codes) << c.what;
         EXPECT_FALSE(reader.in_paste()) << c.what;
     }
+}
+
+// The keys of a paste say so; those typed before and after it do not.
+TEST(KeyReader, ThePastesKeysAreMarkedPasted) {
+    wn_key_reader reader;
+    std::string_view bytes = "a\x1B[200~b\r\x1B" "c\x1B[201~d";
+    std::vector<std::pair<int, bool>> keys;
+    while (!bytes.empty()) {
+        const wn_decoded d = reader.next(bytes, true);
+        if (d.status == wn_decode_status::event) keys.emplace_back(d.event.code, d.event.pasted);
+        bytes.remove_prefix(d.length);
+    }
+    EXPECT_EQ(keys, (std::vector<std::pair<int, bool>>{
+                        {'a', false}, {'b', true}, {WN_KEY_ENTER, true}, {'c', true}, {'d', false}}));
 }
 
 // A terminal's reply inside a paste was an escape byte, dropped, and then

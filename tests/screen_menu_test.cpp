@@ -187,6 +187,15 @@ TEST_F(Menu, FirstEntryWithTheLetterWins) {
     expect_entry(keys.last_frame(), items[3], 0x17, 0x1E);
 }
 
+// A paste is text, not a choice: its letters, escape or none before them,
+// choose nothing, and the menu waits for a key typed after it.
+TEST_F(Menu, PastedLettersChooseNothing) {
+    keys.bytes("\x1B[200~qa\x1B" "e\rg\x1B[201~").key('e');
+    EXPECT_EQ(pick(nullptr, 1), 'E');
+    keys.bytes("\x1B[200~Q\x1B[201~");
+    EXPECT_THROW(choose(nullptr, 1), wn_script_exhausted);
+}
+
 TEST_F(Menu, ScriptRunningOutThrows) {
     keys.keys({'x', ESC});
     EXPECT_THROW(pick(nullptr, 1), wn_script_exhausted);
