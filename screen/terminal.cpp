@@ -47,6 +47,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -103,6 +104,7 @@ void prepare_restore_bytes(bool mouse_on) {
             add_restore("\033[?1000l\033[?1006l");
         }
     }
+    add_restore(tigetstr(const_cast<char*>("BD")));
     add_restore(tigetstr("sgr0"));
     add_restore(tigetstr("rmkx"));
     add_restore(tigetstr("cnorm"));
@@ -177,6 +179,66 @@ bool take_resizes() {
     char bytes[64];
     while (read(g_resize_pipe[0], bytes, sizeof bytes) > 0) any = true;
     return any;
+}
+
+// Bracketed paste, turned on with the terminal's own string for it
+// (terminfo's BE, and BD to turn it off) where its description has one:
+// the terminal then marks what is pasted, so that a paste is told from
+// keys typed (screen/key_decoder.h). Curses knows nothing of the mode, so
+// the strings are kept here and written straight to the terminal, also
+// around curses' own stop on Ctrl-Z, which would leave the mode on for
+// the shell.
+char g_paste_on[32] = "";
+char g_paste_off[32] = "";
+struct sigaction g_curses_tstp {};
+
+void keep_paste_strings() {
+    const std::pair<const char*, char*> caps[] = {{"BE", g_paste_on}, {"BD", g_paste_off}};
+    for (const auto& [name, kept] : caps) {
+        const char* s = tigetstr(const_cast<char*>(name));
+        const bool usable = s != nullptr && s != reinterpret_cast<const char*>(-1) && std::strlen(s) < 32;
+        std::strcpy(kept, usable ? s : "");
+    }
+    if (g_paste_on[0] == '\0' || g_paste_off[0] == '\0') g_paste_on[0] = g_paste_off[0] = '\0';
+}
+
+// Safe in a signal handler: only write.
+void write_paste_marking(bool on) {
+    const char* s = on ? g_paste_on : g_paste_off;
+    std::size_t done = 0;
+    const std::size_t n = std::strlen(s);
+    while (done < n) {
+        const ssize_t w = write(STDOUT_FILENO, s + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        done += static_cast<std::size_t>(w);
+    }
+}
+
+void set_paste_marking(bool on) {
+    std::fflush(stdout);
+    write_paste_marking(on);
+}
+
+void paste_marking_around_stop(int sig) {
+    const int saved = errno;
+    write_paste_marking(false);
+    if (g_curses_tstp.sa_handler != SIG_DFL && g_curses_tstp.sa_handler != SIG_IGN) g_curses_tstp.sa_handler(sig);
+    write_paste_marking(true);
+    errno = saved;
+}
+
+// Puts the stop on Ctrl-Z that curses installed inside one that turns the
+// marking off before it and on again after.
+void wrap_curses_stop() {
+    if (g_paste_on[0] == '\0') return;
+    struct sigaction now {};
+    if (sigaction(SIGTSTP, nullptr, &now) != 0 || now.sa_handler == paste_marking_around_stop) return;
+    if ((now.sa_flags & SA_SIGINFO) || now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) return;
+    g_curses_tstp = now;
+    struct sigaction wrapped = now;
+    wrapped.sa_handler = paste_marking_around_stop;
+    sigaction(SIGTSTP, &wrapped, nullptr);
 }
 
 void install_signal_handlers() {
@@ -397,9 +459,12 @@ bool terminal_backend::start(const char* program_name) {
         mmask_t got = mousemask(wanted, nullptr);
         mouse_ = got != 0 && has_mouse();
         prepare_restore_bytes(got != 0);
+        keep_paste_strings();
+        wrap_curses_stop();
     } else {
         reset_prog_mode();
     }
+    set_paste_marking(true);
     g_curses_active = 1;
     running_ = true;
     suspended_ = false;
@@ -417,6 +482,7 @@ void terminal_backend::stop() {
     running_ = false;
     g_curses_active = 0;
     if (!suspended_) {
+        set_paste_marking(false);
         curs_set(1);
         endwin();
     }
@@ -615,6 +681,9 @@ wn_event terminal_backend::wait_event() {
         }
         if (fds[1].revents & POLLIN) {
             take_resizes();
+            // Continued after Ctrl-Z, the terminal may have had the mode
+            // turned off by the shell meanwhile.
+            if (running_ && !suspended_) set_paste_marking(true);
             take_size();
             clearok(curscr, TRUE);
             draw(true);
@@ -666,6 +735,7 @@ void terminal_backend::bell() {
 void terminal_backend::suspend() {
     if (!running_ || suspended_) return;
     def_prog_mode();
+    set_paste_marking(false);
     curs_set(1);
     endwin();
     std::fflush(stdout);
@@ -687,6 +757,7 @@ void terminal_backend::resume() {
     if (tstp_set_aside_) sigaction(SIGTSTP, &curses_tstp_, nullptr);
     tstp_set_aside_ = false;
     reset_prog_mode();
+    set_paste_marking(true);
     suspended_ = false;
     g_curses_active = 1;
     refresh();

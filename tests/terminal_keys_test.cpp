@@ -135,6 +135,64 @@ TEST_P(KeysAsSent, InTheEntryFormTheKeypadTypesAndEntersAndOtherSequencesDoNothi
     quit();
 }
 
+// A paste through the terminal (tmux's paste-buffer -p, as a terminal's
+// middle click) comes marked, once the manager asks for that: at the menu
+// its letters choose nothing (a pasted "qdy" once quit, or chose Delete
+// Marked and said yes), and in a form an escape byte in it leaves nothing.
+TEST_P(KeysAsSent, APasteFromTheTerminalChoosesNothingAndLeavesNoForm) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    session->paste("qdy");
+    session->send_text("a");
+    ASSERT_TRUE(session->wait_for_text("First Name   _______________")) << session->screen_text();
+    session->paste("Ann\x1Bq");
+    ASSERT_TRUE(session->wait_for_text("First Name   Annq___________")) << session->screen_text();
+    session->send_keys("Tab");
+    session->send_text("Lee");
+    session->send_keys("Escape");
+    ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
+    const employee_record r = the_one_record();
+    EXPECT_EQ(field_text(r.first_name), "Annq");
+    EXPECT_EQ(field_text(r.last_name), "Lee");
+    quit();
+}
+
+// The marking is the manager's alone: stopped with Ctrl-Z and after QUIT,
+// a shell's program gets a paste as plain text, and continued, the manager
+// has it marked again.
+TEST(PasteMarking, IsOffWhileTheManagerIsStoppedOrGone) {
+    temp_work_dir dir;
+    write_file_bytes(dir.path() + "/printer.cfg", epson_base_bytes);
+    tmux_session shell("env PS1='$ ' sh -i", dir.path());
+    ASSERT_TRUE(shell.started());
+    const std::string ringwell = "'" + built_program("ringwell") + "' now";
+    shell.send_text(ringwell);
+    shell.send_keys("Enter");
+    ASSERT_TRUE(shell.wait_for_text(menu_heading)) << shell.screen_text();
+    shell.send_keys("C-z");
+    ASSERT_TRUE(shell.wait_for_no_text(menu_heading)) << shell.screen_text();
+    shell.send_text("cat -v");
+    shell.send_keys("Enter");
+    shell.paste("stopped");
+    shell.send_keys("Enter C-d");
+    ASSERT_TRUE(shell.wait_for_text("\nstopped\n")) << shell.screen_text();
+    shell.send_text("fg");
+    shell.send_keys("Enter");
+    ASSERT_TRUE(shell.wait_for_text(menu_heading)) << shell.screen_text();
+    shell.paste("q");
+    shell.send_text("a");
+    ASSERT_TRUE(shell.wait_for_text("First Name   _______________")) << shell.screen_text();
+    shell.send_keys("Escape");
+    ASSERT_TRUE(shell.wait_for_text(menu_heading)) << shell.screen_text();
+    shell.send_text("q");
+    ASSERT_TRUE(shell.wait_for_no_text(menu_heading)) << shell.screen_text();
+    shell.send_text("cat -v");
+    shell.send_keys("Enter");
+    shell.paste("gone");
+    shell.send_keys("Enter C-d");
+    ASSERT_TRUE(shell.wait_for_text("\ngone\n")) << shell.screen_text();
+    EXPECT_EQ(shell.screen_text().find("200~"), std::string::npos) << shell.screen_text();
+}
+
 // The number fields of Import ASCII File take the keypad's digits in
 // both modes, and keypad Enter goes on and accepts.
 TEST_P(KeysAsSent, TheImportWidthsTakeTheKeypadsDigits) {

@@ -120,6 +120,11 @@ void tmux_session::send_text(const std::string& text) {
     tmux(std::string("send-keys -t ") + k_session + " -l -- " + shell_quote(text));
 }
 
+void tmux_session::paste(const std::string& text) {
+    tmux("set-buffer -- " + shell_quote(text));
+    tmux(std::string("paste-buffer -p -t ") + k_session);
+}
+
 void tmux_session::send_hex(const std::string& hex) {
     std::string args = std::string("send-keys -t ") + k_session + " -H";
     for (const auto& pair : words(hex)) args += " " + shell_quote(pair);

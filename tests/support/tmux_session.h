@@ -25,6 +25,9 @@ public:
     void send_text(const std::string& text);
     // Raw bytes given as hex pairs separated by blanks (send-keys -H).
     void send_hex(const std::string& hex);
+    // Text pasted as a terminal pastes it (paste-buffer -p): between the
+    // paste markers where the program asked for them, else as it is.
+    void paste(const std::string& text);
     // A left click at a 0-based screen cell, press and release, in the
     // form the terminal type expects.
     void click(int row, int col);
