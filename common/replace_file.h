@@ -64,6 +64,11 @@
 
 enum class link_rule { replace_target, replace_link };
 
+// What a program says of a file the sticky-directory rule keeps it from
+// replacing (the EPERM of a refused replacement).
+constexpr const char* sticky_directory_reason =
+    "another user's file in a sticky directory, which this user may not replace; nothing changed";
+
 // Writes are gathered into pieces of this size: a few system calls for
 // even the largest file instead of one per record.
 constexpr std::size_t replacement_buffer_size = std::size_t{1} << 20;

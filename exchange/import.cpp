@@ -610,6 +610,7 @@ std::string commit_entries(staged_entries& staged, duplicate_names& duplicates, 
         const failure& why = copy.last_failure() ? copy.last_failure() : f;
         if (why.error == EMLINK)
             return path + ": hard-linked under another name; the import would split the two";
+        if (why == failed::replace && why.error == EPERM) return why.file + ": " + sticky_directory_reason;
         return shell_failure_text(why);
     }
     struct stat existing {};

@@ -72,6 +72,24 @@ TEST_F(GroupSharing, AGroupDirectoryIsSharedFromEmpty) {
     EXPECT_NE(report.find("Cole"), std::string::npos);
 }
 
+// In a sticky directory Bob may write Alice's file in place but not put a
+// new one in its place: his import says so, as the shell says it, and
+// changes nothing.
+TEST_F(GroupSharing, AnImportInAStickyDirectoryOnAColleaguesFileSaysWhy) {
+    ASSERT_EQ(chmod(office.c_str(), 03770), 0);
+    std::string out;
+    ASSERT_EQ(users.run_as(users.alice, office, ringwell() + " --import staff.csv", &out), 0) << out;
+    const std::string before = read_file_bytes(office + "/emplist.dat");
+    ASSERT_EQ(before.size(), 221u);
+    EXPECT_EQ(users.run_as(users.bob, office, ringwell() + " --import more.csv", &out), 1);
+    EXPECT_EQ(out,
+              "ringwell: emplist.dat: another user's file in a sticky directory, which this user may not replace; "
+              "nothing changed\nringwell: more.csv: nothing imported\n");
+    EXPECT_EQ(read_file_bytes(office + "/emplist.dat"), before);
+    EXPECT_EQ(stat_of(office + "/emplist.dat").st_uid, users.alice_uid);
+    EXPECT_FALSE(file_exists(office + "/emplist.tmp"));
+}
+
 // Bob replaces emplist.dat by a link to a private file in Alice's home: her
 // programs refuse it with a clear message and leave the file, and her
 // home, as they were. A link of her own, or of the directory's owner, is
