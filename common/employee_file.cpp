@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/file_io.h"
 #include "common/path.h"
@@ -163,16 +164,44 @@ failure employee_file::read_pieces(const std::function<bool(employee_record*, st
 failure employee_file::rewrite_record(long long index, const char* as_read, const employee_record& rec) {
     directory_lock lock;
     if (failure locked = lock.acquire(path_, lock_mode::exclusive, wait_)) return locked;
-    if (!still_named()) return failed_on_file(failed::changed_meanwhile, 0);
+    // The name may lead to another file now: another writer's copy renamed
+    // over this one. An import's copy holds every record where it was, its
+    // new rows after them, so an edit open meanwhile still saves. The record
+    // is written there only when the record at the same index holds exactly
+    // the bytes read. After a Delete Marked that removed records before it,
+    // the record at that index is another entry, which can hold those bytes
+    // only as a true duplicate, byte for byte: writing the edit onto it
+    // leaves the directory as editing the one read would have, but for the
+    // order of two entries no one can tell apart.
+    int target = fd_;
+    struct replaced_file {
+        int fd = -1;
+        ~replaced_file() {
+            if (fd >= 0) ::close(fd);
+        }
+    } replaced;
+    if (!still_named()) {
+        replaced.fd = open_data_file(path_.c_str(), open_flags(employee_access::rewrite));
+        if (replaced.fd < 0) return failed_on_file(failed::changed_meanwhile, 0);
+        target = replaced.fd;
+    }
     char now[employee_record_size];
-    const ssize_t got = pread_full(fd_, now, sizeof now, record_offset(index));
+    const ssize_t got = pread_full(target, now, sizeof now, record_offset(index));
     if (got < 0) return failed_on_file(failed::read, errno);
     if (static_cast<std::size_t>(got) != sizeof now || std::memcmp(now, as_read, sizeof now) != 0)
         return failed_on_file(failed::changed_meanwhile, 0);
-    if (!pwrite_all(fd_, &rec, sizeof rec, record_offset(index))) {
+    // Someone removed the lock file meanwhile: another writer may hold a
+    // lock on a new one and be changing the record.
+    if (!lock.still_held()) return lock_lost();
+    if (!pwrite_all(target, &rec, sizeof rec, record_offset(index))) {
         const int err = errno;
-        pwrite_all(fd_, as_read, employee_record_size, record_offset(index));
+        pwrite_all(target, as_read, employee_record_size, record_offset(index));
         return failed_on_file(failed::write, err);
+    }
+    // The scan reads on in the file that has the name, as an append does.
+    if (replaced.fd >= 0) {
+        ::close(fd_);
+        fd_ = std::exchange(replaced.fd, -1);
     }
     return {};
 }

@@ -67,8 +67,9 @@ enum class scan_locking {
     // Shared only while a piece is read, and exclusive only while one record
     // is written back (Edit, Mark/Unmark, where a person may keep a record
     // open as long as they like). Before the write the scan checks that the
-    // name still names the file it reads and that the record still holds the
-    // bytes read; if not, nothing is written (changed_meanwhile).
+    // record still holds the bytes read, in the file the name now leads to
+    // (the one it reads, or a copy another writer put in its place); if
+    // not, nothing is written (changed_meanwhile).
     checked_records,
 };
 
@@ -189,8 +190,11 @@ public:
                  scan_locking locking);
 
     // Writes record index back after checking, under the exclusive lock,
-    // that the name still names the open file and the record still holds
-    // as_read; changed_meanwhile, with nothing written, when not. A write
+    // that the record at index of the file the name leads to still holds
+    // as_read; changed_meanwhile, with nothing written, when not. A file
+    // put in the open one's place meanwhile is written and then read on
+    // instead (see checked_records). The lock is checked to be still held
+    // just before the write (lock, with nothing written, when not). A write
     // that fails part way is undone as far as the disk lets.
     failure rewrite_record(long long index, const char* as_read, const employee_record& rec);
 

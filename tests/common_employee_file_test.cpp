@@ -171,12 +171,18 @@ TEST(EmployeeScan, AWriteBackOverBytesChangedMeanwhileIsRefused) {
              s[SIZE + 5] = '!';
              return s;
          }},
-        {"the file replaced",
+        {"the file replaced by one without its first record",
          [] {
-             write_file_bytes("other", numbered_file(2));
+             write_file_bytes("other", numbered_file(3).substr(SIZE));
              std::rename("other", "emplist.dat");
          },
-         [] { return numbered_file(2); }},
+         [] { return numbered_file(3).substr(SIZE); }},
+        {"the file replaced by one that ends before it",
+         [] {
+             write_file_bytes("other", numbered_file(1));
+             std::rename("other", "emplist.dat");
+         },
+         [] { return numbered_file(1); }},
     };
     for (const meanwhile_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +205,33 @@ TEST(EmployeeScan, AWriteBackOverBytesChangedMeanwhileIsRefused) {
         EXPECT_EQ(visited, (std::vector<long long>{0, 1}));  // the look-up ends there
         EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), c.expected()));
     }
+}
+
+// A copy with the record where it was, more after it (what an import puts
+// in the file's place), takes the write, and the scan goes on in it.
+TEST(EmployeeScan, AWriteBackGoesToACopyThatHoldsTheRecordWhereItWas) {
+    temp_work_dir dir;
+    write_file_bytes("emplist.dat", numbered_file(2 * records_per_piece));
+    employee_record rec;
+    long long index = -1;
+    long long visits = 0;
+    const failure r = scan_employee_file(
+        "emplist.dat", rec, index,
+        [&] {
+            ++visits;
+            if (index != 1) return scan_action::keep;
+            write_file_bytes("other", numbered_file(3 * records_per_piece));
+            std::rename("other", "emplist.dat");
+            rec.delete_mark = '*';
+            return scan_action::rewrite;
+        },
+        scan_locking::checked_records, no_lock_wait);
+    EXPECT_EQ(r, failed::nothing);
+    // Its second piece, and then the copy's third, read from the copy.
+    EXPECT_EQ(visits, static_cast<long long>(3 * records_per_piece));
+    std::string expected = numbered_file(3 * records_per_piece);
+    expected[SIZE + offsetof(employee_record, delete_mark)] = '*';
+    EXPECT_TRUE(same_bytes(read_file_bytes("emplist.dat"), expected));
 }
 
 TEST(EmployeeScan, ALockHeldElsewhereLeavesTheFileUntouched) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/import.h"
 #include "tests/support/case_names.h"
 #include "tests/support/failing_disk.h"
 #include "tests/support/manager_fixture.h"
@@ -510,24 +511,69 @@ TEST_F(SharedDirectoryFindAndChange, AnEntryChangedMeanwhileIsNotSavedAndTheLook
     EXPECT_EQ(mgr.found_flag, 0);
 }
 
-TEST_F(SharedDirectoryFindAndChange, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
-    const std::string a = ann_1;
-    write_file_bytes("emplist.dat", a);
+// A colleague's --import while the save question waits puts a copy with
+// its new row in the file's place: the edit is saved into that copy, and
+// the row stays.
+TEST_F(SharedDirectoryFindAndChange, AnEditOpenDuringAnImportIsSaved) {
+    const std::string a = ann_1, b = stored("Bo", "Cox", "3", "", 3);
+    write_file_bytes("emplist.dat", a + b);
+    write_file_bytes("in.csv", "Last Name,First Name,Extension\nCole,Dan,4103\n");
     ask("Ann", "Lee");
     retype_phone("77");
-    script.keys({'Y', 'x'});
+    script.key('Y');
+    int imported = -1;
     script.on_wait = [&] {
-        // Another manager's Delete Marked puts a new file in place while the
-        // save question waits.
-        if (frame_has(script.last_frame(), "SAVE CHANGES TO RECORD") && file() == a) {
-            write_file_bytes("new", a);
-            std::rename("new", "emplist.dat");
+        if (imported < 0 && frame_has(script.last_frame(), "SAVE CHANGES TO RECORD")) {
+            std::FILE* said = std::tmpfile();
+            imported = import_csv_file("in.csv", -1, said, said);
+            std::fclose(said);
         }
     };
     run_edit();
+    ASSERT_EQ(imported, 0);
+    const std::string now = file();
+    ASSERT_EQ(now.size(), 3 * SIZE);
+    expect_edited(now.substr(0, SIZE), a, "Ann", "Lee", "77", "");
+    EXPECT_EQ(now.substr(SIZE, SIZE), b);
+    EXPECT_EQ(now.substr(2 * SIZE + offsetof(employee_record, last_name), 5), with_nul("Cole"));
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(shows_message(script.waits.back(), "Entry Changed By Another User: Not Saved."));
-    EXPECT_EQ(file(), a);
+    EXPECT_TRUE(main_window_blank());
+}
+
+// A copy put in the file's place that no longer holds the record read at
+// its index (a Delete Marked removed a record before it) is not written.
+TEST_F(SharedDirectoryFindAndChange, AnEditIntoAFileReplacedMeanwhileIsNotSaved) {
+    const std::string marked = stored("Bo", "Cox", "3", "", 3, '*');
+    const std::string a = ann_1, b = ann_2;
+    const struct {
+        const char* name;
+        std::string before;  // Ann Lee's first entry (a) read at index 1
+        std::string copy;    // the file put in place: before without its marked record
+    } cases[] = {
+        {"another entry moved into its place", marked + a + b, a + b},
+        {"no entry left at its index", marked + a, a},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.waits.clear();
+        write_file_bytes("emplist.dat", c.before);
+        ask("Ann", "Lee");
+        retype_phone("77");
+        script.keys({'Y', 'x'});
+        bool replaced = false;
+        script.on_wait = [&] {
+            if (!replaced && frame_has(script.last_frame(), "SAVE CHANGES TO RECORD")) {
+                write_file_bytes("new", c.copy);
+                std::rename("new", "emplist.dat");
+                replaced = true;
+            }
+        };
+        run_edit();
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_TRUE(shows_message(script.waits.back(), "Entry Changed By Another User: Not Saved."));
+        EXPECT_EQ(file(), c.copy);
+    }
 }
 
 TEST_F(SharedDirectoryFindAndChange, AWriteBackWaitsForAnotherManagerWithAMessage) {

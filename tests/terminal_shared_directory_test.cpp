@@ -36,7 +36,8 @@ TEST(TerminalShared, AnEditIntoAFileAnotherManagerReplacedIsRefusedAndNothingIsL
     write_file_bytes("printer.cfg", epson_base_bytes);
     const std::string ann = record("Ann", "Adams", "100");
     const std::string mary = record("Mary", "Jones", "200", '*');
-    write_file_bytes("emplist.dat", ann + mary);
+    // Mary before Ann, so that the deletion moves Ann's entry.
+    write_file_bytes("emplist.dat", mary + ann);
     tmux_session a(manager_command(), dir.path());
     tmux_session b(manager_command(), dir.path());
     ASSERT_TRUE(a.started() && b.started());
@@ -62,7 +63,8 @@ TEST(TerminalShared, AnEditIntoAFileAnotherManagerReplacedIsRefusedAndNothingIsL
     ASSERT_TRUE(b.wait_for_text(menu_heading)) << b.screen_text();
     EXPECT_EQ(read_file_bytes("emplist.dat"), ann);
 
-    // A saves into the file it read: refused, said, and the look-up ends.
+    // A saves into the file it read, her entry no longer where it was in
+    // the new one: refused, said, and the look-up ends.
     a.send_keys("Escape");
     ASSERT_TRUE(a.wait_for_text("SAVE CHANGES TO RECORD")) << a.screen_text();
     a.send_text("y");
