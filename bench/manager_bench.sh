@@ -14,7 +14,9 @@
 #   - Clear Highlights, every second record highlighted (half rewritten);
 #   - Highlight Dept., every fifth record of the department (a fifth);
 #   - Delete Marked, every tenth record marked; its pair is cp + sync -d
-#     of the copy, as Delete Marked syncs its new file;
+#     of the copy, as Delete Marked syncs its new file. It is timed twice:
+#     to its return, and to the moment its count is first shown (it closes
+#     the old file, which frees its blocks, only after that);
 #   - Edit Employee and Mark/Unmark of the name of the last record (a scan
 #     of the whole file and one checked write-back);
 #   - Import ASCII File of COUNT lines into a new file (COUNT <= 32767
@@ -48,7 +50,9 @@ elapsed_us() { echo $(( ${2/./} - ${1/./} )); }
 
 # time_pair LABEL INPUT PAIR FUNCTION...: RUNS times, from a fresh copy of
 # INPUT as run/emplist.dat, times the function through the driver and then
-# its pair (cp, cp+sync or cp-result), and prints the best of each.
+# its pair (cp, cp+sync or cp-result), and prints the best of each. The
+# driver's timer is $timer: -t (the default) to the return, -s to the
+# result shown.
 time_pair() {
     local label=$1 input=$2 pair=$3
     shift 3
@@ -59,7 +63,7 @@ time_pair() {
         printf ' 0  1  0  2 50  0  1  0  6  0  0  ' > run/printer.cfg
         [ "$input" = none ] || cp "$input" run/emplist.dat
         [ "$pair" != cp-result ] || cp import.txt run/
-        us=$(cd run && "$drive" -t "$@" 2>&1 > /dev/null)
+        us=$(cd run && "$drive" "${timer:--t}" "$@" 2>&1 > /dev/null)
         if [ -z "$best_f" ] || [ "$us" -lt "$best_f" ]; then best_f=$us; fi
 
         local from=$input
@@ -98,6 +102,7 @@ for count in "${counts[@]}"; do
     time_pair "Clear Highlights (1/2 rewritten)" clear.dat cp clear
     time_pair "Highlight Dept. (1/5 rewritten)" dept.dat cp highlight BENCH
     time_pair "Delete Marked (1/10 marked)" delete.dat cp-sync delete
+    timer=-s time_pair "Delete Marked, to the count shown" delete.dat cp-sync delete
     time_pair "Edit, name at the last record" last.dat cp edit Firstname Lastname
     time_pair "Mark/Unmark, name at the last" last.dat cp mark Firstname Lastname
     if [ "$count" -le 32767 ]; then

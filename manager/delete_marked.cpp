@@ -43,10 +43,17 @@ const char* replacement_failure_message(const file_replacement& r) {
 enum class run_end { done, lock_lost };
 constexpr int max_copies = 3;
 
-// The count after the progress text, a key, and the window closed.
-void show_deleted_count(wn_window* w, int deleted) {
+// The count after the progress text, a key, and the window closed. The
+// old file, when given, is closed once the count is on the screen: its
+// last close frees its blocks, which on some disks takes a while, and the
+// result need not wait for it.
+void show_deleted_count(wn_window* w, int deleted, employee_file* old = nullptr) {
     wn_printf(w, "%d Records Deleted.", deleted);
     wn_titlepos(w, " HIT ANY KEY TO CONTINUE ", WN_TITLE_BOTTOM);
+    if (old) {
+        wn_delay(0);  // the kit shows the screen before a pause, even of none
+        old->close();
+    }
     wn_getkey();
     wn_close(w);
 }
@@ -136,12 +143,14 @@ run_end delete_marked_once(wn_window* w, bool last) {
         written = out.write(recs, kept * sizeof *recs);
         return written;
     });
-    in.close();
+    // The old file stays open across the rename, so that freeing its
+    // blocks waits for its close, after the result is shown.
     // Checked just before the rename: the copy is of the file as it stood
     // under this lock only while no one else could have taken one.
     const bool lock_kept = in.still_locked();
     if (!lock_kept && !last) {
         out.abandon();
+        in.close();
         in.unlock();
         wn_clr(w);
         return run_end::lock_lost;
@@ -155,13 +164,14 @@ run_end delete_marked_once(wn_window* w, bool last) {
     out.abandon();
     in.unlock();
     if (!replaced) {
+        in.close();
         wn_close(w);
         main_window_message(out.last_failure() == failed::rename ? replacement_failure_message(out)
                                                                  : "Delete Failed: EMPLIST.DAT Unchanged.");
         return run_end::done;
     }
 
-    show_deleted_count(w, deleted);
+    show_deleted_count(w, deleted, &in);
     return run_end::done;
 }
 

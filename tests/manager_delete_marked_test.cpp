@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -533,6 +534,56 @@ TEST_F(DeleteMarked, AKilledRunLeavesTheOldFileOrTheNewOneWhole) {
         EXPECT_TRUE(file() == after);
         EXPECT_FALSE(file_exists("emplist.tmp"));
     }
+}
+
+// Whether an open descriptor of this process refers to the file (device and
+// inode) and the file has no name left: the old employee file kept open.
+bool open_without_a_name(const struct stat& file) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat st {};
+        if (stat(entry.path().c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
+            st.st_nlink == 0)
+            return true;
+    }
+    return false;
+}
+
+// Calls on_show each time the screen is shown, not only at key waits.
+class showing_backend : public recording_backend {
+public:
+    std::function<void(const wn_frame&)> on_show;
+    void show(const wn_frame& frame) override {
+        recording_backend::show(frame);
+        if (on_show) on_show(frame);
+    }
+};
+
+class DeleteMarkedShown : public manager_test_on<showing_backend> {};
+
+// The old file's blocks are freed at its last close: it is still open when
+// the count is first shown, with the new file in its place, and closed
+// before Delete Marked returns.
+TEST_F(DeleteMarkedShown, TheOldFileIsClosedOnlyOnceTheCountIsShown) {
+    const std::string before = stored('a', '*') + stored('b', 0);
+    write_file_bytes("emplist.dat", before);
+    struct stat old {};
+    ASSERT_EQ(stat("emplist.dat", &old), 0);
+    std::optional<bool> open_when_shown;
+    std::string file_when_shown;
+    script.on_show = [&](const wn_frame& f) {
+        if (!open_when_shown && frame_has(f, "1 Records Deleted.")) {
+            open_when_shown = open_without_a_name(old);
+            file_when_shown = file();
+        }
+    };
+    script.keys({'Y', 'x'});
+    delete_marked();
+    script.on_show = nullptr;
+    ASSERT_TRUE(open_when_shown.has_value());
+    EXPECT_TRUE(*open_when_shown);
+    EXPECT_EQ(file_when_shown, stored('b', 0));
+    EXPECT_FALSE(open_without_a_name(old));
+    EXPECT_EQ(script.pending(), 0u);
 }
 
 }  // namespace

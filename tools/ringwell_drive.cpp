@@ -17,8 +17,13 @@
 // standard output, one a line. With -t before the function, the time the
 // function took, from its call to its return (as from the key that starts
 // it to the screen that shows it done), goes to standard error in
-// microseconds. Exit status 0 when the function ran to its
-// end, 2 on a usage error or when the scripted keys ran out.
+// microseconds. With -s instead, the time from its call to the moment the
+// screen it last waited on for a key was first shown (as to the screen
+// that shows the result, Delete Marked's "N Records Deleted."), which is
+// earlier where the function works on after showing it. Exit status 0
+// when the function ran to its end, 2 on a usage error or when the
+// scripted keys ran out.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -40,7 +45,16 @@ constexpr int main_window_attr = 0x31;
 
 class drive_backend : public wn_test_backend {
 public:
+    using clock = std::chrono::steady_clock;
+
+    void show(const wn_frame& frame) override {
+        const wn_frame& before = last_frame();
+        if (!std::equal(&frame.cells[0][0], &frame.cells[0][0] + WN_ROWS * WN_COLS, &before.cells[0][0]))
+            first_shown = clock::now();
+        wn_test_backend::show(frame);
+    }
     wn_event wait_event() override {
+        waited_screen_shown = first_shown;
         std::string row = wn_screen_row(message_row);
         const std::size_t first = row.find_first_not_of(' ');
         // A message stands on the main window itself, not in a window over it.
@@ -51,12 +65,16 @@ public:
         return wn_test_backend::wait_event();
     }
     std::vector<std::string> messages;
+    // When the screen as it now stands was first shown, and when the one
+    // the last key wait asked on was.
+    clock::time_point first_shown = clock::now();
+    clock::time_point waited_screen_shown = first_shown;
 };
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: ringwell_drive [-t] delete | clear | highlight CODE | import W1 W2 W3 FILE |\n"
-                 "                      setup KEYS... | edit FIRST LAST | mark FIRST LAST\n");
+                 "usage: ringwell_drive [-t | -s] delete | clear | highlight CODE | import W1 W2 W3 FILE |\n"
+                 "                           setup KEYS... | edit FIRST LAST | mark FIRST LAST\n");
     return 2;
 }
 
@@ -68,7 +86,8 @@ void name_prompt(drive_backend& keys, const char* first, const char* last) {
 
 int main(int argc, char** argv) {
     const bool timed = argc > 1 && std::strcmp(argv[1], "-t") == 0;
-    if (timed) {
+    const bool timed_to_shown = argc > 1 && std::strcmp(argv[1], "-s") == 0;
+    if (timed || timed_to_shown) {
         --argc;
         ++argv;
     }
@@ -127,8 +146,9 @@ int main(int argc, char** argv) {
     } catch (const manager_exit& e) {
         status = e.status;
     }
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    if (timed) std::fprintf(stderr, "%lld\n", static_cast<long long>(took.count()));
+    const auto end = timed_to_shown ? keys.waited_screen_shown : std::chrono::steady_clock::now();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(end - start);
+    if (timed || timed_to_shown) std::fprintf(stderr, "%lld\n", static_cast<long long>(took.count()));
     for (const std::string& m : keys.messages) std::printf("%s\n", m.c_str());
     wn_set_backend(nullptr);
     return status;
