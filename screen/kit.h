@@ -99,7 +99,8 @@ void wn_centera(wn_window* w, const char* text, int attr, int row);
 // ---------------------------------------------------------------------------
 // Keys, the mouse, text
 
-// Waits for a key (clicks are skipped) and returns its PC key code. Here
+// Waits for a key (clicks and the keys of a paste are skipped: a paste
+// answers no question) and returns its PC key code. Here
 // and in wn_getevent a typed character the screen's code page does not
 // hold rings the bell and is no key.
 int wn_getkey();

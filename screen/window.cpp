@@ -501,10 +501,12 @@ wn_event wn_getevent() {
     }
 }
 
+// A one-key answer (a question, the accept prompt, a message) is the
+// user's: a paste is text for a field and answers nothing.
 int wn_getkey() {
     for (;;) {
         const wn_event e = wn_getevent();
-        if (e.kind == wn_event::key) return e.code;
+        if (e.kind == wn_event::key && !e.pasted) return e.code;
     }
 }
 

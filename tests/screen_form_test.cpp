@@ -654,6 +654,26 @@ TEST_F(FormRun, ForwardKeysWalkTheSlotsAndEnterAccepts) {
     EXPECT_FALSE(wn_screen().cursor_visible);
 }
 
+// A paste fills the fields, line ends going on as Enter does, but answers
+// no prompt: its Enter after the last field accepts nothing, its letters
+// send nobody back to editing, and a key typed after it decides.
+TEST_F(FormRun, APasteTypesIntoTheFieldsButNeverAcceptsTheForm) {
+    form_ptr f(wn_frmnew(3));
+    define_three(f.get());
+    keys.bytes("\x1B[200~x\ry\rz\r\rq\x1B[201~").key(WN_KEY_ENTER);
+    EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
+    EXPECT_EQ(stored(0), "x   ");
+    EXPECT_EQ(stored(1), "y   ");
+    EXPECT_EQ(stored(2), "z   ");
+    EXPECT_EQ(keys.pending(), 0u);
+    // The paste alone leaves the form waiting at the prompt.
+    form_ptr g(wn_frmnew(3));
+    define_three(g.get());
+    keys.bytes("\x1B[200~a\rb\rc\r\r\x1B[201~");
+    EXPECT_THROW(wm_frmget(g.get()), wn_script_exhausted);
+    EXPECT_NE(shown_status_pos(accept_text), std::string::npos);
+}
+
 TEST_F(FormRun, BackKeysGoToThePreviousSlotAndStayOnTheFirst) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
