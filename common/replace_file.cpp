@@ -95,7 +95,8 @@ bool file_replacement::begin(const std::string& target_path, const replacement_o
     } else if (errno != ENOENT) {
         return fail(failed::replace);
     }
-    const mode_t new_mode = new_file_mode_beside(target_, options.new_file_mode);
+    const mode_t new_mode =
+        options.shared_with_group ? new_file_mode_beside(target_, options.new_file_mode) : options.new_file_mode;
 
     if (options.scratch_name) {
         scratch_ = sibling_path(target_, options.scratch_name);

@@ -29,8 +29,9 @@
 // - In a sticky directory a file that belongs neither to the process's
 //   user nor to the directory's owner is refused (EPERM) before anything
 //   is written: the kernel would refuse the rename over it.
-// - A new file is made 0600 unless told otherwise, and in a directory set
-//   up for a group (set-group-ID and group-writable) with the group given
+// - A new file is made 0600 unless told otherwise, and, for the
+//   directory's own data files (shared_with_group), in a directory set up
+//   for a group (set-group-ID and group-writable) with the group given
 //   what the owner has: 0660 (common/path.h); the umask applies on top.
 //
 // Scratch names. A fixed name ("emplist.tmp", "printer.cfg.new") must be
@@ -45,6 +46,7 @@
 //     replacement_options o;
 //     o.links = link_rule::replace_link;   // never through a planted link
 //     o.new_file_mode = 0644;              // a printout, not personal data
+//     o.shared_with_group = false;         // the mode above in any directory
 //     o.durable = false;                   // made again at any time
 //     if (!report.begin("directry.prn", o)) ...   // report.last_failure() says why
 //     report.write(bytes, n) ...                  // buffered, large pieces
@@ -83,6 +85,11 @@ struct replacement_options {
     // The mode of a file that did not exist before (umask on top). A file
     // that existed keeps its own mode.
     mode_t new_file_mode = private_file_mode;
+    // Whether a new file in a directory set up for a group is given the
+    // group's access: true for the directory's own data files, which its
+    // users share; false for a file a user writes for themselves (an
+    // export, a report), which keeps new_file_mode whatever the directory.
+    bool shared_with_group = true;
     // Whether the copy is flushed to disk before the rename and the
     // directory synced after it, so that the replacement survives a power
     // cut. A file the program can make again at any time (a printed report)

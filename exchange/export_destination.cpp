@@ -109,6 +109,7 @@ failure export_target::begin_file(const std::string& target) {
     replacement_options o;
     o.links = link_rule::replace_link;
     o.new_file_mode = new_export_mode;
+    o.shared_with_group = false;
     if (!file_.begin(target, o)) return failure_of(failed::create, target, file_.last_failure().error);
     target_ = target;
     return {};

@@ -96,6 +96,7 @@ bool open_disk_file(report_destination& d) {
     replacement_options options;
     options.links = link_rule::replace_link;
     options.new_file_mode = report_file_mode;
+    options.shared_with_group = false;
     // The report can be made again at any time, so it is not flushed to the
     // disk before the rename. A failed or killed run still leaves the
     // previous report whole: the new one takes its name only by the rename,

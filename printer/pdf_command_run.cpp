@@ -86,6 +86,7 @@ int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& 
     replacement_options options;
     options.links = link_rule::replace_link;
     options.new_file_mode = private_file_mode;
+    options.shared_with_group = false;
     if (!output.begin(file, options))
         return failed(file + ": " + (output.last_failure().error == EINVAL ? std::string(not_a_regular_file)
                                                              : reason_text(output.last_failure().error)));

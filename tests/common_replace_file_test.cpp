@@ -144,6 +144,24 @@ TEST(FileReplacement, ANewFileInAGroupDirectoryIsTheGroups) {
     }
 }
 
+// A file a user writes for themselves (an export, a report) keeps its own
+// mode in a group directory: only the directory's own files are shared.
+TEST(FileReplacement, AFileNotSharedKeepsItsModeInAGroupDirectory) {
+    for (const mode_t mode : {0600u, 0666u}) {
+        temp_work_dir dir;
+        ASSERT_EQ(chmod(".", 02770), 0);
+        replacement_options o;
+        o.links = link_rule::replace_link;
+        o.new_file_mode = mode;
+        o.shared_with_group = false;
+        const mode_t old = umask(002);
+        const bool ok = !replace_whole_file("out.csv", "x", 1, o);
+        umask(old);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(mode_of("out.csv"), mode & ~0002u) << std::oct << mode_of("out.csv");
+    }
+}
+
 // A data file with a second name is refused whole: renaming a copy over
 // one name would leave the other on the old bytes, the file split in two.
 TEST(FileReplacement, AHardLinkedDataFileIsRefusedNotSplit) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +188,25 @@ TEST_F(ExportTarget, ALinkToStandardErrorsFileIsRefusedAndStays) {
     struct stat st {};
     ASSERT_EQ(lstat("stderr-link", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+}
+
+// An export holds personal data (with --all-fields social security
+// numbers): a new one is its owner's alone even in a directory set up for
+// a group, where the directory's own new files are the group's.
+TEST_F(ExportTarget, ANewExportIsPrivateInAGroupDirectory) {
+    ASSERT_EQ(chmod(".", 02770), 0);
+    const mode_t old = umask(002);
+    const std::vector<std::vector<std::string>> exports = {
+        {"--export", "csv", "--all-fields", "--output", "out.csv"},
+        {"--export", "vcard", "--output", "out.vcf"},
+        {"--export", "ldif", "--base", "dc=example,dc=com", "--output", "out.ldif"},
+    };
+    for (const auto& args : exports) {
+        const shell_result r = run_shell(args);
+        EXPECT_EQ(r.status, 0) << args[1] << r.err;
+        EXPECT_EQ(mode_of(args.back()), 0600u) << args[1] << " " << std::oct << mode_of(args.back());
+    }
+    umask(old);
 }
 
 }  // namespace

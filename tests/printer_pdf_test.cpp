@@ -3,6 +3,8 @@
 // the paper, and a page turned into a picture for the bold and underline.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
@@ -344,6 +346,19 @@ TEST_F(PdfReport, FileIsReplacedWholeAndTheDirectorysOwnFilesAreRefused) {
     }
     EXPECT_EQ(read_file_bytes("emplist.dat"), employees);
     EXPECT_FALSE(file_exists("emplist.tmp"));
+}
+
+// A PDF holds the directory's people: a new one is its owner's alone even
+// in a directory set up for a group.
+TEST_F(PdfReport, ANewFileIsPrivateInAGroupDirectory) {
+    write_settings(epson_base);
+    write_employees(published_directory());
+    ASSERT_EQ(chmod(".", 02770), 0);
+    const mode_t old = umask(002);
+    const int status = scrivo_with({"--pdf", "staff.pdf"}).status;
+    umask(old);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(mode_of("staff.pdf"), 0600u) << std::oct << mode_of("staff.pdf");
 }
 
 TEST_F(PdfReport, AFailedWriteLeavesThePreviousFileWhole) {
