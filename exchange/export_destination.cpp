@@ -4,10 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "common/employee_file.h"
-#include "common/lock.h"
-#include "common/path.h"
-#include "common/settings.h"
+#include "common/own_files.h"
 #include "exchange/directory_file.h"
 #include "exchange/export.h"
 
@@ -19,46 +16,12 @@ constexpr mode_t new_export_mode = private_file_mode;
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether the file is one of the directory's own (the data file, reached by
-// its name or through the link it may be, its lock file, the settings),
-// which an export must never take the place of.
-bool is_own(const struct stat& entry) {
-    const std::string lock = lock_path_for(employee_file_name);
-    for (const char* own : {employee_file_name, settings_file_name, lock.c_str()}) {
-        struct stat s {};
-        if (lstat(own, &s) == 0 && same_file(s, entry)) return true;
-        if (stat(own, &s) == 0 && same_file(s, entry)) return true;
-    }
-    return false;
-}
-
-// Whether two paths name the same directory.
-bool same_directory(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && same_file(sa, sb);
-}
-
-// Whether the name is one the functions write their replacement under
-// beside a data file (the data file's final target, where it is a link):
-// an export renamed there would be taken into the data file's place by
-// the replacement's own rename.
-bool is_scratch_name(const std::string& output) {
-    std::string settings_target;
-    if (!final_target(settings_file_name, settings_target)) settings_target = settings_file_name;
-    const std::string scratch_paths[] = {employee_scratch_path_for(employee_file_name),
-                                         sibling_path(settings_target, settings_scratch_name)};
-    for (const std::string& scratch : scratch_paths) {
-        if (base_name(output) == base_name(scratch) && same_directory(directory_of(output), directory_of(scratch)))
-            return true;
-    }
-    return false;
-}
-
-// A link of one's own to one of them is only a name: the export replaces
-// the link, and the file stays.
+// Whether the output is one of the directory's own files or the name a
+// replacement of one is written under. A link of one's own to one of them
+// is only a name: the export replaces the link, and the file stays.
 bool is_own_file(const std::string& output) {
     struct stat entry {};
-    return (lstat(output.c_str(), &entry) == 0 && is_own(entry)) || is_scratch_name(output);
+    return (lstat(output.c_str(), &entry) == 0 && is_directory_own_entry(entry)) || is_directory_scratch_name(output);
 }
 
 // Whether the file of a stream is a regular file that is one of the
@@ -66,7 +29,7 @@ bool is_own_file(const std::string& output) {
 // would read back as records).
 bool is_own_stream(std::FILE* stream) {
     struct stat entry {};
-    return fstat(fileno(stream), &entry) == 0 && S_ISREG(entry.st_mode) && is_own(entry);
+    return fstat(fileno(stream), &entry) == 0 && S_ISREG(entry.st_mode) && is_directory_own_entry(entry);
 }
 
 // Whether `reached` (what a link leads to) is the file of the stream, as

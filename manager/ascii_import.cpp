@@ -2,6 +2,8 @@
 // file, one new entry for each line.
 #include "manager/ascii_import.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/own_files.h"
 #include "manager/state.h"
 #include "text/cp437.h"
 
 namespace {
 
+constexpr const char* cannot_open_import_file = "Can Not Open Import File.";
 constexpr const char* cannot_read_import_file = "Can Not Read Import File.";
 
 // The next character of the import file, with a CR that stands right
@@ -175,8 +179,14 @@ void ascii_import() {
     const std::string path = cp437_to_utf8(file_name);
     utf8_text utf8;  // outlives the stream that may read it
     std::unique_ptr<std::FILE, file_closer> file(open_for_reading(path.c_str()));
-    if (!file) {
-        main_window_message("Can Not Open Import File.");
+    // The directory's own files (the employee file by any name or link, its
+    // lock file, the settings, the scratch files) are never read back as
+    // names: the employee file would be appended to itself in pieces. The
+    // file opened is compared, so no link swapped in meanwhile escapes.
+    struct stat opened {};
+    if (!file || fstat(fileno(file.get()), &opened) != 0 || is_directory_own_entry(opened) ||
+        is_directory_scratch_name(path)) {
+        main_window_message(cannot_open_import_file);
         return;
     }
     // A UTF-8 file is read as its code page 437 letters; a line that holds

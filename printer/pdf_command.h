@@ -23,8 +23,4 @@ int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& 
 // (common/helper_program.h).
 constexpr const char* pdf_writer_program = "scrivo-pdf";
 
-// Whether the path names one of the directory's own files (emplist.dat
-// directly or through a link, its lock file, printer.cfg, or the scratch
-// names their replacements are written under), which no output may take
-// the place of.
-bool is_directory_file(const std::string& path);
+

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/own_files.h"
 #include "common/replace_file.h"
 #include "common/settings.h"
 #include "printer/console.h"

@@ -1,5 +1,7 @@
 // Import ASCII File: the form of field lengths and file name, the column
 // reader, and the records appended to "emplist.dat", checked byte for byte.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -298,6 +300,33 @@ TEST_F(AsciiImport, ADirectoryIsNoFileToImport) {
     EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Open Import File."));
     EXPECT_FALSE(file_exists("emplist.dat"));
     EXPECT_TRUE(main_window_blank());
+}
+
+// The directory's own files are never imported, by whatever name or link
+// leads to them: the employee file read as names would be appended to
+// itself as garbage records.
+TEST_F(AsciiImport, TheDirectorysOwnFilesAreRefused) {
+    const std::string staff = imported("Ann", "Lee", "1") + imported("Bob", "Ray", "2");
+    write_file_bytes("emplist.dat", staff);
+    write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  0  ");
+    write_file_bytes("emplist.lck", "Cy        Day       3   \n");
+    write_file_bytes("emplist.tmp", "Cy        Day       3   \n");
+    write_file_bytes("printer.cfg.new", "Cy        Day       3   \n");
+    ASSERT_EQ(symlink("emplist.dat", "data-link"), 0);
+    ASSERT_EQ(link("emplist.dat", "second-name"), 0);
+    std::filesystem::create_directory("sub");
+    for (const char* name : {"emplist.dat", "./emplist.dat", "sub/../emplist.dat", "data-link", "second-name",
+                             "printer.cfg", "emplist.lck", "emplist.tmp", "printer.cfg.new"}) {
+        SCOPED_TRACE(name);
+        fill_form("10", "10", "4", name);
+        script.key('x');
+        ascii_import();
+        EXPECT_EQ(script.pending(), 0u);
+        ASSERT_FALSE(script.waits.empty());
+        EXPECT_TRUE(shows_message(script.waits.back(), "Can Not Open Import File."));
+        EXPECT_TRUE(main_window_blank());
+    }
+    EXPECT_EQ(file(), staff);
 }
 
 // A file that opens but cannot be read (a failing disk; here the process's
