@@ -37,30 +37,39 @@ namespace {
 
 // Other names spreadsheets and address books give the columns, in the
 // compared form (small letters and digits only), with the index of the
-// column each stands for.
+// column each stands for and its rank: where a header row names one column
+// several ways (Outlook writes "Business Phone" and "Primary Phone"), the
+// lowest rank present is read.
 struct header_alias {
     const char* name;
     std::size_t column;
+    int rank;
 };
 constexpr header_alias aliases[] = {
-    {"surname", 0},        {"familyname", 0},      {"last", 0},          {"lastname", 0},
-    {"givenname", 1},      {"forename", 1},        {"first", 1},         {"firstname", 1},
-    {"ext", 2},            {"phone", 2},           {"phoneext", 2},      {"phoneextension", 2},
-    {"telephone", 2},      {"tel", 2},             {"phonenumber", 2},   {"workphone", 2},
-    {"businessphone", 2},  {"officephone", 2},     {"dept", 3},          {"deptcode", 3},
-    {"departmentcode", 3}, {"highlight", 4},       {"employeeno", 5},    {"employeeid", 5},
-    {"hired", 6},          {"hiredate", 6},        {"terminated", 7},    {"terminationdate", 7},
-    {"socialsecuritynumber", 8}, {"address", 9},   {"street", 9},        {"homestreet", 9},
-    {"homecity", 10},      {"homestate", 11},      {"zip", 12},          {"postalcode", 12},
-    {"postcode", 12},      {"homepostalcode", 12}, {"marital", 14},      {"spouse", 15},
-    {"spousesname", 15},
-    // Google Contacts, Outlook and Thunderbird exports.
-    {"phone1value", 2},    {"organization1department", 3}, {"organizationdepartment", 3},
-    {"primaryphone", 2},
+    {"surname", 0, 0},        {"familyname", 0, 0},   {"last", 0, 0},        {"lastname", 0, 0},
+    {"givenname", 1, 0},      {"forename", 1, 0},     {"first", 1, 0},       {"firstname", 1, 0},
+    // An extension by that name, then the office's line, then any phone.
+    {"ext", 2, 0},            {"phoneext", 2, 0},     {"phoneextension", 2, 0},
+    {"workphone", 2, 1},      {"businessphone", 2, 1}, {"officephone", 2, 1},
+    {"phone", 2, 2},          {"telephone", 2, 2},    {"tel", 2, 2},         {"phonenumber", 2, 2},
+    {"primaryphone", 2, 2},   {"otherphone", 2, 2},   {"phone1value", 2, 2}, {"telefon", 2, 2},
+    {"dept", 3, 0},           {"deptcode", 3, 0},     {"departmentcode", 3, 0},
+    {"organization1department", 3, 0}, {"organizationdepartment", 3, 0},
+    {"abteilung", 3, 0},      {"service", 3, 0},      {"highlight", 4, 0},
+    {"employeeno", 5, 0},     {"employeeid", 5, 0},   {"hired", 6, 0},       {"hiredate", 6, 0},
+    {"terminated", 7, 0},     {"terminationdate", 7, 0}, {"socialsecuritynumber", 8, 0},
+    // A street before an address, which some address books write whole.
+    {"street", 9, 0},         {"homestreet", 9, 0},   {"address", 9, 1},
+    {"homecity", 10, 0},      {"homestate", 11, 0},   {"zip", 12, 0},        {"postalcode", 12, 0},
+    {"postcode", 12, 0},      {"homepostalcode", 12, 0}, {"homezipcode", 12, 0},
+    {"marital", 14, 0},       {"spouse", 15, 0},      {"spousesname", 15, 0},
     // German and French name columns.
-    {"vorname", 1},        {"nachname", 0},        {"prenom", 1},        {"nom", 0},
-    {"nomdefamille", 0},
+    {"vorname", 1, 0},        {"nachname", 0, 0},     {"prenom", 1, 0},      {"nom", 0, 0},
+    {"nomdefamille", 0, 0},
 };
+
+// The rank of the export's own header where an alias outranks it.
+int own_header_rank(std::size_t column) { return column == 9 ? 1 : 0; }
 
 constexpr const char* whole_name_headers[] = {"name", "fullname", "displayname"};
 
@@ -96,13 +105,19 @@ std::string_view column_text(const employee_record& rec, const column& c) {
     return {field, text_length(field, c.width)};
 }
 
-const column* column_for_header(std::string_view header) {
+const column* column_for_header(std::string_view header, int* rank) {
     const std::string name = compared_form(header);
     if (name.empty()) return nullptr;
     for (std::size_t i = 0; i < exchange_column_count; ++i)
-        if (compared_form(exchange_columns[i].header) == name) return &exchange_columns[i];
+        if (compared_form(exchange_columns[i].header) == name) {
+            if (rank) *rank = own_header_rank(i);
+            return &exchange_columns[i];
+        }
     for (const header_alias& a : aliases)
-        if (name == a.name) return &exchange_columns[a.column];
+        if (name == a.name) {
+            if (rank) *rank = a.rank;
+            return &exchange_columns[a.column];
+        }
     return nullptr;
 }
 

@@ -42,8 +42,11 @@ std::string_view column_text(const employee_record& rec, const column& c);
 // and everything but letters and digits ("First Name", "first_name" and
 // "FIRSTNAME" alike, "Prénom" as "Prenom"), in the spellings of the
 // address books and spreadsheets people export from; nullptr for a header
-// it does not know.
-const column* column_for_header(std::string_view header);
+// it does not know. Where several headers can name one column, rank (when
+// given) is set to how well this one does: 0 best ("Extension" before
+// "Business Phone" before "Primary Phone", "Home Street" before "Home
+// Address").
+const column* column_for_header(std::string_view header, int* rank = nullptr);
 
 // Whether the header names a column of whole names ("Name", "Full Name",
 // "Display Name"), which the import splits at its last blank where no

@@ -237,19 +237,30 @@ std::string import_header::read(const csv_cells& header) {
     whole_name_ = static_cast<std::size_t>(-1);
     bool any_name = false;
     std::size_t whole_name = static_cast<std::size_t>(-1);
+    std::vector<int> rank(header.size(), 0);
     for (std::size_t i = 0; i < header.size(); ++i) {
-        where_[i] = column_for_header(header[i]);
+        where_[i] = column_for_header(header[i], &rank[i]);
         if (!where_[i]) {
             if (is_whole_name_header(header[i]) && whole_name == static_cast<std::size_t>(-1))
                 whole_name = i;
             else
                 unknown_.emplace_back(header[i]);
-            continue;
         }
-        for (std::size_t j = 0; j < i; ++j)
-            if (where_[j] == where_[i])
+    }
+    // Of the headers naming one column the best-ranked is read and the rest
+    // ignored; two of the same rank leave no way to choose.
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (!where_[i]) continue;
+        for (std::size_t j = 0; j < header.size(); ++j) {
+            if (j == i || where_[j] != where_[i]) continue;
+            if (rank[j] < rank[i]) {
+                where_[i] = nullptr;
+                break;
+            }
+            if (rank[j] == rank[i] && j < i)
                 return std::to_string(header.line) + ": two columns for the " + lower_header(where_[i]->header) +
                        ": \"" + std::string(header[j]) + "\" and \"" + std::string(header[i]) + "\"";
+        }
         if (where_[i] == &exchange_columns[0] || where_[i] == &exchange_columns[1]) any_name = true;
     }
     // A column of whole names is read only where no column holds a name by

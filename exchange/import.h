@@ -14,12 +14,18 @@
 // What the header row says each cell of a row is for.
 class import_header {
 public:
-    // Reads the header row. The reason ("two columns for ...", "no column
+    // Reads the header row; of several headers for one column the
+    // best-ranked is read (see column_for_header). The reason ("two
+    // columns for ...", of the same rank, "no column
     // for the first or last name ...") when rows cannot be read by it;
     // empty when they can.
     std::string read(const csv_cells& header);
     // Headers no column answers to, as written.
     const std::vector<std::string>& unknown_columns() const { return unknown_; }
+    // The column a cell of each row feeds; nullptr for a cell ignored
+    // (unknown, outranked by another header for its column, or a whole
+    // name to split).
+    const column* column_of(std::size_t cell) const { return cell < where_.size() ? where_[cell] : nullptr; }
 
     enum class row_kind { entry, empty, refused };
     // Builds the entry of a row as the entry form stores it: names trimmed

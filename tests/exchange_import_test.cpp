@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/import.h"
@@ -64,6 +66,10 @@ TEST_F(Import, RefusesAFileWithABadRowAndAppendsNothing) {
          "staff.csv:2: the ssn is to be written ###-##-#### (# a digit)\n"},
         {"no name column", "Phone,Department\n1,SALES\n",
          "staff.csv:1: no column for the first or last name in the header row\n"},
+        {"two headers of one rank for a column", "Last Name,Work Phone,Business Phone\nBaker,1,2\n",
+         "staff.csv:1: two columns for the extension: \"Work Phone\" and \"Business Phone\"\n"},
+        {"two headers of the lower rank beside none better", "Last Name,Phone,Primary Phone\nBaker,1,2\n",
+         "staff.csv:1: two columns for the extension: \"Phone\" and \"Primary Phone\"\n"},
     };
     for (const refusal& c : cases) {
         write_file_bytes("emplist.dat", existing);
@@ -210,8 +216,13 @@ TEST_F(Import, ReadsTheHeadersOfAddressBooksAndSplitsAWholeName) {
          {entry("Baker", "Carol", "4102", "QA")}},
         {"Thunderbird", "First Name,Last Name,Display Name,Work Phone,Department\r\nCarol,Baker,Carol Baker,4102,QA\r\n",
          {entry("Baker", "Carol", "4102", "QA")}},
-        {"German", "Vorname;Nachname;Telefon\r\nJürgen;Groß;17\r\n", {entry("Gro\xE1", "J\x81rgen")}},
-        {"French", "Prénom,Nom\r\nÉlodie,Dupré\r\n", {entry("Dupr\x82", "\x90lodie")}},
+        {"German", "Vorname;Nachname;Telefon;Abteilung\r\nJürgen;Groß;17;EDV\r\n",
+         {entry("Gro\xE1", "J\x81rgen", "17", "EDV")}},
+        {"French", "Prénom,Nom,Téléphone,Service\r\nÉlodie,Dupré,18,RH\r\n",
+         {entry("Dupr\x82", "\x90lodie", "18", "RH")}},
+        {"Outlook's extension from the business phone, not the primary one",
+         "First Name,Last Name,Business Phone,Home Phone,Primary Phone\r\nCarol,Baker,4102,,555-0100\r\n",
+         {entry("Baker", "Carol", "4102")}},
         {"a whole name split at its last blank",
          "Name,Extension\r\nMary Ann  Smith-Jones,1\r\nCher,2\r\n  carol baker ,3\r\n",
          {entry("Smith-Jones", "Mary Ann", "1"), entry("Cher", "", "2"), entry("Baker", "Carol", "3")}},
@@ -339,6 +350,86 @@ TEST_F(Import, AMissingOrUnreadableFileIsSaidAndChangesNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ringwell: nothere.csv: No such file or directory\n");
     EXPECT_FALSE(file_exists("emplist.dat"));
+}
+
+// Address books' whole export headers: each field fed by its best-ranked
+// column, every other column ignored.
+TEST(ExchangeImportHeader, FeedsEachFieldFromTheBestRankedColumn) {
+    struct header_case {
+        const char* what;
+        std::string header;
+        std::vector<std::pair<const char*, const char*>> feeds;  // field, the header feeding it
+    } cases[] = {
+        {"Outlook",
+         "\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Suffix\",\"Company\",\"Department\","
+         "\"Job Title\",\"Business Street\",\"Business Street 2\",\"Business Street 3\",\"Business City\","
+         "\"Business State\",\"Business Postal Code\",\"Business Country/Region\",\"Home Street\","
+         "\"Home Street 2\",\"Home Street 3\",\"Home City\",\"Home State\",\"Home Postal Code\","
+         "\"Home Country/Region\",\"Other Street\",\"Other Street 2\",\"Other Street 3\",\"Other City\","
+         "\"Other State\",\"Other Postal Code\",\"Other Country/Region\",\"Assistant's Phone\","
+         "\"Business Fax\",\"Business Phone\",\"Business Phone 2\",\"Callback\",\"Car Phone\","
+         "\"Company Main Phone\",\"Home Fax\",\"Home Phone\",\"Home Phone 2\",\"ISDN\",\"Mobile Phone\","
+         "\"Other Fax\",\"Other Phone\",\"Pager\",\"Primary Phone\",\"Radio Phone\",\"TTY/TDD Phone\","
+         "\"Telex\",\"Account\",\"Anniversary\",\"Assistant's Name\",\"Billing Information\",\"Birthday\","
+         "\"Business Address PO Box\",\"Categories\",\"Children\",\"Directory Server\",\"E-mail Address\","
+         "\"E-mail Type\",\"E-mail Display Name\",\"E-mail 2 Address\",\"E-mail 2 Type\","
+         "\"E-mail 2 Display Name\",\"E-mail 3 Address\",\"E-mail 3 Type\",\"E-mail 3 Display Name\","
+         "\"Gender\",\"Government ID Number\",\"Hobby\",\"Home Address PO Box\",\"Initials\","
+         "\"Internet Free Busy\",\"Keywords\",\"Language\",\"Location\",\"Manager's Name\",\"Mileage\","
+         "\"Notes\",\"Office Location\",\"Organizational ID Number\",\"Other Address PO Box\",\"Priority\","
+         "\"Private\",\"Profession\",\"Referred By\",\"Sensitivity\",\"Spouse\",\"User 1\",\"User 2\","
+         "\"User 3\",\"User 4\",\"Web Page\"\r\n",
+         {{"First Name", "First Name"}, {"Last Name", "Last Name"}, {"Department", "Department"},
+          {"Home Address", "Home Street"}, {"City", "Home City"}, {"State", "Home State"},
+          {"Zip Code", "Home Postal Code"}, {"Extension", "Business Phone"}, {"Home Phone", "Home Phone"},
+          {"Spouse Name", "Spouse"}}},
+        {"Thunderbird",
+         "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work Phone,"
+         "Home Phone,Fax Number,Pager Number,Mobile Number,Home Address,Home Address 2,Home City,Home State,"
+         "Home ZipCode,Home Country,Work Address,Work Address 2,Work City,Work State,Work ZipCode,"
+         "Work Country,Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,"
+         "Birth Day,Custom 1,Custom 2,Custom 3,Custom 4,Notes,\r\n",
+         {{"First Name", "First Name"}, {"Last Name", "Last Name"}, {"Extension", "Work Phone"},
+          {"Home Phone", "Home Phone"}, {"Home Address", "Home Address"}, {"City", "Home City"},
+          {"State", "Home State"}, {"Zip Code", "Home ZipCode"}, {"Department", "Department"}}},
+        {"Google Contacts",
+         "Name,Given Name,Additional Name,Family Name,Yomi Name,Given Name Yomi,Additional Name Yomi,"
+         "Family Name Yomi,Name Prefix,Name Suffix,Initials,Nickname,Short Name,Maiden Name,Birthday,Gender,"
+         "Location,Billing Information,Directory Server,Mileage,Occupation,Hobby,Sensitivity,Priority,"
+         "Subject,Notes,Language,Photo,Group Membership,E-mail 1 - Type,E-mail 1 - Value,Phone 1 - Type,"
+         "Phone 1 - Value,Phone 2 - Type,Phone 2 - Value,Phone 3 - Type,Phone 3 - Value,Address 1 - Type,"
+         "Address 1 - Formatted,Address 1 - Street,Address 1 - City,Address 1 - PO Box,Address 1 - Region,"
+         "Address 1 - Postal Code,Address 1 - Country,Address 1 - Extended Address,Organization 1 - Type,"
+         "Organization 1 - Name,Organization 1 - Yomi Name,Organization 1 - Title,"
+         "Organization 1 - Department,Organization 1 - Symbol,Organization 1 - Location,"
+         "Organization 1 - Job Description\r\n",
+         {{"First Name", "Given Name"}, {"Last Name", "Family Name"}, {"Extension", "Phone 1 - Value"},
+          {"Department", "Organization 1 - Department"}}},
+        {"the extension by name before any phone",
+         "Last Name,Primary Phone,Work Phone,Ext\n", {{"Last Name", "Last Name"}, {"Extension", "Ext"}}},
+        {"the street before a whole address, whichever comes first",
+         "Home Address,Last Name,Home Street,Street 2\n",
+         {{"Last Name", "Last Name"}, {"Home Address", "Home Street"}}},
+    };
+    for (const header_case& c : cases) {
+        const csv_document doc = parse_csv(c.header);
+        ASSERT_TRUE(doc.ok && doc.rows.size() == 1) << c.what;
+        csv_cells cells;
+        cells.line = 1;
+        for (const std::string& cell : doc.rows[0].cells) {
+            cells.text += cell;
+            cells.ends.push_back(cells.text.size());
+        }
+        import_header header;
+        ASSERT_EQ(header.read(cells), "") << c.what;
+        std::vector<std::pair<std::string, std::string>> fed, want;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (const column* col = header.column_of(i)) fed.emplace_back(col->header, cells[i]);
+        for (const auto& [field, from] : c.feeds) want.emplace_back(field, from);
+        std::sort(fed.begin(), fed.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(fed, want) << c.what;
+    }
 }
 
 TEST(ExchangeImportPlan, ReadsEveryFieldOfTheFullExport) {
