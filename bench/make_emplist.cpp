@@ -31,32 +31,31 @@ struct generator {
 };
 
 const char* const common_last[] = {
-    "Smith",   "Johnson", "Williams", "Brown",    "Jones",    "Garcia",   "Miller",  "Davis",
-    "Rodriguez", "Martinez", "Hernandez", "Lopez", "Gonzalez", "Wilson",  "Anderson", "Thomas",
-    "Taylor",  "Moore",   "Jackson",  "Martin",   "Lee",      "Perez",    "Thompson", "White",
-    "Harris",  "Sanchez", "Clark",    "Ramirez",  "Lewis",    "Robinson", "Walker",  "Young",
-    "Allen",   "King",    "Wright",   "Scott",    "Torres",   "Nguyen",   "Hill",    "Flores",
-    "Green",   "Adams",   "Nelson",   "Baker",    "Hall",     "Rivera",   "Campbell", "Mitchell",
-    "Carter",  "Roberts", "Rossi",    "Bianchi",  "Schmidt",  "Schneider", "Fischer", "Weber",
-    "Dubois",  "Lefebvre", "Novak",   "Kowalski", "Jensen",   "Hansen",   "Olsen",   "Virtanen",
+    "Smith",     "Johnson",  "Williams",  "Brown",    "Jones",    "Garcia",    "Miller",   "Davis",
+    "Rodriguez", "Martinez", "Hernandez", "Lopez",    "Gonzalez", "Wilson",    "Anderson", "Thomas",
+    "Taylor",    "Moore",    "Jackson",   "Martin",   "Lee",      "Perez",     "Thompson", "White",
+    "Harris",    "Sanchez",  "Clark",     "Ramirez",  "Lewis",    "Robinson",  "Walker",   "Young",
+    "Allen",     "King",     "Wright",    "Scott",    "Torres",   "Nguyen",    "Hill",     "Flores",
+    "Green",     "Adams",    "Nelson",    "Baker",    "Hall",     "Rivera",    "Campbell", "Mitchell",
+    "Carter",    "Roberts",  "Rossi",     "Bianchi",  "Schmidt",  "Schneider", "Fischer",  "Weber",
+    "Dubois",    "Lefebvre", "Novak",     "Kowalski", "Jensen",   "Hansen",    "Olsen",    "Virtanen",
 };
 const char* const first_names[] = {
-    "James",  "Mary",    "Robert", "Patricia", "John",    "Jennifer", "Michael", "Linda",
-    "David",  "Elizabeth", "William", "Barbara", "Richard", "Susan",  "Joseph",  "Jessica",
-    "Thomas", "Sarah",   "Charles", "Karen",   "Daniel",  "Lisa",     "Matthew", "Nancy",
-    "Anthony", "Betty",  "Mark",   "Margaret", "Donald",  "Sandra",   "Steven",  "Ashley",
-    "Paul",   "Kimberly", "Andrew", "Emily",   "Joshua",  "Donna",    "Kenneth", "Michelle",
-    "Kevin",  "Carol",   "Brian",  "Amanda",   "George",  "Dorothy",  "Timothy", "Melissa",
-    "Eva",    "Tom",     "Giulia", "Marco",    "Anna",    "Lukas",    "Sofia",   "Mateo",
+    "James",   "Mary",    "Robert",  "Patricia", "John",    "Jennifer", "Michael", "Linda",    "David",   "Elizabeth",
+    "William", "Barbara", "Richard", "Susan",    "Joseph",  "Jessica",  "Thomas",  "Sarah",    "Charles", "Karen",
+    "Daniel",  "Lisa",    "Matthew", "Nancy",    "Anthony", "Betty",    "Mark",    "Margaret", "Donald",  "Sandra",
+    "Steven",  "Ashley",  "Paul",    "Kimberly", "Andrew",  "Emily",    "Joshua",  "Donna",    "Kenneth", "Michelle",
+    "Kevin",   "Carol",   "Brian",   "Amanda",   "George",  "Dorothy",  "Timothy", "Melissa",  "Eva",     "Tom",
+    "Giulia",  "Marco",   "Anna",    "Lukas",    "Sofia",   "Mateo",
 };
-const char* const onsets[] = {"B", "C", "D", "F", "G", "H", "J", "K", "L", "M", "N", "P",
-                              "R", "S", "T", "V", "W", "Br", "Ch", "Cl", "Dr", "Fr", "Gr",
-                              "Kr", "Pl", "St", "Th", "Tr", "Sch", "Mc", "O'", "Van"};
-const char* const syllables[] = {"an", "er", "in", "on", "el", "ar", "ley", "ton", "son",
-                                 "berg", "man", "ski", "ov", "ez", "ard", "ell", "ick", "ham",
+const char* const onsets[] = {"B",  "C",  "D",  "F",  "G",  "H",  "J",   "K",  "L",  "M",  "N",
+                              "P",  "R",  "S",  "T",  "V",  "W",  "Br",  "Ch", "Cl", "Dr", "Fr",
+                              "Gr", "Kr", "Pl", "St", "Th", "Tr", "Sch", "Mc", "O'", "Van"};
+const char* const syllables[] = {"an",   "er",   "in",   "on",    "el",  "ar",   "ley", "ton", "son",
+                                 "berg", "man",  "ski",  "ov",    "ez",  "ard",  "ell", "ick", "ham",
                                  "ford", "well", "wood", "stein", "ini", "etti", "sen", "ez"};
-const char* const departments[] = {"SALES", "ACCT", "ENG", "HR", "MKTG", "OPS",
-                                   "LEGAL", "IT", "SHIP", "PURCH", "QA", "ADMIN"};
+const char* const departments[] = {"SALES", "ACCT", "ENG",  "HR",    "MKTG", "OPS",
+                                   "LEGAL", "IT",   "SHIP", "PURCH", "QA",   "ADMIN"};
 
 template <std::size_t N>
 const char* pick(generator& g, const char* const (&list)[N]) {

@@ -21,9 +21,7 @@ namespace {
 // rather than make a system call more (about 3.5 KB).
 constexpr std::size_t max_unchanged_between = 16;
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 off_t record_offset(long long index) { return static_cast<off_t>(index) * static_cast<off_t>(employee_record_size); }
 
@@ -126,7 +124,8 @@ void employee_file::close() {
 
 // Whether the path still names the open file.
 bool employee_file::still_named() const {
-    struct stat by_name {}, open_file {};
+    struct stat by_name {};
+    struct stat open_file {};
     return stat(path_.c_str(), &by_name) == 0 && fstat(fd_, &open_file) == 0 && same_file(by_name, open_file);
 }
 
@@ -354,8 +353,7 @@ failure employee_appender::flush() {
     return r;
 }
 
-failure append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait,
-                               std::size_t* cut) {
+failure append_employee_record(const char* path, const employee_record& rec, const lock_wait& wait, std::size_t* cut) {
     employee_appender appender(path, wait);
     failure r = appender.add(rec);
     if (!r) r = appender.flush();
@@ -411,13 +409,14 @@ failure employee_file::repair_torn_tail() {
     char tail[employee_record_size];
     const ssize_t got = pread_full(fd_, tail, tail_length, whole_end);
     if (got < 0) return failed_on_file(failed::read, errno);
-    if (!employee_file_so_far || static_cast<std::size_t>(got) != tail_length || !looks_like_a_record(tail, tail_length))
+    if (!employee_file_so_far || static_cast<std::size_t>(got) != tail_length ||
+        !looks_like_a_record(tail, tail_length))
         return {failed::write, path_, 0, not_whole_records_reason};
 
     // The cut bytes are kept before the file is shortened.
     const std::string kept = cut_path_for(path_);
     const int out = ::open(kept.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                         new_file_mode_beside(kept, employee_file_mode));
+                           new_file_mode_beside(kept, employee_file_mode));
     if (out < 0) return failure_of(failed::write, kept, errno);
     const bool saved = write_all(out, tail, tail_length) && file_io.fdatasync(out) == 0;
     const int err = errno;

@@ -165,8 +165,7 @@ public:
     // an exception thrown by begin, take or deliver comes out of the call,
     // every thread having ended. The caller holds the lock. A threaded
     // reading's threads are as the plan says.
-    failure read(record_units& units, read_strategy strategy = read_strategy::in_turn,
-                 reading_plan plan = {});
+    failure read(record_units& units, read_strategy strategy = read_strategy::in_turn, reading_plan plan = {});
     // Reads from here on a private copy of the open file, made under the
     // lock into an unlinked temporary file (beside the file, else in TMPDIR
     // or /tmp), and lets the lock go: a reader whose output may wait on

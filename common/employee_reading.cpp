@@ -70,8 +70,7 @@ public:
         for (std::size_t t = 0; t < threads; ++t)
             pieces_.push_back(std::make_unique_for_overwrite<employee_record[]>(records_per_piece));
         try {
-            for (std::size_t t = 0; t < threads; ++t)
-                threads_.emplace_back([this, t] { work(pieces_[t].get()); });
+            for (std::size_t t = 0; t < threads; ++t) threads_.emplace_back([this, t] { work(pieces_[t].get()); });
         } catch (const std::system_error&) {
         }
         return threads_.size();
@@ -140,9 +139,8 @@ private:
                 k = next_++;
                 // Its slot is free once the unit slots_in_use_ before it is
                 // delivered; the units are taken and delivered in order.
-                slots_[slot_of(k)].free.wait(hold, [&] {
-                    return stop_.load(std::memory_order_relaxed) || k < delivered_ + slots_in_use_;
-                });
+                slots_[slot_of(k)].free.wait(
+                    hold, [&] { return stop_.load(std::memory_order_relaxed) || k < delivered_ + slots_in_use_; });
                 if (stop_.load(std::memory_order_relaxed)) return;
             }
             const std::size_t slot = slot_of(k);
@@ -177,10 +175,10 @@ private:
     std::mutex mutex_;
     std::condition_variable done_;  // the unit awaited is whole
     std::atomic<bool> stop_{false};
-    std::size_t next_ = 0;          // the next unit to take
-    std::size_t last_ = SIZE_MAX;   // the first unit known to end the file
-    std::size_t delivered_ = 0;     // units delivered so far
-    std::size_t awaited_ = 0;       // the unit the calling thread waits for
+    std::size_t next_ = 0;         // the next unit to take
+    std::size_t last_ = SIZE_MAX;  // the first unit known to end the file
+    std::size_t delivered_ = 0;    // units delivered so far
+    std::size_t awaited_ = 0;      // the unit the calling thread waits for
     std::size_t slots_in_use_ = 1;
     slot_state slots_[unit_slots];
 };
@@ -190,7 +188,8 @@ std::size_t reading_threads(int fd, const reading_plan& plan) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return 1;
     const auto records = static_cast<std::size_t>(st.st_size) / employee_record_size;
-    std::size_t threads = std::min({max_reading_threads, plan.most, records / std::max<std::size_t>(plan.records_each, 1)});
+    std::size_t threads =
+        std::min({max_reading_threads, plan.most, records / std::max<std::size_t>(plan.records_each, 1)});
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores > 0) threads = std::min<std::size_t>(threads, cores);
     return std::max<std::size_t>(threads, 1);
@@ -198,13 +197,11 @@ std::size_t reading_threads(int fd, const reading_plan& plan) {
 
 }  // namespace
 
-
 failure employee_file::read(record_units& units, read_strategy strategy, reading_plan plan) {
     auto failed_read = [&](int err) { return failed_on_file(failed::read, err); };
     const std::size_t pieces = std::max<std::size_t>(plan.pieces_each, 1);
     unit_readers readers(fd_, pieces, units);
-    const std::size_t threads =
-        strategy == read_strategy::threaded ? reading_threads(fd_, plan) : 1;
+    const std::size_t threads = strategy == read_strategy::threaded ? reading_threads(fd_, plan) : 1;
     if (threads == 1 || readers.start(threads) == 0) {
         std::vector<employee_record> piece(records_per_piece);
         for (std::size_t k = 0;; ++k) {

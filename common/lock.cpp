@@ -87,7 +87,8 @@ namespace {
 // Whether the name leads to the open lock file: one removed (or replaced)
 // while it was waited for or held locks nothing anyone else can find.
 bool name_leads_to(const std::string& path, int fd) {
-    struct stat by_name {}, held {};
+    struct stat by_name {};
+    struct stat held {};
     return lstat(path.c_str(), &by_name) == 0 && fstat(fd, &held) == 0 && by_name.st_dev == held.st_dev &&
            by_name.st_ino == held.st_ino;
 }

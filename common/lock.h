@@ -36,7 +36,6 @@ enum class lock_mode { shared, exclusive };
 // that this user may not write.
 constexpr const char* another_users_lock_reason = "another user's lock file, which this user may not write";
 
-
 // Called each time the lock was found taken, with the number of tries
 // that failed so far (1, 2, ...). It waits a while and returns true to try
 // again, or returns false to give up. Once a wait has been asked, it is

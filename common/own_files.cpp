@@ -11,7 +11,8 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 
 // Whether two paths name the same directory.
 bool same_directory(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {};
+    struct stat sb {};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && same_file(sa, sb);
 }
 
@@ -40,7 +41,8 @@ bool is_directory_scratch_name(const std::string& path) {
 }
 
 bool is_directory_file(const std::string& path) {
-    struct stat entry {}, reached {};
+    struct stat entry {};
+    struct stat reached {};
     return (lstat(path.c_str(), &entry) == 0 && is_directory_own_entry(entry)) ||
            (stat(path.c_str(), &reached) == 0 && is_directory_own_entry(reached)) || is_directory_scratch_name(path);
 }

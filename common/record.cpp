@@ -48,6 +48,4 @@ std::FILE* open_for_reading(const char* path) {
     return f;
 }
 
-void clear_employee_record(employee_record& rec) {
-    std::memset(&rec, 0, sizeof rec);
-}
+void clear_employee_record(employee_record& rec) { std::memset(&rec, 0, sizeof rec); }

@@ -15,10 +15,9 @@
 namespace {
 
 std::int16_t* number_slot(printer_settings& s, int k) {
-    std::int16_t* slots[] = {&s.printer_hp,   &s.printer_epson,    &s.printer_disk,
-                             &s.columns_per_page, &s.rows_per_page, &s.landscape,
-                             &s.portrait,     &s.condensed,        &s.lines_per_inch,
-                             &s.left_margin,  &s.display_color};
+    std::int16_t* slots[] = {&s.printer_hp,     &s.printer_epson, &s.printer_disk, &s.columns_per_page,
+                             &s.rows_per_page,  &s.landscape,     &s.portrait,     &s.condensed,
+                             &s.lines_per_inch, &s.left_margin,   &s.display_color};
     return slots[k];
 }
 
@@ -28,10 +27,9 @@ bool is_space(unsigned char c) { return std::isspace(c) != 0; }
 
 std::string format_settings(const printer_settings& s) {
     char buf[128];
-    int n = std::snprintf(buf, sizeof buf, "%2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %c",
-                          s.printer_hp, s.printer_epson, s.printer_disk, s.columns_per_page,
-                          s.rows_per_page, s.landscape, s.portrait, s.condensed,
-                          s.lines_per_inch, s.left_margin, s.display_color, s.pad_char);
+    int n = std::snprintf(buf, sizeof buf, "%2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %c", s.printer_hp,
+                          s.printer_epson, s.printer_disk, s.columns_per_page, s.rows_per_page, s.landscape, s.portrait,
+                          s.condensed, s.lines_per_inch, s.left_margin, s.display_color, s.pad_char);
     return std::string(buf, static_cast<std::size_t>(n));
 }
 

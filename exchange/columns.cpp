@@ -14,9 +14,7 @@ const column exchange_columns[] = {
     {"First Name", FIELD(first_name), 15, column_kind::name, nullptr, false},
     {"Extension", FIELD(phone_ext), 9, column_kind::text, nullptr, false},
     {"Department", FIELD(dept_code), 5, column_kind::text, nullptr, false},
-    {"Highlighted", offsetof(employee_record, highlight_flag), 1, 1,
-     column_kind::highlighted, nullptr,
-     false},
+    {"Highlighted", offsetof(employee_record, highlight_flag), 1, 1, column_kind::highlighted, nullptr, false},
     {"Employee Number", FIELD(employee_number), 10, column_kind::entered, nullptr, true},
     {"Date Hired", FIELD(date_hired), 8, column_kind::pattern, "##/##/##", true},
     {"Date Terminated", FIELD(date_terminated), 8, column_kind::pattern, "##/##/##", true},
@@ -46,25 +44,63 @@ struct header_alias {
     int rank;
 };
 constexpr header_alias aliases[] = {
-    {"surname", 0, 0},        {"familyname", 0, 0},   {"last", 0, 0},        {"lastname", 0, 0},
-    {"givenname", 1, 0},      {"forename", 1, 0},     {"first", 1, 0},       {"firstname", 1, 0},
+    {"surname", 0, 0},
+    {"familyname", 0, 0},
+    {"last", 0, 0},
+    {"lastname", 0, 0},
+    {"givenname", 1, 0},
+    {"forename", 1, 0},
+    {"first", 1, 0},
+    {"firstname", 1, 0},
     // An extension by that name, then the office's line, then any phone.
-    {"ext", 2, 0},            {"phoneext", 2, 0},     {"phoneextension", 2, 0},
-    {"workphone", 2, 1},      {"businessphone", 2, 1}, {"officephone", 2, 1},
-    {"phone", 2, 2},          {"telephone", 2, 2},    {"tel", 2, 2},         {"phonenumber", 2, 2},
-    {"primaryphone", 2, 2},   {"otherphone", 2, 2},   {"phone1value", 2, 2}, {"telefon", 2, 2},
-    {"dept", 3, 0},           {"deptcode", 3, 0},     {"departmentcode", 3, 0},
-    {"organization1department", 3, 0}, {"organizationdepartment", 3, 0},
-    {"abteilung", 3, 0},      {"service", 3, 0},      {"highlight", 4, 0},
-    {"employeeno", 5, 0},     {"employeeid", 5, 0},   {"hired", 6, 0},       {"hiredate", 6, 0},
-    {"terminated", 7, 0},     {"terminationdate", 7, 0}, {"socialsecuritynumber", 8, 0},
+    {"ext", 2, 0},
+    {"phoneext", 2, 0},
+    {"phoneextension", 2, 0},
+    {"workphone", 2, 1},
+    {"businessphone", 2, 1},
+    {"officephone", 2, 1},
+    {"phone", 2, 2},
+    {"telephone", 2, 2},
+    {"tel", 2, 2},
+    {"phonenumber", 2, 2},
+    {"primaryphone", 2, 2},
+    {"otherphone", 2, 2},
+    {"phone1value", 2, 2},
+    {"telefon", 2, 2},
+    {"dept", 3, 0},
+    {"deptcode", 3, 0},
+    {"departmentcode", 3, 0},
+    {"organization1department", 3, 0},
+    {"organizationdepartment", 3, 0},
+    {"abteilung", 3, 0},
+    {"service", 3, 0},
+    {"highlight", 4, 0},
+    {"employeeno", 5, 0},
+    {"employeeid", 5, 0},
+    {"hired", 6, 0},
+    {"hiredate", 6, 0},
+    {"terminated", 7, 0},
+    {"terminationdate", 7, 0},
+    {"socialsecuritynumber", 8, 0},
     // A street before an address, which some address books write whole.
-    {"street", 9, 0},         {"homestreet", 9, 0},   {"address", 9, 1},
-    {"homecity", 10, 0},      {"homestate", 11, 0},   {"zip", 12, 0},        {"postalcode", 12, 0},
-    {"postcode", 12, 0},      {"homepostalcode", 12, 0}, {"homezipcode", 12, 0},
-    {"marital", 14, 0},       {"spouse", 15, 0},      {"spousesname", 15, 0},
+    {"street", 9, 0},
+    {"homestreet", 9, 0},
+    {"address", 9, 1},
+    {"homecity", 10, 0},
+    {"homestate", 11, 0},
+    {"zip", 12, 0},
+    {"postalcode", 12, 0},
+    {"postcode", 12, 0},
+    {"homepostalcode", 12, 0},
+    {"homezipcode", 12, 0},
+    {"marital", 14, 0},
+    {"spouse", 15, 0},
+    {"spousesname", 15, 0},
     // German and French name columns.
-    {"vorname", 1, 0},        {"nachname", 0, 0},     {"prenom", 1, 0},      {"nom", 0, 0},
+    {"vorname", 1, 0},
+    {"nachname", 0, 0},
+    {"prenom", 1, 0},
+    {"nom", 0, 0},
     {"nomdefamille", 0, 0},
 };
 
@@ -75,7 +111,13 @@ constexpr const char* whole_name_headers[] = {"name", "fullname", "displayname"}
 
 // The base letters of code page 437's letters 0x80 to 0xA5 (Ç ü é ... ñ Ñ),
 // with 0 for its signs.
-constexpr char cp437_base_letters[] = "cueaaaaceeeiiiaae" "aa" "ooouuyou" "\0\0\0\0" "f" "aiounn";
+constexpr char cp437_base_letters[] =
+    "cueaaaaceeeiiiaae"
+    "aa"
+    "ooouuyou"
+    "\0\0\0\0"
+    "f"
+    "aiounn";
 static_assert(sizeof cp437_base_letters == 0xA6 - 0x80 + 1);
 
 std::string compared_form(std::string_view text) {

@@ -85,13 +85,13 @@ std::string format_names(const char* between) {
 // and the checks that an option goes with its action are all made from
 // this table, so a new option is one row here and its field in `command`.
 struct option_row {
-    const char* name;        // the long name, without its dashes
-    char short_name;         // 0: none
+    const char* name;  // the long name, without its dashes
+    char short_name;   // 0: none
     bool takes_value;
-    const char* shown;       // what follows the name in the help, or nullptr
-    action is;               // the action it asks for; none: it goes with
-    unsigned goes_with;      //   the actions of these bits
-    const char* help;        // the help's lines, after the name's column
+    const char* shown;   // what follows the name in the help, or nullptr
+    action is;           // the action it asks for; none: it goes with
+    unsigned goes_with;  //   the actions of these bits
+    const char* help;    // the help's lines, after the name's column
     std::string (*set)(command&, const std::string& value);
     unsigned needed_by = 0;  // the actions that need it: shown without brackets
 };
@@ -219,8 +219,10 @@ std::string usage_lines() {
     for (const option_row& a : options) {
         if (a.is == action::none) continue;
         std::string line = std::string("--") + a.name;
-        if (a.is == action::export_) line += " " + format_names("|");
-        else if (a.shown) line += std::string(" ") + a.shown;
+        if (a.is == action::export_)
+            line += " " + format_names("|");
+        else if (a.shown)
+            line += std::string(" ") + a.shown;
         bool own = a.shown != nullptr;
         // A line that would pass the last column goes on under the action's
         // value.
@@ -239,8 +241,10 @@ std::string usage_lines() {
             column += shown.size();
             own = true;
         }
-        if (own) lines += "       ringwell " + line + "\n";
-        else plain += (plain.empty() ? "" : " | ") + std::string("--") + a.name;
+        if (own)
+            lines += "       ringwell " + line + "\n";
+        else
+            plain += (plain.empty() ? "" : " | ") + std::string("--") + a.name;
     }
     if (!plain.empty()) lines += "       ringwell " + plain + "\n";
     return lines;
@@ -266,8 +270,7 @@ std::string usage_text() {
 }
 
 int usage_error(std::FILE* err, const std::string& message) {
-    std::fprintf(err, "ringwell: %s\nTry 'ringwell --help' for more information.\n",
-                 message.c_str());
+    std::fprintf(err, "ringwell: %s\nTry 'ringwell --help' for more information.\n", message.c_str());
     return status_usage;
 }
 
@@ -290,7 +293,8 @@ std::string written_name(const char* argument) {
 // Why getopt_long refused the argument before optind: an unknown or
 // ambiguous name, or a value where none goes.
 std::string refusal(int code, const char* argument) {
-    if (code >= long_code_base) return "option '--" + std::string(options[code - long_code_base].name) + "' takes no value";
+    if (code >= long_code_base)
+        return "option '--" + std::string(options[code - long_code_base].name) + "' takes no value";
     if (code != 0) return "unknown option '-" + std::string(1, static_cast<char>(code)) + "'";
     const std::string name = written_name(argument);
     std::string matches;
@@ -313,8 +317,8 @@ std::string parse(const std::vector<std::string>& args, command& cmd) {
     std::string short_options = "-:";  // operands in order, ':' for a missing value
     for (std::size_t i = 0; i < option_count; ++i) {
         const option_row& o = options[i];
-        long_options.push_back({o.name, o.takes_value ? required_argument : no_argument, nullptr,
-                                long_code_base + static_cast<int>(i)});
+        long_options.push_back(
+            {o.name, o.takes_value ? required_argument : no_argument, nullptr, long_code_base + static_cast<int>(i)});
         if (o.short_name) short_options += o.short_name + std::string(o.takes_value ? ":" : "");
     }
     long_options.push_back({nullptr, 0, nullptr, 0});
@@ -393,8 +397,7 @@ int run_find(const command& cmd, std::FILE* out, std::FILE* err) {
     entry_query query;
     department_filter dept;
     std::string error;
-    if (!query.set_words(cmd.words, error) ||
-        (cmd.dept && !make_department_filter(*cmd.dept, dept, error))) {
+    if (!query.set_words(cmd.words, error) || (cmd.dept && !make_department_filter(*cmd.dept, dept, error))) {
         std::fprintf(err, "ringwell: %s\n", error.c_str());
         return status_usage;
     }
@@ -414,8 +417,7 @@ int run_export(const command& cmd, std::FILE* out, std::FILE* err, const shell_p
     options.format = cmd.format;
     options.all_fields = cmd.all_fields;
     std::string error;
-    if (cmd.dept && !make_department_filter(*cmd.dept, options.dept, error))
-        return usage_error(err, error);
+    if (cmd.dept && !make_department_filter(*cmd.dept, options.dept, error)) return usage_error(err, error);
     if (cmd.paper && cmd.printed != printed_form::pdf) return usage_error(err, "--paper goes with --export pdf");
     // The PDF and the page hold the directory's own fields, whatever the
     // options.
@@ -535,28 +537,20 @@ shell_part shell_command_part(const std::vector<std::string>& args) {
     return shell_part::none;
 }
 
-int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-                      const shell_parts& parts) {
+int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const shell_parts& parts) {
     command cmd;
     const std::string problem = parse(args, cmd);
     if (!problem.empty()) return usage_error(err, problem);
     switch (cmd.act) {
-    case action::help:
-        std::fputs(usage_text().c_str(), out);
-        return flushed(out, err, status_done, status_failed);
+    case action::help: std::fputs(usage_text().c_str(), out); return flushed(out, err, status_done, status_failed);
     case action::version:
         std::fputs(version_text("ringwell").c_str(), out);
         return flushed(out, err, status_done, status_failed);
-    case action::find:
-        return run_find(cmd, out, err);
-    case action::export_:
-        return run_export(cmd, out, err, parts);
-    case action::import:
-        return run_import(cmd, out, err);
-    case action::publish:
-        return run_publish(cmd, out, err, parts.ldap);
-    case action::none:
-        break;
+    case action::find: return run_find(cmd, out, err);
+    case action::export_: return run_export(cmd, out, err, parts);
+    case action::import: return run_import(cmd, out, err);
+    case action::publish: return run_publish(cmd, out, err, parts.ldap);
+    case action::none: break;
     }
     return usage_error(err, "no command");
 }

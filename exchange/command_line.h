@@ -51,8 +51,7 @@ struct shell_parts {
 };
 
 // The same, with the parts given.
-int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-                      const shell_parts& parts);
+int run_shell_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, const shell_parts& parts);
 
 // The part a command needs that links a large library: pdf for --export
 // pdf (cairo and pango), ldap for --export ldif and --publish (libldap),

@@ -74,8 +74,8 @@ bool csv_reader::parse(const char* p, std::size_t n, const row_handler& take) {
         const std::size_t length = end - pos;
         if (csv_parse(&s.parser, p + pos, length, state::on_cell, state::on_row_end, &s) != length) {
             error_line_ = s.line;  // the line of the misplaced quote
-            error_ = csv_error(&s.parser) == CSV_EPARSE ? "a double quote out of place"
-                                                        : csv_strerror(csv_error(&s.parser));
+            error_ =
+                csv_error(&s.parser) == CSV_EPARSE ? "a double quote out of place" : csv_strerror(csv_error(&s.parser));
             return false;
         }
         if (line_end) {

@@ -32,9 +32,7 @@ const std::array<utf8_form, 256> utf8_forms = make_utf8_forms();
 // Whether a byte of the text is written as its UTF-8 form from the table.
 bool converted(unsigned char b, csv_text form) { return form == csv_text::cp437 && shown_as_glyph(b); }
 
-bool starts_a_formula(char c) {
-    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
-}
+bool starts_a_formula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
 
 // Whether the text starts, after any apostrophes, with what starts a
 // formula.

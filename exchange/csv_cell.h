@@ -64,8 +64,8 @@ inline char* put_plain_short_field(char* p, const char* field, std::size_t width
     if (short_field::any(bad & short_field::first_bytes(length))) return nullptr;
     if (length > 0) {
         const char first = field[0];
-        if (first == ' ' || first == '=' || first == '+' || first == '-' || first == '@' ||
-            first == '\'' || field[length - 1] == ' ')
+        if (first == ' ' || first == '=' || first == '+' || first == '-' || first == '@' || first == '\'' ||
+            field[length - 1] == ' ')
             return nullptr;
     }
     std::memcpy(p, &v, sizeof v);

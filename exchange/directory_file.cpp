@@ -39,7 +39,6 @@ bool output_may_wait(int fd) {
     return !(S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev);
 }
 
-
 failure read_record_blocks(const char* path, const std::function<void(const employee_record*, std::size_t)>& visit) {
     return read_locked(path, [&](employee_file& file) {
         return file.read_pieces([&](employee_record* records, std::size_t n) {
@@ -53,8 +52,7 @@ failure read_record_units(const char* path, record_units& units) {
     return read_locked(path, [&](employee_file& file) { return file.read(units, read_strategy::threaded); });
 }
 
-bool make_department_filter(std::string_view utf8_code, department_filter& filter,
-                            std::string& error) {
+bool make_department_filter(std::string_view utf8_code, department_filter& filter, std::string& error) {
     std::string code;
     if (utf8_to_cp437(utf8_code, code) != text_converted) {
         error = "the department code holds a character the directory cannot store";
@@ -74,8 +72,8 @@ bool make_department_filter(std::string_view utf8_code, department_filter& filte
         error = "a department code holds at most five characters";
         return false;
     }
-    filter.everything = code.size() == 3 && (code[0] | 0x20) == 'a' && (code[1] | 0x20) == 'l' &&
-                        (code[2] | 0x20) == 'l';
+    filter.everything =
+        code.size() == 3 && (code[0] | 0x20) == 'a' && (code[1] | 0x20) == 'l' && (code[2] | 0x20) == 'l';
     filter.code = code;
     return true;
 }

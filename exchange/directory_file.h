@@ -68,9 +68,7 @@ std::string_view field_view(const char (&field)[N]) {
 }
 
 // Whether a record names anyone: an entry with both names empty is none.
-inline bool has_a_name(const employee_record& rec) {
-    return rec.last_name[0] != '\0' || rec.first_name[0] != '\0';
-}
+inline bool has_a_name(const employee_record& rec) { return rec.last_name[0] != '\0' || rec.first_name[0] != '\0'; }
 
 // Department selection as Print Group makes it: the code trimmed of blanks
 // and underscores; "all" in any case selects everything, and any other code
@@ -78,15 +76,12 @@ inline bool has_a_name(const employee_record& rec) {
 struct department_filter {
     bool everything = true;
     std::string code;  // code page 437
-    bool admits(const employee_record& rec) const {
-        return everything || field_view(rec.dept_code) == code;
-    }
+    bool admits(const employee_record& rec) const { return everything || field_view(rec.dept_code) == code; }
 };
 
 // The filter for a code typed in UTF-8. False, with the reason in error,
 // for a code longer than five characters or one code page 437 cannot hold.
-bool make_department_filter(std::string_view utf8_code, department_filter& filter,
-                            std::string& error);
+bool make_department_filter(std::string_view utf8_code, department_filter& filter, std::string& error);
 
 // What a failed open or write of a file says: errno's text, except that a
 // directory, FIFO or device refused in a regular file's place (EINVAL) is

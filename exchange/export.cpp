@@ -21,9 +21,7 @@
 
 namespace {
 
-std::size_t columns_written(bool all_fields) {
-    return all_fields ? exchange_column_count : directory_column_count;
-}
+std::size_t columns_written(bool all_fields) { return all_fields ? exchange_column_count : directory_column_count; }
 
 }  // namespace
 
@@ -87,8 +85,7 @@ bool empty_pattern(std::string_view text, const char* pattern) {
 char* put_column_cell(char* p, const employee_record& rec, const column& c) {
     const char* field = reinterpret_cast<const char*>(&rec) + c.offset;
     switch (c.kind) {
-    case column_kind::highlighted:
-        return put_csv_cell(p, column_text(rec, c), csv_text::utf8);
+    case column_kind::highlighted: return put_csv_cell(p, column_text(rec, c), csv_text::utf8);
     case column_kind::pattern: {
         const std::string_view text(field, text_length(field, c.width));
         return empty_pattern(text, c.pattern) ? p : put_csv_cell(p, text, csv_text::cp437);
@@ -96,8 +93,7 @@ char* put_column_cell(char* p, const employee_record& rec, const column& c) {
     case column_kind::text:
     case column_kind::entered:
     case column_kind::name:
-    case column_kind::upper:
-        break;
+    case column_kind::upper: break;
     }
     return put_csv_field(p, field, c.width, sizeof rec - c.offset);
 }
@@ -192,8 +188,7 @@ void append_csv_entry(std::string& out, const employee_record& rec, bool all_fie
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-void append_vcard(std::string& out, const employee_record& rec, bool all_fields,
-                  unsigned long long ordinal) {
+void append_vcard(std::string& out, const employee_record& rec, bool all_fields, unsigned long long ordinal) {
     const std::size_t used = out.size();
     out.resize(used + longest_vcard);
     char* end = put_vcard(out.data() + used, rec, all_fields, ordinal);
@@ -303,7 +298,8 @@ private:
         const char* data = reinterpret_cast<const char*>(b.pending.data());
         std::size_t done = 0;
         while (done < chunk_bytes) {
-            const ssize_t n = ::pwrite(scratch_, data + done, chunk_bytes - done, scratch_end_ + static_cast<off_t>(done));
+            const ssize_t n =
+                ::pwrite(scratch_, data + done, chunk_bytes - done, scratch_end_ + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 // A full disk: the hashes not yet written stay in memory.

@@ -29,8 +29,7 @@ void append_csv_entry(std::string& out, const employee_record& rec, bool all_fie
 // The UID is made from the name, extension and department and from
 // `ordinal`, the number of entries with the same four before this one, so
 // that the same entry gets the same UID in every export.
-void append_vcard(std::string& out, const employee_record& rec, bool all_fields,
-                  unsigned long long ordinal);
+void append_vcard(std::string& out, const employee_record& rec, bool all_fields, unsigned long long ordinal);
 
 // The UID of an entry: "urn:uuid:" and a UUID (RFC 9562 version 8) drawn
 // from a hash of the four directory fields and the ordinal.

@@ -41,17 +41,17 @@ bool is_stream_file(const struct stat& reached, std::FILE* stream) {
 
 }  // namespace
 
-export_destination choose_export_destination(const std::optional<std::string>& output, std::FILE* out,
-                                             std::FILE* err) {
+export_destination choose_export_destination(const std::optional<std::string>& output, std::FILE* out, std::FILE* err) {
     const std::string own = ": one of the directory's own files; the export was not written";
     export_destination d;
     if (output && is_own_file(*output)) {
         d.refusal = *output + own;
         return d;
     }
-    struct stat entry {}, reached {};
-    const bool link = output && lstat(output->c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-                      stat(output->c_str(), &reached) == 0;
+    struct stat entry {};
+    struct stat reached {};
+    const bool link =
+        output && lstat(output->c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) && stat(output->c_str(), &reached) == 0;
     d.to_standard_output = !output || *output == "-" || (link && is_stream_file(reached, out));
     if (d.to_standard_output) {
         if (is_own_stream(out)) d.refusal = "standard output" + own;
@@ -85,7 +85,8 @@ bool export_target::write(std::string_view text) {
 
 failure export_target::end(bool complete) {
     if (target_.empty()) {
-        if (std::fflush(stream_) != 0 || std::ferror(stream_)) return failure_of(failed::write, "standard output", errno);
+        if (std::fflush(stream_) != 0 || std::ferror(stream_))
+            return failure_of(failed::write, "standard output", errno);
         return complete ? failure{} : export_output_failed();
     }
     if (!complete) {

@@ -24,8 +24,7 @@ struct export_destination {
     std::string refusal;  // as said after "ringwell: "
 };
 
-export_destination choose_export_destination(const std::optional<std::string>& output, std::FILE* out,
-                                             std::FILE* err);
+export_destination choose_export_destination(const std::optional<std::string>& output, std::FILE* out, std::FILE* err);
 
 // Where an export goes: standard output, or a new file written beside the
 // named one and renamed over it once it is complete (common/replace_file).

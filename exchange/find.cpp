@@ -22,9 +22,7 @@ constexpr char32_t small_y_diaeresis = 0x00FF;
 bool is_capital(char32_t u) {
     return (u >= 0xC0 && u <= 0xDE && u != 0xD7) || (u >= 0x391 && u <= 0x3A9 && u != 0x3A2);
 }
-bool is_small(char32_t u) {
-    return (u >= 0xE0 && u <= 0xFE && u != 0xF7) || (u >= 0x3B1 && u <= 0x3C9 && u != 0x3C2);
-}
+bool is_small(char32_t u) { return (u >= 0xE0 && u <= 0xFE && u != 0xF7) || (u >= 0x3B1 && u <= 0x3C9 && u != 0x3C2); }
 char32_t small_letter(char32_t u) {
     if (u == capital_y_diaeresis) return small_y_diaeresis;
     return is_capital(u) ? u + case_step : u;
@@ -144,12 +142,11 @@ searched_fields fields_of(const employee_record& rec) {
 constexpr std::array<unsigned char, searched_bytes> make_field_ends() {
     std::array<unsigned char, searched_bytes> ends{};
     using rec = employee_record;
-    const std::size_t widths[] = {sizeof(rec::last_name), sizeof(rec::first_name),
-                                  sizeof(rec::phone_ext), sizeof(rec::dept_code)};
+    const std::size_t widths[] = {sizeof(rec::last_name), sizeof(rec::first_name), sizeof(rec::phone_ext),
+                                  sizeof(rec::dept_code)};
     std::size_t start = 0;
     for (const std::size_t width : widths) {
-        for (std::size_t i = start; i < start + width; ++i)
-            ends[i] = static_cast<unsigned char>(start + width);
+        for (std::size_t i = start; i < start + width; ++i) ends[i] = static_cast<unsigned char>(start + width);
         start += width;
     }
     return ends;
@@ -271,14 +268,12 @@ entry_query::word make_word(const std::string& folded) {
     // A word longer than the widest field is never found; the bytes looked
     // at the distance on stay inside the record (may_hold).
     last.at = folded.size() - 1;
-    const bool last_looked_for = last.at < sizeof(bytes16) &&
-                                 forms_of(static_cast<unsigned char>(folded.back()), last);
+    const bool last_looked_for = last.at < sizeof(bytes16) && forms_of(static_cast<unsigned char>(folded.back()), last);
     w.looks_for_bytes = first_looked_for || last_looked_for;
     if (!first_looked_for) first = last;
     if (!last_looked_for) last = first;
     return w;
 }
-
 
 }  // namespace
 
@@ -379,7 +374,8 @@ found_row row_of(const employee_record& rec) {
     std::memcpy(w, &rec, sizeof w);  // last name, first name
     clear_behind_text(w[0], w[1]);
     clear_behind_text(w[2], w[3]);
-    for (int i = 0; i < 4; ++i) row.key[i] = std::endian::native == std::endian::little ? __builtin_bswap64(w[i]) : w[i];
+    for (int i = 0; i < 4; ++i)
+        row.key[i] = std::endian::native == std::endian::little ? __builtin_bswap64(w[i]) : w[i];
     std::memcpy(row.phone_ext, rec.phone_ext, sizeof row.phone_ext);
     std::memcpy(row.dept_code, rec.dept_code, sizeof row.dept_code);
     row.marked = rec.delete_mark != 0;
@@ -454,8 +450,7 @@ public:
         const std::vector<entry_query::word>& words = query_.words();
         for (std::size_t i = 0; i < n; ++i) {
             const employee_record& rec = records[i];
-            if (!std::all_of(words.begin(), words.end(), [&](const auto& w) { return may_hold(rec, w); }))
-                continue;
+            if (!std::all_of(words.begin(), words.end(), [&](const auto& w) { return may_hold(rec, w); })) continue;
             if (!has_a_name(rec) || !dept_.admits(rec) || !query_.matches(rec)) continue;
             found.push_back(row_of(rec));
         }
@@ -503,7 +498,7 @@ std::string format_found_table(const std::vector<found_entry>& found) {
         width[3] = std::max(width[3], e.dept_code.size());
     }
     std::string out;
-    auto add_line = [&](const std::string_view (&cells)[4], bool marked, bool stored) {
+    auto add_line = [&](const std::string_view(&cells)[4], bool marked, bool stored) {
         std::string line;
         std::size_t used = 0;
         for (int c = 0; c < 4; ++c) {
@@ -521,8 +516,7 @@ std::string format_found_table(const std::vector<found_entry>& found) {
         out += line;
         out += '\n';
     };
-    const std::string_view heading[4] = {table_heading[0], table_heading[1], table_heading[2],
-                                         table_heading[3]};
+    const std::string_view heading[4] = {table_heading[0], table_heading[1], table_heading[2], table_heading[3]};
     add_line(heading, false, false);
     for (const found_entry& e : found) {
         const std::string_view cells[4] = {e.last_name, e.first_name, e.phone_ext, e.dept_code};

@@ -59,7 +59,7 @@ public:
 
 private:
     std::vector<word> words_;
-    bool impossible_ = false;         // a word no entry can hold
+    bool impossible_ = false;  // a word no entry can hold
 };
 
 // Letter case folded for comparison: A to Z and the capitals of code page

@@ -186,12 +186,8 @@ std::string store_cell(employee_record& rec, const column& c, std::string_view c
         break;
     case column_kind::name:
     case column_kind::upper:
-    case column_kind::text:
-        value = trimmed(text);
-        break;
-    case column_kind::entered:
-        value = trimmed_end(text);
-        break;
+    case column_kind::text: value = trimmed(text); break;
+    case column_kind::entered: value = trimmed_end(text); break;
     }
     if (value.size() > c.longest) return too_long(c);
     put_field(rec, c, value);
@@ -210,8 +206,7 @@ std::string store_whole_name(employee_record& rec, std::string_view cell) {
     const column& first = exchange_columns[1];
     thread_local std::string buffer;
     std::string_view text;
-    if (std::string reason = stored_text(csv_unguarded(cell), last, buffer, text); !reason.empty())
-        return reason;
+    if (std::string reason = stored_text(csv_unguarded(cell), last, buffer, text); !reason.empty()) return reason;
     const std::string_view whole = trimmed(text);
     const std::size_t blank = whole.find_last_of(' ');
     std::string_view first_part, last_part = whole;
@@ -273,8 +268,7 @@ std::string import_header::read(const csv_cells& header) {
     return {};
 }
 
-import_header::row_kind import_header::build(const csv_cells& row, employee_record& rec,
-                                             std::string& reason) const {
+import_header::row_kind import_header::build(const csv_cells& row, employee_record& rec, std::string& reason) const {
     // A row of empty cells, as a spreadsheet writes the empty rows of its
     // used range, holds no entry, as a blank line holds none.
     if (row.text.empty()) return row_kind::empty;
@@ -300,8 +294,7 @@ import_header::row_kind import_header::build(const csv_cells& row, employee_reco
 
 std::string character_set_problem(std::string_view bytes) {
     const std::string save_as = ": save the file as UTF-8";
-    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                              (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
         return "1: UTF-16 text" + save_as;
     std::size_t line = 1;
     std::size_t pos = 0;
@@ -351,11 +344,8 @@ import_plan plan_import(const csv_document& doc) {
         employee_record rec;
         std::string reason;
         switch (header.build(row, rec, reason)) {
-        case import_header::row_kind::empty:
-            break;
-        case import_header::row_kind::refused:
-            plan.problems.push_back(std::to_string(row.line) + ": " + reason);
-            break;
+        case import_header::row_kind::empty: break;
+        case import_header::row_kind::refused: plan.problems.push_back(std::to_string(row.line) + ": " + reason); break;
         case import_header::row_kind::entry:
             plan.entries.push_back(rec);
             plan.lines.push_back(row.line);
@@ -565,9 +555,9 @@ struct import_run {
 // wait for memory at every name.
 struct duplicate_names {
     name_set names;
-    std::size_t count = 0;                // entries whose name was there already
-    std::vector<std::string> said;        // the first of them, as said
-    std::string shown;                    // the import file's name in what is said
+    std::size_t count = 0;          // entries whose name was there already
+    std::vector<std::string> said;  // the first of them, as said
+    std::string shown;              // the import file's name in what is said
 
     // Adds a piece of names; for each one there already (when staged is
     // given, the entries' lines), counted and the first ones said.
@@ -576,8 +566,8 @@ struct duplicate_names {
         for (std::size_t done = 0; done < n;) {
             const std::size_t m = std::min(n - done, staged_piece);
             for (std::size_t i = 0; i < m; ++i) {
-                const auto* rec = reinterpret_cast<const employee_record*>(
-                    reinterpret_cast<const char*>(recs) + (done + i) * stride);
+                const auto* rec =
+                    reinterpret_cast<const employee_record*>(reinterpret_cast<const char*>(recs) + (done + i) * stride);
                 hashes[i] = name_set::hash_of(*rec);
                 names.prefetch(hashes[i]);
             }
@@ -619,8 +609,7 @@ std::string commit_entries(staged_entries& staged, duplicate_names& duplicates, 
         // The replacement's own failure names the file it concerns (the
         // data file, when it is the one refused).
         const failure& why = copy.last_failure() ? copy.last_failure() : f;
-        if (why.error == EMLINK)
-            return path + ": hard-linked under another name; the import would split the two";
+        if (why.error == EMLINK) return path + ": hard-linked under another name; the import would split the two";
         if (why == failed::replace && why.error == EPERM) return why.file + ": " + sticky_directory_reason;
         return shell_failure_text(why);
     }
@@ -700,14 +689,12 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
             return true;
         }
         switch (header.build(row, rec, reason)) {
-        case import_header::row_kind::empty:
-            return true;
+        case import_header::row_kind::empty: return true;
         case import_header::row_kind::refused:
             std::fprintf(err, "%s:%zu: %s\n", shown.c_str(), row.line, reason.c_str());
             refused = true;
             return true;
-        case import_header::row_kind::entry:
-            break;
+        case import_header::row_kind::entry: break;
         }
         // Once the file is refused, its rows are only checked.
         if (refused || !stage_error.empty()) return true;
@@ -777,8 +764,7 @@ int import_csv_file(const std::string& file, int in_fd, std::FILE* out, std::FIL
     auto feed = [&](std::string_view bytes) {
         if (!reader) {
             head.append(bytes);
-            if (csv_header_end(head) == std::string_view::npos && head.size() < longest_header_looked_at)
-                return true;
+            if (csv_header_end(head) == std::string_view::npos && head.size() < longest_header_looked_at) return true;
             reader = std::make_unique<csv_reader>(csv_separator_of(head));
             const bool fed = reader->feed(head, take);
             head.clear();

@@ -52,10 +52,10 @@ private:
 };
 
 struct import_plan {
-    std::vector<employee_record> entries;       // in file order, ready to append
-    std::vector<std::size_t> lines;             // the line each entry's row starts on
-    std::vector<std::string> problems;          // "LINE: reason", the file's name not included
-    std::vector<std::string> unknown_columns;   // headers no column answers to, as written
+    std::vector<employee_record> entries;      // in file order, ready to append
+    std::vector<std::size_t> lines;            // the line each entry's row starts on
+    std::vector<std::string> problems;         // "LINE: reason", the file's name not included
+    std::vector<std::string> unknown_columns;  // headers no column answers to, as written
 };
 
 // "LINE: reason" when the file's bytes are not UTF-8 text (a spreadsheet's

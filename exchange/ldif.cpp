@@ -7,10 +7,8 @@
 
 #include "exchange/export.h"
 
-const char* const published_attributes[8] = {"uid",         "cn",
-                                             "sn",          "givenName",
-                                             "displayName", "telephoneNumber",
-                                             "departmentNumber", "ou"};
+const char* const published_attributes[8] = {
+    "uid", "cn", "sn", "givenName", "displayName", "telephoneNumber", "departmentNumber", "ou"};
 const char* const person_object_classes[4] = {"top", "person", "organizationalPerson", "inetOrgPerson"};
 
 namespace {
@@ -73,8 +71,8 @@ void append_base64(std::string& out, std::string_view bytes) {
     static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 |
-                           static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i + 2]);
+        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
         out += digits[n >> 18];
         out += digits[(n >> 12) & 63];
         out += digits[(n >> 6) & 63];
@@ -82,8 +80,8 @@ void append_base64(std::string& out, std::string_view bytes) {
     }
     if (i < bytes.size()) {
         const bool two = i + 1 < bytes.size();
-        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 |
-                           (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0u);
+        const unsigned n =
+            static_cast<unsigned char>(bytes[i]) << 16 | (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0u);
         out += digits[n >> 18];
         out += digits[(n >> 12) & 63];
         out += two ? digits[(n >> 6) & 63] : '=';
@@ -138,8 +136,7 @@ bool make_ldap_person(const employee_record& rec, unsigned long long ordinal, ld
 }
 
 bool is_published_uid(std::string_view uid) {
-    if (uid.size() != uid_prefix.size() + uuid_length || uid.substr(0, uid_prefix.size()) != uid_prefix)
-        return false;
+    if (uid.size() != uid_prefix.size() + uuid_length || uid.substr(0, uid_prefix.size()) != uid_prefix) return false;
     const std::string_view uuid = uid.substr(uid_prefix.size());
     for (std::size_t i = 0; i < uuid.size(); ++i) {
         const char c = uuid[i];

@@ -38,8 +38,7 @@ constexpr std::size_t attribute_count = std::size(published_attributes);
 // The other names the schemas give the published attributes (RFC 4519,
 // RFC 4524), which a server may write back instead.
 constexpr std::pair<const char*, const char*> attribute_aliases[] = {
-    {"userid", "uid"}, {"commonName", "cn"}, {"surname", "sn"}, {"gn", "givenName"},
-    {"organizationalUnitName", "ou"},
+    {"userid", "uid"}, {"commonName", "cn"}, {"surname", "sn"}, {"gn", "givenName"}, {"organizationalUnitName", "ou"},
 };
 
 bool same_name(const char* a, const struct berval& name) {
@@ -98,9 +97,7 @@ private:
     struct sigaction previous_ {};
 };
 
-bool is_connection_failure(int rc) {
-    return rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR || rc == LDAP_TIMEOUT;
-}
+bool is_connection_failure(int rc) { return rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR || rc == LDAP_TIMEOUT; }
 
 // Results that concern one entry only: it is named, and the other changes go on.
 bool is_entry_refusal(int rc) {
@@ -116,10 +113,8 @@ bool is_entry_refusal(int rc) {
     case LDAP_OBJECT_CLASS_VIOLATION:
     case LDAP_NOT_ALLOWED_ON_NONLEAF:
     case LDAP_NOT_ALLOWED_ON_RDN:
-    case LDAP_ALREADY_EXISTS:
-        return true;
-    default:
-        return false;
+    case LDAP_ALREADY_EXISTS: return true;
+    default: return false;
     }
 }
 
@@ -197,8 +192,7 @@ std::string published_identity(std::string_view dn) {
         const LDAPAVA* ava = parsed[0][0];
         const std::string type(ava->la_attr.bv_val, ava->la_attr.bv_len);
         const std::string value(ava->la_value.bv_val, ava->la_value.bv_len);
-        if ((strcasecmp(type.c_str(), "uid") == 0 || type == "0.9.2342.19200300.100.1.1") &&
-            is_published_uid(value))
+        if ((strcasecmp(type.c_str(), "uid") == 0 || type == "0.9.2342.19200300.100.1.1") && is_published_uid(value))
             identity = value;
     }
     if (parsed) ldap_dnfree(parsed);
@@ -247,7 +241,7 @@ private:
         for (std::size_t i = 0; i < c.attributes.size(); ++i) {
             for (const std::string& v : c.attributes[i].second) values[i].push_back(const_cast<char*>(v.c_str()));
             values[i].push_back(nullptr);
-            mods[i].mod_op = c.kind == change::add           ? LDAP_MOD_ADD
+            mods[i].mod_op = c.kind == change::add            ? LDAP_MOD_ADD
                              : c.attributes[i].second.empty() ? LDAP_MOD_DELETE
                                                               : LDAP_MOD_REPLACE;
             mods[i].mod_type = const_cast<char*>(c.attributes[i].first.c_str());
@@ -272,7 +266,9 @@ private:
     }
 
     void take_answer(const std::vector<change>& changes) {
-        struct timeval timeout {answer_timeout_seconds, 0};
+        struct timeval timeout {
+            answer_timeout_seconds, 0
+        };
         LDAPMessage* message = nullptr;
         const int type = ldap_result(ld_, LDAP_RES_ANY, LDAP_MSG_ONE, &timeout, &message);
         if (type <= 0) {
@@ -302,15 +298,16 @@ private:
         } else if (is_entry_refusal(rc)) {
             // A server without the schema refuses every entry: the first
             // few are named, the rest counted.
-            if (++result_.refused <= named_refusals)
-                result_.problems.push_back(refusal(c, why));
+            if (++result_.refused <= named_refusals) result_.problems.push_back(refusal(c, why));
         } else {
             stop(c, rc, why);
         }
     }
 
     static std::string refusal(const change& c, const std::string& why) {
-        const char* what = c.kind == change::add ? "not added" : c.kind == change::modify ? "not changed" : "not deleted";
+        const char* what = c.kind == change::add      ? "not added"
+                           : c.kind == change::modify ? "not changed"
+                                                      : "not deleted";
         return c.dn + " (" + c.name + "): " + what + ": " + why;
     }
 
@@ -324,8 +321,8 @@ private:
     LDAP* ld_;
     publish_result& result_;
     std::unordered_map<int, std::size_t> in_flight_;  // message id -> change
-    bool stopped_ = false;  // no more changes are sent
-    bool lost_ = false;     // nor answers taken: the connection failed
+    bool stopped_ = false;                            // no more changes are sent
+    bool lost_ = false;                               // nor answers taken: the connection failed
 };
 
 // Compares one entry of the search with the person of its identity: a
@@ -422,9 +419,9 @@ publish_result publish_directory(const char* path, const publish_options& option
     ldap_set_option(conn.ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(conn.ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     ldap_set_option(conn.ld, LDAP_OPT_RESTART, LDAP_OPT_ON);
-    const struct timeval connect_timeout {connect_timeout_seconds, 0};
+    const struct timeval connect_timeout { connect_timeout_seconds, 0 };
     ldap_set_option(conn.ld, LDAP_OPT_NETWORK_TIMEOUT, &connect_timeout);
-    const struct timeval answer_timeout {answer_timeout_seconds, 0};
+    const struct timeval answer_timeout { answer_timeout_seconds, 0 };
     ldap_set_option(conn.ld, LDAP_OPT_TIMEOUT, &answer_timeout);
 
     auto connection_problem = [&](int rc, const std::string& step) {
@@ -447,17 +444,21 @@ publish_result publish_directory(const char* path, const publish_options& option
             // An empty initial response: the identity is the connection's
             // own (the socket's peer, or a TLS client certificate).
             char nothing[1] = "";
-            struct berval empty {0, nothing};
+            struct berval empty {
+                0, nothing
+            };
             rc = ldap_sasl_bind_s(conn.ld, nullptr, "EXTERNAL", &empty, nullptr, nullptr, nullptr);
         } else {
-            struct berval credentials {password.size(), password.data()};
-            rc = ldap_sasl_bind_s(conn.ld, options.bind_dn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr,
-                                  nullptr, nullptr);
+            struct berval credentials {
+                password.size(), password.data()
+            };
+            rc = ldap_sasl_bind_s(conn.ld, options.bind_dn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr,
+                                  nullptr);
         }
         explicit_bzero(password.data(), password.size());
         if (rc != LDAP_SUCCESS)
-            return connection_problem(rc, options.bind_dn.empty() ? "SASL EXTERNAL bind refused"
-                                                                  : "bind as " + options.bind_dn + " refused");
+            return connection_problem(
+                rc, options.bind_dn.empty() ? "SASL EXTERNAL bind refused" : "bind as " + options.bind_dn + " refused");
     }
 
     // Ringwell's entries under the base, and only those, compared with the
@@ -475,7 +476,9 @@ publish_result publish_directory(const char* path, const publish_options& option
                                    "(&(objectClass=inetOrgPerson)(uid=urn:uuid:*))", attributes.data(), 0, nullptr,
                                    nullptr, nullptr, LDAP_NO_LIMIT, &search_id);
     for (bool done = searched != LDAP_SUCCESS; !done;) {
-        struct timeval timeout {answer_timeout_seconds, 0};
+        struct timeval timeout {
+            answer_timeout_seconds, 0
+        };
         LDAPMessage* message = nullptr;
         const int type = ldap_result(conn.ld, search_id, LDAP_MSG_ONE, &timeout, &message);
         if (type <= 0) {
@@ -545,8 +548,7 @@ std::string publish_summary(const publish_options& options, const publish_result
     } else {
         text += "ringwell: " + std::to_string(result.made()) + " of " + std::to_string(result.planned) +
                 " changes made (" + counts + ")";
-        if (result.unanswered > 0)
-            text += ", " + std::to_string(result.unanswered) + " more sent without an answer";
+        if (result.unanswered > 0) text += ", " + std::to_string(result.unanswered) + " more sent without an answer";
         // A run that stopped has changes left that the next run makes; a
         // refused change needs its entry mended first.
         text += result.stopped ? "; run again to finish\n" : "\n";

@@ -65,8 +65,7 @@ char* put_text(char* p, std::string_view stored) {
 char* put_short_text(char* p, std::string_view stored) {
     if (stored.size() <= short_field::bytes) {
         const short_field::vector v = short_field::load(stored.data());
-        const short_field::vector escaped =
-            short_field::not_printable_ascii(v) | (v == '\\') | (v == ',') | (v == ';');
+        const short_field::vector escaped = short_field::not_printable_ascii(v) | (v == '\\') | (v == ',') | (v == ';');
         if (!short_field::any(escaped & short_field::first_bytes(stored.size()))) {
             std::memcpy(p, &v, sizeof v);
             return p + stored.size();
@@ -139,8 +138,8 @@ struct key_words {
 };
 key_words words_of(const employee_record& rec) {
     key_words k;
-    const short_field::vector last = masked(rec.last_name), first = masked(rec.first_name),
-                              ext = masked(rec.phone_ext), dept = masked(rec.dept_code);
+    const short_field::vector last = masked(rec.last_name), first = masked(rec.first_name), ext = masked(rec.phone_ext),
+                              dept = masked(rec.dept_code);
     std::uint64_t e[2], d[2];
     std::memcpy(&k.w[0], &last, 16);
     std::memcpy(&k.w[2], &first, 16);

@@ -82,6 +82,7 @@ private_dir::~private_dir() {
 
 std::vector<std::string> private_dir::names() const {
     std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        out.push_back(entry.path().filename().string());
     return out;
 }

@@ -157,14 +157,14 @@ void ascii_import() {
     char file_name[26] = "";
     const char* const help = "Enter The Length Of Selected Field";
     wn_form* form = wn_frmnew(4);
-    wn_gint(WN_FIELD_DEFINE, form, 0, w, 1, 1, "First Name: ", a.field_attr, '_', &w1, 2, 0, 15,
-            text1, help, "Number Must Be Between 1 And 15.");
-    wn_gint(WN_FIELD_DEFINE, form, 1, w, 2, 1, "Last Name : ", a.field_attr, '_', &w2, 2, 0, 15,
-            text2, help, "Number Must Be Between 1 And 15.");
-    wn_gint(WN_FIELD_DEFINE, form, 2, w, 3, 1, "Phone     : ", a.field_attr, '_', &w3, 2, 0, 9,
-            text3, help, "Number Must Be Between 1 And 9.");
-    wn_gtext(WN_FIELD_DEFINE, form, 3, w, 4, 1, "Enter File Name: ", a.field_attr, '_', 25,
-             file_name, "Enter Filename To Load.", "");
+    wn_gint(WN_FIELD_DEFINE, form, 0, w, 1, 1, "First Name: ", a.field_attr, '_', &w1, 2, 0, 15, text1, help,
+            "Number Must Be Between 1 And 15.");
+    wn_gint(WN_FIELD_DEFINE, form, 1, w, 2, 1, "Last Name : ", a.field_attr, '_', &w2, 2, 0, 15, text2, help,
+            "Number Must Be Between 1 And 15.");
+    wn_gint(WN_FIELD_DEFINE, form, 2, w, 3, 1, "Phone     : ", a.field_attr, '_', &w3, 2, 0, 9, text3, help,
+            "Number Must Be Between 1 And 9.");
+    wn_gtext(WN_FIELD_DEFINE, form, 3, w, 4, 1, "Enter File Name: ", a.field_attr, '_', 25, file_name,
+             "Enter Filename To Load.", "");
     const int result = wm_frmget(form);
     wn_frmfree(form);
     wn_close(w);
@@ -173,8 +173,7 @@ void ascii_import() {
     if (w1 + w2 + w3 == 0) return;
 
     // The field's trailing blanks are not part of the name.
-    for (std::size_t n = std::strlen(file_name); n > 0 && file_name[n - 1] == ' '; --n)
-        file_name[n - 1] = '\0';
+    for (std::size_t n = std::strlen(file_name); n > 0 && file_name[n - 1] == ' '; --n) file_name[n - 1] = '\0';
     // Typed as code page 437; the file system names files in UTF-8.
     const std::string path = cp437_to_utf8(file_name);
     utf8_text utf8;  // outlives the stream that may read it

@@ -57,8 +57,7 @@ public:
         for (std::size_t i = 0; i < std::size(passed_on_signals); ++i) {
             sigaction(passed_on_signals[i], nullptr, &old_passed_[i]);
             // A signal the manager was started with ignored stays ignored.
-            if (old_passed_[i].sa_handler != SIG_IGN)
-                sigaction(passed_on_signals[i], &forward, nullptr);
+            if (old_passed_[i].sa_handler != SIG_IGN) sigaction(passed_on_signals[i], &forward, nullptr);
         }
     }
     ~signals_while_waiting() {
@@ -89,7 +88,7 @@ public:
 private:
     struct sigaction old_int_ {};
     struct sigaction old_quit_ {};
-    struct sigaction old_passed_[std::size(passed_on_signals)] {};
+    struct sigaction old_passed_[std::size(passed_on_signals)]{};
 };
 
 // The ending signals held back while the child is started, so that one
@@ -133,8 +132,7 @@ std::string last_line(const std::string& text) {
     while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
     const std::size_t start = text.find_last_of("\r\n", end == 0 ? 0 : end - 1);
     if (end == 0) return {};
-    return text.substr(start == std::string::npos ? 0 : start + 1,
-                       end - (start == std::string::npos ? 0 : start + 1));
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
 }
 
 // Waits for the child, reading its standard error meanwhile; a child
@@ -192,8 +190,7 @@ int wait_reading_errors(pid_t pid, int error_fd, std::string& tail) {
 failure run_and_wait(const std::string& program, const std::string& argument, int& ending) {
     if (program.empty()) return failure_of(failed::start, program, ENOENT);
 
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()),
-                               const_cast<char*>(argument.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
 
     signals_while_waiting while_waiting;
 

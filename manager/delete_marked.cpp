@@ -74,7 +74,7 @@ run_end delete_marked_once(wn_window* w, bool last) {
         // to name, not the lock file that could not be made.
         const std::string dir = directory_of(employee_scratch_path_for(mgr.emp_path));
         const bool replaceable = employee_file_writable() && access(dir.c_str(), W_OK) == 0;
-        main_window_message(locked == failed::busy ? directory_busy_message
+        main_window_message(locked == failed::busy      ? directory_busy_message
                             : !employee_file_writable() ? cannot_open_employee_file
                             : !replaceable              ? cannot_create_scratch_message
                                                         : cannot_lock_message);

@@ -42,25 +42,19 @@ int run_additional_information() {
 
     wn_form* form = wn_frmnew(11);
     const int fa = a.field_attr;
-    wn_gtext(WN_FIELD_DEFINE, form, 0, w, 2, 5, "Employee Number   ", fa, '_', 10,
-             rec.employee_number, "", "");
-    wn_gdate(WN_FIELD_DEFINE, form, 1, w, 3, 5, "Date Hired        ", fa, '_', &hired[0],
-             &hired[1], &hired[2], rec.date_hired, "", "");
-    wn_gdate(WN_FIELD_DEFINE, form, 2, w, 4, 5, "Date Terminated   ", fa, '_', &terminated[0],
-             &terminated[1], &terminated[2], rec.date_terminated, "", "");
-    wn_gssn(WN_FIELD_DEFINE, form, 3, w, 7, 5, "SSN            ", fa, '_', &ssn[0], &ssn[1],
-            &ssn[2], rec.ssn, "", "");
-    wn_gtext(WN_FIELD_DEFINE, form, 4, w, 8, 5, "Home Address   ", fa, '_', 25, rec.home_address,
-             "", "");
+    wn_gtext(WN_FIELD_DEFINE, form, 0, w, 2, 5, "Employee Number   ", fa, '_', 10, rec.employee_number, "", "");
+    wn_gdate(WN_FIELD_DEFINE, form, 1, w, 3, 5, "Date Hired        ", fa, '_', &hired[0], &hired[1], &hired[2],
+             rec.date_hired, "", "");
+    wn_gdate(WN_FIELD_DEFINE, form, 2, w, 4, 5, "Date Terminated   ", fa, '_', &terminated[0], &terminated[1],
+             &terminated[2], rec.date_terminated, "", "");
+    wn_gssn(WN_FIELD_DEFINE, form, 3, w, 7, 5, "SSN            ", fa, '_', &ssn[0], &ssn[1], &ssn[2], rec.ssn, "", "");
+    wn_gtext(WN_FIELD_DEFINE, form, 4, w, 8, 5, "Home Address   ", fa, '_', 25, rec.home_address, "", "");
     wn_gtext(WN_FIELD_DEFINE, form, 5, w, 9, 5, "City           ", fa, '_', 19, rec.city, "", "");
-    wn_gutext(WN_FIELD_DEFINE, form, 6, w, 10, 5, "State          ", fa, '_', 2, rec.state, "",
-              "");
-    wn_gtext(WN_FIELD_DEFINE, form, 7, w, 11, 5, "Zip Code       ", fa, '_', 11, rec.zip_code, "",
-             "");
-    wn_gphone(WN_FIELD_DEFINE, form, 8, w, 12, 5, "Home Phone     ", fa, '_', &phone[0], &phone[1],
-              &phone[2], rec.home_phone, "", "");
-    wn_gutext(WN_FIELD_DEFINE, form, 9, w, 13, 5, "Marital Status ", fa, '_', 1,
-              rec.marital_status, "", "");
+    wn_gutext(WN_FIELD_DEFINE, form, 6, w, 10, 5, "State          ", fa, '_', 2, rec.state, "", "");
+    wn_gtext(WN_FIELD_DEFINE, form, 7, w, 11, 5, "Zip Code       ", fa, '_', 11, rec.zip_code, "", "");
+    wn_gphone(WN_FIELD_DEFINE, form, 8, w, 12, 5, "Home Phone     ", fa, '_', &phone[0], &phone[1], &phone[2],
+              rec.home_phone, "", "");
+    wn_gutext(WN_FIELD_DEFINE, form, 9, w, 13, 5, "Marital Status ", fa, '_', 1, rec.marital_status, "", "");
     wn_gtext(WN_FIELD_DEFINE, form, 10, w, 14, 5, "Spouse's Name  ", fa, '_', 15, rec.spouse_name,
              "Enter In First Name.", "");
 
@@ -87,18 +81,17 @@ std::int16_t edit_entry_form(const char* notice) {
 
     wn_form* form = wn_frmnew(6);
     const int fa = a.field_attr;
-    wn_gtext(WN_FIELD_DEFINE, form, 0, w, 2, 5, "First Name   ", fa, '_', 15, rec.first_name,
-             "Enter In First Name.", "");
-    wn_gtext(WN_FIELD_DEFINE, form, 1, w, 3, 5, "Last Name    ", fa, '_', 15, rec.last_name,
-             "Enter In Last Name.", "");
+    wn_gtext(WN_FIELD_DEFINE, form, 0, w, 2, 5, "First Name   ", fa, '_', 15, rec.first_name, "Enter In First Name.",
+             "");
+    wn_gtext(WN_FIELD_DEFINE, form, 1, w, 3, 5, "Last Name    ", fa, '_', 15, rec.last_name, "Enter In Last Name.", "");
     wn_gtext(WN_FIELD_DEFINE, form, 2, w, 4, 5, "Phone Ext.   ", fa, '_', 9, rec.phone_ext,
              "Enter In Phone Number Or Extension.", "");
     wn_gutext(WN_FIELD_DEFINE, form, 3, w, 5, 5, "Highlight    ", fa, '_', 1, highlight,
               "Enter In A 'Y' To Highlight This Name On The Phone Directory.", "");
     wn_gtext(WN_FIELD_DEFINE, form, 4, w, 6, 5, "Dept. Code   ", fa, '_', 5, rec.dept_code,
              "Enter In 5 Character Department Code.", "");
-    wn_gutext(WN_FIELD_DEFINE, form, 5, w, 8, 5, "Edit Other Information: ", fa, '_', 1,
-              other_information, "Enter A 'Y' To Edit Employment And Personal Information.", "");
+    wn_gutext(WN_FIELD_DEFINE, form, 5, w, 8, 5, "Edit Other Information: ", fa, '_', 1, other_information,
+              "Enter A 'Y' To Edit Employment And Personal Information.", "");
 
     if (rec.delete_mark == '*') wn_centera(w, "Marked For Deletion", a.notice_attr, 9);
     if (notice) wn_titleposa(w, notice, a.alert_attr, WN_TITLE_BOTTOM);

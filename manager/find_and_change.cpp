@@ -54,10 +54,10 @@ void ask_employee_name() {
     wn_window* w = must_create(WN_STYLE_SHADOW, 2, 15, 40, 4, a.window_attr, a.border_attr);
     wn_title(w, "ENTER EMPLOYEE NAME");
     wn_form* form = wn_frmnew(2);
-    wn_gtext(WN_FIELD_DEFINE, form, 0, w, 1, 1, "First Name: ", a.field_attr, '_', 15,
-             mgr.first_key, "Enter In First Name.", "");
-    wn_gtext(WN_FIELD_DEFINE, form, 1, w, 2, 1, "Last Name : ", a.field_attr, '_', 15,
-             mgr.last_key, "Enter In Last Name.", "");
+    wn_gtext(WN_FIELD_DEFINE, form, 0, w, 1, 1, "First Name: ", a.field_attr, '_', 15, mgr.first_key,
+             "Enter In First Name.", "");
+    wn_gtext(WN_FIELD_DEFINE, form, 1, w, 2, 1, "Last Name : ", a.field_attr, '_', 15, mgr.last_key,
+             "Enter In Last Name.", "");
     wm_frmget(form);
     wn_frmfree(form);
     wn_close(w);

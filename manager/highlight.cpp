@@ -10,7 +10,7 @@ namespace {
 // screen.
 void rewrite_employee_file(const std::function<scan_action()>& visit) {
     report_file_failure(scan_employee_file(mgr.emp_path, mgr.current_record, mgr.record_index, visit,
-                                          scan_locking::whole_scan, manager_lock_wait()));
+                                           scan_locking::whole_scan, manager_lock_wait()));
 }
 
 }  // namespace
@@ -32,8 +32,8 @@ void highlight_dept() {
     wn_window* w = must_create(WN_STYLE_SHADOW, 10, 25, 30, 3, a.window_attr, a.border_attr);
     wn_title(w, "HIGHLIGHT DEPARTMENT");
     char code[6] = "";
-    const int key = wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Dept. Code: ", a.field_attr,
-                             '_', 5, code, "Enter Code To Highlight.", "");
+    const int key = wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Dept. Code: ", a.field_attr, '_', 5, code,
+                             "Enter Code To Highlight.", "");
     wn_close(w);
     if (wn_is_escape(key)) return;
     wn_trim(code, WN_TRIM_BOTH);

@@ -61,23 +61,38 @@ constexpr wn_menu_item list_entry(int row, const char* text, int hot_index = 2) 
 }
 
 wn_menu_item printer_type_items[] = {
-    list_entry(0, "  HP Compatible   "), list_entry(1, "  Epson Compatible"),
-    list_entry(2, "  Generic         "), list_entry(3, "  Disk File       "), menu_end,
+    list_entry(0, "  HP Compatible   "),
+    list_entry(1, "  Epson Compatible"),
+    list_entry(2, "  Generic         "),
+    list_entry(3, "  Disk File       "),
+    menu_end,
 };
 wn_menu_item columns_items[] = {
-    list_entry(0, "  1  "), list_entry(1, "  2  "), list_entry(2, "  3  "), menu_end,
+    list_entry(0, "  1  "),
+    list_entry(1, "  2  "),
+    list_entry(2, "  3  "),
+    menu_end,
 };
 wn_menu_item lines_per_inch_items[] = {
-    list_entry(0, "  4  "), list_entry(1, "  6  "), list_entry(2, "  8  "), menu_end,
+    list_entry(0, "  4  "),
+    list_entry(1, "  6  "),
+    list_entry(2, "  8  "),
+    menu_end,
 };
 wn_menu_item orientation_items[] = {
-    list_entry(0, "  Landscape  "), list_entry(1, "  Portrait   "), menu_end,
+    list_entry(0, "  Landscape  "),
+    list_entry(1, "  Portrait   "),
+    menu_end,
 };
 wn_menu_item yes_no_items[] = {
-    list_entry(0, " Yes ", 1), list_entry(1, " No  ", 1), menu_end,
+    list_entry(0, " Yes ", 1),
+    list_entry(1, " No  ", 1),
+    menu_end,
 };
 wn_menu_item display_type_items[] = {
-    list_entry(0, "  Color      "), list_entry(1, "  Monochrome "), menu_end,
+    list_entry(0, "  Color      "),
+    list_entry(1, "  Monochrome "),
+    menu_end,
 };
 
 }  // namespace
@@ -92,9 +107,8 @@ wn_menu yes_no_list{nullptr, 0, 1, yes_no_items};
 wn_menu display_type_list{nullptr, 0, 1, display_type_items};
 
 void reset_menu_tables() {
-    for (wn_menu* m : {&main_menu, &setup_menu, &printer_type_list, &columns_list,
-                       &lines_per_inch_list, &orientation_list, &yes_no_list,
-                       &display_type_list}) {
+    for (wn_menu* m : {&main_menu, &setup_menu, &printer_type_list, &columns_list, &lines_per_inch_list,
+                       &orientation_list, &yes_no_list, &display_type_list}) {
         m->window = nullptr;
         m->open = 0;
     }

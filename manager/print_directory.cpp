@@ -86,8 +86,7 @@ void run_printer_program(const char* argument) {
     wn_close(mgr.main_window);
     mgr.main_window = nullptr;
 
-    const std::string program =
-        mgr.printer_program.empty() ? program_beside_self("scrivo") : mgr.printer_program;
+    const std::string program = mgr.printer_program.empty() ? program_beside_self("scrivo") : mgr.printer_program;
     wn_suspend();
     const failure ran = run_child_program(program, argument);
     wn_resume();
@@ -116,10 +115,8 @@ void print_group() {
     char answer[6] = "";
     bool escaped = false;
     do {
-        const int key = wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Dept. Code: ", a.border_attr,
-                                 '_', 5, answer,
-                                 "Enter ALL For Entire Directory Or 5 Character Code For Department Only.",
-                                 "");
+        const int key = wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Dept. Code: ", a.border_attr, '_', 5, answer,
+                                 "Enter ALL For Entire Directory Or 5 Character Code For Department Only.", "");
         escaped = wn_is_escape(key);
     } while (!escaped && answer_starts_blank(answer));
     wn_close(w);

@@ -19,14 +19,14 @@ constexpr const char* cannot_open_message = "Can Not Open PRINTER.CFG File.";
 // A pop-up list at column 40 that closes after one choice.
 int choose_from(wn_menu* list, int row, int width, int height) {
     const manager_attributes& a = mgr.attrs;
-    return wn_choose(WN_STYLE_SHADOW, row, 40, width, height, mgr.mouse, list, a.list_attr,
-                     a.list_border_attr, a.list_item_attr, a.hotkey_attr, WN_MENU_CLOSE);
+    return wn_choose(WN_STYLE_SHADOW, row, 40, width, height, mgr.mouse, list, a.list_attr, a.list_border_attr,
+                     a.list_item_attr, a.hotkey_attr, WN_MENU_CLOSE);
 }
 
 void refresh_summary(wn_window* w) {
     const printer_settings& s = mgr.settings;
-    const char* type = s.printer_epson == 1 ? "EPSON Comp."
-                       : s.printer_hp == 1  ? "HP Comp.   "
+    const char* type = s.printer_epson == 1  ? "EPSON Comp."
+                       : s.printer_hp == 1   ? "HP Comp.   "
                        : s.printer_disk == 1 ? "Disk File. "
                                              : "Generic    ";
     wn_puts(w, 2, 10, type);
@@ -41,8 +41,7 @@ void refresh_summary(wn_window* w) {
 }
 
 void hp_only_message() {
-    wn_window* w = must_create(WN_STYLE_SHADOW, 14, 40, 20, 3, mgr.attrs.window_attr,
-                               mgr.attrs.alert_attr);
+    wn_window* w = must_create(WN_STYLE_SHADOW, 14, 40, 20, 3, mgr.attrs.window_attr, mgr.attrs.alert_attr);
     wn_printf(w, "Selection Can\nOnly Be Used With\nHP Compatible Mode.");
     wn_getkey();
     wn_close(w);
@@ -81,8 +80,7 @@ void choose_columns() {
 
 void choose_lines_per_inch() {
     const int code = choose_from(&lines_per_inch_list, 12, 5, 3);
-    if (code == '4' || code == '6' || code == '8')
-        mgr.settings.lines_per_inch = static_cast<std::int16_t>(code - '0');
+    if (code == '4' || code == '6' || code == '8') mgr.settings.lines_per_inch = static_cast<std::int16_t>(code - '0');
 }
 
 void choose_orientation() {
@@ -100,8 +98,7 @@ void choose_orientation() {
         s.portrait = 1;
         s.landscape = 0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -129,8 +126,7 @@ void apply_condensed_rule() {
 }  // namespace
 
 void set_hotkey_attr_from_display() {
-    mgr.attrs.hotkey_attr =
-        mgr.settings.display_color ? mgr.attrs.hotkey_attr_color : mgr.attrs.hotkey_attr_mono;
+    mgr.attrs.hotkey_attr = mgr.settings.display_color ? mgr.attrs.hotkey_attr_color : mgr.attrs.hotkey_attr_mono;
 }
 
 std::int16_t ask_value(const char* title, int row) {
@@ -141,8 +137,7 @@ std::int16_t ask_value(const char* title, int row) {
     // the previous answer shown.
     char answer[3] = "";
     do {
-        wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Value: ", a.field_attr, '_', 2, answer,
-                 "", "");
+        wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "Enter Value: ", a.field_attr, '_', 2, answer, "", "");
     } while (answer_starts_blank(answer));
     wn_close(w);
     // The number at the start of the answer: an optional sign, then
@@ -189,9 +184,8 @@ void run_setup_screen(const char* notice) {
         refresh_summary(w);
         // Hot letters in the attribute in force now: Display Type may have
         // changed it since the last pass.
-        const int code = wn_choose(WN_STYLE_SHADOW, 4, 20, 19, 16, mgr.mouse, &setup_menu,
-                                   a.window_attr, a.menu_border_attr, a.list_item_attr,
-                                   mgr.attrs.hotkey_attr, WN_MENU_KEEP_OPEN);
+        const int code = wn_choose(WN_STYLE_SHADOW, 4, 20, 19, 16, mgr.mouse, &setup_menu, a.window_attr,
+                                   a.menu_border_attr, a.list_item_attr, mgr.attrs.hotkey_attr, WN_MENU_KEEP_OPEN);
         if (code == 'Q') break;
         switch (code) {
         case 'T': choose_printer_type(); break;

@@ -15,8 +15,7 @@ void reset_manager_state() {
 
 void end_manager(int status) { throw manager_exit{status}; }
 
-wn_window* must_create(int style, int row, int col, int width, int height, int attr,
-                       int frame_attr, int divider_row) {
+wn_window* must_create(int style, int row, int col, int width, int height, int attr, int frame_attr, int divider_row) {
     wn_window* w = wn_create(style, row, col, width, height, attr, frame_attr, divider_row, 0);
     if (!w) end_manager(0);
     return w;
@@ -63,9 +62,7 @@ const char* settings_read_failure_message() {
                                                           : cannot_read_settings_message;
 }
 
-failed real_cause(const failure& r) {
-    return r == failed::lock && !employee_file_writable() ? failed::open : r.what;
-}
+failed real_cause(const failure& r) { return r == failed::lock && !employee_file_writable() ? failed::open : r.what; }
 
 void report_file_failure(const failure& r) {
     switch (real_cause(r)) {
@@ -101,9 +98,7 @@ char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - '
 
 }  // namespace
 
-bool answer_starts_blank(const char* answer) {
-    return answer[0] == '\0' || answer[0] == ' ' || answer[0] == '_';
-}
+bool answer_starts_blank(const char* answer) { return answer[0] == '\0' || answer[0] == ' ' || answer[0] == '_'; }
 
 void upper_first_letter(char* text) { text[0] = ascii_upper(text[0]); }
 
@@ -116,6 +111,6 @@ bool same_ignoring_case(const std::string& a, const char* b) {
 }
 
 void open_main_window() {
-    mgr.main_window = must_create(WN_STYLE_NOFRAME, 0, 0, WN_COLS, WN_ROWS, mgr.attrs.main_window_attr,
-                                  mgr.attrs.main_window_attr);
+    mgr.main_window =
+        must_create(WN_STYLE_NOFRAME, 0, 0, WN_COLS, WN_ROWS, mgr.attrs.main_window_attr, mgr.attrs.main_window_attr);
 }

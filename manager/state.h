@@ -87,8 +87,8 @@ struct manager_exit {
 
 // A window that a manager function must have: ends the manager when it
 // cannot open.
-wn_window* must_create(int style, int row, int col, int width, int height, int attr,
-                       int frame_attr, int divider_row = 0);
+wn_window* must_create(int style, int row, int col, int width, int height, int attr, int frame_attr,
+                       int divider_row = 0);
 
 // A failure message on main_window at row 12, column 30: the text, a key,
 // and main_window cleared.
@@ -169,15 +169,15 @@ int run_main_menu();                       // main_menu.cpp: one pass, the lette
 void dispatch_menu_choice(int letter);     // main_menu.cpp
 void title_screen();                       // title_screen.cpp
 void light_key(int row, int col, const char* label);
-void setup_system();                       // setup_system.cpp
+void setup_system();  // setup_system.cpp
 std::int16_t ask_value(const char* title, int row);
 char ask_pad_char(const char* title, int row);
-void set_hotkey_attr_from_display();       // setup_system.cpp
+void set_hotkey_attr_from_display();  // setup_system.cpp
 
 // entry_form.cpp; notice, when given, stands on the form's bottom frame in
 // the alert attribute in place of " ESCAPE To Exit ".
 std::int16_t edit_entry_form(const char* notice = nullptr);
-void add_employees();                      // add_employee.cpp
+void add_employees();  // add_employee.cpp
 void clear_record();
 // The empty-name checks of an entry to append, with the EMPTY RECORD
 // question: whether it is to be saved.
@@ -187,15 +187,15 @@ bool entry_to_be_saved();
 bool save_new_entry();
 // The message for an append's result (a failed open has its own text).
 void report_append_result(const failure& r);
-void ask_employee_name();                  // find_and_change.cpp
+void ask_employee_name();  // find_and_change.cpp
 void find_and_change();
-bool save_changes();                       // true when the record is to be written
-wn_window* show_marking_window();          // left open for the caller
-void delete_marked();                      // delete_marked.cpp
-void clear_highlights();                   // highlight.cpp
+bool save_changes();               // true when the record is to be written
+wn_window* show_marking_window();  // left open for the caller
+void delete_marked();              // delete_marked.cpp
+void clear_highlights();           // highlight.cpp
 void highlight_dept();
-void ascii_import();                       // ascii_import.cpp
-void print_directory();                    // print_directory.cpp
+void ascii_import();     // ascii_import.cpp
+void print_directory();  // print_directory.cpp
 void print_group();
 
 // The option lists of the setup screen; the Yes/No list is also the one

@@ -65,7 +65,10 @@ void send_printer_setup() {
 std::string_view bold_on_sequence() {
     const printer_settings& s = scrivo.settings;
     if (s.printer_disk) return {};
-    if (s.printer_epson) return s.condensed ? "\x1bG" : "\x1b" "E\x1bG";
+    if (s.printer_epson)
+        return s.condensed ? "\x1bG"
+                           : "\x1b"
+                             "E\x1bG";
     if (s.printer_hp) return "\x1b(s3B";
     return {};
 }
@@ -73,7 +76,10 @@ std::string_view bold_on_sequence() {
 std::string_view bold_off_sequence() {
     const printer_settings& s = scrivo.settings;
     if (s.printer_disk) return {};
-    if (s.printer_epson) return s.condensed ? "\x1bH" : "\x1b" "F\x1bH";
+    if (s.printer_epson)
+        return s.condensed ? "\x1bH"
+                           : "\x1b"
+                             "F\x1bH";
     if (s.printer_hp) return "\x1b(s0B";
     return {};
 }
@@ -93,9 +99,7 @@ std::string date_text(int year, int month, int day) {
     return text;
 }
 
-std::string date_text(const std::tm& date) {
-    return date_text(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
-}
+std::string date_text(const std::tm& date) { return date_text(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday); }
 
 std::string date_text() {
     const std::time_t now = std::time(nullptr);

@@ -55,8 +55,7 @@ std::string take_spooler_words(report_destination& d) {
         }
         close_spooler_errors(d);
     }
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
-        words.pop_back();
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) words.pop_back();
     if (words.empty()) return {};
     const std::size_t last_line = words.rfind('\n') == std::string::npos ? 0 : words.rfind('\n') + 1;
     d.spooler_words = words + "\n";
@@ -74,7 +73,7 @@ std::string refusal_reason(report_destination& d, const std::string& last_line, 
 }
 
 void ignore_sigpipe(report_destination& d) {
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &d.previous_sigpipe);
@@ -136,7 +135,7 @@ bool start_spooler(report_destination& d) {
 
     // A SIGCHLD ignored by whoever started this program would make the
     // spooler's status unobtainable.
-    struct sigaction child{};
+    struct sigaction child {};
     sigaction(SIGCHLD, nullptr, &child);
     if (child.sa_handler == SIG_IGN) {
         child.sa_handler = SIG_DFL;

@@ -191,8 +191,7 @@ void printer_row(long s) {
         gutter(row, slot_entry(s + 2 * r), third_of_three);
         entry_text(row, slot_entry(s + 2 * r), true);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -235,8 +234,7 @@ void disk_row(long s) {
         put(std::string_view(line, n));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -315,7 +313,6 @@ void prepare_entries() {
     scrivo.rows = s.rows_per_page < 0 ? 1 : s.rows_per_page;
     scrivo.entries_per_page = scrivo.rows * s.columns_per_page;
 }
-
 
 std::size_t join_name(const print_entry& entry, char* text) {
     // The names are copied with their whole fields, for which text has room;

@@ -22,5 +22,3 @@ int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& 
 // The helper program's name, in the helpers' directory
 // (common/helper_program.h).
 constexpr const char* pdf_writer_program = "scrivo-pdf";
-
-

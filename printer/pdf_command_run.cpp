@@ -25,8 +25,8 @@ int usage(const scrivo_context& context, const std::string& problem) {
 }
 
 // The value of an option given as "--name=VALUE" or "--name VALUE".
-bool option_value(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                  std::string& value, bool& given) {
+bool option_value(const std::vector<std::string>& args, std::size_t& i, const std::string& name, std::string& value,
+                  bool& given) {
     const std::string& a = args[i];
     if (a == name) {
         if (i + 1 >= args.size()) return false;
@@ -89,11 +89,11 @@ int run_pdf_command(const std::vector<std::string>& args, const scrivo_context& 
     options.new_file_mode = private_file_mode;
     options.shared_with_group = false;
     if (!output.begin(file, options))
-        return failed(file + ": " + (output.last_failure().error == EINVAL ? std::string(not_a_regular_file)
+        return failed(file + ": " +
+                      (output.last_failure().error == EINVAL ? std::string(not_a_regular_file)
                                                              : reason_text(output.last_failure().error)));
-    if (const failure f = write_directory_form(request, form, [&output](std::string_view piece) {
-            return output.write(piece.data(), piece.size());
-        })) {
+    if (const failure f = write_directory_form(
+            request, form, [&output](std::string_view piece) { return output.write(piece.data(), piece.size()); })) {
         const std::string text = f == failed::write ? file + ": " + reason_text(output.last_failure().error)
                                                     : printed_directory_failure_text(f);
         output.abandon();

@@ -151,7 +151,8 @@ failure load_font(PangoFontMap* map, PangoContext* context, double size, bool bo
     f.advance = blank.x_advance;
     owned<PangoFontMetrics, pango_font_metrics_unref> metrics(pango_font_get_metrics(f.font.get(), nullptr));
     f.underline_position = -static_cast<double>(pango_font_metrics_get_underline_position(metrics.get())) / PANGO_SCALE;
-    f.underline_thickness = static_cast<double>(pango_font_metrics_get_underline_thickness(metrics.get())) / PANGO_SCALE;
+    f.underline_thickness =
+        static_cast<double>(pango_font_metrics_get_underline_thickness(metrics.get())) / PANGO_SCALE;
     if (f.underline_thickness <= 0) f.underline_thickness = size / 16;
     return {};
 }
@@ -229,8 +230,7 @@ private:
         std::string text;
     };
 
-    void show_run(const printed_cell* line, std::size_t from, std::size_t to, const cell_font& font,
-                  double baseline) {
+    void show_run(const printed_cell* line, std::size_t from, std::size_t to, const cell_font& font, double baseline) {
         glyph_run& run = &font == &bold_ ? bold_run_ : regular_run_;
         for (std::size_t c = from; c < to; ++c) {
             const unsigned char b = line[c].byte == 0 ? ' ' : line[c].byte;

@@ -114,18 +114,10 @@ void printed_sheets::feed(std::string_view bytes) {
             escape_left_ = 1;
             escape_command_ = true;
             break;
-        case carriage_return_byte:
-            column_ = 0;
-            break;
-        case line_feed_byte:
-            line_feed();
-            break;
-        case form_feed_byte:
-            form_feed();
-            break;
-        default:
-            put_glyph(b);
-            break;
+        case carriage_return_byte: column_ = 0; break;
+        case line_feed_byte: line_feed(); break;
+        case form_feed_byte: form_feed(); break;
+        default: put_glyph(b); break;
         }
     }
 }

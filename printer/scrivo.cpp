@@ -100,8 +100,7 @@ int print_directory(const scrivo_context& context, const std::string& selection)
     }
 
     report_destination destination;
-    const bool opened =
-        scrivo.settings.printer_disk != 0 ? open_disk_file(destination) : start_spooler(destination);
+    const bool opened = scrivo.settings.printer_disk != 0 ? open_disk_file(destination) : start_spooler(destination);
     if (!opened) return fail(context, destination.failure);
     // The report goes out in pieces while it is written. The disk file takes
     // pieces as large as the replacement's own buffer, which then go

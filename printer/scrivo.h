@@ -59,8 +59,8 @@ struct scrivo_context {
     // Asked while a writer holds the directory's lock; the usual wait
     // tries for a few seconds.
     lock_wait wait_for_lock = bounded_lock_wait();
-    std::string date;             // the first page header's "MM/DD/YY";
-                                  // empty for today's
+    std::string date;  // the first page header's "MM/DD/YY";
+                       // empty for today's
 };
 
 // The program. The console is standard output; the overloads take another

@@ -58,8 +58,7 @@ void copy_field(char (&to)[N], const char (&from)[N]) {
 // The program's argument, looked at once for a whole file.
 class selection_rule {
 public:
-    explicit selection_rule(const std::string& selection)
-        : all_(selection == select_all), dept_code_(selection) {}
+    explicit selection_rule(const std::string& selection) : all_(selection == select_all), dept_code_(selection) {}
 
     bool takes(const employee_record& rec) const {
         if (rec.last_name[0] == '\0') return false;
@@ -114,9 +113,7 @@ void collect_entry(const employee_record& r, long slot) {
     table[index] = e;
 }
 
-void take_record(const employee_record& rec, const std::string& selection) {
-    take(selection_rule(selection), rec);
-}
+void take_record(const employee_record& rec, const std::string& selection) { take(selection_rule(selection), rec); }
 
 void take_records(std::string_view file_bytes, const std::string& selection) {
     const selection_rule rule(selection);

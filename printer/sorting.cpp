@@ -51,8 +51,7 @@ bool before(const sort_key& a, const sort_key& b) {
     // them: the names are equal.
     if ((a.tail & 0xff) != 0) {
         const int rest = std::memcmp(scrivo.entry_table[a.slot].last_name + carried_bytes,
-                                     scrivo.entry_table[b.slot].last_name + carried_bytes,
-                                     key_width - carried_bytes);
+                                     scrivo.entry_table[b.slot].last_name + carried_bytes, key_width - carried_bytes);
         if (rest != 0) return rest < 0;
     }
     return a.slot < b.slot;

@@ -148,8 +148,9 @@ bool write_page(const web_page_options& options, const byte_sink& write) {
     const long count = scrivo.entry_count;
     const bool everyone = options.selection == select_all;
     page_writer page(write);
-    page.add("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Staff directory");
+    page.add(
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Staff directory");
     if (!everyone) {
         page.add(": ");
         page.add_text(options.selection);
@@ -166,8 +167,9 @@ bool write_page(const web_page_options& options, const byte_sink& write) {
     page.add(" &middot; ");
     page.add(std::to_string(count));
     page.add(count == 1 ? " entry" : " entries");
-    page.add("</p>\n<p id=\"search\" hidden><label>Search: <input type=\"search\" id=\"q\" autocomplete=\"off\" "
-             "placeholder=\"name, extension or department\"></label></p>\n");
+    page.add(
+        "</p>\n<p id=\"search\" hidden><label>Search: <input type=\"search\" id=\"q\" autocomplete=\"off\" "
+        "placeholder=\"name, extension or department\"></label></p>\n");
     // The letters, each a link to its group.
     page.add("<nav>");
     for (long i = 0; i < count; ++i) {

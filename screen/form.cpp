@@ -51,8 +51,7 @@ enum class field_kind { text, upper_text, integer, date, phone, ssn };
 constexpr const char* date_pattern = "##/##/##";
 constexpr const char* phone_pattern = "(###) ###-####";
 constexpr const char* ssn_pattern = "###-##-####";
-constexpr const char* accept_prompt =
-    "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
+constexpr const char* accept_prompt = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
 // One field as defined: where it stands, what it edits, how it is checked.
 struct field {
@@ -63,8 +62,8 @@ struct field {
     std::string prompt;
     int attr = 0;
     char fill = '_';
-    int width = 0;         // text and number fields
-    std::string pattern;   // patterned fields
+    int width = 0;        // text and number fields
+    std::string pattern;  // patterned fields
     char* buffer = nullptr;
     std::string help;
     std::string error;
@@ -128,9 +127,7 @@ int cursor_place(const field& f, const edit_state& s) {
 
 // Interior columns are counted in long long here, so that a field placed
 // far beyond the window (where nothing of it shows) cannot overflow.
-long long input_col(const field& f) {
-    return static_cast<long long>(f.col) + static_cast<long long>(f.prompt.size());
-}
+long long input_col(const field& f) { return static_cast<long long>(f.col) + static_cast<long long>(f.prompt.size()); }
 
 // Writes one cell of the input area, i cells after its start, when that
 // lies inside the interior.
@@ -138,9 +135,7 @@ void put_input_cell(const field& f, long long i, unsigned char ch) {
     wn_putc_at(f.window, f.row, input_col(f) + i, ch, f.attr);
 }
 
-void draw_prompt(const field& f) {
-    wn_putsa(f.window, f.row, f.col, f.prompt.c_str(), wn_attr(f.window));
-}
+void draw_prompt(const field& f) { wn_putsa(f.window, f.row, f.col, f.prompt.c_str(), wn_attr(f.window)); }
 
 void draw_input(const field& f, const edit_state& s) {
     const auto fill = static_cast<unsigned char>(f.fill);
@@ -153,12 +148,10 @@ void draw_input(const field& f, const edit_state& s) {
     } else {
         // Only the places that can show are drawn: a field wider than the
         // interior is cut at its edge.
-        const long long shown =
-            std::min(static_cast<long long>(f.width), wn_width(f.window) - input_col(f));
+        const long long shown = std::min(static_cast<long long>(f.width), wn_width(f.window) - input_col(f));
         for (long long i = 0; i < shown; ++i) {
-            const unsigned char ch = i < static_cast<long long>(s.text.size())
-                                         ? static_cast<unsigned char>(s.text[i])
-                                         : fill;
+            const unsigned char ch =
+                i < static_cast<long long>(s.text.size()) ? static_cast<unsigned char>(s.text[i]) : fill;
             put_input_cell(f, i, ch);
         }
     }
@@ -195,8 +188,7 @@ void store_text(const field& f, const edit_state& s) {
         f.buffer[s.text.size()] = '\0';
         return;
     }
-    for (int i = 0; i < f.width; ++i)
-        f.buffer[i] = i < static_cast<int>(s.text.size()) ? s.text[i] : ' ';
+    for (int i = 0; i < f.width; ++i) f.buffer[i] = i < static_cast<int>(s.text.size()) ? s.text[i] : ' ';
     f.buffer[f.width] = '\0';
 }
 
@@ -206,10 +198,8 @@ bool accepts(const field& f, int ch) {
     case field_kind::upper_text:
         // Printable ASCII and the code page's letters and signs.
         return (ch >= 32 && ch <= 126) || ch >= 128;
-    case field_kind::integer:
-        return ch == ' ' || ch == '+' || ch == '-' || (ch >= '0' && ch <= '9');
-    default:
-        return ch >= '0' && ch <= '9';
+    case field_kind::integer: return ch == ' ' || ch == '+' || ch == '-' || (ch >= '0' && ch <= '9');
+    default: return ch >= '0' && ch <= '9';
     }
 }
 
@@ -238,8 +228,7 @@ void type_char(const field& f, edit_state& s, char ch) {
 // decomposed text send it) makes with it the one letter of the code page
 // they spell, in place of the letter. False when they spell none.
 bool combine_with_letter_before(const field& f, edit_state& s, char32_t mark) {
-    if (f.patterned() || f.kind == field_kind::integer || s.cursor <= 0 ||
-        s.cursor > static_cast<int>(s.text.size()))
+    if (f.patterned() || f.kind == field_kind::integer || s.cursor <= 0 || s.cursor > static_cast<int>(s.text.size()))
         return false;
     char& before = s.text[s.cursor - 1];
     const char32_t base = cp437_to_unicode(static_cast<unsigned char>(before));
@@ -360,18 +349,19 @@ bool check_and_store(const field& f, const edit_state& s, bool checked) {
     bool all_empty = true;
     bool any_empty = false;
     for (const auto& g : groups) {
-        if (g) all_empty = false;
-        else any_empty = true;
+        if (g)
+            all_empty = false;
+        else
+            any_empty = true;
     }
     bool ok = all_empty || !any_empty;
     if (ok && !all_empty && f.kind == field_kind::date && groups.size() == 3) {
-        ok = *groups[0] >= 1 && *groups[0] <= 12 && *groups[1] >= 1 && *groups[1] <= 31 &&
-             *groups[2] >= 0 && *groups[2] <= 99;
+        ok = *groups[0] >= 1 && *groups[0] <= 12 && *groups[1] >= 1 && *groups[1] <= 31 && *groups[2] >= 0 &&
+             *groups[2] <= 99;
     }
     if (checked && !ok) return false;
     for (int i = 0; i < 3; ++i) {
-        if (f.numbers[i] != nullptr)
-            *f.numbers[i] = i < static_cast<int>(groups.size()) ? groups[i].value_or(0) : 0;
+        if (f.numbers[i] != nullptr) *f.numbers[i] = i < static_cast<int>(groups.size()) ? groups[i].value_or(0) : 0;
     }
     return true;
 }
@@ -444,8 +434,8 @@ int define_or_run(int mode, wn_form* form, int slot, field f) {
     return edit_field(f, s);
 }
 
-field base_field(field_kind kind, wn_window* w, int row, int col, const char* prompt, int attr,
-                 char fill, char* buffer, const char* help, const char* error) {
+field base_field(field_kind kind, wn_window* w, int row, int col, const char* prompt, int attr, char fill, char* buffer,
+                 const char* help, const char* error) {
     field f;
     f.kind = kind;
     f.window = w;
@@ -460,9 +450,9 @@ field base_field(field_kind kind, wn_window* w, int row, int col, const char* pr
     return f;
 }
 
-int patterned(field_kind kind, const char* pattern, int mode, wn_form* form, int slot,
-              wn_window* w, int row, int col, const char* prompt, int attr, char fill, int* a,
-              int* b, int* c, char* buffer, const char* help, const char* error) {
+int patterned(field_kind kind, const char* pattern, int mode, wn_form* form, int slot, wn_window* w, int row, int col,
+              const char* prompt, int attr, char fill, int* a, int* b, int* c, char* buffer, const char* help,
+              const char* error) {
     field f = base_field(kind, w, row, col, prompt, attr, fill, buffer, help, error);
     f.pattern = pattern;
     f.numbers[0] = a;
@@ -471,9 +461,8 @@ int patterned(field_kind kind, const char* pattern, int mode, wn_form* form, int
     return define_or_run(mode, form, slot, std::move(f));
 }
 
-int text_field(field_kind kind, int mode, wn_form* form, int slot, wn_window* w, int row,
-               int col, const char* prompt, int attr, char fill, int width, char* buffer,
-               const char* help, const char* error) {
+int text_field(field_kind kind, int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt,
+               int attr, char fill, int width, char* buffer, const char* help, const char* error) {
     field f = base_field(kind, w, row, col, prompt, attr, fill, buffer, help, error);
     f.width = width > 0 ? width : 0;
     return define_or_run(mode, form, slot, std::move(f));
@@ -489,46 +478,39 @@ wn_form* wn_frmnew(int n) {
 
 void wn_frmfree(wn_form* form) { delete form; }
 
-int wn_gtext(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-             const char* prompt, int field_attr, char fill, int width, char* buffer,
-             const char* help, const char* error) {
-    return text_field(field_kind::text, mode, form, slot, w, row, col, prompt, field_attr, fill,
-                      width, buffer, help, error);
+int wn_gtext(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+             char fill, int width, char* buffer, const char* help, const char* error) {
+    return text_field(field_kind::text, mode, form, slot, w, row, col, prompt, field_attr, fill, width, buffer, help,
+                      error);
 }
 
-int wn_gutext(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-              const char* prompt, int field_attr, char fill, int width, char* buffer,
-              const char* help, const char* error) {
-    return text_field(field_kind::upper_text, mode, form, slot, w, row, col, prompt, field_attr,
-                      fill, width, buffer, help, error);
+int wn_gutext(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+              char fill, int width, char* buffer, const char* help, const char* error) {
+    return text_field(field_kind::upper_text, mode, form, slot, w, row, col, prompt, field_attr, fill, width, buffer,
+                      help, error);
 }
 
-int wn_gdate(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-             const char* prompt, int field_attr, char fill, int* month, int* day, int* year,
-             char* buffer, const char* help, const char* error) {
-    return patterned(field_kind::date, date_pattern, mode, form, slot, w, row, col, prompt,
-                     field_attr, fill, month, day, year, buffer, help, error);
+int wn_gdate(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+             char fill, int* month, int* day, int* year, char* buffer, const char* help, const char* error) {
+    return patterned(field_kind::date, date_pattern, mode, form, slot, w, row, col, prompt, field_attr, fill, month,
+                     day, year, buffer, help, error);
 }
 
-int wn_gphone(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-              const char* prompt, int field_attr, char fill, int* area, int* exchange,
-              int* number, char* buffer, const char* help, const char* error) {
-    return patterned(field_kind::phone, phone_pattern, mode, form, slot, w, row, col, prompt,
-                     field_attr, fill, area, exchange, number, buffer, help, error);
+int wn_gphone(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+              char fill, int* area, int* exchange, int* number, char* buffer, const char* help, const char* error) {
+    return patterned(field_kind::phone, phone_pattern, mode, form, slot, w, row, col, prompt, field_attr, fill, area,
+                     exchange, number, buffer, help, error);
 }
 
-int wn_gssn(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-            const char* prompt, int field_attr, char fill, int* first, int* second, int* third,
-            char* buffer, const char* help, const char* error) {
-    return patterned(field_kind::ssn, ssn_pattern, mode, form, slot, w, row, col, prompt,
-                     field_attr, fill, first, second, third, buffer, help, error);
+int wn_gssn(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+            char fill, int* first, int* second, int* third, char* buffer, const char* help, const char* error) {
+    return patterned(field_kind::ssn, ssn_pattern, mode, form, slot, w, row, col, prompt, field_attr, fill, first,
+                     second, third, buffer, help, error);
 }
 
-int wn_gint(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-            const char* prompt, int field_attr, char fill, int* value, int width, int min,
-            int max, char* buffer, const char* help, const char* error) {
-    field f = base_field(field_kind::integer, w, row, col, prompt, field_attr, fill, buffer, help,
-                         error);
+int wn_gint(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+            char fill, int* value, int width, int min, int max, char* buffer, const char* help, const char* error) {
+    field f = base_field(field_kind::integer, w, row, col, prompt, field_attr, fill, buffer, help, error);
     f.width = width > 0 ? width : 0;
     f.value = value;
     f.min = min;

@@ -27,8 +27,8 @@ wn_input_charset::wn_input_charset(const std::string& codeset) {
         name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
     }
     // glibc names plain ASCII ANSI_X3.4-1968; others use the other names.
-    if (name.empty() || name == "UTF8" || name == "ANSIX3.41968" || name == "ASCII" ||
-        name == "USASCII" || name == "646")
+    if (name.empty() || name == "UTF8" || name == "ANSIX3.41968" || name == "ASCII" || name == "USASCII" ||
+        name == "646")
         return;
     const iconv_t cd = iconv_open("UTF-32LE", codeset.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return;
@@ -95,8 +95,7 @@ wn_decoded character(std::size_t length, char32_t ch) {
 // A press of the left button at a 0-based cell is a click; anything else a
 // report says is ignored.
 wn_decoded mouse_report(std::size_t length, int button, bool press, long long col, long long row) {
-    if (!press || (button & ~modifier_bits) != 0 || row < 0 || col < 0 || row >= WN_ROWS ||
-        col >= WN_COLS)
+    if (!press || (button & ~modifier_bits) != 0 || row < 0 || col < 0 || row >= WN_ROWS || col >= WN_COLS)
         return ignored(length);
     wn_decoded d;
     d.status = wn_decode_status::event;
@@ -151,24 +150,33 @@ int ss3_key(unsigned char final) {
 // The keys of VT220-style sequences, ESC [ number ~.
 int tilde_key(int number) {
     switch (number) {
-    case 1: case 7: return WN_KEY_HOME;  // 7 and 8: rxvt
+    case 1:
+    case 7: return WN_KEY_HOME;  // 7 and 8: rxvt
     case 2: return WN_KEY_INSERT;
     case 3: return WN_KEY_DELETE;
-    case 4: case 8: return WN_KEY_END;
+    case 4:
+    case 8: return WN_KEY_END;
     case 5: return WN_KEY_PAGE_UP;
     case 6: return WN_KEY_PAGE_DOWN;
-    case 11: case 12: case 13: case 14: case 15: return wn_key_function(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return wn_key_function(number - 11);
-    case 23: case 24: return wn_key_function(number - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return wn_key_function(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return wn_key_function(number - 11);
+    case 23:
+    case 24: return wn_key_function(number - 12);
     default: return 0;
     }
 }
 
 // The keys of CSI sequences with no parameter (or the parameter 1, which
 // some terminals send for the unmodified key), by final byte.
-int csi_key(unsigned char final) {
-    return final == 'Z' ? WN_KEY_SHIFT_TAB : cursor_or_function_key(final);
-}
+int csi_key(unsigned char final) { return final == 'Z' ? WN_KEY_SHIFT_TAB : cursor_or_function_key(final); }
 
 // A parameter string of plain digits as its number; -1 when it is empty,
 // holds anything else or is too long to be a key's number.
@@ -225,8 +233,7 @@ wn_decoded decode_csi(std::string_view bytes, bool quiet) {
         if (bytes.size() < x10_report_length) return quiet ? ignored(bytes.size()) : need_more();
         const int button = at(3) - x10_offset;
         const bool press = button >= 0 && (button & button_mask) != button_mask;
-        return mouse_report(x10_report_length, button, press, at(4) - x10_offset - 1LL,
-                            at(5) - x10_offset - 1LL);
+        return mouse_report(x10_report_length, button, press, at(4) - x10_offset - 1LL, at(5) - x10_offset - 1LL);
     }
 
     // Parameters, intermediates, a final byte. A byte that belongs to none
@@ -256,8 +263,7 @@ wn_decoded decode_csi(std::string_view bytes, bool quiet) {
 
     long long sgr[3];
     if ((final == 'M' || final == 'm') && sgr_numbers(params, sgr))
-        return mouse_report(length, static_cast<int>(sgr[0]), final == 'M', sgr[1] - 1,
-                            sgr[2] - 1);
+        return mouse_report(length, static_cast<int>(sgr[0]), final == 'M', sgr[1] - 1, sgr[2] - 1);
     if (final == '~') {
         const int code = tilde_key(plain_number(params));
         return code != 0 ? key(length, code) : ignored(length);
@@ -322,8 +328,7 @@ wn_decoded decode_escape(std::string_view bytes, bool quiet) {
 
 // A character in a set iconv reads: the shortest start of the bytes that
 // makes one character. A byte that starts none is refused alone.
-wn_decoded decode_with_iconv(std::string_view bytes, bool quiet,
-                             const wn_input_charset::converter& c) {
+wn_decoded decode_with_iconv(std::string_view bytes, bool quiet, const wn_input_charset::converter& c) {
     constexpr std::size_t longest_character = 8;  // beyond any set's
     for (std::size_t n = 1; n <= bytes.size() && n <= longest_character; ++n) {
         iconv(c.cd, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
@@ -359,9 +364,7 @@ wn_decoded decode_utf8_character(std::string_view bytes, bool quiet) {
     // Bytes that have arrived and continue the character; the first that
     // does not ends a malformed one.
     std::size_t have = 1;
-    while (have < length && have < bytes.size() &&
-           (static_cast<unsigned char>(bytes[have]) & 0xC0) == 0x80)
-        ++have;
+    while (have < length && have < bytes.size() && (static_cast<unsigned char>(bytes[have]) & 0xC0) == 0x80) ++have;
     if (have < length) {
         if (have == bytes.size() && !quiet) return need_more();
         return refused(have);
@@ -379,16 +382,17 @@ wn_decoded wn_decode_key(std::string_view bytes, bool quiet, const wn_input_char
     const auto first = static_cast<unsigned char>(bytes[0]);
     switch (first) {
     case ESC: return decode_escape(bytes, quiet);
-    case '\r': case '\n': return key(1, WN_KEY_ENTER);
+    case '\r':
+    case '\n': return key(1, WN_KEY_ENTER);
     case '\t': return key(1, WN_KEY_TAB);
-    case '\b': case DEL: return key(1, WN_KEY_BACKSPACE);
+    case '\b':
+    case DEL: return key(1, WN_KEY_BACKSPACE);
     case 0: return ignored(1);
     default: break;
     }
     // Printable characters as themselves, other controls as their codes.
     if (first < 0x80) return key(1, first);
-    if (const wn_input_charset::converter* c = charset.iconv_converter())
-        return decode_with_iconv(bytes, quiet, *c);
+    if (const wn_input_charset::converter* c = charset.iconv_converter()) return decode_with_iconv(bytes, quiet, *c);
     return decode_utf8_character(bytes, quiet);
 }
 

@@ -97,8 +97,7 @@ private:
 // character carries its Unicode value in `event.code` where it has one (0
 // for malformed bytes), so that a field can make a combining mark one
 // letter with the letter before it.
-wn_decoded wn_decode_key(std::string_view bytes, bool quiet,
-                         const wn_input_charset& charset = wn_input_charset());
+wn_decoded wn_decode_key(std::string_view bytes, bool quiet, const wn_input_charset& charset = wn_input_charset());
 
 // How long the input may stay quiet after `pending`, bytes whose decoding
 // needs more, before they are settled; -1 (for ever) when nothing waits.
@@ -118,8 +117,7 @@ int wn_settle_wait_ms(std::string_view pending);
 // dropped too up to its end, unless the input goes quiet first.
 class wn_key_reader {
 public:
-    explicit wn_key_reader(wn_input_charset charset = wn_input_charset())
-        : charset_(std::move(charset)) {}
+    explicit wn_key_reader(wn_input_charset charset = wn_input_charset()) : charset_(std::move(charset)) {}
     void set_charset(wn_input_charset charset) { charset_ = std::move(charset); }
     // As wn_decode_key, with what a paste holds ignored as above.
     wn_decoded next(std::string_view bytes, bool quiet);

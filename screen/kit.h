@@ -50,16 +50,16 @@ void wn_resume();
 // ---------------------------------------------------------------------------
 // Windows
 
-constexpr int WN_STYLE_FRAME = 0;      // double-line frame
-constexpr int WN_STYLE_SHADOW = 500;   // frame and a black shadow
-constexpr int WN_STYLE_NOFRAME = 1000; // no frame
+constexpr int WN_STYLE_FRAME = 0;       // double-line frame
+constexpr int WN_STYLE_SHADOW = 500;    // frame and a black shadow
+constexpr int WN_STYLE_NOFRAME = 1000;  // no frame
 
 // Opens a window. Style 0: double-line frame; 500: frame with a shadow two
 // columns right and one row down; 1000: no frame. A divider row n > 0 rules
 // a line across interior row n-1. Returns nullptr when the window (frame
 // included, shadow not) does not fit on the screen.
-wn_window* wn_create(int style, int row, int col, int width, int height, int attr,
-                     int frame_attr, int divider_row = 0, int reserved = 0);
+wn_window* wn_create(int style, int row, int col, int width, int height, int attr, int frame_attr, int divider_row = 0,
+                     int reserved = 0);
 // Closes the window and restores what lay under it, whatever was opened
 // since. nullptr is ignored, and so is a handle already closed, here and by
 // every other operation on windows, fields and forms.
@@ -129,12 +129,12 @@ constexpr int WN_MENU_END_ROW = 99;
 constexpr int WN_MENU_NONE = 99;
 
 struct wn_menu_item {
-    int row;          // inside the menu window's interior; WN_MENU_END_ROW ends the table
+    int row;  // inside the menu window's interior; WN_MENU_END_ROW ends the table
     int col;
     const char* text;
-    int attr;         // wn_pickmenu only: the item's text attribute
-    int hot_attr;     // wn_pickmenu only: its hot letter's attribute
-    int hot_index;    // position of the hot letter in text; -1: a heading
+    int attr;       // wn_pickmenu only: the item's text attribute
+    int hot_attr;   // wn_pickmenu only: its hot letter's attribute
+    int hot_index;  // position of the hot letter in text; -1: a heading
 };
 
 struct wn_menu {
@@ -158,11 +158,10 @@ constexpr int WN_MENU_KEEP_OPEN = 0;
 // wn_pickmenu draws each item in its own attributes and headings in theirs;
 // wn_choose draws headings in attr, items in item_attr and hot letters in
 // letter_attr.
-int wn_pickmenu(int style, int row, int col, int width, int height, wn_mouse* mouse,
-                wn_menu* menu, int attr, int frame_attr, int close);
-int wn_choose(int style, int row, int col, int width, int height, wn_mouse* mouse,
-              wn_menu* menu, int attr, int frame_attr, int item_attr, int letter_attr,
-              int close);
+int wn_pickmenu(int style, int row, int col, int width, int height, wn_mouse* mouse, wn_menu* menu, int attr,
+                int frame_attr, int close);
+int wn_choose(int style, int row, int col, int width, int height, wn_mouse* mouse, wn_menu* menu, int attr,
+              int frame_attr, int item_attr, int letter_attr, int close);
 
 // ---------------------------------------------------------------------------
 // Forms and fields
@@ -187,32 +186,26 @@ void wn_frmfree(wn_form* form);
 //
 // help: shown on F1, error: shown when the field's check fails; both on
 // row 24 in 0x70 until a key, and only when not empty.
-int wn_gtext(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-             const char* prompt, int field_attr, char fill, int width, char* buffer,
-             const char* help, const char* error);
+int wn_gtext(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+             char fill, int width, char* buffer, const char* help, const char* error);
 // As wn_gtext, the letters a to z upper-cased as they are typed.
-int wn_gutext(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-              const char* prompt, int field_attr, char fill, int width, char* buffer,
-              const char* help, const char* error);
+int wn_gutext(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+              char fill, int width, char* buffer, const char* help, const char* error);
 // Patterned fields: "##/##/##" (month, day, year), "(###) ###-####" and
 // "###-##-####". Only digits go into the # places; the literals stay. The
 // three numbers are stored when the field is left. An entirely empty field
 // passes; otherwise a date needs month 1-12, day 1-31 and year 0-99, and a
 // phone number or SSN all three numbers.
-int wn_gdate(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-             const char* prompt, int field_attr, char fill, int* month, int* day, int* year,
-             char* buffer, const char* help, const char* error);
-int wn_gphone(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-              const char* prompt, int field_attr, char fill, int* area, int* exchange,
-              int* number, char* buffer, const char* help, const char* error);
-int wn_gssn(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-            const char* prompt, int field_attr, char fill, int* first, int* second,
-            int* third, char* buffer, const char* help, const char* error);
+int wn_gdate(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+             char fill, int* month, int* day, int* year, char* buffer, const char* help, const char* error);
+int wn_gphone(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+              char fill, int* area, int* exchange, int* number, char* buffer, const char* help, const char* error);
+int wn_gssn(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+            char fill, int* first, int* second, int* third, char* buffer, const char* help, const char* error);
 // A number field of width < 7 (optional sign and digits): an empty field
 // counts as 0 and passes; otherwise the number must lie in min to max.
-int wn_gint(int mode, wn_form* form, int slot, wn_window* w, int row, int col,
-            const char* prompt, int field_attr, char fill, int* value, int width, int min,
-            int max, char* buffer, const char* help, const char* error);
+int wn_gint(int mode, wn_form* form, int slot, wn_window* w, int row, int col, const char* prompt, int field_attr,
+            char fill, int* value, int width, int min, int max, char* buffer, const char* help, const char* error);
 
 // What wm_frmget returns.
 constexpr int WN_FORM_ACCEPTED = 1;  // Enter at the accept prompt

@@ -8,16 +8,16 @@
 #include "screen/backend.h"
 
 struct wn_window {
-    bool framed = true;   // styles 0 and 500
+    bool framed = true;     // styles 0 and 500
     bool shadowed = false;  // style 500
-    int row = 0;          // screen position of the frame's corner (the
-    int col = 0;          // interior's corner when there is no frame)
-    int width = 0;        // interior size
+    int row = 0;            // screen position of the frame's corner (the
+    int col = 0;            // interior's corner when there is no frame)
+    int width = 0;          // interior size
     int height = 0;
     int attr = 0x07;
     int frame_attr = 0x07;
-    int divider = 0;      // 0: none, n: a line across interior row n-1
-    int write_row = 0;    // where wn_printf writes next, inside the interior
+    int divider = 0;    // 0: none, n: a line across interior row n-1
+    int write_row = 0;  // where wn_printf writes next, inside the interior
     int write_col = 0;
     // The window's own cells, frame included, row by row.
     std::vector<wn_cell> cells;
@@ -26,9 +26,7 @@ struct wn_window {
     int outer_width() const { return width + 2 * border(); }
     int outer_height() const { return height + 2 * border(); }
     wn_cell& cell(int r, int c) { return cells[static_cast<std::size_t>(r * outer_width() + c)]; }
-    const wn_cell& cell(int r, int c) const {
-        return cells[static_cast<std::size_t>(r * outer_width() + c)];
-    }
+    const wn_cell& cell(int r, int c) const { return cells[static_cast<std::size_t>(r * outer_width() + c)]; }
 };
 
 struct wn_kit_state {

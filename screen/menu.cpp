@@ -22,8 +22,8 @@ namespace {
 constexpr int chosen_attr = 0x70;
 
 struct menu_look {
-    bool pick;        // wn_pickmenu: each entry's own attributes
-    int heading_attr; // wn_choose
+    bool pick;         // wn_pickmenu: each entry's own attributes
+    int heading_attr;  // wn_choose
     int item_attr;
     int letter_attr;
 };
@@ -40,9 +40,7 @@ bool is_hot(const wn_menu_item& item) {
 // 'i' as it is, and in a Latin-1 one it would change code page 437 bytes.
 int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
 
-int hot_letter(const wn_menu_item& item) {
-    return upper(static_cast<unsigned char>(item.text[item.hot_index]));
-}
+int hot_letter(const wn_menu_item& item) { return upper(static_cast<unsigned char>(item.text[item.hot_index])); }
 
 void draw_item(wn_window* w, const wn_menu_item& item, const menu_look& look) {
     if (item.text == nullptr) return;
@@ -52,8 +50,7 @@ void draw_item(wn_window* w, const wn_menu_item& item, const menu_look& look) {
     }
     wn_putsa(w, item.row, item.col, item.text, look.pick ? item.attr : look.item_attr);
     wn_putc_at(w, item.row, static_cast<long long>(item.col) + item.hot_index,
-               static_cast<unsigned char>(item.text[item.hot_index]),
-               look.pick ? item.hot_attr : look.letter_attr);
+               static_cast<unsigned char>(item.text[item.hot_index]), look.pick ? item.hot_attr : look.letter_attr);
 }
 
 // Whether a click at a screen cell falls on the entry's visible text.
@@ -66,8 +63,8 @@ bool clicked(const wn_window* w, const wn_menu_item& item, const wn_event& e) {
     return c >= item.col && c - item.col < text_length(item);
 }
 
-int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse, wn_menu* menu,
-             int attr, int frame_attr, int close, const menu_look& look) {
+int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse, wn_menu* menu, int attr,
+             int frame_attr, int close, const menu_look& look) {
     if (menu == nullptr || menu->items == nullptr) return WN_MENU_NONE;
     wn_window* w = nullptr;
     if (menu->open != 0 && wn_is_open(menu->window)) {
@@ -98,8 +95,7 @@ int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse
         int ordinal = 0;
         for (int i = 0; items[i].row != WN_MENU_END_ROW; ++i) {
             if (!is_hot(items[i])) continue;
-            const bool match = e.kind == wn_event::key ? hot_letter(items[i]) == key
-                                                       : clicked(w, items[i], e);
+            const bool match = e.kind == wn_event::key ? hot_letter(items[i]) == key : clicked(w, items[i], e);
             if (match) {
                 chosen = i;
                 chosen_ordinal = ordinal;
@@ -123,15 +119,14 @@ int run_menu(int style, int row, int col, int width, int height, wn_mouse* mouse
 
 }  // namespace
 
-int wn_pickmenu(int style, int row, int col, int width, int height, wn_mouse* mouse,
-                wn_menu* menu, int attr, int frame_attr, int close) {
+int wn_pickmenu(int style, int row, int col, int width, int height, wn_mouse* mouse, wn_menu* menu, int attr,
+                int frame_attr, int close) {
     const menu_look look{true, 0, 0, 0};
     return run_menu(style, row, col, width, height, mouse, menu, attr, frame_attr, close, look);
 }
 
-int wn_choose(int style, int row, int col, int width, int height, wn_mouse* mouse,
-              wn_menu* menu, int attr, int frame_attr, int item_attr, int letter_attr,
-              int close) {
+int wn_choose(int style, int row, int col, int width, int height, wn_mouse* mouse, wn_menu* menu, int attr,
+              int frame_attr, int item_attr, int letter_attr, int close) {
     const menu_look look{false, attr, item_attr, letter_attr};
     return run_menu(style, row, col, width, height, mouse, menu, attr, frame_attr, close, look);
 }

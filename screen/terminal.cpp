@@ -262,7 +262,7 @@ void install_signal_handlers() {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey)
 // to curses colour numbers.
-const short k_pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN,   COLOR_CYAN,
+const short k_pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 enum class colour_mode { none, eight, sixteen };
@@ -283,8 +283,8 @@ struct cell_style {
 };
 
 std::string small_terminal_message(const std::string& program, int width, int height) {
-    return program + " needs at least 80x25; this terminal is " + std::to_string(width) + "x" +
-           std::to_string(height) + ".";
+    return program + " needs at least 80x25; this terminal is " + std::to_string(width) + "x" + std::to_string(height) +
+           ".";
 }
 
 // The terminal's line characters for code page 437 lines and blocks, for
@@ -292,24 +292,64 @@ std::string small_terminal_message(const std::string& program, int width, int he
 chtype ascii_fallback(unsigned char ch) {
     switch (ch) {
     case 0x00: return ' ';
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return ACS_BLOCK;
+    case 0xB3:
+    case 0xBA: return ACS_VLINE;
+    case 0xC4:
+    case 0xCD: return ACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6: return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7: return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3: return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD: return ACS_LRCORNER;
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7: return ACS_LTEE;
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6: return ACS_RTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2: return ACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0: return ACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD8:
+    case 0xD7: return ACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return ACS_CKBOARD;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+    case 0xFE: return ACS_BLOCK;
     case 0x18: return ACS_UARROW;
     case 0x19: return ACS_DARROW;
-    case 0x1A: case 0x10: return ACS_RARROW;
-    case 0x1B: case 0x11: return ACS_LARROW;
-    case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
+    case 0x1A:
+    case 0x10: return ACS_RARROW;
+    case 0x1B:
+    case 0x11: return ACS_LARROW;
+    case 0x07:
+    case 0xF9:
+    case 0xFA: return ACS_BULLET;
     case 0xF1: return ACS_PLMINUS;
     case 0xF2: return ACS_GEQUAL;
     case 0xF3: return ACS_LEQUAL;
@@ -369,7 +409,7 @@ private:
     bool unicode_ = true;
     bool mouse_ = false;
     colour_mode colours_ = colour_mode::none;
-    int width_ = 0;   // the terminal's size as last seen
+    int width_ = 0;  // the terminal's size as last seen
     int height_ = 0;
     bool shown_as_itself_[256] = {};  // by the locale's set, see start()
     wn_key_reader reader_;
@@ -378,8 +418,8 @@ private:
     // report as one click) from a second click.
     wn_event last_click_{};
     std::chrono::steady_clock::time_point last_click_time_{};
-    wn_frame frame_{};    // the screen to show
-    wn_frame drawn_{};    // what the terminal shows now
+    wn_frame frame_{};  // the screen to show
+    wn_frame drawn_{};  // what the terminal shows now
     bool drawn_valid_ = false;
 };
 
@@ -407,9 +447,8 @@ bool terminal_backend::start(const char* program_name) {
         char out[MB_LEN_MAX];
         std::mbstate_t state{};
         const char32_t ch = cp437_to_unicode(static_cast<unsigned char>(b));
-        shown_as_itself_[b] =
-            unicode_ || (ch >= 0xA0 && std::wcrtomb(out, static_cast<wchar_t>(ch), &state) !=
-                                           static_cast<std::size_t>(-1));
+        shown_as_itself_[b] = unicode_ || (ch >= 0xA0 && std::wcrtomb(out, static_cast<wchar_t>(ch), &state) !=
+                                                             static_cast<std::size_t>(-1));
     }
 
     if (!screen_) {
@@ -454,8 +493,8 @@ bool terminal_backend::start(const char* program_name) {
         typeahead(-1);
         setup_colours();
 
-        mmask_t wanted = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED |
-                         BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED;
+        mmask_t wanted =
+            BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED;
         mmask_t got = mousemask(wanted, nullptr);
         mouse_ = got != 0 && has_mouse();
         prepare_restore_bytes(got != 0);
@@ -522,9 +561,7 @@ cell_style terminal_backend::style_of(unsigned char attr) const {
     int bg = (attr >> 4) & 0x0F;
     cell_style s;
     switch (colours_) {
-    case colour_mode::sixteen:
-        s.pair = pair_number(fg, bg, 16);
-        break;
+    case colour_mode::sixteen: s.pair = pair_number(fg, bg, 16); break;
     case colour_mode::eight:
         s.pair = pair_number(fg & 7, bg & 7, 8);
         if (fg & 8) s.attrs |= A_BOLD;
@@ -590,8 +627,8 @@ void terminal_backend::draw(bool everything) {
     }
     drawn_ = frame_;
     drawn_valid_ = true;
-    if (frame_.cursor_visible && frame_.cursor_row >= 0 && frame_.cursor_row < WN_ROWS &&
-        frame_.cursor_col >= 0 && frame_.cursor_col < WN_COLS) {
+    if (frame_.cursor_visible && frame_.cursor_row >= 0 && frame_.cursor_row < WN_ROWS && frame_.cursor_col >= 0 &&
+        frame_.cursor_col < WN_COLS) {
         move(frame_.cursor_row, frame_.cursor_col);
         curs_set(1);
     } else {
@@ -625,8 +662,7 @@ bool terminal_backend::repeated_click(const wn_event& event) {
     if (event.kind != wn_event::click) return false;
     const auto now = std::chrono::steady_clock::now();
     const bool repeated = last_click_.kind == wn_event::click && last_click_.row == event.row &&
-                          last_click_.col == event.col &&
-                          now - last_click_time_ < double_click_interval;
+                          last_click_.col == event.col && now - last_click_time_ < double_click_interval;
     last_click_ = event;
     last_click_time_ = now;
     return repeated;
@@ -706,13 +742,11 @@ void terminal_backend::pause(int milliseconds) {
     if (running_ && !suspended_) refresh();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              end - std::chrono::steady_clock::now())
-                              .count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0) return;
         struct pollfd fd = {g_resize_pipe[0], POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left)) > 0 && take_resizes() && running_ &&
-            !suspended_) {
+        if (poll(&fd, 1, static_cast<int>(left)) > 0 && take_resizes() && running_ && !suspended_) {
             take_size();
             clearok(curscr, TRUE);
             draw(true);

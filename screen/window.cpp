@@ -67,8 +67,7 @@ bool on_screen(int row, int col) { return row >= 0 && row < WN_ROWS && col >= 0 
 // (row, col). Counted in long long so that no position or size overflows.
 bool fits(const wn_window& w, int row, int col) {
     const long long b = w.border();
-    return row >= 0 && col >= 0 && row + (w.height + 2 * b) <= WN_ROWS &&
-           col + (w.width + 2 * b) <= WN_COLS;
+    return row >= 0 && col >= 0 && row + (w.height + 2 * b) <= WN_ROWS && col + (w.width + 2 * b) <= WN_COLS;
 }
 
 // A column kept within reach of the interior, so that moving on from it
@@ -133,8 +132,7 @@ int put_text(wn_window& w, int row, int col, const char* text, int attr) {
     const long long n = static_cast<long long>(std::strlen(text));
     const long long first = std::max(0LL, -static_cast<long long>(col));
     const long long last = std::min(n, static_cast<long long>(w.width) - col);
-    for (long long i = first; i < last; ++i)
-        wn_putc_at(&w, row, col + i, static_cast<unsigned char>(text[i]), attr);
+    for (long long i = first; i < last; ++i) wn_putc_at(&w, row, col + i, static_cast<unsigned char>(text[i]), attr);
     return clamp_col(col + n, w.width);
 }
 
@@ -151,16 +149,14 @@ int centre_col(int room, int len) { return std::max(0, (room - len + 1) / 2); }
 
 void put_title(wn_window* w, const char* text, int attr, int place) {
     if (!wn_is_open(w) || text == nullptr || !w->framed) return;
-    const bool bottom =
-        place == WN_TITLE_BOTTOM_LEFT || place == WN_TITLE_BOTTOM_RIGHT || place == WN_TITLE_BOTTOM;
+    const bool bottom = place == WN_TITLE_BOTTOM_LEFT || place == WN_TITLE_BOTTOM_RIGHT || place == WN_TITLE_BOTTOM;
     const int r = bottom ? w->outer_height() - 1 : 0;
     draw_frame_row(*w, r);
     const int len = std::min(static_cast<int>(std::strlen(text)), w->width);
     int start = 1 + centre_col(w->width, len);
     if (place == WN_TITLE_TOP_LEFT || place == WN_TITLE_BOTTOM_LEFT) start = 1;
     if (place == WN_TITLE_TOP_RIGHT || place == WN_TITLE_BOTTOM_RIGHT) start = 1 + w->width - len;
-    for (int i = 0; i < len; ++i)
-        w->cell(r, start + i) = make_cell(static_cast<unsigned char>(text[i]), attr);
+    for (int i = 0; i < len; ++i) w->cell(r, start + i) = make_cell(static_cast<unsigned char>(text[i]), attr);
     changed();
 }
 
@@ -294,8 +290,8 @@ void wn_resume() {
 // ---------------------------------------------------------------------------
 // Windows
 
-wn_window* wn_create(int style, int row, int col, int width, int height, int attr,
-                     int frame_attr, int divider_row, int /*reserved*/) {
+wn_window* wn_create(int style, int row, int col, int width, int height, int attr, int frame_attr, int divider_row,
+                     int /*reserved*/) {
     if (width <= 0 || height <= 0 || width > WN_COLS || height > WN_ROWS) return nullptr;
     auto* w = new wn_window;
     w->framed = style != WN_STYLE_NOFRAME;
@@ -397,9 +393,7 @@ void wn_titlepos(wn_window* w, const char* text, int place) {
     put_title(w, text, w->frame_attr, place);
 }
 
-void wn_titleposa(wn_window* w, const char* text, int attr, int place) {
-    put_title(w, text, attr & 0xFF, place);
-}
+void wn_titleposa(wn_window* w, const char* text, int attr, int place) { put_title(w, text, attr & 0xFF, place); }
 
 void wn_center(wn_window* w, const char* text, int row) {
     if (!wn_is_open(w)) return;

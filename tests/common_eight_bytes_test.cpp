@@ -14,7 +14,8 @@ namespace {
 
 // The fillers put around the NUL: plain text, bytes that borrow (0x01 after
 // a 0x00 is where the trick can show a false zero) and high bytes.
-const char* const fillers[] = {"ABCDEFGHIJKLMNOPQRSTUVWX", "\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01"
+const char* const fillers[] = {"ABCDEFGHIJKLMNOPQRSTUVWX",
+                               "\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01"
                                "\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01",
                                "\x80\xff\x81\xfe\x80\xff\x81\xfe\x80\xff\x81\xfe\x80\xff\x81\xfe\x80\xff\x81\xfe\x80"
                                "\xff\x81\xfe"};
@@ -51,8 +52,8 @@ TEST(EightBytes, BeforeFirstZeroClearsFromTheFirstNulOn) {
 TEST(EightBytes, BytesEqualFindsTheFirstMatch) {
     if constexpr (std::endian::native != std::endian::little) GTEST_SKIP() << "the routines read little-endian";
     const std::string text = "ab,cd\"e\x80";
-    for (const unsigned char c : {static_cast<unsigned char>(','), static_cast<unsigned char>('"'),
-                                  static_cast<unsigned char>(0x80)}) {
+    for (const unsigned char c :
+         {static_cast<unsigned char>(','), static_cast<unsigned char>('"'), static_cast<unsigned char>(0x80)}) {
         const std::uint64_t hits = bytes_equal(load_eight(text.data()), c);
         ASSERT_NE(hits, 0u);
         EXPECT_EQ(lowest_byte(hits), text.find(static_cast<char>(c)));

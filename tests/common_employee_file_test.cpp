@@ -145,8 +145,8 @@ TEST(EmployeeScan, AReadErrorIsAnErrorNotAnEndOfFile) {
     int visits = 0;
     failing_disk disk(failing_disk::fails::reads, 0);
     EXPECT_EQ(scan_employee_file(
-                  "emplist.dat", rec, index, [&] { return ++visits, scan_action::keep; },
-                  scan_locking::checked_records, no_lock_wait),
+                  "emplist.dat", rec, index, [&] { return ++visits, scan_action::keep; }, scan_locking::checked_records,
+                  no_lock_wait),
               failed::read);
     EXPECT_EQ(visits, 0);
 }
@@ -328,9 +328,7 @@ TEST(EmployeeAppend, AFullDiskIsReportedAndTheFileCutBack) {
         const failure first = a.flush();
         const failure one = append_employee_record("emplist.dat", numbered(7), no_lock_wait);
         const failure full = append_employee_record("emplist.dat", numbered(8), no_lock_wait);
-        return first == failed::write && one == failed::nothing && full == failed::write
-                   ? 0
-                   : 1;
+        return first == failed::write && one == failed::nothing && full == failed::write ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     // The five did not fit and left nothing; the one that fitted is there;

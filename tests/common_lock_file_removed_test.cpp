@@ -80,8 +80,8 @@ ssize_t remove_lock_and_change_the_file(int fd, void* buf, std::size_t n, off_t 
 
 TEST(LockFileRemoved, AWholeScanThatLostItsLockWritesNothing) {
     temp_work_dir dir;
-    const std::string before = record_bytes(employee("First", "A", "", "", '*')) +
-                               record_bytes(employee("Second", "B", "", "", '*'));
+    const std::string before =
+        record_bytes(employee("First", "A", "", "", '*')) + record_bytes(employee("Second", "B", "", "", '*'));
     write_file_bytes("emplist.dat", before);
     removed_mid_scan::path = "emplist.dat";
     removed_mid_scan::done = false;
@@ -115,15 +115,13 @@ TEST(LockFileOfAnotherUser, IsSaidAsSuch) {
     write_file_bytes("emplist.lck", "");
     ASSERT_EQ(chmod("emplist.lck", 0600), 0);
     ASSERT_EQ(chmod(".", 0777), 0);
-    const int said = child_process::run([] { return setgid(65534) == 0 && setuid(65534) == 0; },
-                                        [] {
-                                            directory_lock lock;
-                                            const failure f = lock.acquire("emplist.dat", lock_mode::exclusive);
-                                            return f == failed::lock && f.file == "emplist.lck" &&
-                                                           f.why() == another_users_lock_reason
-                                                       ? 0
-                                                       : 1;
-                                        });
+    const int said = child_process::run(
+        [] { return setgid(65534) == 0 && setuid(65534) == 0; },
+        [] {
+            directory_lock lock;
+            const failure f = lock.acquire("emplist.dat", lock_mode::exclusive);
+            return f == failed::lock && f.file == "emplist.lck" && f.why() == another_users_lock_reason ? 0 : 1;
+        });
     EXPECT_EQ(said, 0);
 }
 

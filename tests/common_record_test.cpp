@@ -55,8 +55,7 @@ TEST(EmployeeFile, TrailingPieceShorterThanARecordIsNeverRead) {
     write_file_bytes("emplist.dat", record_bytes(employee("Smith", "Ann")) + std::string(220, 'Z'));
     std::vector<std::string> names;
     employee_record r;
-    ASSERT_TRUE(for_each_employee_record("emplist.dat", r,
-                                         [&] { names.push_back(field_text(r.last_name)); }));
+    ASSERT_TRUE(for_each_employee_record("emplist.dat", r, [&] { names.push_back(field_text(r.last_name)); }));
     EXPECT_EQ(names, std::vector<std::string>{"Smith"});
 }
 
@@ -151,8 +150,7 @@ TEST(DataFiles, OnlyARegularFileOpensForAScan) {
     const int fifo = open("emplist.dat", O_RDWR | O_NONBLOCK);
     ASSERT_GE(fifo, 0);
     const std::string one_record(employee_record_size, 'A');
-    ASSERT_EQ(write(fifo, one_record.data(), one_record.size()),
-              static_cast<ssize_t>(one_record.size()));
+    ASSERT_EQ(write(fifo, one_record.data(), one_record.size()), static_cast<ssize_t>(one_record.size()));
     employee_record r;
     for (const char* path : {"emplist.dat", "/dev/zero"}) {
         SCOPED_TRACE(path);

@@ -24,7 +24,6 @@ struct stat stat_of(const char* path) {
     return st;
 }
 
-
 int entries_in(const char* dir) {
     int n = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -128,8 +127,8 @@ TEST(FileReplacement, ANewFileInAGroupDirectoryIsTheGroups) {
         mode_t mask;
         mode_t expected;
     } cases[] = {
-        {02770, 000, 0660}, {02770, 002, 0660}, {02770, 022, 0640}, {02750, 000, 0600},
-        {00770, 000, 0600}, {02700, 000, 0600},
+        {02770, 000, 0660}, {02770, 002, 0660}, {02770, 022, 0640},
+        {02750, 000, 0600}, {00770, 000, 0600}, {02700, 000, 0600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.directory) + " " + std::to_string(c.mask));

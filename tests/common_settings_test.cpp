@@ -11,9 +11,7 @@
 
 namespace {
 
-bool same(const printer_settings& a, const printer_settings& b) {
-    return format_settings(a) == format_settings(b);
-}
+bool same(const printer_settings& a, const printer_settings& b) { return format_settings(a) == format_settings(b); }
 
 TEST(PrinterSettings, InitialValuesAreWrittenAsThe34ByteExample) {
     const std::string text = format_settings(manager_initial_settings);
@@ -22,9 +20,15 @@ TEST(PrinterSettings, InitialValuesAreWrittenAsThe34ByteExample) {
 }
 
 TEST(PrinterSettings, EveryInRangeValueKeepsItsTwoColumns) {
-    printer_settings s = changed(hp_base, {.columns_per_page = 3, .rows_per_page = -9, .landscape = 1,
-                                           .portrait = 0, .condensed = 1, .lines_per_inch = 8,
-                                           .left_margin = 99, .display_color = 1, .pad_char = '.'});
+    printer_settings s = changed(hp_base, {.columns_per_page = 3,
+                                           .rows_per_page = -9,
+                                           .landscape = 1,
+                                           .portrait = 0,
+                                           .condensed = 1,
+                                           .lines_per_inch = 8,
+                                           .left_margin = 99,
+                                           .display_color = 1,
+                                           .pad_char = '.'});
     EXPECT_EQ(format_settings(s), " 1  0  0  3 -9  1  0  1  8 99  1 .");
 }
 
@@ -47,28 +51,40 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsReading,
     ::testing::Values(
         read_case{"RoundTrip", " 1  0  0  3 -9  1  0  1  8 99  1 .",
-                  changed(hp_base, {.columns_per_page = 3, .rows_per_page = -9, .landscape = 1, .portrait = 0,
-                                    .condensed = 1, .lines_per_inch = 8, .left_margin = 99,
-                                    .display_color = 1, .pad_char = '.'})},
+                  changed(hp_base, {.columns_per_page = 3,
+                                    .rows_per_page = -9,
+                                    .landscape = 1,
+                                    .portrait = 0,
+                                    .condensed = 1,
+                                    .lines_per_inch = 8,
+                                    .left_margin = 99,
+                                    .display_color = 1,
+                                    .pad_char = '.'})},
         read_case{"SpacePadReadsBack", " 0  0  1  1 10  0  1  0  4  5  1  ",
-                  changed(disk_base, {.columns_per_page = 1, .rows_per_page = 10, .lines_per_inch = 4,
-                                      .left_margin = 5, .display_color = 1})},
+                  changed(disk_base, {.columns_per_page = 1,
+                                      .rows_per_page = 10,
+                                      .lines_per_inch = 4,
+                                      .left_margin = 5,
+                                      .display_color = 1})},
         read_case{"TabPadReadsAsSpace", " 0  0  1  1 10  0  1  0  4  5  1 \t",
-                  changed(disk_base, {.columns_per_page = 1, .rows_per_page = 10, .lines_per_inch = 4,
-                                      .left_margin = 5, .display_color = 1})},
+                  changed(disk_base, {.columns_per_page = 1,
+                                      .rows_per_page = 10,
+                                      .lines_per_inch = 4,
+                                      .left_margin = 5,
+                                      .display_color = 1})},
         read_case{"NewlinePadReadsAsSpace", " 0  0  1  1 10  0  1  0  4  5  1 \n",
-                  changed(disk_base, {.columns_per_page = 1, .rows_per_page = 10, .lines_per_inch = 4,
-                                      .left_margin = 5, .display_color = 1})},
+                  changed(disk_base, {.columns_per_page = 1,
+                                      .rows_per_page = 10,
+                                      .lines_per_inch = 4,
+                                      .left_margin = 5,
+                                      .display_color = 1})},
         read_case{"EmptyFileLeavesEverything", "", manager_initial_settings},
         read_case{"ShortFileSetsWhatConverts", " 1  0  0  3", changed(hp_base, {.columns_per_page = 3})},
         read_case{"DamageStopsTheRest", " 1  0  x  3 20", hp_base},
-        read_case{"LongNumberIsCutAfterTwo", "123 ", changed(epson_base, {.printer_hp = 12,
-                                                                          .printer_epson = 3})},
+        read_case{"LongNumberIsCutAfterTwo", "123 ", changed(epson_base, {.printer_hp = 12, .printer_epson = 3})},
         read_case{"SignCountsInTheWidth", "-12", changed(epson_base, {.printer_hp = -1, .printer_epson = 2})},
-        read_case{"AnyWhiteSpaceSeparates", "1\n0\r\n0\t2 50 0 1 0 6 0 0#",
-                  changed(hp_base, {.pad_char = '#'})},
-        read_case{"PadIsTheNextByteWhateverItIs",
-                  std::string(" 0  1  0  2 50  0  1  0  6  0  0 \xDB", 34),
+        read_case{"AnyWhiteSpaceSeparates", "1\n0\r\n0\t2 50 0 1 0 6 0 0#", changed(hp_base, {.pad_char = '#'})},
+        read_case{"PadIsTheNextByteWhateverItIs", std::string(" 0  1  0  2 50  0  1  0  6  0  0 \xDB", 34),
                   changed(epson_base, {.pad_char = '\xDB'})}),
     by_case_name);
 

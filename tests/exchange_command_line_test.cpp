@@ -22,8 +22,8 @@ class CommandLine : public ::testing::Test {
 protected:
     temp_work_dir dir;
     void SetUp() override {
-        write_file_bytes("emplist.dat", bytes_of({entry("Smith-Xu", "Ann", "4100", "SALES"),
-                                                  entry("Baker", "Carol", "4102", "ENG")}));
+        write_file_bytes("emplist.dat",
+                         bytes_of({entry("Smith-Xu", "Ann", "4100", "SALES"), entry("Baker", "Carol", "4102", "ENG")}));
     }
 };
 
@@ -46,11 +46,11 @@ TEST_F(CommandLine, DoubleDashEndsTheOptionsSoTextMayStartWithADash) {
 }
 
 TEST_F(CommandLine, WordsAndOptionsMayComeInAnyOrder) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--find", "ann", "--dept", "SALES"},
-             {"--dept", "SALES", "--find", "ann"},
-             {"--find", "--dept=SALES", "ann"},
-             {"ann", "--find", "--dept", "SALES"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--find", "ann", "--dept", "SALES"},
+                                               {"--dept", "SALES", "--find", "ann"},
+                                               {"--find", "--dept=SALES", "ann"},
+                                               {"ann", "--find", "--dept", "SALES"}}) {
         const shell_result r = run_shell(args);
         EXPECT_EQ(r.status, 0) << args[0] << " " << r.err;
         EXPECT_NE(r.out.find("Smith-Xu"), std::string::npos) << args[0];
@@ -92,7 +92,8 @@ TEST_F(CommandLine, UsageErrorsNameWhatWasWrong) {
         {{"--output", "x"}, "--output goes with --export"},
         {{"--find", "a", "--all-fields"}, "--all-fields goes with --export"},
         {{"--import", "a.csv", "--dept", "X"}, "--dept goes with --find or --export or --publish"},
-        {{"--find", "a", "--find", "b"}, "only one of --find, --export, --import, --publish, --help, --version at a time (--find)"},
+        {{"--find", "a", "--find", "b"},
+         "only one of --find, --export, --import, --publish, --help, --version at a time (--find)"},
         {{"-h", "-V"}, "only one of --find, --export, --import, --publish, --help, --version at a time (--version)"},
         {{"--export", "csv", "stray"}, "unexpected argument 'stray'"},
         {{"--find"}, "--find needs the text to find"},
@@ -108,9 +109,10 @@ TEST_F(CommandLine, UsageErrorsNameWhatWasWrong) {
 
 TEST_F(CommandLine, HelpNamesEveryOptionInItsColumn) {
     const std::string help = run_shell({"--help"}).out;
-    for (const char* line : {"  --find TEXT...    list", "  --dept CODE       only", "  --export FORMAT   write",
-                             "  --all-fields      also", "  --paper SIZE      the PDF's paper", "  --output FILE     write", "  --import FILE     append",
-                             "  -h, --help        show this help", "  -V, --version     show the version"})
+    for (const char* line :
+         {"  --find TEXT...    list", "  --dept CODE       only", "  --export FORMAT   write",
+          "  --all-fields      also", "  --paper SIZE      the PDF's paper", "  --output FILE     write",
+          "  --import FILE     append", "  -h, --help        show this help", "  -V, --version     show the version"})
         EXPECT_NE(help.find(std::string("\n") + line), std::string::npos) << line;
     EXPECT_NE(help.find("       ringwell --export csv|vcard|ldif|pdf|html [--dept CODE] [--paper SIZE]\n"
                         "                         [--all-fields] [--output FILE] [--base DN]\n"),

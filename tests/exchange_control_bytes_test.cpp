@@ -23,8 +23,7 @@ protected:
 
 bool holds_control_byte(const std::string& text, const std::string& allowed) {
     for (unsigned char c : text) {
-        if ((c < 0x20 || c == 0x7f) && allowed.find(static_cast<char>(c)) == std::string::npos)
-            return true;
+        if ((c < 0x20 || c == 0x7f) && allowed.find(static_cast<char>(c)) == std::string::npos) return true;
     }
     return false;
 }

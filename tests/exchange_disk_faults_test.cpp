@@ -23,10 +23,9 @@ namespace {
 constexpr std::size_t SIZE = employee_record_size;
 
 const std::string existing = bytes_of({entry("Adams", "Ann", "100", "HR")});
-const std::string staff_csv =
-    "Last Name,First Name,Extension\nBaker,Carol,4102\nCole,Dan,4103\nDay,Eve,4104\n";
-const std::string imported = bytes_of({entry("Baker", "Carol", "4102"), entry("Cole", "Dan", "4103"),
-                                       entry("Day", "Eve", "4104")});
+const std::string staff_csv = "Last Name,First Name,Extension\nBaker,Carol,4102\nCole,Dan,4103\nDay,Eve,4104\n";
+const std::string imported =
+    bytes_of({entry("Baker", "Carol", "4102"), entry("Cole", "Dan", "4103"), entry("Day", "Eve", "4104")});
 
 // The names in the working directory, but "." and ".." and the
 // directory's lock file.
@@ -90,8 +89,7 @@ protected:
 TEST_F(ShellDiskFaults, AnImportOnAFullDiskIsSaidAndAppendsNothing) {
     // Room for one imported record and a half.
     std::string err;
-    const int status = run_on_full_disk_of(existing.size() + SIZE + SIZE / 2,
-                                           {"--import", "staff.csv"}, err);
+    const int status = run_on_full_disk_of(existing.size() + SIZE + SIZE / 2, {"--import", "staff.csv"}, err);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, "ringwell: emplist.dat: File too large\nringwell: staff.csv: nothing imported\n");
     EXPECT_EQ(read_file_bytes("emplist.dat"), existing);

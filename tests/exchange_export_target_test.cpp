@@ -27,8 +27,7 @@ TEST_F(ExportTarget, TheDirectorysOwnFilesAreRefusedAndKept) {
     ASSERT_EQ(mkdir("sub", 0700), 0);
     const std::string kept_data = read_file_bytes("emplist.dat");
     const std::string kept_settings = read_file_bytes("printer.cfg");
-    for (const char* name : {"emplist.dat", "./emplist.dat", "sub/../emplist.dat", "printer.cfg",
-                             "emplist.lck"}) {
+    for (const char* name : {"emplist.dat", "./emplist.dat", "sub/../emplist.dat", "printer.cfg", "emplist.lck"}) {
         for (const char* format : {"csv", "vcard"}) {
             const shell_result r = run_shell({"--export", format, "--output", name});
             EXPECT_EQ(r.status, 1) << name;

@@ -62,7 +62,9 @@ TEST(ExchangeExport, CsvCellsAreTheFieldsAsAPersonSeesThem) {
     set_field(r.date_terminated, "12/31/99");
     set_field(r.ssn, "   -  -    ");
     set_field(r.home_address, "   ");
-    set_field(r.city, "Spring\x01" "field");
+    set_field(r.city,
+              "Spring\x01"
+              "field");
     set_field(r.state, "\t");
     set_field(r.zip_code, "62701     ");
     set_field(r.home_phone, "(   )    -    ");
@@ -85,15 +87,14 @@ TEST(ExchangeExport, AVcardHasItsPropertiesEscapedAndNeverTheSsn) {
     const std::string uid = entry_uid(rec, 0);
     std::string card;
     append_vcard(card, rec, true, 0);
-    EXPECT_EQ(card,
-              "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid +
-                  "\r\n"
-                  "FN:Carol Baker\r\nN:Baker;Carol;;;\r\n"
-                  "TEL;VALUE=text;TYPE=work,voice:4102\r\n"
-                  "ORG:;SALES\r\n"
-                  "ADR;TYPE=home:;;1 Main St\\; Flat 2;Springfield;IL;62701;\r\n"
-                  "TEL;VALUE=text;TYPE=home,voice:(217) 555-0100\r\n"
-                  "END:VCARD\r\n");
+    EXPECT_EQ(card, "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid +
+                        "\r\n"
+                        "FN:Carol Baker\r\nN:Baker;Carol;;;\r\n"
+                        "TEL;VALUE=text;TYPE=work,voice:4102\r\n"
+                        "ORG:;SALES\r\n"
+                        "ADR;TYPE=home:;;1 Main St\\; Flat 2;Springfield;IL;62701;\r\n"
+                        "TEL;VALUE=text;TYPE=home,voice:(217) 555-0100\r\n"
+                        "END:VCARD\r\n");
     EXPECT_EQ(card.find("6789"), std::string::npos);
 
     // An address of blanks alone is none; blanks around its parts go.
@@ -103,8 +104,7 @@ TEST(ExchangeExport, AVcardHasItsPropertiesEscapedAndNeverTheSsn) {
     card.clear();
     append_vcard(card, padded, true, 0);
     EXPECT_EQ(card.find("ADR"), std::string::npos) << card;
-    EXPECT_NE(card.find("\r\nN:Baker;Carol;;;\r\nTEL;VALUE=text;TYPE=work,voice:4102\r\n"), std::string::npos)
-        << card;
+    EXPECT_NE(card.find("\r\nN:Baker;Carol;;;\r\nTEL;VALUE=text;TYPE=work,voice:4102\r\n"), std::string::npos) << card;
     set_field(padded.home_address, " 1 Main St   ");
     set_field(padded.zip_code, "62701      ");
     card.clear();
@@ -125,7 +125,7 @@ TEST(ExchangeExport, UidsAreUrnUuidsThatStayTheSameAndDifferBetweenEntries) {
     EXPECT_NE(a, entry_uid(entry("Baker", "Carol", "4103", "SALES"), 0));
     ASSERT_EQ(a.size(), 9u + 36u);
     EXPECT_EQ(a.substr(0, 9), "urn:uuid:");
-    EXPECT_EQ(a[9 + 14], '8');  // version 8
+    EXPECT_EQ(a[9 + 14], '8');                                          // version 8
     EXPECT_NE(std::string("89ab").find(a[9 + 19]), std::string::npos);  // the RFC variant
 }
 
@@ -137,8 +137,8 @@ TEST(ExchangeExport, EntriesAlikeGetTheirUidsOrdinalsInFileOrder) {
     std::vector<employee_record> records;
     for (std::size_t i = 0; i < 70000; ++i) {
         const std::size_t k = (i * 7919) % 9000;  // about eight entries a key, spread over the file
-        records.push_back(entry("Name" + std::to_string(k % 3000), "Ann", std::to_string(k / 3000),
-                                i % 7 == 0 ? "HR" : "ENG"));
+        records.push_back(
+            entry("Name" + std::to_string(k % 3000), "Ann", std::to_string(k / 3000), i % 7 == 0 ? "HR" : "ENG"));
     }
     records.push_back(entry("", "", "1", "HR"));  // no name: no card, and no ordinal
     records.push_back(entry("Name1", "Ann", "0", "HR"));
@@ -167,7 +167,7 @@ TEST(ExchangeExport, EntriesAlikeGetTheirUidsOrdinalsInFileOrder) {
 TEST(ExchangeExport, LongVcardLinesFoldAt75OctetsBetweenCharacters) {
     // FN: 3 + 15 × 2 + 1 + 15 × 3 octets, so the break falls inside a
     // three-octet character unless it is kept whole.
-    const std::string last(15, '\xB0');  // ░
+    const std::string last(15, '\xB0');                                        // ░
     const employee_record rec = entry(last, std::string(15, '\x81'), "", "");  // ü
     std::string card;
     append_vcard(card, rec, false, 0);
@@ -204,8 +204,7 @@ class ExportCommand : public ::testing::Test {
 protected:
     temp_work_dir dir;
     void SetUp() override {
-        write_file_bytes("emplist.dat", bytes_of({entry("Baker", "Carol", "4102", "SALES"),
-                                                  entry("", "", "1", "SALES"),
+        write_file_bytes("emplist.dat", bytes_of({entry("Baker", "Carol", "4102", "SALES"), entry("", "", "1", "SALES"),
                                                   entry("Cole", "Dan", "4103", "ENG", false, true)}));
     }
 };
@@ -257,10 +256,17 @@ TEST_F(ExportCommand, AFailedExportLeavesTheOldFileAndNoScratchFile) {
 TEST(ExchangeOptions, UsageErrorsGoToStderrWithStatus2) {
     temp_work_dir dir;
     const std::vector<std::string> wrong[] = {
-        {"--frobnicate"},     {"--export"},          {"--export", "xml"},
-        {"--import"},         {"--find", "a", "--output", "x"},
-        {"--dept", "SALES"},  {"--help", "--version"}, {"--export", "csv", "stray"},
-        {"--all-fields"},     {"--help=yes"},        {"--import", "a.csv", "--dept", "X"},
+        {"--frobnicate"},
+        {"--export"},
+        {"--export", "xml"},
+        {"--import"},
+        {"--find", "a", "--output", "x"},
+        {"--dept", "SALES"},
+        {"--help", "--version"},
+        {"--export", "csv", "stray"},
+        {"--all-fields"},
+        {"--help=yes"},
+        {"--import", "a.csv", "--dept", "X"},
     };
     for (const auto& args : wrong) {
         const shell_result r = run_shell(args);
@@ -273,7 +279,8 @@ TEST(ExchangeOptions, UsageErrorsGoToStderrWithStatus2) {
     EXPECT_EQ(help.out.substr(0, 22), "Usage: ringwell [WORD]");
     const shell_result version = run_shell({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1), std::string("ringwell ") + RINGWELL_TEST_VERSION + "\n");
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n') + 1),
+              std::string("ringwell ") + RINGWELL_TEST_VERSION + "\n");
 }
 
 TEST(ExchangeOptions, OnlyArgumentsWithTwoDashesAreShellCommands) {
@@ -386,12 +393,53 @@ employee_record every_field_holding(const std::string& text, char filler, bool h
 // texts hold and whatever lies behind them.
 TEST(ExchangeExport, CsvRowsAreTheRulesForEveryKindOfText) {
     std::vector<std::string> texts = {
-        "",  "Baker", "Featherstonehaug", "Featherstonehaugh and more", "a b", "O'Brien-Smith",
-        "A,B", "O\"Neil", "line\rx", "line\nx", "\r", "\n", ",", "\"",
-        " lead", "trail ", " ", "  ", "Zo\x89", "\x82", "\x8E\x99ller", "\xE1\xE2",
-        "\x01\x1B[31m", "\x7F", "tab\there", "\x1F", "(217) 555-0100", "12/31/99", "+-*&'()",
-        "=1+2", "@SUM(A1)", "-5", "+44 20", "'=x", "''+", "'abc", "'", "\t=x", "\r", "a=b",
-        "  /  /  ", "   -  -    ", "(   )    -    ", "  /", "1 / 2/99", "(217) 555-01  ", "trail  ",
+        "",
+        "Baker",
+        "Featherstonehaug",
+        "Featherstonehaugh and more",
+        "a b",
+        "O'Brien-Smith",
+        "A,B",
+        "O\"Neil",
+        "line\rx",
+        "line\nx",
+        "\r",
+        "\n",
+        ",",
+        "\"",
+        " lead",
+        "trail ",
+        " ",
+        "  ",
+        "Zo\x89",
+        "\x82",
+        "\x8E\x99ller",
+        "\xE1\xE2",
+        "\x01\x1B[31m",
+        "\x7F",
+        "tab\there",
+        "\x1F",
+        "(217) 555-0100",
+        "12/31/99",
+        "+-*&'()",
+        "=1+2",
+        "@SUM(A1)",
+        "-5",
+        "+44 20",
+        "'=x",
+        "''+",
+        "'abc",
+        "'",
+        "\t=x",
+        "\r",
+        "a=b",
+        "  /  /  ",
+        "   -  -    ",
+        "(   )    -    ",
+        "  /",
+        "1 / 2/99",
+        "(217) 555-01  ",
+        "trail  ",
     };
     // Every length to the widest short field and past it, with a deciding
     // byte at its end, its start or nowhere.
@@ -408,8 +456,8 @@ TEST(ExchangeExport, CsvRowsAreTheRulesForEveryKindOfText) {
             for (const bool all_fields : {false, true}) {
                 std::string row;
                 append_csv_entry(row, rec, all_fields);
-                EXPECT_EQ(row, row_by_the_rule(rec, all_fields))
-                    << "text \"" << cp437_to_utf8(text) << "\" filler " << int(filler) << (all_fields ? " all fields" : "");
+                EXPECT_EQ(row, row_by_the_rule(rec, all_fields)) << "text \"" << cp437_to_utf8(text) << "\" filler "
+                                                                 << int(filler) << (all_fields ? " all fields" : "");
             }
         }
     }

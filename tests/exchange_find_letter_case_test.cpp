@@ -24,23 +24,21 @@ struct letter_cases {
 // Pairs the code page holds both of, and pairs it holds one case of (Á, Ÿ
 // and α only small, Γ only capital).
 const letter_cases letters[] = {
-    {"K", "k"}, {"Ç", "ç"}, {"Ü", "ü"}, {"É", "é"}, {"Ä", "ä"}, {"Å", "å"}, {"Æ", "æ"},
-    {"Ö", "ö"}, {"Ñ", "ñ"}, {"Σ", "σ"}, {"Φ", "φ"}, {"Á", "á"}, {"Ÿ", "ÿ"}, {"Α", "α"},
-    {"Γ", "γ"},
+    {"K", "k"}, {"Ç", "ç"}, {"Ü", "ü"}, {"É", "é"}, {"Ä", "ä"}, {"Å", "å"}, {"Æ", "æ"}, {"Ö", "ö"},
+    {"Ñ", "ñ"}, {"Σ", "σ"}, {"Φ", "φ"}, {"Á", "á"}, {"Ÿ", "ÿ"}, {"Α", "α"}, {"Γ", "γ"},
 };
 
 enum class field { last_name, first_name, extension, department };
-constexpr field fields[] = {field::last_name, field::first_name, field::extension,
-                            field::department};
+constexpr field fields[] = {field::last_name, field::first_name, field::extension, field::department};
 
 // The one entry of the file, with text in the given field and names
 // elsewhere that hold none of the letters.
 employee_record entry_with(field f, const std::string& text) {
     switch (f) {
-        case field::last_name: return entry(text, "Ww", "1", "D");
-        case field::first_name: return entry("Ww", text, "1", "D");
-        case field::extension: return entry("Ww", "Ww", text, "D");
-        case field::department: return entry("Ww", "Ww", "1", text);
+    case field::last_name: return entry(text, "Ww", "1", "D");
+    case field::first_name: return entry("Ww", text, "1", "D");
+    case field::extension: return entry("Ww", "Ww", text, "D");
+    case field::department: return entry("Ww", "Ww", "1", text);
     }
     return {};
 }
@@ -74,7 +72,8 @@ TEST(FindLetterCase, EveryTypedCaseFindsEveryStoredCaseInEachField) {
                     EXPECT_EQ(r.status, 0) << "typed " << word << ", stored case of " << l.small;
                     // The heading and the four entries.
                     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5)
-                        << "typed " << word << ", stored case of " << l.small << ":\n" << r.out;
+                        << "typed " << word << ", stored case of " << l.small << ":\n"
+                        << r.out;
                 }
             }
         }
@@ -85,8 +84,7 @@ TEST(FindLetterCase, AnotherLetterWithTheSameBaseIsNoMatch) {
     temp_work_dir dir;
     // E, É and Ê are three letters, not three cases of one.
     write_file_bytes("emplist.dat", bytes_of({entry("\x90va", "Ww")}));  // Éva
-    for (const char* word : {"eva", "EVA", "êva", "èva"})
-        EXPECT_EQ(run_shell({"--find", word}).status, 1) << word;
+    for (const char* word : {"eva", "EVA", "êva", "èva"}) EXPECT_EQ(run_shell({"--find", word}).status, 1) << word;
     EXPECT_EQ(run_shell({"--find", "ÉVA"}).status, 0);
 }
 
@@ -95,8 +93,8 @@ TEST(FindLetterCase, AnotherLetterWithTheSameBaseIsNoMatch) {
 // that fills its field), looked up
 // both by the query and by a plain search of the folded fields: the two
 // agree on every pair.
-constexpr unsigned char drawn_bytes[] = {'a', 'A', 'l', 'L', 'c', 'C', '1', 0x80, 0x87,
-                                         0x90, 0x82, 0xE4, 0xE5, 0xE2, 0xE0};
+constexpr unsigned char drawn_bytes[] = {'a',  'A',  'l',  'L',  'c',  'C',  '1', 0x80,
+                                         0x87, 0x90, 0x82, 0xE4, 0xE5, 0xE2, 0xE0};
 constexpr int drawn_records = 300;
 constexpr int drawn_words = 200;
 
@@ -145,8 +143,8 @@ drawn_directory draw_directory(draw& d) {
         fill(r.first_name, d.text(sizeof r.first_name), d);
         fill(r.phone_ext, d.text(sizeof r.phone_ext), d);
         fill(r.dept_code, d.text(sizeof r.dept_code), d);
-        dir.texts.push_back({field_text(r.last_name), field_text(r.first_name), field_text(r.phone_ext),
-                             field_text(r.dept_code)});
+        dir.texts.push_back(
+            {field_text(r.last_name), field_text(r.first_name), field_text(r.phone_ext), field_text(r.dept_code)});
         std::vector<std::string> f;
         for (const std::string& text : dir.texts.back()) f.push_back(folded(text));
         dir.folded_texts.push_back(f);
@@ -172,9 +170,9 @@ int checked_matches(const std::string& word, const drawn_directory& dir) {
         if (q.matches(dir.records[i]) != plain) {
             const std::vector<std::string>& t = dir.texts[i];
             ADD_FAILURE() << "word " << cp437_to_utf8(word) << " (" << word.size() << " bytes) "
-                          << (plain ? "not found" : "found") << " in record " << i << ": "
-                          << cp437_to_utf8(t[0]) << " / " << cp437_to_utf8(t[1]) << " / "
-                          << cp437_to_utf8(t[2]) << " / " << cp437_to_utf8(t[3]);
+                          << (plain ? "not found" : "found") << " in record " << i << ": " << cp437_to_utf8(t[0])
+                          << " / " << cp437_to_utf8(t[1]) << " / " << cp437_to_utf8(t[2]) << " / "
+                          << cp437_to_utf8(t[3]);
             return matched;
         }
         matched += plain;

@@ -14,16 +14,14 @@ class Find : public ::testing::Test {
 protected:
     temp_work_dir dir;
     void SetUp() override {
-        write_file_bytes("emplist.dat",
-                         bytes_of({
-                             entry("Baker", "Carol", "4102", "SALES"),
-                             entry("Nov\xA0k", "\x90va", "4104", "ENG"),
-                             entry("Adams", "Carol", "200", "sales", false, true),
-                             entry("Baker", "Adam", "4110", "ENG"),
-                             entry("", "", "9999", "SALES"),  // no name: no entry
-                             entry("", "Zed", "300", "ENG"),
-                         }) +
-                             std::string(100, 'x'));  // a short piece: no record
+        write_file_bytes("emplist.dat", bytes_of({
+                                            entry("Baker", "Carol", "4102", "SALES"),
+                                            entry("Nov\xA0k", "\x90va", "4104", "ENG"),
+                                            entry("Adams", "Carol", "200", "sales", false, true),
+                                            entry("Baker", "Adam", "4110", "ENG"),
+                                            entry("", "", "9999", "SALES"),  // no name: no entry
+                                            entry("", "Zed", "300", "ENG"),
+                                        }) + std::string(100, 'x'));  // a short piece: no record
     }
 };
 
@@ -110,12 +108,16 @@ std::vector<std::string> names_in(const std::string& table) {
 
 TEST(FindNormalised, SignsThatAreLettersFindTheLetters) {
     temp_work_dir dir;
-    write_file_bytes("emplist.dat", bytes_of({entry("\x8F" "berg", "Asa", "5501", "HR"),
+    write_file_bytes("emplist.dat", bytes_of({entry("\x8F"
+                                                    "berg",
+                                                    "Asa", "5501", "HR"),
                                               entry("Berg", "Ohm\xEA", "5502", "HR")}));
     // U+212B ANGSTROM SIGN is Å, U+2126 OHM SIGN is Ω, U+212A KELVIN SIGN K.
     for (const char* word : {"\u212Bberg", "\u212B", "A\u030Aberg", "a\u030A"}) {
         const shell_result r = run_shell({"--find", word});
-        EXPECT_EQ(names_in(r.out), std::vector<std::string>{"\xC3\x85" "berg Asa"}) << word;
+        EXPECT_EQ(names_in(r.out), std::vector<std::string>{"\xC3\x85"
+                                                            "berg Asa"})
+            << word;
     }
     EXPECT_EQ(names_in(run_shell({"--find", "\u2126"}).out), std::vector<std::string>{"Berg Ohm\xCE\xA9"});
     EXPECT_EQ(names_in(run_shell({"--find", "\u212Ab"}).out), std::vector<std::string>{});
@@ -127,25 +129,29 @@ TEST(FindSorted, AsPeopleReadAccentedLettersWithTheirBaseLetters) {
     // accents and case, then by the accents, then by the bytes.
     write_file_bytes("emplist.dat", bytes_of({
                                         entry("Zander", "Ann", "", "HR"),
-                                        entry("\x90" "mile", "Ann", "", "HR"),         // Émile
+                                        entry("\x90"
+                                              "mile",
+                                              "Ann", "", "HR"),  // Émile
                                         entry("Emil", "Bo", "", "HR"),
                                         entry("de Vries", "Jo", "", "HR"),
                                         entry("Durand", "Al", "", "HR"),
-                                        entry("\x8F" "ngstr\x94m", "Per", "", "HR"),  // Ångström
+                                        entry("\x8F"
+                                              "ngstr\x94m",
+                                              "Per", "", "HR"),  // Ångström
                                         entry("Angstrom", "Per", "", "HR"),
-                                        entry("M\x81ller", "Zoe", "", "HR"),          // Müller
+                                        entry("M\x81ller", "Zoe", "", "HR"),  // Müller
                                         entry("Muller", "Ann", "", "HR"),
                                         entry("Muller", "Zoe", "", "HR"),
                                         entry("Mueller", "Ann", "", "HR"),
                                         entry("M\x81ller", "Ann", "", "HR"),
-                                        entry("\x82mile", "Ann", "", "HR"),           // émile
+                                        entry("\x82mile", "Ann", "", "HR"),  // émile
                                         entry("Emile", "Ann", "", "HR"),
                                     }));
     const shell_result r = run_shell({"--find", "hr"});
-    EXPECT_EQ(names_in(r.out), (std::vector<std::string>{
-                                   "Angstrom Per", "Ångström Per", "de Vries Jo", "Durand Al", "Emil Bo",
-                                   "Emile Ann", "émile Ann", "Émile Ann", "Mueller Ann", "Muller Ann",
-                                   "Muller Zoe", "Müller Ann", "Müller Zoe", "Zander Ann"}))
+    EXPECT_EQ(names_in(r.out),
+              (std::vector<std::string>{"Angstrom Per", "Ångström Per", "de Vries Jo", "Durand Al", "Emil Bo",
+                                        "Emile Ann", "émile Ann", "Émile Ann", "Mueller Ann", "Muller Ann",
+                                        "Muller Zoe", "Müller Ann", "Müller Zoe", "Zander Ann"}))
         << r.out << r.err;
 }
 
@@ -166,10 +172,14 @@ TEST(ExchangeFindFields, WordsMatchToTheLastCharacterOfEachFieldAndNeverAcrossTw
         const char* word;
         int status;
     } cases[] = {
-        {"HAU", 0},        {"featherstonehau", 0}, {"pqrs", 0},  {"789", 0},
-        {"123456789", 0},  {"cde", 0},             {"abcde", 0}, {"haumax", 1},
-        {"89ab", 1},       {"srs", 1},             {"zzz", 1},   {"999", 1},
-        {"yy", 1},         {"qa", 0},              {"lee", 0},   {"maximilianopqrs12", 1},
+        {"HAU", 0},       {"featherstonehau", 0},
+        {"pqrs", 0},      {"789", 0},
+        {"123456789", 0}, {"cde", 0},
+        {"abcde", 0},     {"haumax", 1},
+        {"89ab", 1},      {"srs", 1},
+        {"zzz", 1},       {"999", 1},
+        {"yy", 1},        {"qa", 0},
+        {"lee", 0},       {"maximilianopqrs12", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(run_shell({"--find", c.word}).status, c.status) << c.word;
 }
@@ -189,9 +199,8 @@ TEST(FindDamagedRecords, AFieldWithoutANulIsSearchedToItsWidthAndNoFurther) {
         const char* word;
         int status;
     } cases[] = {
-        {"haug", 0}, {"haugmax", 1}, {"gm", 1},   {"rst", 0},    {"st1", 1},  {"tmax", 1},
-        {"7890", 0}, {"90e9", 1},    {"0a", 1},   {"0abc", 1},   {"def", 0}, {"fx", 1},
-        {"e9", 1},   {"xy", 1},      {"ehaug", 0}, {"abcdef", 0},
+        {"haug", 0}, {"haugmax", 1}, {"gm", 1},  {"rst", 0}, {"st1", 1}, {"tmax", 1}, {"7890", 0},  {"90e9", 1},
+        {"0a", 1},   {"0abc", 1},    {"def", 0}, {"fx", 1},  {"e9", 1},  {"xy", 1},   {"ehaug", 0}, {"abcdef", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(run_shell({"--find", c.word}).status, c.status) << c.word;
 }

@@ -66,9 +66,8 @@ TEST_F(MissingHelper, IsSaidByNameWithStatusOne) {
         const command_result r = run(c.program, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(read_file_bytes("err.txt"), std::string(c.program) + ": the " + c.what + " " +
-                                                   helper_path(c.helper) +
-                                                   " could not be started: No such file or directory\n");
+        EXPECT_EQ(read_file_bytes("err.txt"), std::string(c.program) + ": the " + c.what + " " + helper_path(c.helper) +
+                                                  " could not be started: No such file or directory\n");
         EXPECT_FALSE(file_exists("staff.pdf"));
     }
 }

@@ -19,7 +19,10 @@ TEST(ImportCharacterSet, AFileNotInUtf8IsNamedAsSuchAndNothingIsAppended) {
          "staff.csv:3: not UTF-8 text: save the file as UTF-8\n"},
         {"Windows-1252 in the header (é is 0xE9)", "Pr\xE9nom,Nom\nCarol,Baker\n",
          "staff.csv:1: not UTF-8 text: save the file as UTF-8\n"},
-        {"UTF-16, little-endian", std::string("\xFF\xFE" "F\0i\0r\0s\0t\0", 12),
+        {"UTF-16, little-endian",
+         std::string("\xFF\xFE"
+                     "F\0i\0r\0s\0t\0",
+                     12),
          "staff.csv:1: UTF-16 text: save the file as UTF-8\n"},
         {"UTF-16, big-endian", std::string("\xFE\xFF\0F\0i\0r\0s\0t", 12),
          "staff.csv:1: UTF-16 text: save the file as UTF-8\n"},

@@ -35,18 +35,15 @@ TEST_F(Import, RefusesAFileWithABadRowAndAppendsNothing) {
         std::string csv;
         std::string message;  // the FILE:LINE line on stderr
     } cases[] = {
-        {"a character outside code page 437",
-         "First Name,Last Name\nCarol,Baker\nMing,李\n",
+        {"a character outside code page 437", "First Name,Last Name\nCarol,Baker\nMing,李\n",
          "staff.csv:3: the last name holds a character the directory cannot store\n"},
-        {"a name longer than 15 characters",
-         "First Name,Last Name\nCarol,Baker\nBartholomew,Featherstonehaugh\n",
+        {"a name longer than 15 characters", "First Name,Last Name\nCarol,Baker\nBartholomew,Featherstonehaugh\n",
          "staff.csv:3: the last name is longer than 15 characters\n"},
         {"a row without a name", "First Name,Last Name,Extension\nCarol,Baker,1\n , ,4102\n",
          "staff.csv:3: no first or last name\n"},
         {"too many cells", "First Name,Last Name\nCarol,Baker\nDan,Cole,4103\n",
          "staff.csv:3: 3 cells where the header has 2\n"},
-        {"too few cells", "First Name,Last Name,Ext\nCarol,Baker\n",
-         "staff.csv:2: 2 cells where the header has 3\n"},
+        {"too few cells", "First Name,Last Name,Ext\nCarol,Baker\n", "staff.csv:2: 2 cells where the header has 3\n"},
         {"the line of a row after a quoted line break",
          "First Name,Last Name,Home Address\nCarol,Baker,\"1 Main St\nFlat 2\"\nDan,,\"x\"y\n",
          "staff.csv:4: a double quote out of place\n"},
@@ -54,13 +51,13 @@ TEST_F(Import, RefusesAFileWithABadRowAndAppendsNothing) {
          "staff.csv:2: the extension is longer than 9 characters\n"},
         {"a date not in its pattern", "Last Name,Date Hired\nBaker,1/2/2020\n",
          "staff.csv:2: the date hired is to be written ##/##/## (# a digit)\n"},
-        {"a control character written as it is", "Last Name,City\nBaker,Spring\x01" "field\n",
+        {"a control character written as it is",
+         "Last Name,City\nBaker,Spring\x01"
+         "field\n",
          "staff.csv:2: the city holds a control character\n"},
-        {"the line of a bad row after old Macintosh line ends",
-         "Last Name,Date Hired\rBaker,01/02/99\r\rCole,1/2/99\r",
+        {"the line of a bad row after old Macintosh line ends", "Last Name,Date Hired\rBaker,01/02/99\r\rCole,1/2/99\r",
          "staff.csv:4: the date hired is to be written ##/##/## (# a digit)\n"},
-        {"the line of a misplaced quote after CR LF and CR line ends",
-         "Last Name\r\nBaker\rCole\r\nDa\"n\r",
+        {"the line of a misplaced quote after CR LF and CR line ends", "Last Name\r\nBaker\rCole\r\nDa\"n\r",
          "staff.csv:4: a double quote out of place\n"},
         {"a partly filled pattern with a letter in it", "Last Name,SSN\nBaker,123-4x-    \n",
          "staff.csv:2: the ssn is to be written ###-##-#### (# a digit)\n"},
@@ -97,7 +94,9 @@ TEST_F(Import, AcceptsWhatSpreadsheetsAndAddressBooksWrite) {
         std::string csv;
         std::vector<employee_record> stored;
     } cases[] = {
-        {"byte-order mark and CR LF", "\xEF\xBB\xBF" "First Name,Last Name,Extension\r\nCarol,Baker,4102\r\n",
+        {"byte-order mark and CR LF",
+         "\xEF\xBB\xBF"
+         "First Name,Last Name,Extension\r\nCarol,Baker,4102\r\n",
          {entry("Baker", "Carol", "4102")}},
         {"header names in any case and spelling",
          "SURNAME,given_name,PHONE,dept.,Highlight\nbaker,carol,4102,SALES,yes\n",
@@ -113,12 +112,13 @@ TEST_F(Import, AcceptsWhatSpreadsheetsAndAddressBooksWrite) {
         {"trimmed, first letters upper-cased, department kept as given",
          "First Name,Last Name,Extension,Department\n  _éva_ ,  novák ,  4103 , qa \n",
          {entry("Nov\xA0k", "\x82va", "4103", "qa")}},
-        {"accented names from UTF-8 to code page 437", "Last Name,First Name\nMüller,Zoë\n",
+        {"accented names from UTF-8 to code page 437",
+         "Last Name,First Name\nMüller,Zoë\n",
          {entry("M\x81ller", "Zo\x89")}},
-        {"decomposed accents, as some systems write them", "Last Name,First Name\nMu\u0308ller,Jose\u0301\n",
+        {"decomposed accents, as some systems write them",
+         "Last Name,First Name\nMu\u0308ller,Jose\u0301\n",
          {entry("M\x81ller", "Jos\x82")}},
-        {"unknown columns are ignored", "E-mail,Last Name,Notes\ncarol@example.com,Baker,x\n",
-         {entry("Baker", "")}},
+        {"unknown columns are ignored", "E-mail,Last Name,Notes\ncarol@example.com,Baker,x\n", {entry("Baker", "")}},
         {"a header with no rows", "Last Name\n", {}},
         // A spreadsheet writes the empty rows of its used range as cells
         // with nothing in them; they hold no entry, as a blank line holds none.
@@ -137,8 +137,7 @@ TEST_F(Import, AcceptsWhatSpreadsheetsAndAddressBooksWrite) {
         EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
         EXPECT_EQ(read_file_bytes("emplist.dat"), bytes_of(c.stored)) << c.what;
         const std::size_t n = c.stored.size();
-        EXPECT_EQ(r.out, std::to_string(n) + (n == 1 ? " entry" : " entries") + " imported\n")
-            << c.what;
+        EXPECT_EQ(r.out, std::to_string(n) + (n == 1 ? " entry" : " entries") + " imported\n") << c.what;
     }
 }
 
@@ -175,7 +174,10 @@ TEST_F(Import, TakesBackWhatTheExportWrites) {
     set_field(widest.home_address, " 1 Long Street Name Here.");
     set_field(widest.zip_code, "62701-1234");
     set_field(widest.home_phone, "(217)    -0100");
-    employee_record glyphs = entry("=Sum\x01", "+\x7F" "at", "-5", "@x");
+    employee_record glyphs = entry("=Sum\x01",
+                                   "+\x7F"
+                                   "at",
+                                   "-5", "@x");
     set_field(glyphs.city, "\x1B[2J");
     employee_record guarded = entry("'=A", "Ann");
     struct acceptance {
@@ -212,13 +214,17 @@ TEST_F(Import, ReadsTheHeadersOfAddressBooksAndSplitsAWholeName) {
          "Name,Given Name,Family Name,Phone 1 - Type,Phone 1 - Value,Organization 1 - Department\r\n"
          "Carol Baker,Carol,Baker,Work,4102,SALES\r\n",
          {entry("Baker", "Carol", "4102", "SALES")}},
-        {"Outlook", "First Name,Middle Name,Last Name,Business Phone,Department\r\nCarol,,Baker,4102,QA\r\n",
+        {"Outlook",
+         "First Name,Middle Name,Last Name,Business Phone,Department\r\nCarol,,Baker,4102,QA\r\n",
          {entry("Baker", "Carol", "4102", "QA")}},
-        {"Thunderbird", "First Name,Last Name,Display Name,Work Phone,Department\r\nCarol,Baker,Carol Baker,4102,QA\r\n",
+        {"Thunderbird",
+         "First Name,Last Name,Display Name,Work Phone,Department\r\nCarol,Baker,Carol Baker,4102,QA\r\n",
          {entry("Baker", "Carol", "4102", "QA")}},
-        {"German", "Vorname;Nachname;Telefon;Abteilung\r\nJürgen;Groß;17;EDV\r\n",
+        {"German",
+         "Vorname;Nachname;Telefon;Abteilung\r\nJürgen;Groß;17;EDV\r\n",
          {entry("Gro\xE1", "J\x81rgen", "17", "EDV")}},
-        {"French", "Prénom,Nom,Téléphone,Service\r\nÉlodie,Dupré,18,RH\r\n",
+        {"French",
+         "Prénom,Nom,Téléphone,Service\r\nÉlodie,Dupré,18,RH\r\n",
          {entry("Dupr\x82", "\x90lodie", "18", "RH")}},
         {"Outlook's extension from the business phone, not the primary one",
          "First Name,Last Name,Business Phone,Home Phone,Primary Phone\r\nCarol,Baker,4102,,555-0100\r\n",
@@ -243,7 +249,8 @@ TEST_F(Import, CountsTheDuplicatesBeyondTheFirstTwenty) {
     EXPECT_EQ(r.out, "30 entries imported (29 already in the directory)\n");
     std::string want;
     for (int line = 3; line <= 22; ++line)
-        want += "staff.csv:" + std::to_string(line) + ": Carol Baker is already in the directory (imported all the same)\n";
+        want +=
+            "staff.csv:" + std::to_string(line) + ": Carol Baker is already in the directory (imported all the same)\n";
     want += "staff.csv: and 9 more already in the directory (imported all the same)\n";
     EXPECT_EQ(r.err, want);
 }
@@ -379,9 +386,15 @@ TEST(ExchangeImportHeader, FeedsEachFieldFromTheBestRankedColumn) {
          "\"Notes\",\"Office Location\",\"Organizational ID Number\",\"Other Address PO Box\",\"Priority\","
          "\"Private\",\"Profession\",\"Referred By\",\"Sensitivity\",\"Spouse\",\"User 1\",\"User 2\","
          "\"User 3\",\"User 4\",\"Web Page\"\r\n",
-         {{"First Name", "First Name"}, {"Last Name", "Last Name"}, {"Department", "Department"},
-          {"Home Address", "Home Street"}, {"City", "Home City"}, {"State", "Home State"},
-          {"Zip Code", "Home Postal Code"}, {"Extension", "Business Phone"}, {"Home Phone", "Home Phone"},
+         {{"First Name", "First Name"},
+          {"Last Name", "Last Name"},
+          {"Department", "Department"},
+          {"Home Address", "Home Street"},
+          {"City", "Home City"},
+          {"State", "Home State"},
+          {"Zip Code", "Home Postal Code"},
+          {"Extension", "Business Phone"},
+          {"Home Phone", "Home Phone"},
           {"Spouse Name", "Spouse"}}},
         {"Thunderbird",
          "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work Phone,"
@@ -389,9 +402,15 @@ TEST(ExchangeImportHeader, FeedsEachFieldFromTheBestRankedColumn) {
          "Home ZipCode,Home Country,Work Address,Work Address 2,Work City,Work State,Work ZipCode,"
          "Work Country,Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,"
          "Birth Day,Custom 1,Custom 2,Custom 3,Custom 4,Notes,\r\n",
-         {{"First Name", "First Name"}, {"Last Name", "Last Name"}, {"Extension", "Work Phone"},
-          {"Home Phone", "Home Phone"}, {"Home Address", "Home Address"}, {"City", "Home City"},
-          {"State", "Home State"}, {"Zip Code", "Home ZipCode"}, {"Department", "Department"}}},
+         {{"First Name", "First Name"},
+          {"Last Name", "Last Name"},
+          {"Extension", "Work Phone"},
+          {"Home Phone", "Home Phone"},
+          {"Home Address", "Home Address"},
+          {"City", "Home City"},
+          {"State", "Home State"},
+          {"Zip Code", "Home ZipCode"},
+          {"Department", "Department"}}},
         {"Google Contacts",
          "Name,Given Name,Additional Name,Family Name,Yomi Name,Given Name Yomi,Additional Name Yomi,"
          "Family Name Yomi,Name Prefix,Name Suffix,Initials,Nickname,Short Name,Maiden Name,Birthday,Gender,"
@@ -403,10 +422,13 @@ TEST(ExchangeImportHeader, FeedsEachFieldFromTheBestRankedColumn) {
          "Organization 1 - Name,Organization 1 - Yomi Name,Organization 1 - Title,"
          "Organization 1 - Department,Organization 1 - Symbol,Organization 1 - Location,"
          "Organization 1 - Job Description\r\n",
-         {{"First Name", "Given Name"}, {"Last Name", "Family Name"}, {"Extension", "Phone 1 - Value"},
+         {{"First Name", "Given Name"},
+          {"Last Name", "Family Name"},
+          {"Extension", "Phone 1 - Value"},
           {"Department", "Organization 1 - Department"}}},
         {"the extension by name before any phone",
-         "Last Name,Primary Phone,Work Phone,Ext\n", {{"Last Name", "Last Name"}, {"Extension", "Ext"}}},
+         "Last Name,Primary Phone,Work Phone,Ext\n",
+         {{"Last Name", "Last Name"}, {"Extension", "Ext"}}},
         {"the street before a whole address, whichever comes first",
          "Home Address,Last Name,Home Street,Street 2\n",
          {{"Last Name", "Last Name"}, {"Home Address", "Home Street"}}},
@@ -437,9 +459,9 @@ TEST(ExchangeImportPlan, ReadsEveryFieldOfTheFullExport) {
         "Last Name,First Name,Extension,Department,Highlighted,Employee Number,Date Hired,"
         "Date Terminated,SSN,Home Address,City,State,Zip Code,Home Phone,Marital Status,"
         "Spouse Name\n";
-    const import_plan plan = plan_import(parse_csv(
-        header + "Baker,Carol,4102,SALES,no,E-17,01/02/99,,123-45-6789,1 Main St,Springfield,il,"
-                 "62701,(217) 555-0100,m,Dan\n"));
+    const import_plan plan =
+        plan_import(parse_csv(header + "Baker,Carol,4102,SALES,no,E-17,01/02/99,,123-45-6789,1 Main St,Springfield,il,"
+                                       "62701,(217) 555-0100,m,Dan\n"));
     ASSERT_TRUE(plan.problems.empty()) << plan.problems[0];
     ASSERT_EQ(plan.entries.size(), 1u);
     employee_record want = entry("Baker", "Carol", "4102", "SALES");

@@ -62,10 +62,10 @@ TEST(ExchangeLdif, ValuesThatAreNotSafeStringsAreBase64) {
         const char* line;
     } const cases[] = {
         {"Carol Baker", "cn: Carol Baker\n"},
-        {"a:b<c", "cn: a:b<c\n"},                      // only a leading colon or '<' matters
-        {"Zo\xC3\xAB", "cn:: Wm/Dqw==\n"},             // UTF-8
-        {" lead", "cn:: IGxlYWQ=\n"},                  // a leading blank
-        {"trail ", "cn:: dHJhaWwg\n"},                 // a trailing blank
+        {"a:b<c", "cn: a:b<c\n"},           // only a leading colon or '<' matters
+        {"Zo\xC3\xAB", "cn:: Wm/Dqw==\n"},  // UTF-8
+        {" lead", "cn:: IGxlYWQ=\n"},       // a leading blank
+        {"trail ", "cn:: dHJhaWwg\n"},      // a trailing blank
         {":x", "cn:: Ong=\n"},
         {"<x", "cn:: PHg=\n"},
         {"a\nb", "cn:: YQpi\n"},
@@ -103,12 +103,13 @@ TEST(ExchangeLdif, AnEntryHasTheDirectoryFieldsAndNoPrivateOne) {
                                  "\n"
                                  "objectClass: top\nobjectClass: person\nobjectClass: organizationalPerson\n"
                                  "objectClass: inetOrgPerson\n"
-                                 "uid: " + p.uid +
+                                 "uid: " +
+                                 p.uid +
                                  "\n"
                                  "cn: Carol Baker\nsn: Baker\ngivenName: Carol\ndisplayName: Carol Baker\n"
                                  "telephoneNumber: 4102\ndepartmentNumber: SALES\nou: SALES\n\n");
-    for (const char* secret : {"E-17", "123-45-6789", "Main St", "Springfield", "62701", "555-0100", "Dan",
-                               "01/02/99", "03/04/05"})
+    for (const char* secret :
+         {"E-17", "123-45-6789", "Main St", "Springfield", "62701", "555-0100", "Dan", "01/02/99", "03/04/05"})
         EXPECT_EQ(out.find(secret), std::string::npos) << secret;
 }
 
@@ -116,8 +117,9 @@ TEST(ExchangeLdif, EntriesOfOneNameOrNoFirstNameOrNoDepartment) {
     // Known by a first name only: that is the surname too (a person must
     // have one). An imported department of blanks is none.
     const ldap_person madonna = person_of(entry("", "Madonna", "7", ""));
-    EXPECT_EQ(attribute_lines(madonna),
-              "uid=" + madonna.uid + "\ncn=Madonna\nsn=Madonna\ngivenName=Madonna\ndisplayName=Madonna\ntelephoneNumber=7\n");
+    EXPECT_EQ(
+        attribute_lines(madonna),
+        "uid=" + madonna.uid + "\ncn=Madonna\nsn=Madonna\ngivenName=Madonna\ndisplayName=Madonna\ntelephoneNumber=7\n");
     const ldap_person imported = person_of(entry("Lee", "Ann", "", "     "));
     for (const ldap_value& v : imported.values) {
         EXPECT_STRNE(v.attribute, "departmentNumber");
@@ -144,8 +146,8 @@ TEST(ExchangeLdif, TheIdentityKeepsThroughAnEditAndTellsTwoOfOneNameApart) {
 
 TEST(ExchangeLdif, TheFileOrderGivesTheOrdinalWhateverTheDepartment) {
     temp_work_dir dir;
-    write_employees({entry("Baker", "Carol", "1", "SALES"), entry("Baker", "Carol", "2", "ADMIN"),
-                     entry("", ""), entry("Baker", "Carol", "3", "SALES")});
+    write_employees({entry("Baker", "Carol", "1", "SALES"), entry("Baker", "Carol", "2", "ADMIN"), entry("", ""),
+                     entry("Baker", "Carol", "3", "SALES")});
     std::vector<ldap_person> all, sales;
     ASSERT_FALSE(read_ldap_people("emplist.dat", department_filter{}, all));
     ASSERT_FALSE(read_ldap_people("emplist.dat", department_filter{false, "SALES"}, sales));
@@ -182,8 +184,9 @@ TEST(ExchangeLdif, ExportOptionsAndTheirUsageErrors) {
         {{"--export", "ldif", "--base", base, "--starttls"}, "--starttls goes with --publish"},
     };
     // The help shows --base as what --publish needs.
-    EXPECT_NE(run_shell({"--help"}).out.find("       ringwell --publish URI [--dept CODE] --base DN [--bind DN]\n"
-                                             "                          [--password-file FILE] [--starttls]\n"),
+    EXPECT_NE(run_shell({"--help"})
+                  .out.find("       ringwell --publish URI [--dept CODE] --base DN [--bind DN]\n"
+                            "                          [--password-file FILE] [--starttls]\n"),
               std::string::npos);
     for (const auto& c : cases) {
         const shell_result u = run_shell(c.args);
@@ -217,8 +220,7 @@ TEST(ExchangeLdif, LdapaddTakesTheExportAsItIsAndLdapsearchFindsThePeople) {
     const std::string bakers = server.search("(sn=Baker)", {"telephoneNumber"});
     EXPECT_NE(bakers.find("telephoneNumber: 4102"), std::string::npos) << bakers;
     EXPECT_NE(bakers.find("telephoneNumber: 4177"), std::string::npos) << bakers;
-    EXPECT_NE(server.search("(sn=Featherstonhaug)", {"cn"}).find("cn: Bartholomew Featherstonhaug"),
-              std::string::npos);
+    EXPECT_NE(server.search("(sn=Featherstonhaug)", {"cn"}).find("cn: Bartholomew Featherstonhaug"), std::string::npos);
     EXPECT_NE(server.search("(departmentNumber=R&D)", {"sn"}).find("sn:: "), std::string::npos);
     // Nothing private reached the server.
     const std::string everything = server.search("(objectClass=*)", {"*"});

@@ -60,14 +60,15 @@ TEST_F(PrintedForms, PdfIsThePrintersOwn) {
 // Without --paper, the locale's: a locale of Letter paper, made for the
 // test (localedef, Debian's locales), gives Letter pages.
 TEST_F(PrintedForms, PaperFromTheLocale) {
-    const command_result made =
-        run_command("mkdir locales && localedef -i en_US -c -f UTF-8 " + quoted(work.path() + "/locales/en_US.utf8") + " 2>&1");
-    ASSERT_TRUE(file_exists("locales/en_US.utf8/LC_PAPER")) << "localedef (Debian's locales) made no locale: "
-                                                            << made.out;
+    const command_result made = run_command("mkdir locales && localedef -i en_US -c -f UTF-8 " +
+                                            quoted(work.path() + "/locales/en_US.utf8") + " 2>&1");
+    ASSERT_TRUE(file_exists("locales/en_US.utf8/LC_PAPER"))
+        << "localedef (Debian's locales) made no locale: " << made.out;
     const std::string letter = "env -u LC_ALL LOCPATH=" + quoted(work.path() + "/locales") + " LC_PAPER=en_US.UTF-8 ";
     ASSERT_EQ(run_command(letter + quoted(built_program("ringwell")) + " --export pdf --output us.pdf").status, 0);
     ASSERT_EQ(run_command(letter + quoted(built_program("scrivo")) + " --pdf scrivo.pdf").status, 0);
-    ASSERT_EQ(run_command("env -u LC_ALL LC_PAPER=C.UTF-8 " + quoted(built_program("scrivo")) + " --pdf c.pdf").status, 0);
+    ASSERT_EQ(run_command("env -u LC_ALL LC_PAPER=C.UTF-8 " + quoted(built_program("scrivo")) + " --pdf c.pdf").status,
+              0);
     EXPECT_NE(run_command("pdfinfo us.pdf").out.find("612 x 792 pts (letter)"), std::string::npos);
     EXPECT_NE(run_command("pdfinfo scrivo.pdf").out.find("612 x 792 pts (letter)"), std::string::npos);
     EXPECT_NE(run_command("pdfinfo c.pdf").out.find("595.276 x 841.89 pts (A4)"), std::string::npos);
@@ -85,7 +86,8 @@ TEST_F(PrintedForms, PageOfOneDepartment) {
     EXPECT_EQ(out.status, 0);
     EXPECT_NE(out.out.find("Müller, Jürgen"), std::string::npos);
     const command_result strict = run_command(
-        "/usr/bin/python3 -c 'import html5lib,sys; html5lib.HTMLParser(strict=True).parse(open(\"sales.html\",\"rb\").read())' 2>&1");
+        "/usr/bin/python3 -c 'import html5lib,sys; "
+        "html5lib.HTMLParser(strict=True).parse(open(\"sales.html\",\"rb\").read())' 2>&1");
     EXPECT_EQ(strict.status, 0) << strict.out;
 }
 

@@ -123,7 +123,8 @@ TEST_F(Publish, TheFirstPublishAddsEveryoneAndPhonesAndMailClientsFindThem) {
     EXPECT_EQ(server.count_operations().adds, 2 + 4);  // the suffix and base, then the people
     // What a desk phone and a mail client ask.
     EXPECT_EQ(people("(telephoneNumber=4102)"), std::vector<std::string>{"Carol Baker 4102 SALES"});
-    EXPECT_EQ(people("(|(cn=jos*)(sn=jos*)(givenName=jos*))"), std::vector<std::string>{"Jos\xC3\xA9 Nov\xC3\xA1k 4210"});
+    EXPECT_EQ(people("(|(cn=jos*)(sn=jos*)(givenName=jos*))"),
+              std::vector<std::string>{"Jos\xC3\xA9 Nov\xC3\xA1k 4210"});
 }
 
 TEST_F(Publish, OnlyWhatChangedIsSentAndASecondRunSendsNothing) {
@@ -157,7 +158,8 @@ TEST_F(Publish, OnlyWhatChangedIsSentAndASecondRunSendsNothing) {
 
     const shell_result again = publish();
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, server.ldapi_uri() + ": 0 added, 0 changed, 0 deleted, 4 unchanged under " + people_base + "\n");
+    EXPECT_EQ(again.out,
+              server.ldapi_uri() + ": 0 added, 0 changed, 0 deleted, 4 unchanged under " + people_base + "\n");
     EXPECT_EQ(server.count_operations().total(), after.total());
 }
 
@@ -171,7 +173,8 @@ TEST_F(Publish, AnEntryChangedOnTheServerIsPutBackAndWhatIsNotOursStays) {
     // Ann.
     const std::string edits = "dn: " + person_dn(carol, people_base) +
                               "\nchangetype: modify\ndelete: telephoneNumber\n-\n\n"
-                              "dn: " + person_dn(ann, people_base) +
+                              "dn: " +
+                              person_dn(ann, people_base) +
                               "\nchangetype: modify\nadd: cn\ncn: Annie Smith\n-\nadd: description\n"
                               "description: on leave\n-\n";
     const slapd_env::run_result edited = server.ldap_tool("ldapmodify", {}, edits);
@@ -251,11 +254,14 @@ TEST_F(Publish, EntriesThatOthersPutUnderTheBaseAreLeftAlone) {
     ASSERT_EQ(publish().status, 0);
     const std::string ldif = std::string("dn: uid=jdoe,") + people_base +
                              "\nobjectClass: inetOrgPerson\nuid: jdoe\ncn: John Doe\nsn: Doe\ntelephoneNumber: 9999\n\n"
-                             "dn: cn=Printer Room," + people_base +
+                             "dn: cn=Printer Room," +
+                             people_base +
                              "\nobjectClass: inetOrgPerson\ncn: Printer Room\nsn: Room\ntelephoneNumber: 9998\n\n"
-                             "dn: ou=contractors," + people_base +
+                             "dn: ou=contractors," +
+                             people_base +
                              "\nobjectClass: organizationalUnit\nou: contractors\n\n"
-                             "dn: uid=urn:uuid:00000000-0000-8000-8000-000000000000,ou=contractors," + people_base +
+                             "dn: uid=urn:uuid:00000000-0000-8000-8000-000000000000,ou=contractors," +
+                             people_base +
                              "\nobjectClass: inetOrgPerson\nuid: urn:uuid:00000000-0000-8000-8000-000000000000\n"
                              "cn: Deep Down\nsn: Down\n";
     const slapd_env::run_result added = server.ldap_tool("ldapadd", {}, ldif);
@@ -280,8 +286,10 @@ TEST_F(Publish, FailuresSayWhatAndWhereWithStatus1AndNoPasswordShown) {
         std::string says;
     } const cases[] = {
         {{"--publish", ldap, "--base", people_base, "--bind", slapd_env::root_dn, "--password-file", "wrong.pw"},
-         "ringwell: " + ldap + ": bind as " + slapd_env::root_dn + " refused: Invalid credentials\n"
-         "ringwell: nothing changed on " + ldap + "\n"},
+         "ringwell: " + ldap + ": bind as " + slapd_env::root_dn +
+             " refused: Invalid credentials\n"
+             "ringwell: nothing changed on " +
+             ldap + "\n"},
         {{"--publish", ldap, "--base", people_base, "--bind", slapd_env::root_dn, "--password-file", "empty.pw"},
          "ringwell: empty.pw: holds no password\nringwell: nothing changed on " + ldap + "\n"},
         {{"--publish", ldap, "--base", people_base, "--bind", slapd_env::root_dn, "--password-file", "nobody.fifo"},
@@ -293,8 +301,10 @@ TEST_F(Publish, FailuresSayWhatAndWhereWithStatus1AndNoPasswordShown) {
              "; the base must be added first\nringwell: nothing changed on " + server.ldapi_uri() + "\n"},
         // Without a client certificate, SASL EXTERNAL over TCP has no identity.
         {{"--publish", ldap, "--base", people_base},
-         "ringwell: " + ldap + ": SASL EXTERNAL bind refused: Authentication method not supported (SASL(-4): no mechanism "
-         "available: )\nringwell: nothing changed on " + ldap + "\n"},
+         "ringwell: " + ldap +
+             ": SASL EXTERNAL bind refused: Authentication method not supported (SASL(-4): no mechanism "
+             "available: )\nringwell: nothing changed on " +
+             ldap + "\n"},
         {{"--publish", "http://example.org/", "--base", people_base},
          "ringwell: http://example.org/: not an LDAP URI (ldapi://, ldap:// or ldaps://)\n"
          "ringwell: nothing changed on http://example.org/\n"},
@@ -316,8 +326,10 @@ TEST_F(Publish, FailuresSayWhatAndWhereWithStatus1AndNoPasswordShown) {
     server.stop();
     const shell_result r = publish();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ringwell: " + uri + ": cannot reach the server (Can't contact LDAP server)\n"
-                     "ringwell: nothing changed on " + uri + "\n");
+    EXPECT_EQ(r.err, "ringwell: " + uri +
+                         ": cannot reach the server (Can't contact LDAP server)\n"
+                         "ringwell: nothing changed on " +
+                         uri + "\n");
 }
 
 TEST_F(Publish, ASizeLimitThatCutsTheSearchShortChangesNothing) {
@@ -337,7 +349,8 @@ TEST_F(Publish, ASizeLimitThatCutsTheSearchShortChangesNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ringwell: " + std::string(people_base) +
                          ": the server lists only part of the entries under it (Size limit exceeded); bind as a DN "
-                         "it sets no size limit for\nringwell: nothing changed on " + server.ldapi_uri() + "\n");
+                         "it sets no size limit for\nringwell: nothing changed on " +
+                         server.ldapi_uri() + "\n");
 }
 
 TEST_F(Publish, ASchemaRefusalNamesTheEntryAndTheOthersArePublished) {
@@ -356,16 +369,17 @@ TEST_F(Publish, ASchemaRefusalNamesTheEntryAndTheOthersArePublished) {
 
 TEST_F(Publish, EveryEntryRefusedNamesTheFirstTwentyAndCountsTheRest) {
     std::vector<employee_record> records;
-    for (int i = 0; i < 25; ++i) records.push_back(entry("Person" + std::to_string(i), "Test", "#" + std::to_string(i)));
+    for (int i = 0; i < 25; ++i)
+        records.push_back(entry("Person" + std::to_string(i), "Test", "#" + std::to_string(i)));
     write_employees(records);
     const shell_result r = publish();
     EXPECT_EQ(r.status, 1);
     std::size_t named = 0;
     for (std::size_t at = 0; (at = r.err.find("): not added: Invalid syntax", at)) != std::string::npos; ++at) ++named;
     EXPECT_EQ(named, 20u) << r.err;
-    EXPECT_NE(r.err.find("\nringwell: 5 more changes refused\nringwell: nothing changed on " + server.ldapi_uri() +
-                         "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("\nringwell: 5 more changes refused\nringwell: nothing changed on " + server.ldapi_uri() + "\n"),
+        std::string::npos)
         << r.err;
 }
 
@@ -378,23 +392,24 @@ TEST_F(Publish, StartTlsWithTheCaFromTheEnvironmentOrLdapConf) {
     write_file_bytes("ldap.conf", "TLS_CACERT " + server.tls().ca + "\n");
     write_file_bytes("empty.conf", "");
     const std::string ringwell = built_program("ringwell");
-    const std::vector<std::string> args = {"--publish", server.ldap_uri(), "--base", people_base, "--bind",
+    const std::vector<std::string> args = {"--publish",        server.ldap_uri(), "--base",  people_base, "--bind",
                                            slapd_env::root_dn, "--password-file", "root.pw", "--starttls"};
     const std::string conf = "LDAPCONF=" + dir.path() + "/";
     // Each run sees the CA its own way; without one the server is not trusted.
-    const slapd_env::run_result untrusted = spooler_env::run_process(
-        ringwell, args, server.client_environment({conf + "empty.conf"}, true));
+    const slapd_env::run_result untrusted =
+        spooler_env::run_process(ringwell, args, server.client_environment({conf + "empty.conf"}, true));
     EXPECT_EQ(untrusted.exit_code, 1);
     EXPECT_EQ(untrusted.err, "ringwell: " + server.ldap_uri() +
                                  ": StartTLS failed: Connect error; is the server's certificate signed by the CA of "
                                  "LDAPTLS_CACERT or ldap.conf's TLS_CACERT, for the name in the URI?\n"
-                                 "ringwell: nothing changed on " + server.ldap_uri() + "\n");
+                                 "ringwell: nothing changed on " +
+                                 server.ldap_uri() + "\n");
 
     const slapd_env::run_result by_env = spooler_env::run_process(
         ringwell, args, server.client_environment({conf + "empty.conf", "LDAPTLS_CACERT=" + server.tls().ca}, true));
     EXPECT_EQ(by_env.exit_code, 0) << by_env.err;
-    EXPECT_EQ(by_env.out, server.ldap_uri() + ": 4 added, 0 changed, 0 deleted, 0 unchanged under " +
-                              people_base + "\n");
+    EXPECT_EQ(by_env.out,
+              server.ldap_uri() + ": 4 added, 0 changed, 0 deleted, 0 unchanged under " + people_base + "\n");
     const slapd_env::run_result by_conf =
         spooler_env::run_process(ringwell, args, server.client_environment({conf + "ldap.conf"}, true));
     EXPECT_EQ(by_conf.exit_code, 0) << by_conf.err;

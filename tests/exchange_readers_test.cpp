@@ -21,16 +21,14 @@ int run(const std::string& command_line) {
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-bool have(const std::string& program) {
-    return run("command -v " + program + " > /dev/null 2>&1") == 0;
-}
+bool have(const std::string& program) { return run("command -v " + program + " > /dev/null 2>&1") == 0; }
 
 std::vector<employee_record> staff() {
     employee_record full = entry("O'Neil, Jr", "Zo\x89", "4102", "SALES", true);
     set_field(full.home_address, "1 \"Main\" St");
     set_field(full.ssn, "123-45-6789");
-    return {entry("Baker", "Carol", "4102", "SALES"), entry("Nov\xA0k", "\x90va", "4103", "ENG"),
-            full, entry("Cole", "", "12 34", "QA", false, true), entry("", "Zed", "", "")};
+    return {entry("Baker", "Carol", "4102", "SALES"), entry("Nov\xA0k", "\x90va", "4103", "ENG"), full,
+            entry("Cole", "", "12 34", "QA", false, true), entry("", "Zed", "", "")};
 }
 
 class Readers : public ::testing::Test {
@@ -96,8 +94,8 @@ TEST_F(Readers, KhardListsEveryCardWithNameExtensionAndDepartment) {
         start = end;
     }
     EXPECT_EQ(n, 5);
-    write_file_bytes("khard.conf", "[addressbooks]\n[[staff]]\npath = " + dir.path() +
-                                       "/book\n[general]\ndefault_action = list\n");
+    write_file_bytes("khard.conf",
+                     "[addressbooks]\n[[staff]]\npath = " + dir.path() + "/book\n[general]\ndefault_action = list\n");
     ASSERT_EQ(run("HOME=" + dir.path() + "/home XDG_CONFIG_HOME=" + dir.path() +
                   "/home LC_ALL=C.UTF-8 khard -c khard.conf list -F name,phone,organisations "
                   "> list.txt 2> err.txt"),
@@ -148,8 +146,7 @@ TEST_F(Readers, CsvExportImportedIntoAnEmptyDirectoryGivesTheSameDirectoryFields
     for (std::size_t r = 0; r < before.size() / size; ++r) {
         const std::string a = before.substr(r * size, size), b = after.substr(r * size, size);
         EXPECT_EQ(a.substr(0, names_and_ext), b.substr(0, names_and_ext)) << "record " << r;
-        EXPECT_EQ(a.substr(dept, sizeof(rec::dept_code)), b.substr(dept, sizeof(rec::dept_code)))
-            << "record " << r;
+        EXPECT_EQ(a.substr(dept, sizeof(rec::dept_code)), b.substr(dept, sizeof(rec::dept_code))) << "record " << r;
         EXPECT_EQ(a[flag], b[flag]) << "record " << r;
     }
 }

@@ -49,7 +49,7 @@ class numbers_read final : public record_units {
 public:
     std::vector<std::uint32_t> delivered;
     std::size_t deliveries = 0;
-    std::size_t fail_delivery = SIZE_MAX;       // the delivery that fails, counted from 0
+    std::size_t fail_delivery = SIZE_MAX;        // the delivery that fails, counted from 0
     std::uint32_t throw_at_record = UINT32_MAX;  // the record whose take throws
 
     void begin(std::size_t slot) override {
@@ -178,19 +178,23 @@ TEST_F(RecordUnits, TheLookUpAndTheExportAreTheSameOnAnyNumberOfThreads) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::string n = std::to_string((i * 7919) % 1000);
         switch (i % 5) {
-            case 0: records.push_back(entry("Carol" + n, "Ann", n, "SALES")); break;
-            case 1: records.push_back(entry("Baker", "Carol", std::to_string(i), "ENG", true)); break;
-            case 2: records.push_back(entry("O\"Neil, " + n, "Zo\x89", "", "", false, true)); break;
-            case 3: records.push_back(entry("", "", n, "ENG")); break;
-            default: records.push_back(entry("Nov\xA0k " + n, "\x90va carol", n, "HR")); break;
+        case 0: records.push_back(entry("Carol" + n, "Ann", n, "SALES")); break;
+        case 1: records.push_back(entry("Baker", "Carol", std::to_string(i), "ENG", true)); break;
+        case 2: records.push_back(entry("O\"Neil, " + n, "Zo\x89", "", "", false, true)); break;
+        case 3: records.push_back(entry("", "", n, "ENG")); break;
+        default: records.push_back(entry("Nov\xA0k " + n, "\x90va carol", n, "HR")); break;
         }
     }
     write_file_bytes("emplist.dat", bytes_of(records));
     const std::vector<std::vector<std::string>> commands = {
-        {"--find", "carol"},          {"--find", "CAROL", "--dept", "ENG"}, {"--find", "17"},
-        {"--export", "csv"},          {"--export", "csv", "--all-fields"},
+        {"--find", "carol"},
+        {"--find", "CAROL", "--dept", "ENG"},
+        {"--find", "17"},
+        {"--export", "csv"},
+        {"--export", "csv", "--all-fields"},
         {"--export", "csv", "--dept", "HR"},
-        {"--export", "vcard"},        {"--export", "vcard", "--all-fields", "--dept", "ENG"},
+        {"--export", "vcard"},
+        {"--export", "vcard", "--all-fields", "--dept", "ENG"},
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args[0] + " " + args[1]);

@@ -12,10 +12,9 @@
 
 namespace {
 
-employee_record named(const std::string& first, const std::string& last, const std::string& dept,
-                      char seed) {
-    return patterned_record(seed, {.first = first, .last = last, .ext = "100", .dept = dept,
-                                   .highlight = ' ', .mark = 0});
+employee_record named(const std::string& first, const std::string& last, const std::string& dept, char seed) {
+    return patterned_record(seed,
+                            {.first = first, .last = last, .ext = "100", .dept = dept, .highlight = ' ', .mark = 0});
 }
 
 using AccentedNames = manager_test;
@@ -36,7 +35,8 @@ TEST_F(AccentedNames, AddEmployeeStoresTheCodePageBytesAndShowsThemAsTyped) {
     EXPECT_NE(wait_showing(8, 25, R"(
         |First Name   josé___________|
         |Last Name    müller_________|
-    )"), nullptr);
+    )"),
+              nullptr);
     EXPECT_EQ(script.bells, 0);
     EXPECT_EQ(script.pending(), 0u);
 }
@@ -56,7 +56,9 @@ TEST_F(AccentedNames, ACharacterOutsideTheCodePageRingsTheBellAndStoresNothing) 
 
 TEST_F(AccentedNames, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUnchanged) {
     employee_record before = named("Jos\x82", "M\x81ller", "VENT\x90", 'a');
-    set_field(before.home_address, "Stra\xE1" "e 5");
+    set_field(before.home_address,
+              "Stra\xE1"
+              "e 5");
     set_field(before.city, "Z\x81rich");
     const std::string others = record_bytes(named("Jose", "Muller", "X", 'b'));
     write_file_bytes("emplist.dat", record_bytes(before) + others);
@@ -71,7 +73,8 @@ TEST_F(AccentedNames, EditFindsTheAccentedNameShowsItAndWritesTheRecordBackUncha
     EXPECT_NE(wait_showing(8, 25, R"(
         |First Name   José___________|
         |Last Name    Müller_________|
-    )"), nullptr);
+    )"),
+              nullptr);
     EXPECT_EQ(script.pending(), 0u);
 }
 
@@ -84,14 +87,12 @@ TEST_F(AccentedNames, NamesCompareExactlyBeyondAToZ) {
 
     EXPECT_EQ(file(), stored);
     bool not_found = false;
-    for (const wn_frame& f : script.waits)
-        not_found = not_found || frame_has(f, "JOS\x90 M\x9ALLER DOES NOT EXIST");
+    for (const wn_frame& f : script.waits) not_found = not_found || frame_has(f, "JOS\x90 M\x9ALLER DOES NOT EXIST");
     EXPECT_TRUE(not_found);
 }
 
 TEST_F(AccentedNames, HighlightDeptTakesTheAccentedCodeExactly) {
-    const std::vector<employee_record> before = {named("A", "A", "VENT\x90", 'a'),
-                                                 named("B", "B", "VENTE", 'b'),
+    const std::vector<employee_record> before = {named("A", "A", "VENT\x90", 'a'), named("B", "B", "VENTE", 'b'),
                                                  named("C", "C", "vent\x82", 'c')};
     write_file_bytes("emplist.dat", bytes_of(before));
     script.bytes("VENT\u00C9\r");

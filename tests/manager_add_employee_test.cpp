@@ -76,7 +76,9 @@ TEST_F(AddEmployee, EnterSavesTheEntryAndOpensAFreshForm) {
 // "ESC d y" once reached Delete Marked and answered it). Line breaks in a
 // paste are Enter, as typed.
 TEST_F(AddEmployee, APastedEscapeIsNoKeyAndThePasteStaysText) {
-    script.bytes("\x1B[200~jo\x1B" "dy\x1B[Ahn\x1BOB\x1B[201~");
+    script.bytes(
+        "\x1B[200~jo\x1B"
+        "dy\x1B[Ahn\x1BOB\x1B[201~");
     script.bytes("\r").bytes("\x1B[200~smith\r4321\x1B\x1B[201~\r");
     type_entry({"y", "SALES", "N"});
     script.key(ENTER);
@@ -177,8 +179,7 @@ struct answer_case {
     bool saved;
 };
 
-class EmptyRecord : public AddEmployee,
-                          public ::testing::WithParamInterface<answer_case> {};
+class EmptyRecord : public AddEmployee, public ::testing::WithParamInterface<answer_case> {};
 
 TEST_P(EmptyRecord, OnlyAFirstNameAsksBeforeSaving) {
     script.text("Ann").key(ESC);  // only a first name, then Escape
@@ -193,9 +194,8 @@ TEST_P(EmptyRecord, OnlyAFirstNameAsksBeforeSaving) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, EmptyRecord,
-                         ::testing::Values(answer_case{'Y', true}, answer_case{'y', true},
-                                           answer_case{'N', false}, answer_case{ENTER, false},
-                                           answer_case{ESC, false}, answer_case{'x', false},
+                         ::testing::Values(answer_case{'Y', true}, answer_case{'y', true}, answer_case{'N', false},
+                                           answer_case{ENTER, false}, answer_case{ESC, false}, answer_case{'x', false},
                                            answer_case{WN_KEY_F1, false}));
 
 TEST_F(AddEmployee, EmptyRecordQuestionWindow) {
@@ -273,14 +273,13 @@ TEST_F(AddEmployee, ClearRecordPutsANulInEveryField) {
     EXPECT_EQ(mgr.record_index, -1);
     const std::string b = record_bytes(mgr.current_record);
     using rec = employee_record;
-    for (std::size_t offset :
-         {offsetof(rec, last_name), offsetof(rec, first_name), offsetof(rec, phone_ext),
-          offsetof(rec, employee_number), offsetof(rec, dept_code), offsetof(rec, ssn),
-          offsetof(rec, home_address), offsetof(rec, city), offsetof(rec, state), offsetof(rec, zip_code),
-          offsetof(rec, home_phone), offsetof(rec, marital_status), offsetof(rec, spouse_name),
-          offsetof(rec, reserved_1), offsetof(rec, date_hired), offsetof(rec, date_terminated),
-          offsetof(rec, reserved_2), offsetof(rec, reserved_3), offsetof(rec, highlight_flag),
-          offsetof(rec, group_mark), offsetof(rec, delete_mark)})
+    for (std::size_t offset : {offsetof(rec, last_name),       offsetof(rec, first_name), offsetof(rec, phone_ext),
+                               offsetof(rec, employee_number), offsetof(rec, dept_code),  offsetof(rec, ssn),
+                               offsetof(rec, home_address),    offsetof(rec, city),       offsetof(rec, state),
+                               offsetof(rec, zip_code),        offsetof(rec, home_phone), offsetof(rec, marital_status),
+                               offsetof(rec, spouse_name),     offsetof(rec, reserved_1), offsetof(rec, date_hired),
+                               offsetof(rec, date_terminated), offsetof(rec, reserved_2), offsetof(rec, reserved_3),
+                               offsetof(rec, highlight_flag),  offsetof(rec, group_mark), offsetof(rec, delete_mark)})
         EXPECT_EQ(b[offset], '\0') << "offset " << offset;
 }
 

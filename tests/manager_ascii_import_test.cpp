@@ -23,8 +23,7 @@ class AsciiImport : public manager_test {
 protected:
     // Fills the form: each width (an empty text leaves the field empty) and
     // the file name, each followed by Enter, then accepts it.
-    void fill_form(const std::string& w1, const std::string& w2, const std::string& w3,
-                   const std::string& name) {
+    void fill_form(const std::string& w1, const std::string& w2, const std::string& w3, const std::string& name) {
         for (const std::string* t : {&w1, &w2, &w3, &name}) script.text(*t).key(ENTER);
         script.key(ENTER);
     }
@@ -75,7 +74,7 @@ struct range_case {
     int slot;             // the field that gets the number
     const char* refused;  // one past the range
     const char* error;
-    const char* accepted; // the greatest number in range
+    const char* accepted;  // the greatest number in range
 };
 
 class ImportRange : public AsciiImport, public ::testing::WithParamInterface<range_case> {};
@@ -98,12 +97,11 @@ TEST_P(ImportRange, NumbersOutsideTheRangeAreRefused) {
     EXPECT_TRUE(main_window_blank());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, ImportRange,
-    ::testing::Values(range_case{0, "16", "Number Must Be Between 1 And 15.", "15"},
-                      range_case{1, "16", "Number Must Be Between 1 And 15.", "15"},
-                      range_case{2, "10", "Number Must Be Between 1 And 9.", "9"},
-                      range_case{0, "-1", "Number Must Be Between 1 And 15.", "1"}));
+INSTANTIATE_TEST_SUITE_P(Fields, ImportRange,
+                         ::testing::Values(range_case{0, "16", "Number Must Be Between 1 And 15.", "15"},
+                                           range_case{1, "16", "Number Must Be Between 1 And 15.", "15"},
+                                           range_case{2, "10", "Number Must Be Between 1 And 9.", "9"},
+                                           range_case{0, "-1", "Number Must Be Between 1 And 15.", "1"}));
 
 TEST_F(AsciiImport, EscapeInTheFormImportsNothing) {
     write_file_bytes("in.txt", "John      Smith     1234\n");
@@ -156,53 +154,101 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A 4-letter name padded to 10, a 5-letter one padded to 10, four
         // digits: the first column is the first name, the second the last.
-        import_case{"widths_10_10_4", "10", "10", "4", "John      Smith     1234\n",
-                    {imported("John", "Smith", "1234")}},
-        import_case{"several_lines_in_order", "10", "10", "4",
+        import_case{
+            "widths_10_10_4", "10", "10", "4", "John      Smith     1234\n", {imported("John", "Smith", "1234")}},
+        import_case{"several_lines_in_order",
+                    "10",
+                    "10",
+                    "4",
                     "John      Smith     1234\nMary      Jones     5678\n",
                     {imported("John", "Smith", "1234"), imported("Mary", "Jones", "5678")}},
-        import_case{"first_letters_upper_cased", "10", "10", "4",
-                    "john      mcDonald  12ab\n\x81" "ber      _lee__    12  \n",
-                    {imported("John", "McDonald", "12ab"), imported("\x81" "ber", "Lee", "12")}},
-        import_case{"longer_line_rest_ignored", "10", "10", "4",
+        import_case{"first_letters_upper_cased",
+                    "10",
+                    "10",
+                    "4",
+                    "john      mcDonald  12ab\n\x81"
+                    "ber      _lee__    12  \n",
+                    {imported("John", "McDonald", "12ab"), imported("\x81"
+                                                                    "ber",
+                                                                    "Lee", "12")}},
+        import_case{"longer_line_rest_ignored",
+                    "10",
+                    "10",
+                    "4",
                     "Ann       Lee       12345678 and more\nBo        Ray       9   \n",
                     {imported("Ann", "Lee", "1234"), imported("Bo", "Ray", "9")}},
         // A short line: the columns run on over its line feed, and the rest
         // of the next line is dropped.
-        import_case{"shorter_line_runs_on", "10", "10", "4",
+        import_case{"shorter_line_runs_on",
+                    "10",
+                    "10",
+                    "4",
                     "Bo  Ray\nCy        Orr       5555\nDi        Eve       7777\n",
                     {imported("Bo  Ray\nCy", "Or", "r"), imported("Di", "Eve", "7777")}},
-        import_case{"cr_lf_lines", "10", "10", "4",
+        import_case{"cr_lf_lines",
+                    "10",
+                    "10",
+                    "4",
                     "John      Smith     1234\r\nMary      Jones     5678\r\n",
                     {imported("John", "Smith", "1234"), imported("Mary", "Jones", "5678")}},
         // Inside a column a CR LF reads as a line feed; a CR elsewhere stays.
-        import_case{"cr_lf_inside_a_column", "10", "10", "4",
+        import_case{"cr_lf_inside_a_column",
+                    "10",
+                    "10",
+                    "4",
                     "Bo\r\nCy  A\rB\r\nZZ  Eve       7777\r\n",
                     {imported("Bo\nCy  A\rB", "\nZZ  Eve", "")}},
-        import_case{"no_last_line_feed", "10", "10", "4",
+        import_case{"no_last_line_feed",
+                    "10",
+                    "10",
+                    "4",
                     "John      Smith     1234\nMary      Jo",
                     {imported("John", "Smith", "1234"), imported("Mary", "Jo", "")}},
-        import_case{"w3_zero_gives_no_extension", "10", "10", "0",
+        import_case{"w3_zero_gives_no_extension",
+                    "10",
+                    "10",
+                    "0",
                     "John      Smith     1234\nMary      Jones     \n",
                     {imported("John", "Smith", ""), imported("Mary", "Jones", "")}},
-        import_case{"w1_one", "1", "5", "2", "JSmith12xx\nmJones34\n",
+        import_case{"w1_one",
+                    "1",
+                    "5",
+                    "2",
+                    "JSmith12xx\nmJones34\n",
                     {imported("J", "Smith", "12"), imported("M", "Jones", "34")}},
-        import_case{"greatest_widths_fill_the_fields", "15", "15", "9",
+        import_case{"greatest_widths_fill_the_fields",
+                    "15",
+                    "15",
+                    "9",
                     "abcdefghijklmnoABCDEFGHIJKLMNO123456789\n",
                     {imported("Abcdefghijklmno", "ABCDEFGHIJKLMNO", "123456789")}},
-        import_case{"line_of_blanks_is_skipped", "10", "10", "4",
+        import_case{"line_of_blanks_is_skipped",
+                    "10",
+                    "10",
+                    "4",
                     "                        \nAnn       Lee       1   \n",
                     {imported("Ann", "Lee", "1")}},
         // A line far longer than any buffer: its rest is dropped in one go.
-        import_case{"very_long_line", "10", "10", "4",
+        import_case{"very_long_line",
+                    "10",
+                    "10",
+                    "4",
                     "Ann       Lee       1   " + std::string(300000, 'z') + "\nBo        Ray       2   \n",
                     {imported("Ann", "Lee", "1"), imported("Bo", "Ray", "2")}},
         // Bytes of any value are kept as read: above 127 (no letters to
         // upper-case), control bytes, and a NUL, which ends the field's
         // text. A line of NULs has no names and is skipped.
-        import_case{"binary_bytes", "4", "4", "2",
-                    std::string("\x81" "bera\0zz\xFE\x01\xFF\n", 12) + std::string(11, '\0') + "\n",
-                    {imported("\x81" "ber", "A", "\xFE\x01")}},
+        import_case{"binary_bytes",
+                    "4",
+                    "4",
+                    "2",
+                    std::string("\x81"
+                                "bera\0zz\xFE\x01\xFF\n",
+                                12) +
+                        std::string(11, '\0') + "\n",
+                    {imported("\x81"
+                              "ber",
+                              "A", "\xFE\x01")}},
         import_case{"empty_file", "10", "10", "4", "", {}},
         import_case{"w1_zero_reads_nothing", "0", "10", "4", "John      Smith     1234\n", {}},
         import_case{"w1_empty_reads_nothing", "", "10", "4", "John      Smith     1234\n", {}}),
@@ -216,12 +262,27 @@ TEST_F(AsciiImport, AUtf8FileCountsCharactersAndStoresTheLetters) {
         std::string content;
         std::vector<std::string> records;
     } cases[] = {
-        {"precomposed letters", "Åsa       Öberg     5501\nJürgen    Groß      12  \n",
-         {imported("\x8Fsa", "\x99" "berg", "5501"), imported("J\x81rgen", "Gro\xE1", "12")}},
+        {"precomposed letters",
+         "Åsa       Öberg     5501\nJürgen    Groß      12  \n",
+         {imported("\x8Fsa",
+                   "\x99"
+                   "berg",
+                   "5501"),
+          imported("J\x81rgen", "Gro\xE1", "12")}},
         {"a letter and its combining mark, and a byte-order mark",
-         "\xEF\xBB\xBF" "A\u030Asa       O\u0308berg     5501\n", {imported("\x8Fsa", "\x99" "berg", "5501")}},
-        {"code page 437 bytes of an older tool", "\x8Fsa       \x99" "berg     5501\n",
-         {imported("\x8Fsa", "\x99" "berg", "5501")}},
+         "\xEF\xBB\xBF"
+         "A\u030Asa       O\u0308berg     5501\n",
+         {imported("\x8Fsa",
+                   "\x99"
+                   "berg",
+                   "5501")}},
+        {"code page 437 bytes of an older tool",
+         "\x8Fsa       \x99"
+         "berg     5501\n",
+         {imported("\x8Fsa",
+                   "\x99"
+                   "berg",
+                   "5501")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,7 +305,11 @@ TEST_F(AsciiImport, ALineWithALetterTheCodePageLacksIsSaidAndNotImported) {
     fill_form("10", "10", "4", "in.txt");
     script.key('x');
     ascii_import();
-    EXPECT_EQ(file(), imported("\x8Fsa", "\x99" "berg", "5501") + imported("Bo", "Ray", "5503"));
+    EXPECT_EQ(file(), imported("\x8Fsa",
+                               "\x99"
+                               "berg",
+                               "5501") +
+                          imported("Bo", "Ray", "5503"));
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(shows_message(script.waits.back(), "Line 2 + 1 More Not Imported: Unknown Letter."));
     EXPECT_TRUE(main_window_blank());
@@ -269,8 +334,7 @@ TEST_F(AsciiImport, ABufferFullOfOldBytesNeverReachesARecord) {
     ascii_import();
     EXPECT_EQ(file(), imported("Johnathan", "Smithson", "1234") + imported("Al", "Li", "5"));
     // The buffer keeps the last imported record.
-    EXPECT_EQ(record_bytes(mgr.current_record),
-              imported("Al", "Li", "5"));
+    EXPECT_EQ(record_bytes(mgr.current_record), imported("Al", "Li", "5"));
     EXPECT_EQ(mgr.record_index, -1);
 }
 
@@ -368,8 +432,7 @@ struct empty_last_case {
     bool saved;
 };
 
-class ImportEmptyLast : public AsciiImport,
-                               public ::testing::WithParamInterface<empty_last_case> {};
+class ImportEmptyLast : public AsciiImport, public ::testing::WithParamInterface<empty_last_case> {};
 
 TEST_P(ImportEmptyLast, OnlyYSavesIt) {
     write_file_bytes("in.txt",
@@ -392,8 +455,7 @@ TEST_P(ImportEmptyLast, OnlyYSavesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, ImportEmptyLast,
                          ::testing::Values(empty_last_case{'Y', true}, empty_last_case{'y', true},
-                                           empty_last_case{'N', false},
-                                           empty_last_case{ENTER, false},
+                                           empty_last_case{'N', false}, empty_last_case{ENTER, false},
                                            empty_last_case{ESC, false}));
 
 TEST_F(AsciiImport, AnEmployeeFileThatCannotBeOpenedLosesOnlyThatRecord) {
@@ -467,18 +529,17 @@ TEST_P(ReadFixedField, ReadsUpToTheWidth) {
     std::fclose(f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, ReadFixedField,
-    ::testing::Values(reader_case{"whole_width", "abcdef", 4, "abcd", true, "ef"},
-                      reader_case{"line_feed_is_ordinary", "ab\ncd", 4, "ab\nc", true, "d"},
-                      reader_case{"cr_before_lf_dropped", "ab\r\ncd", 4, "ab\nc", true, "d"},
-                      reader_case{"lone_cr_kept", "a\rbc", 3, "a\rb", true, "c"},
-                      reader_case{"cr_at_the_end_kept", "ab\r", 4, "ab\r", true, ""},
-                      reader_case{"short_at_the_end", "ab", 5, "ab", true, ""},
-                      reader_case{"end_of_file", "", 3, "", false, ""},
-                      reader_case{"width_zero", "abc", 0, "", false, "abc"},
-                      reader_case{"bytes_beyond_ascii", std::string("\xFF\x80\0x", 4), 3,
-                                  std::string("\xFF\x80"), true, "x"}),
-    by_case_name);
+INSTANTIATE_TEST_SUITE_P(Columns, ReadFixedField,
+                         ::testing::Values(reader_case{"whole_width", "abcdef", 4, "abcd", true, "ef"},
+                                           reader_case{"line_feed_is_ordinary", "ab\ncd", 4, "ab\nc", true, "d"},
+                                           reader_case{"cr_before_lf_dropped", "ab\r\ncd", 4, "ab\nc", true, "d"},
+                                           reader_case{"lone_cr_kept", "a\rbc", 3, "a\rb", true, "c"},
+                                           reader_case{"cr_at_the_end_kept", "ab\r", 4, "ab\r", true, ""},
+                                           reader_case{"short_at_the_end", "ab", 5, "ab", true, ""},
+                                           reader_case{"end_of_file", "", 3, "", false, ""},
+                                           reader_case{"width_zero", "abc", 0, "", false, "abc"},
+                                           reader_case{"bytes_beyond_ascii", std::string("\xFF\x80\0x", 4), 3,
+                                                       std::string("\xFF\x80"), true, "x"}),
+                         by_case_name);
 
 }  // namespace

@@ -23,9 +23,8 @@ namespace {
 // it is ended; `trap` lines let it ignore signals.
 std::string write_waiting_child(const std::string& dir, const std::string& traps) {
     const std::string program = dir + "/waiting-printer";
-    write_file_bytes(program, "#!/bin/sh\n" + traps + "\necho $$ > '" + dir +
-                                  "/child.pid.tmp'\nmv '" + dir + "/child.pid.tmp' '" + dir +
-                                  "/child.pid'\nwhile :; do sleep 1; done\n");
+    write_file_bytes(program, "#!/bin/sh\n" + traps + "\necho $$ > '" + dir + "/child.pid.tmp'\nmv '" + dir +
+                                  "/child.pid.tmp' '" + dir + "/child.pid'\nwhile :; do sleep 1; done\n");
     chmod(program.c_str(), 0755);
     return program;
 }
@@ -59,17 +58,11 @@ void expect_signal_ends_both(int sig, const std::string& traps) {
     if (!gone(child)) kill(child, SIGKILL);
 }
 
-TEST(ManagerChildProgram, SigtermToTheManagerEndsThePrinterToo) {
-    expect_signal_ends_both(SIGTERM, "");
-}
+TEST(ManagerChildProgram, SigtermToTheManagerEndsThePrinterToo) { expect_signal_ends_both(SIGTERM, ""); }
 
-TEST(ManagerChildProgram, SighupToTheManagerEndsThePrinterToo) {
-    expect_signal_ends_both(SIGHUP, "");
-}
+TEST(ManagerChildProgram, SighupToTheManagerEndsThePrinterToo) { expect_signal_ends_both(SIGHUP, ""); }
 
-TEST(ManagerChildProgram, APrinterThatIgnoresTheSignalIsKilled) {
-    expect_signal_ends_both(SIGTERM, "trap '' TERM");
-}
+TEST(ManagerChildProgram, APrinterThatIgnoresTheSignalIsKilled) { expect_signal_ends_both(SIGTERM, "trap '' TERM"); }
 
 TEST(ManagerChildProgram, TheLastLineOnStandardErrorIsKept) {
     temp_work_dir dir;
@@ -90,8 +83,9 @@ TEST(ManagerChildProgram, ThePrinterGetsTheFileSizeSignalAtItsDefault) {
     temp_work_dir dir;
     const std::string program = dir.path() + "/ignored-signals";
     // SIGXFSZ is signal 25: bit 24 of the mask of ignored signals.
-    write_file_bytes(program, "#!/bin/sh\nmask=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
-                              "[ $(( (0x$mask >> 24) & 1 )) -eq 0 ] || exit 3\n");
+    write_file_bytes(program,
+                     "#!/bin/sh\nmask=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\n"
+                     "[ $(( (0x$mask >> 24) & 1 )) -eq 0 ] || exit 3\n");
     chmod(program.c_str(), 0755);
     const auto before = std::signal(SIGXFSZ, SIG_IGN);
     const failure r = run_child_program(program, "ALL");

@@ -82,8 +82,7 @@ struct answer_case {
     bool deletes;
 };
 
-class DeleteAnswer : public DeleteMarked,
-                           public ::testing::WithParamInterface<answer_case> {};
+class DeleteAnswer : public DeleteMarked, public ::testing::WithParamInterface<answer_case> {};
 
 TEST_P(DeleteAnswer, OnlyYOrNAnswers) {
     const std::string before = stored('a', 0) + stored('b', '*');
@@ -101,13 +100,12 @@ TEST_P(DeleteAnswer, OnlyYOrNAnswers) {
     EXPECT_TRUE(main_window_blank());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, DeleteAnswer,
-    ::testing::Values(answer_case{"upper_y", {'Y'}, true}, answer_case{"lower_y", {'y'}, true},
-                      answer_case{"upper_n", {'N'}, false}, answer_case{"lower_n", {'n'}, false},
-                      answer_case{"ignored_then_y", {ESC, ENTER, 'x', ' ', WN_KEY_F1, 'Y'}, true},
-                      answer_case{"ignored_then_n", {ESC, ENTER, 'm', WN_KEY_DOWN, 'n'}, false}),
-    by_case_name);
+INSTANTIATE_TEST_SUITE_P(Keys, DeleteAnswer,
+                         ::testing::Values(answer_case{"upper_y", {'Y'}, true}, answer_case{"lower_y", {'y'}, true},
+                                           answer_case{"upper_n", {'N'}, false}, answer_case{"lower_n", {'n'}, false},
+                                           answer_case{"ignored_then_y", {ESC, ENTER, 'x', ' ', WN_KEY_F1, 'Y'}, true},
+                                           answer_case{"ignored_then_n", {ESC, ENTER, 'm', WN_KEY_DOWN, 'n'}, false}),
+                         by_case_name);
 
 // ---------------------------------------------------------------------------
 // The copy
@@ -145,8 +143,7 @@ TEST_F(DeleteMarked, AnyNonZeroMarkIsDeletedAndTheRestKeepTheirOrder) {
     )"));
     EXPECT_TRUE(coloured(f, 6, 8, "|AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|"));
     // The last record read stays in the buffer.
-    EXPECT_EQ(record_bytes(mgr.current_record),
-              before.substr(7 * SIZE));
+    EXPECT_EQ(record_bytes(mgr.current_record), before.substr(7 * SIZE));
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -244,8 +241,7 @@ TEST_F(DeleteMarked, CopyThatCannotBeWrittenOutLeavesTheFileWhole) {
     EXPECT_EQ(file(), before);
     EXPECT_FALSE(file_exists("emplist.tmp"));
     // No count was claimed.
-    for (const wn_frame& f : script.waits)
-        EXPECT_FALSE(frame_has(f, "Records Deleted"));
+    for (const wn_frame& f : script.waits) EXPECT_FALSE(frame_has(f, "Records Deleted"));
     EXPECT_TRUE(main_window_blank());
 }
 
@@ -308,7 +304,8 @@ TEST_F(DeleteMarked, AHardLinkedFileIsNotSplit) {
     ASSERT_EQ(link("emplist.dat", "backup.dat"), 0);
     ASSERT_NO_FATAL_FAILURE(expect_failure_message("EMPLIST.DAT Is Hard-Linked: Nothing Changed."));
     EXPECT_EQ(file(), before);
-    struct stat a {}, b {};
+    struct stat a {};
+    struct stat b {};
     ASSERT_EQ(stat("emplist.dat", &a), 0);
     ASSERT_EQ(stat("backup.dat", &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino);
@@ -356,13 +353,13 @@ TEST_F(DeleteMarked, InAStickyDirectoryAColleaguesFileIsNotReplaced) {
     write_file_bytes("emplist.dat", before);
     ASSERT_EQ(chmod("emplist.dat", 0666), 0);
     ASSERT_EQ(chmod(".", 01777), 0);
-    const int shown = child_process::run(
-        [] { return setgid(reader_only::other_group) == 0 && setuid(reader_only::other_user) == 0; },
-        [&] {
-            script.keys({'Y', 'x'});
-            delete_marked();
-            return shows_message(script.waits.back(), "Can Not Replace EMPLIST.DAT File.") ? 0 : 1;
-        });
+    const int shown =
+        child_process::run([] { return setgid(reader_only::other_group) == 0 && setuid(reader_only::other_user) == 0; },
+                           [&] {
+                               script.keys({'Y', 'x'});
+                               delete_marked();
+                               return shows_message(script.waits.back(), "Can Not Replace EMPLIST.DAT File.") ? 0 : 1;
+                           });
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(file(), before);
     EXPECT_FALSE(file_exists("emplist.tmp"));

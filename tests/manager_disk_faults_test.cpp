@@ -12,14 +12,13 @@ namespace {
 
 // A stored record whose every byte follows a pattern of its own (seed),
 // with a name and a department, so that a byte out of place shows.
-employee_record stored(char seed, const std::string& first, const std::string& last,
-                       const std::string& dept, char highlight = ' ') {
-    return patterned_record(seed, {.first = first, .last = last, .dept = dept, .highlight = highlight,
-                                   .group = 0, .mark = 0});
+employee_record stored(char seed, const std::string& first, const std::string& last, const std::string& dept,
+                       char highlight = ' ') {
+    return patterned_record(
+        seed, {.first = first, .last = last, .dept = dept, .highlight = highlight, .group = 0, .mark = 0});
 }
 
-const std::vector<employee_record> staff = {stored('a', "Ann", "Lee", "HR", '*'),
-                                            stored('b', "Bo", "Ray", "HR"),
+const std::vector<employee_record> staff = {stored('a', "Ann", "Lee", "HR", '*'), stored('b', "Bo", "Ray", "HR"),
                                             stored('c', "Cy", "Fox", "QA", '*')};
 
 // Room on the full disk for one record and part of another.
@@ -132,8 +131,7 @@ TEST_F(ManagerDiskFaults, AReadErrorIsSaidAndNoRecordChanges) {
     };
     for (const read_fault& f : faults) {
         for (const std::size_t good_bytes : {std::size_t{0}, SIZE + 9}) {
-            SCOPED_TRACE(std::string(f.name) + ", reads failing after " + std::to_string(good_bytes) +
-                         " bytes");
+            SCOPED_TRACE(std::string(f.name) + ", reads failing after " + std::to_string(good_bytes) + " bytes");
             run_on_failing_disk(failing_disk::fails::reads, good_bytes, f.type, f.function);
             if (HasFatalFailure()) return;
             EXPECT_TRUE(last_message_is("Can Not Read EMPLIST.DAT File."));
@@ -153,13 +151,11 @@ TEST_F(ManagerDiskFaults, AFailedRewriteIsSaidAndEachRecordStaysWhole) {
         char flag_after[3];  // each record's highlight flag when it succeeds
     } faults[] = {
         {"Clear Highlights", [](wn_test_backend& s) { s.key('Y'); }, clear_highlights, {' ', ' ', ' '}},
-        {"Highlight Dept.", [](wn_test_backend& s) { s.text("hr").key(ENTER); }, highlight_dept,
-         {'*', '*', '*'}},
+        {"Highlight Dept.", [](wn_test_backend& s) { s.text("hr").key(ENTER); }, highlight_dept, {'*', '*', '*'}},
     };
     for (const write_fault& f : faults) {
         for (const std::size_t good_bytes : {std::size_t{0}, SIZE + 9}) {
-            SCOPED_TRACE(std::string(f.name) + ", writes failing after " + std::to_string(good_bytes) +
-                         " bytes");
+            SCOPED_TRACE(std::string(f.name) + ", writes failing after " + std::to_string(good_bytes) + " bytes");
             run_on_failing_disk(failing_disk::fails::writes, good_bytes, f.type, f.function);
             if (HasFatalFailure()) return;
             EXPECT_TRUE(last_message_is("Can Not Write EMPLIST.DAT File."));

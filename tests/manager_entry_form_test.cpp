@@ -93,7 +93,7 @@ TEST_F(EntryForm, DirectoryEntryWindowShowsFrameTitlesPromptsAndInputAreas) {
 // F1 in each field: its help line on row 24 in 0x70, or nothing at all
 // where the field has none.
 struct help_case {
-    bool additional;   // a field of the Additional Information form
+    bool additional;  // a field of the Additional Information form
     int slot;
     const char* help;  // empty: F1 shows nothing
 };
@@ -122,15 +122,13 @@ TEST_P(HelpLine, F1ShowsTheFieldsHelp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, HelpLine,
-    ::testing::Values(
-        help_case{false, 0, "Enter In First Name."}, help_case{false, 1, "Enter In Last Name."},
-        help_case{false, 2, "Enter In Phone Number Or Extension."},
-        help_case{false, 3, "Enter In A 'Y' To Highlight This Name On The Phone Directory."},
-        help_case{false, 4, "Enter In 5 Character Department Code."},
-        help_case{false, 5, "Enter A 'Y' To Edit Employment And Personal Information."},
-        help_case{true, 0, ""}, help_case{true, 1, ""}, help_case{true, 3, ""},
-        help_case{true, 8, ""}, help_case{true, 9, ""},
-        help_case{true, 10, "Enter In First Name."}));
+    ::testing::Values(help_case{false, 0, "Enter In First Name."}, help_case{false, 1, "Enter In Last Name."},
+                      help_case{false, 2, "Enter In Phone Number Or Extension."},
+                      help_case{false, 3, "Enter In A 'Y' To Highlight This Name On The Phone Directory."},
+                      help_case{false, 4, "Enter In 5 Character Department Code."},
+                      help_case{false, 5, "Enter A 'Y' To Edit Employment And Personal Information."},
+                      help_case{true, 0, ""}, help_case{true, 1, ""}, help_case{true, 3, ""}, help_case{true, 8, ""},
+                      help_case{true, 9, ""}, help_case{true, 10, "Enter In First Name."}));
 
 TEST_F(EntryForm, MarkedForDeletionShowsOnTheBottomRowAndStays) {
     mgr.current_record.delete_mark = '*';
@@ -198,13 +196,12 @@ TEST_F(EntryForm, EmptyNamesStayEmpty) {
 
 struct highlight_case {
     char flag_before;
-    const char* shown;       // what the Highlight field shows
-    std::vector<int> keys;   // typed into the field before Enter
+    const char* shown;      // what the Highlight field shows
+    std::vector<int> keys;  // typed into the field before Enter
     char flag_after;
 };
 
-class HighlightAnswer : public EntryForm,
-                              public ::testing::WithParamInterface<highlight_case> {};
+class HighlightAnswer : public EntryForm, public ::testing::WithParamInterface<highlight_case> {};
 
 TEST_P(HighlightAnswer, FlagFollowsTheAnswer) {
     const highlight_case& c = GetParam();
@@ -217,15 +214,13 @@ TEST_P(HighlightAnswer, FlagFollowsTheAnswer) {
     EXPECT_TRUE(shows(script.waits.front(), 11, 25, std::string("|Highlight    ") + c.shown + "|"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, HighlightAnswer,
-    ::testing::Values(highlight_case{'*', "Y", {}, '*'},                       // kept
-                      highlight_case{'*', "Y", {WN_KEY_DELETE}, ' '},          // cleared
-                      highlight_case{'\0', "_", {'y'}, '*'},                   // lower-case y
-                      highlight_case{' ', "_", {'Y'}, '*'},
-                      highlight_case{' ', "_", {'n'}, ' '},
-                      highlight_case{'\0', "_", {}, ' '},                      // never set
-                      highlight_case{'*', "Y", {'X'}, ' '}));
+INSTANTIATE_TEST_SUITE_P(Answers, HighlightAnswer,
+                         ::testing::Values(highlight_case{'*', "Y", {}, '*'},               // kept
+                                           highlight_case{'*', "Y", {WN_KEY_DELETE}, ' '},  // cleared
+                                           highlight_case{'\0', "_", {'y'}, '*'},           // lower-case y
+                                           highlight_case{' ', "_", {'Y'}, '*'}, highlight_case{' ', "_", {'n'}, ' '},
+                                           highlight_case{'\0', "_", {}, ' '},  // never set
+                                           highlight_case{'*', "Y", {'X'}, ' '}));
 
 TEST_F(EntryForm, EscapeInTheFirstFieldLeavesUnreachedFieldsByteForByte) {
     employee_record& r = mgr.current_record;
@@ -403,8 +398,8 @@ TEST_F(EntryForm, AdditionalInformationWindowAndFields) {
 TEST_F(EntryForm, AdditionalInformationIsStoredAsEntered) {
     type_fields({"Ann", "Lee", "", "", "", "Y"});
     script.key(ENTER);
-    for (const char* f : {"E-1042", "011599", "", "123456789", "12 Elm Street", "Springfield",
-                          "il", "62701-1234", "2175551234", "m", "Bob"})
+    for (const char* f : {"E-1042", "011599", "", "123456789", "12 Elm Street", "Springfield", "il", "62701-1234",
+                          "2175551234", "m", "Bob"})
         script.text(f).key(ENTER);
     script.key(ENTER);
     EXPECT_EQ(edit_entry_form(), WN_FORM_ACCEPTED);
@@ -444,10 +439,10 @@ TEST_F(EntryForm, AdditionalFieldsNeverReachedStayEmpty) {
 TEST_F(EntryForm, MonthThirteenIsRefusedAndTheFieldEditedAgain) {
     type_fields({"Ann", "Lee", "", "", "", "Y"});
     script.key(ENTER);
-    script.key(ENTER);                      // Employee Number
-    script.text("131599").key(ENTER);       // refused: still in Date Hired
-    script.text("12").key(ENTER);           // the month typed over
-    script.key(ESC);                        // in Date Terminated
+    script.key(ENTER);                 // Employee Number
+    script.text("131599").key(ENTER);  // refused: still in Date Hired
+    script.text("12").key(ENTER);      // the month typed over
+    script.key(ESC);                   // in Date Terminated
     EXPECT_EQ(edit_entry_form(), WN_FORM_ESCAPED);
     EXPECT_EQ(whole(mgr.current_record.date_hired), padded("12/15/99", 8, 13));
     EXPECT_EQ(whole(mgr.current_record.date_terminated), padded("  /  /  ", 8, 13));
@@ -461,8 +456,7 @@ struct pattern_case {
     bool accepted;
 };
 
-class PatternCheck : public EntryForm,
-                           public ::testing::WithParamInterface<pattern_case> {};
+class PatternCheck : public EntryForm, public ::testing::WithParamInterface<pattern_case> {};
 
 TEST_P(PatternCheck, FieldIsCheckedWhenLeft) {
     const pattern_case& c = GetParam();
@@ -475,7 +469,7 @@ TEST_P(PatternCheck, FieldIsCheckedWhenLeft) {
     // Accepted: Escape in the next field, which it reaches; refused: the
     // same field again, so the next one is never reached.
     const employee_record& r = mgr.current_record;
-    const char* next = c.field == 1 ? r.date_terminated
+    const char* next = c.field == 1   ? r.date_terminated
                        : c.field == 2 ? r.ssn
                        : c.field == 3 ? r.home_address
                                       : r.marital_status;
@@ -484,20 +478,13 @@ TEST_P(PatternCheck, FieldIsCheckedWhenLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, PatternCheck,
-    ::testing::Values(pattern_case{"date ok", 1, "123199", true},
-                      pattern_case{"month 13", 1, "130199", false},
-                      pattern_case{"month 0", 1, "000199", false},
-                      pattern_case{"day 32", 1, "013299", false},
-                      pattern_case{"day 0", 1, "010099", false},
-                      pattern_case{"year 00", 2, "010100", true},
-                      pattern_case{"date empty", 2, "", true},
-                      pattern_case{"date half", 2, "0101", false},
-                      pattern_case{"ssn ok", 3, "000000000", true},
-                      pattern_case{"ssn empty", 3, "", true},
-                      pattern_case{"ssn short", 3, "12345", false},
-                      pattern_case{"phone ok", 8, "2125551234", true},
-                      pattern_case{"phone empty", 8, "", true},
-                      pattern_case{"phone short", 8, "212555", false}),
+    ::testing::Values(pattern_case{"date ok", 1, "123199", true}, pattern_case{"month 13", 1, "130199", false},
+                      pattern_case{"month 0", 1, "000199", false}, pattern_case{"day 32", 1, "013299", false},
+                      pattern_case{"day 0", 1, "010099", false}, pattern_case{"year 00", 2, "010100", true},
+                      pattern_case{"date empty", 2, "", true}, pattern_case{"date half", 2, "0101", false},
+                      pattern_case{"ssn ok", 3, "000000000", true}, pattern_case{"ssn empty", 3, "", true},
+                      pattern_case{"ssn short", 3, "12345", false}, pattern_case{"phone ok", 8, "2125551234", true},
+                      pattern_case{"phone empty", 8, "", true}, pattern_case{"phone short", 8, "212555", false}),
     [](const auto& info) { return case_name(info.param.label); });
 
 TEST_F(EntryForm, EscapeInAdditionalInformationReturnsMinusTwoAfterAnAcceptedFirstForm) {

@@ -16,18 +16,17 @@ namespace {
 // A stored record: the four directory fields, and every other byte filled
 // with a pattern of its own (seed) so that a record out of place, or a byte
 // that should have been kept, shows.
-std::string stored(const std::string& first, const std::string& last, const std::string& phone,
-                   const std::string& dept, char seed, char mark = 0, char highlight = ' ') {
-    return record_bytes(patterned_record(seed, {.first = first, .last = last, .ext = phone, .dept = dept,
-                                                .highlight = highlight, .group = 0, .mark = mark}));
+std::string stored(const std::string& first, const std::string& last, const std::string& phone, const std::string& dept,
+                   char seed, char mark = 0, char highlight = ' ') {
+    return record_bytes(patterned_record(
+        seed,
+        {.first = first, .last = last, .ext = phone, .dept = dept, .highlight = highlight, .group = 0, .mark = mark}));
 }
 
 class FindAndChange : public manager_test {
 protected:
     // The name prompt: both names typed and the form accepted.
-    void ask(const char* first, const char* last) {
-        script.text(first).key(ENTER).text(last).key(ENTER).key(ENTER);
-    }
+    void ask(const char* first, const char* last) { script.text(first).key(ENTER).text(last).key(ENTER).key(ENTER); }
     // The DIRECTORY ENTRY form of a found record: the phone typed over,
     // everything else kept, accepted.
     void retype_phone(const char* phone) {
@@ -129,7 +128,8 @@ TEST_P(Lookup, EditFindsTheNameWithoutRegardToCase) {
     EXPECT_NE(wait_showing(8, 25, R"(
         |First Name   John___________|
         |Last Name    Smith__________|
-    )"), nullptr);
+    )"),
+              nullptr);
     const std::string b = file();
     ASSERT_EQ(b.size(), 2 * SIZE);
     EXPECT_EQ(b.substr(0, SIZE), other);
@@ -152,8 +152,7 @@ TEST_P(Lookup, MarkFindsTheNameWithoutRegardToCase) {
 
 INSTANTIATE_TEST_SUITE_P(Spellings, Lookup,
                          ::testing::Values(lookup_case{"John", "Smith"}, lookup_case{"john", "smith"},
-                                           lookup_case{"JOHN", "SMITH"},
-                                           lookup_case{" jOhN_", "_sMiTh  "}));
+                                           lookup_case{"JOHN", "SMITH"}, lookup_case{" jOhN_", "_sMiTh  "}));
 
 TEST_F(FindAndChange, StoredNamesInAnyCaseAreFound) {
     const std::string lower = stored("john", "smith", "100", "", 3);
@@ -262,9 +261,8 @@ TEST_P(SaveRefused, AnyAnswerButYesLeavesTheFileUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SaveRefused,
-                         ::testing::Values(no_case{"upper N", 'N'}, no_case{"lower n", 'n'},
-                                           no_case{"Enter", ENTER}, no_case{"Escape", ESC},
-                                           no_case{"F1", WN_KEY_F1}),
+                         ::testing::Values(no_case{"upper N", 'N'}, no_case{"lower n", 'n'}, no_case{"Enter", ENTER},
+                                           no_case{"Escape", ESC}, no_case{"F1", WN_KEY_F1}),
                          [](const auto& info) { return case_name(info.param.label); });
 
 TEST_F(FindAndChange, LowerCaseYesSaves) {
@@ -380,12 +378,9 @@ TEST_P(Mark, TheAnswerSetsTheMarkAndTheRecordIsWrittenAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, Mark,
-    ::testing::Values(mark_case{"upper M marks", 0, {'M'}, '*'},
-                      mark_case{"lower m marks", 0, {'m'}, '*'},
-                      mark_case{"upper M on marked", '*', {'M'}, '*'},
-                      mark_case{"upper U clears", '*', {'U'}, 0},
-                      mark_case{"lower u clears", '*', {'u'}, 0},
-                      mark_case{"Escape_keeps_mark", '*', {ESC}, '*'},
+    ::testing::Values(mark_case{"upper M marks", 0, {'M'}, '*'}, mark_case{"lower m marks", 0, {'m'}, '*'},
+                      mark_case{"upper M on marked", '*', {'M'}, '*'}, mark_case{"upper U clears", '*', {'U'}, 0},
+                      mark_case{"lower u clears", '*', {'u'}, 0}, mark_case{"Escape_keeps_mark", '*', {ESC}, '*'},
                       mark_case{"Escape_keeps_none", 0, {ESC}, 0},
                       mark_case{"other_keys_ignored", 0, {'Y', ENTER, WN_KEY_F1, 'n', 'M'}, '*'}),
     [](const auto& info) { return case_name(info.param.label); });

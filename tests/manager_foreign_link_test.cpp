@@ -41,13 +41,13 @@ TEST_P(ForeignLink, IsRefusedAndSaid) {
     ASSERT_EQ(symlink("private/file", c.link_name), 0);
     ASSERT_EQ(lchown(c.link_name, colleague, colleague), 0);
     ASSERT_EQ(chmod(".", 0777), 0);
-    const int shown = child_process::run(
-        [] { return setgid(reader_only::other_group) == 0 && setuid(reader_only::other_user) == 0; },
-        [&] {
-            c.type(script);
-            c.function();
-            return !script.waits.empty() && shows_message(script.waits.back(), c.shown) ? 0 : 1;
-        });
+    const int shown =
+        child_process::run([] { return setgid(reader_only::other_group) == 0 && setuid(reader_only::other_user) == 0; },
+                           [&] {
+                               c.type(script);
+                               c.function();
+                               return !script.waits.empty() && shows_message(script.waits.back(), c.shown) ? 0 : 1;
+                           });
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(read_file_bytes("private/file"), theirs);
     EXPECT_FALSE(file_exists("private/file.lck"));
@@ -56,16 +56,21 @@ TEST_P(ForeignLink, IsRefusedAndSaid) {
 
 INSTANTIATE_TEST_SUITE_P(
     Functions, ForeignLink,
-    ::testing::Values(
-        link_case{"AddEmployee", "emplist.dat",
-                  [](wn_test_backend& s) { s.text("ann").key(ENTER).text("lee").key(ESC).key('x'); }, add_employees,
-                  "EMPLIST.DAT Is Another User's Link: Not Followed."},
-        link_case{"DeleteMarked", "emplist.dat", [](wn_test_backend& s) { s.keys({'Y', 'x'}); }, delete_marked,
-                  "EMPLIST.DAT Is Another User's Link: Not Followed."},
-        link_case{"ClearHighlights", "emplist.dat", [](wn_test_backend& s) { s.keys({'Y', 'x'}); },
-                  clear_highlights, "EMPLIST.DAT Is Another User's Link: Not Followed."},
-        link_case{"SetupSystem", "printer.cfg", [](wn_test_backend& s) { s.keys({'x'}); }, setup_system,
-                  "PRINTER.CFG Is Another User's Link: Not Followed."}),
+    ::testing::Values(link_case{"AddEmployee", "emplist.dat",
+                                [](wn_test_backend& s) { s.text("ann").key(ENTER).text("lee").key(ESC).key('x'); },
+                                add_employees, "EMPLIST.DAT Is Another User's Link: Not Followed."},
+                      link_case{"DeleteMarked", "emplist.dat",
+                                [](wn_test_backend& s) {
+                                    s.keys({'Y', 'x'});
+                                },
+                                delete_marked, "EMPLIST.DAT Is Another User's Link: Not Followed."},
+                      link_case{"ClearHighlights", "emplist.dat",
+                                [](wn_test_backend& s) {
+                                    s.keys({'Y', 'x'});
+                                },
+                                clear_highlights, "EMPLIST.DAT Is Another User's Link: Not Followed."},
+                      link_case{"SetupSystem", "printer.cfg", [](wn_test_backend& s) { s.keys({'x'}); }, setup_system,
+                                "PRINTER.CFG Is Another User's Link: Not Followed."}),
     by_case_name);
 
 }  // namespace

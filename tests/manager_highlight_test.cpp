@@ -50,9 +50,9 @@ TEST_F(Highlight, ClearHighlightsShowsTheYesNoList) {
 }
 
 TEST_F(Highlight, ClearHighlightsYesBlanksEveryStarredFlagOnly) {
-    const std::vector<employee_record> before = {
-        stored('a', "SALES", '*'), stored('b', "HR", ' '), stored('c', "HR", '*'),
-        stored('d', "X", 0), stored('e', "X", 'x'), stored('f', "", '*')};
+    const std::vector<employee_record> before = {stored('a', "SALES", '*'), stored('b', "HR", ' '),
+                                                 stored('c', "HR", '*'),    stored('d', "X", 0),
+                                                 stored('e', "X", 'x'),     stored('f', "", '*')};
     std::vector<employee_record> expected = before;
     for (auto& r : expected)
         if (r.highlight_flag == '*') r.highlight_flag = ' ';
@@ -101,8 +101,8 @@ TEST_F(Highlight, ClearHighlightsNamesTheRealCauseOfARefusedLock) {
     if (geteuid() != 0) GTEST_SKIP() << "another user is needed";
     struct {
         const char* name;
-        int file_mode;        // -1: no file
-        bool private_lock;    // an emplist.lck of the test's own user, 0600
+        int file_mode;      // -1: no file
+        bool private_lock;  // an emplist.lck of the test's own user, 0600
         mode_t directory;
         const char* shown;
     } cases[] = {
@@ -170,17 +170,16 @@ TEST_F(Highlight, HighlightDeptPromptStandsInItsPlace) {
 
 struct dept_case {
     const char* name;
-    std::vector<int> keys;           // typed into the prompt, leaving key included
-    std::vector<bool> highlighted;   // which of the records below get '*'
+    std::vector<int> keys;          // typed into the prompt, leaving key included
+    std::vector<bool> highlighted;  // which of the records below get '*'
 };
 
 // The records every case runs on: codes in several cases, a longer code
 // that begins with a shorter one, an empty code and the five blanks of an
 // imported record.
 const std::vector<employee_record> dept_records = {
-    stored('a', "SALES", ' '), stored('b', "sales", 0),   stored('c', "SaLeS", ' '),
-    stored('d', "SAL", ' '),   stored('e', "", ' '),      stored('f', "     ", ' '),
-    stored('g', "HR", '*'),    stored('h', "SALE", ' ')};
+    stored('a', "SALES", ' '), stored('b', "sales", 0),   stored('c', "SaLeS", ' '), stored('d', "SAL", ' '),
+    stored('e', "", ' '),      stored('f', "     ", ' '), stored('g', "HR", '*'),    stored('h', "SALE", ' ')};
 
 std::vector<int> typed(const std::string& text, int leave) {
     std::vector<int> k(text.begin(), text.end());
@@ -206,15 +205,14 @@ TEST_P(DeptMatch, MatchingRecordsGetTheFlagAndNothingElseChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, DeptMatch,
-    ::testing::Values(
-        dept_case{"lower_case", typed("sales", ENTER), {1, 1, 1, 0, 0, 0, 0, 0}},
-        dept_case{"prefix_does_not_match", typed("SAL", ENTER), {0, 0, 0, 1, 0, 0, 0, 0}},
-        dept_case{"trimmed_of_blanks", typed(" hr", ENTER), {0, 0, 0, 0, 0, 0, 1, 0}},
-        dept_case{"left_with_tab", typed("SALE", WN_KEY_TAB), {0, 0, 0, 0, 0, 0, 0, 1}},
-        dept_case{"blanks_only", typed("   ", ENTER), {0, 0, 0, 0, 1, 0, 0, 0}},
-        dept_case{"nothing_typed", typed("", ENTER), {0, 0, 0, 0, 1, 0, 0, 0}},
-        dept_case{"no_match", typed("IT", ENTER), {0, 0, 0, 0, 0, 0, 0, 0}},
-        dept_case{"escape_after_typing", typed("sales", ESC), {0, 0, 0, 0, 0, 0, 0, 0}}),
+    ::testing::Values(dept_case{"lower_case", typed("sales", ENTER), {1, 1, 1, 0, 0, 0, 0, 0}},
+                      dept_case{"prefix_does_not_match", typed("SAL", ENTER), {0, 0, 0, 1, 0, 0, 0, 0}},
+                      dept_case{"trimmed_of_blanks", typed(" hr", ENTER), {0, 0, 0, 0, 0, 0, 1, 0}},
+                      dept_case{"left_with_tab", typed("SALE", WN_KEY_TAB), {0, 0, 0, 0, 0, 0, 0, 1}},
+                      dept_case{"blanks_only", typed("   ", ENTER), {0, 0, 0, 0, 1, 0, 0, 0}},
+                      dept_case{"nothing_typed", typed("", ENTER), {0, 0, 0, 0, 1, 0, 0, 0}},
+                      dept_case{"no_match", typed("IT", ENTER), {0, 0, 0, 0, 0, 0, 0, 0}},
+                      dept_case{"escape_after_typing", typed("sales", ESC), {0, 0, 0, 0, 0, 0, 0, 0}}),
     by_case_name);
 
 TEST_F(Highlight, HighlightDeptEscapeOpensNoFile) {
@@ -244,8 +242,7 @@ TEST_F(Highlight, HighlightDeptWithoutAFileSaysSoAfterThePromptCloses) {
 // A failing disk and another manager
 
 TEST_F(Highlight, AFailedRewriteIsSaidAndNoRecordIsMoved) {
-    const std::vector<employee_record> before = {stored('a', "HR", ' '), stored('b', "HR", ' '),
-                                                 stored('c', "X", ' ')};
+    const std::vector<employee_record> before = {stored('a', "HR", ' '), stored('b', "HR", ' '), stored('c', "X", ' ')};
     write_file_bytes("emplist.dat", bytes_of(before));
     script.text("hr").keys({ENTER, 'x'});
     {

@@ -250,15 +250,9 @@ struct reach_case {
 
 TEST_F(MainMenu, EachLetterReachesItsFunction) {
     const reach_case cases[] = {
-        {'A', "DIRECTORY ENTRY", 0, 0},
-        {'E', "ENTER EMPLOYEE NAME", 1, 0},
-        {'M', "ENTER EMPLOYEE NAME", 0, 1},
-        {'D', "DELETE RECORDS", 0, 0},
-        {'I', "ENTER FIELD LENGTHS", 0, 0},
-        {'C', " Yes ", 0, 0},
-        {'H', "HIGHLIGHT DEPARTMENT", 0, 0},
-        {'G', "DIRECTORY TYPE", 0, 0},
-        {'S', "System Settings", 0, 0},
+        {'A', "DIRECTORY ENTRY", 0, 0},      {'E', "ENTER EMPLOYEE NAME", 1, 0}, {'M', "ENTER EMPLOYEE NAME", 0, 1},
+        {'D', "DELETE RECORDS", 0, 0},       {'I', "ENTER FIELD LENGTHS", 0, 0}, {'C', " Yes ", 0, 0},
+        {'H', "HIGHLIGHT DEPARTMENT", 0, 0}, {'G', "DIRECTORY TYPE", 0, 0},      {'S', "System Settings", 0, 0},
     };
     for (const reach_case& c : cases) {
         SCOPED_TRACE(static_cast<char>(c.letter));

@@ -41,15 +41,12 @@ protected:
     // A printer program that writes its argument count, $0 and each
     // argument, one a line, and then does `ending`.
     void write_stand_in(const std::string& ending) {
-        write_file_bytes(program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$0\" \"$@\" > '" + log +
-                                      "'\n" + ending + "\n");
+        write_file_bytes(program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$0\" \"$@\" > '" + log + "'\n" + ending + "\n");
         chmod(program.c_str(), 0755);
     }
 
     // What the stand-in was started with: "1\n<program>\n<argument>\n".
-    std::string started_with(const std::string& argument) const {
-        return "1\n" + program + "\n" + argument + "\n";
-    }
+    std::string started_with(const std::string& argument) const { return "1\n" + program + "\n" + argument + "\n"; }
 
     std::string logged() const { return read_file_bytes(log); }
 
@@ -83,8 +80,7 @@ TEST_F(PrintDirectory, PrintDirectoryRunsThePrinterWithAll) {
 TEST_F(PrintDirectory, ThePrinterRunsInTheCurrentDirectory) {
     write_stand_in("pwd > where.txt");
     print_directory();
-    EXPECT_EQ(read_file_bytes("where.txt"),
-              std::filesystem::canonical(dir.path()).string() + "\n");
+    EXPECT_EQ(read_file_bytes("where.txt"), std::filesystem::canonical(dir.path()).string() + "\n");
 }
 
 TEST_F(PrintDirectory, ThePrinterBesideTheManagerIsTheDefault) {
@@ -100,13 +96,12 @@ TEST_F(PrintDirectory, ThePrinterBesideTheManagerIsTheDefault) {
 
 struct failure_case {
     const char* name;
-    const char* ending;   // the stand-in's last line; nullptr: no program
+    const char* ending;  // the stand-in's last line; nullptr: no program
     bool executable;
     const char* message;
 };
 
-class PrintFailure : public PrintDirectory,
-                           public ::testing::WithParamInterface<failure_case> {};
+class PrintFailure : public PrintDirectory, public ::testing::WithParamInterface<failure_case> {};
 
 TEST_P(PrintFailure, IsReportedOnTheReopenedMainWindow) {
     const failure_case& c = GetParam();
@@ -128,13 +123,12 @@ TEST_P(PrintFailure, IsReportedOnTheReopenedMainWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, PrintFailure,
-    ::testing::Values(
-        failure_case{"missing", nullptr, true, "Can Not Run The Printer Program."},
-        // No execute permission stops even the superuser.
-        failure_case{"not_executable", "exit 0", false, "Can Not Run The Printer Program."},
-        failure_case{"status_one", "exit 1", true, "The Printer Program Failed."},
-        failure_case{"status_three", "exit 3", true, "The Printer Program Failed."},
-        failure_case{"killed", "kill -KILL $$", true, "The Printer Program Failed."}),
+    ::testing::Values(failure_case{"missing", nullptr, true, "Can Not Run The Printer Program."},
+                      // No execute permission stops even the superuser.
+                      failure_case{"not_executable", "exit 0", false, "Can Not Run The Printer Program."},
+                      failure_case{"status_one", "exit 1", true, "The Printer Program Failed."},
+                      failure_case{"status_three", "exit 3", true, "The Printer Program Failed."},
+                      failure_case{"killed", "kill -KILL $$", true, "The Printer Program Failed."}),
     by_case_name);
 
 TEST_F(PrintDirectory, ThePrinterProgramsReasonShowsUnderTheFailure) {
@@ -155,7 +149,8 @@ TEST_F(PrintDirectory, ThePrinterProgramsReasonShowsUnderTheFailure) {
         // One longer than a row is wrapped onto the rows below, at a blank,
         // and a word longer than a row where the row ends.
         {"printf 'scrivo: lp: Error - The printer or class does not exist, or the destination '"
-         "'\"Office-Laser\" is not accepting jobs; %090d end\\n' 7 >&2; exit 1", R"(
+         "'\"Office-Laser\" is not accepting jobs; %090d end\\n' 7 >&2; exit 1",
+         R"(
             |                              The Printer Program Failed.                       |
             | scrivo: lp: Error - The printer or class does not exist, or the destination    |
             | "Office-Laser" is not accepting jobs;                                          |
@@ -194,9 +189,9 @@ TEST_F(PrintDirectory, AReasonLongerThanTheScreenEndsOnItsLastRow) {
     ASSERT_EQ(script.waits.size(), 1u);
     std::string row = " word word word word word word word word word word word word word word word     ";
     std::string last = " word word word word word word word word word word word word word word word... ";
-    EXPECT_TRUE(shows(script.waits[0], 13, 0, "|" + row + "|\n|" + row + "|\n|" + row + "|\n|" + row + "|\n|" +
-                                                  row + "|\n|" + row + "|\n|" + row + "|\n|" + row + "|\n|" +
-                                                  row + "|\n|" + row + "|\n|" + row + "|\n|" + last + "|\n"));
+    EXPECT_TRUE(shows(script.waits[0], 13, 0,
+                      "|" + row + "|\n|" + row + "|\n|" + row + "|\n|" + row + "|\n|" + row + "|\n|" + row + "|\n|" +
+                          row + "|\n|" + row + "|\n|" + row + "|\n|" + row + "|\n|" + row + "|\n|" + last + "|\n"));
     expect_main_window_back();
 }
 
@@ -249,8 +244,7 @@ TEST_F(PrintDirectory, PrintGroupAsksInTheDirectoryTypeWindow) {
         |BWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWB|
         |BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB|
     )"));
-    const std::string help =
-        "Enter ALL For Entire Directory Or 5 Character Code For Department Only.";
+    const std::string help = "Enter ALL For Entire Directory Or 5 Character Code For Department Only.";
     EXPECT_TRUE(status_line_shows(script.waits[1], help));
 }
 
@@ -289,26 +283,22 @@ TEST_P(PrintGroup, TheAnswerIsTheArgument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PrintGroup,
-    ::testing::Values(
-        group_case{"code", typed("SALES"), "SALES"},
-        group_case{"lower_case_code_kept", typed("sales"), "sales"},
-        group_case{"short_code_trimmed", typed("HR"), "HR"},
-        group_case{"all_upper", typed("ALL"), "ALL"},
-        group_case{"all_lower", typed("all"), "ALL"},
-        group_case{"all_mixed", typed("aLl"), "ALL"},
-        group_case{"all_then_blanks", typed("all  "), "ALL"},
-        group_case{"longer_than_all", typed("allx"), "allx"},
-        // Passed as it is: nothing in it is interpreted.
-        group_case{"shell_characters", typed("a;b|c"), "a;b|c"},
-        group_case{"dollar_and_quote", typed("$(x)'"), "$(x)'"},
-        // An empty answer is asked again.
-        group_case{"empty_asked_again", join({ENTER, ENTER}, typed("IT")), "IT"},
-        // A leading blank or underscore is asked again with the answer
-        // shown; Delete takes it away.
-        group_case{"leading_blank_asked_again", join(typed(" IT"), {WN_KEY_DELETE, ENTER}), "IT"},
-        group_case{"leading_underscore_asked_again", join(typed("_all"), {WN_KEY_DELETE, ENTER}),
-                   "ALL"},
-        group_case{"left_with_tab", {'I', 'T', WN_KEY_TAB}, "IT"}),
+    ::testing::Values(group_case{"code", typed("SALES"), "SALES"},
+                      group_case{"lower_case_code_kept", typed("sales"), "sales"},
+                      group_case{"short_code_trimmed", typed("HR"), "HR"}, group_case{"all_upper", typed("ALL"), "ALL"},
+                      group_case{"all_lower", typed("all"), "ALL"}, group_case{"all_mixed", typed("aLl"), "ALL"},
+                      group_case{"all_then_blanks", typed("all  "), "ALL"},
+                      group_case{"longer_than_all", typed("allx"), "allx"},
+                      // Passed as it is: nothing in it is interpreted.
+                      group_case{"shell_characters", typed("a;b|c"), "a;b|c"},
+                      group_case{"dollar_and_quote", typed("$(x)'"), "$(x)'"},
+                      // An empty answer is asked again.
+                      group_case{"empty_asked_again", join({ENTER, ENTER}, typed("IT")), "IT"},
+                      // A leading blank or underscore is asked again with the answer
+                      // shown; Delete takes it away.
+                      group_case{"leading_blank_asked_again", join(typed(" IT"), {WN_KEY_DELETE, ENTER}), "IT"},
+                      group_case{"leading_underscore_asked_again", join(typed("_all"), {WN_KEY_DELETE, ENTER}), "ALL"},
+                      group_case{"left_with_tab", {'I', 'T', WN_KEY_TAB}, "IT"}),
     by_case_name);
 
 TEST_F(PrintDirectory, AnEmptyAnswerIsAskedAgainInTheSameWindow) {

@@ -29,7 +29,6 @@ constexpr int menu_top = 5, menu_left = 21;
     return shows(f, set_top + interior_row, set_left, "|" + line + "|");
 }
 
-
 class SetupSystem : public manager_test {
 protected:
     void SetUp() override {
@@ -111,71 +110,98 @@ struct flow_case {
 
 TEST_F(SetupSystem, FlowsChangeTheSummaryAndTheFile) {
     const flow_case cases[] = {
-        {"HP landscape, then Generic", {'T', 'H', 'O', 'L', 'T', 'G'},
+        {"HP landscape, then Generic",
+         {'T', 'H', 'O', 'L', 'T', 'G'},
          {{2, " Printer: Generic    "}, {7, " Orientation is Portrait. "}},
          " 0  0  0  2 50  0  1  0  6  0  0  "},
-        {"HP landscape, then Epson", {'T', 'H', 'O', 'L', 'T', 'E'},
+        {"HP landscape, then Epson",
+         {'T', 'H', 'O', 'L', 'T', 'E'},
          {{2, " Printer: EPSON Comp."}, {7, " Orientation is Portrait. "}},
          " 0  1  0  2 50  0  1  0  6  0  0  "},
-        {"HP landscape, then Disk File", {'T', 'H', 'O', 'L', 'T', 'D'},
+        {"HP landscape, then Disk File",
+         {'T', 'H', 'O', 'L', 'T', 'D'},
          {{2, " Printer: Disk File. "}, {7, " Orientation is Portrait. "}},
          " 0  0  1  2 50  0  1  0  6  0  0  "},
-        {"HP landscape, then portrait again", {'T', 'H', 'O', 'L', 'O', 'P'},
+        {"HP landscape, then portrait again",
+         {'T', 'H', 'O', 'L', 'O', 'P'},
          {{2, " Printer: HP Comp.   "}, {7, " Orientation is Portrait. "}},
          " 1  0  0  2 50  0  1  0  6  0  0  "},
-        {"HP landscape in lower case", {'t', 'h', 'o', 'l'},
+        {"HP landscape in lower case",
+         {'t', 'h', 'o', 'l'},
          {{2, " Printer: HP Comp.   "}, {7, " Orientation is Landscape."}},
          " 1  0  0  2 50  1  0  0  6  0  0  "},
-        {"HP, 3 columns, portrait: N leaves condensed on", {'T', 'H', 'C', '3', 'N', 'N'},
+        {"HP, 3 columns, portrait: N leaves condensed on",
+         {'T', 'H', 'C', '3', 'N', 'N'},
          {{3, " Columns Per Page:  3"}, {8, " Condensed Printing Is ON. "}},
          " 1  0  0  3 50  0  1  1  6  0  0  "},
-        {"landscape leaves condensed on", {'T', 'H', 'C', '3', 'O', 'L'},
+        {"landscape leaves condensed on",
+         {'T', 'H', 'C', '3', 'O', 'L'},
          {{7, " Orientation is Landscape."}, {8, " Condensed Printing Is ON. "}},
          " 1  0  0  3 50  1  0  1  6  0  0  "},
-        {"in landscape condensed can be set off", {'T', 'H', 'C', '3', 'O', 'L', 'N', 'N'},
+        {"in landscape condensed can be set off",
+         {'T', 'H', 'C', '3', 'O', 'L', 'N', 'N'},
          {{8, " Condensed Printing Is OFF."}},
          " 1  0  0  3 50  1  0  0  6  0  0  "},
-        {"choosing HP turns condensed off", {'N', 'Y', 'T', 'H'},
+        {"choosing HP turns condensed off",
+         {'N', 'Y', 'T', 'H'},
          {{8, " Condensed Printing Is OFF."}},
          " 1  0  0  2 50  0  1  0  6  0  0  "},
-        {"choosing HP with 3 columns in portrait keeps it on", {'C', '3', 'N', 'Y', 'T', 'H'},
+        {"choosing HP with 3 columns in portrait keeps it on",
+         {'C', '3', 'N', 'Y', 'T', 'H'},
          {{8, " Condensed Printing Is ON. "}},
          " 1  0  0  3 50  0  1  1  6  0  0  "},
-        {"3 columns after HP turns condensed on", {'T', 'H', 'C', '3'},
+        {"3 columns after HP turns condensed on",
+         {'T', 'H', 'C', '3'},
          {{8, " Condensed Printing Is ON. "}},
          " 1  0  0  3 50  0  1  1  6  0  0  "},
-        {"Epson: condensed on and off as chosen", {'C', '3', 'N', 'Y'},
+        {"Epson: condensed on and off as chosen",
+         {'C', '3', 'N', 'Y'},
          {{8, " Condensed Printing Is ON. "}},
          " 0  1  0  3 50  0  1  1  6  0  0  "},
-        {"Epson, orientation: the HP-only message", {'O', 'x'},
+        {"Epson, orientation: the HP-only message",
+         {'O', 'x'},
          {{2, " Printer: EPSON Comp."}, {7, " Orientation is Portrait. "}},
          epson_base_bytes},
-        {"rows per page 7", {'R', '7', WN_KEY_ENTER}, {{4, " Rows Per Page:     7"}},
+        {"rows per page 7",
+         {'R', '7', WN_KEY_ENTER},
+         {{4, " Rows Per Page:     7"}},
          " 0  1  0  2  7  0  1  0  6  0  0  "},
-        {"rows per page -5", {'R', '-', '5', WN_KEY_ENTER}, {{4, " Rows Per Page:    -5"}},
+        {"rows per page -5",
+         {'R', '-', '5', WN_KEY_ENTER},
+         {{4, " Rows Per Page:    -5"}},
          " 0  1  0  2 -5  0  1  0  6  0  0  "},
-        {"rows per page: a letter first gives 0", {'R', 'a', '1', WN_KEY_ENTER},
-         {{4, " Rows Per Page:     0"}}, " 0  1  0  2  0  0  1  0  6  0  0  "},
-        {"rows per page 12", {'R', '1', '2', WN_KEY_ENTER}, {{4, " Rows Per Page:    12"}},
+        {"rows per page: a letter first gives 0",
+         {'R', 'a', '1', WN_KEY_ENTER},
+         {{4, " Rows Per Page:     0"}},
+         " 0  1  0  2  0  0  1  0  6  0  0  "},
+        {"rows per page 12",
+         {'R', '1', '2', WN_KEY_ENTER},
+         {{4, " Rows Per Page:    12"}},
          " 0  1  0  2 12  0  1  0  6  0  0  "},
-        {"rows per page: blank, then 12", {'R', WN_KEY_ENTER, '1', '2', WN_KEY_ENTER},
-         {{4, " Rows Per Page:    12"}}, " 0  1  0  2 12  0  1  0  6  0  0  "},
-        {"left margin 5, left by Escape", {'M', '5', WN_KEY_ESC}, {{6, " Left Margin:       5"}},
+        {"rows per page: blank, then 12",
+         {'R', WN_KEY_ENTER, '1', '2', WN_KEY_ENTER},
+         {{4, " Rows Per Page:    12"}},
+         " 0  1  0  2 12  0  1  0  6  0  0  "},
+        {"left margin 5, left by Escape",
+         {'M', '5', WN_KEY_ESC},
+         {{6, " Left Margin:       5"}},
          " 0  1  0  2 50  0  1  0  6  5  0  "},
-        {"lines per inch 8", {'L', '8'}, {{5, " Lines Per Inch:    8"}},
-         " 0  1  0  2 50  0  1  0  8  0  0  "},
-        {"lines per inch 4", {'l', '4'}, {{5, " Lines Per Inch:    4"}},
-         " 0  1  0  2 50  0  1  0  4  0  0  "},
-        {"columns 1", {'C', '1'}, {{3, " Columns Per Page:  1"}},
-         " 0  1  0  1 50  0  1  0  6  0  0  "},
-        {"pad character full stop", {'P', '.'}, {{9, " Padding Character Is: '.'"}},
+        {"lines per inch 8", {'L', '8'}, {{5, " Lines Per Inch:    8"}}, " 0  1  0  2 50  0  1  0  8  0  0  "},
+        {"lines per inch 4", {'l', '4'}, {{5, " Lines Per Inch:    4"}}, " 0  1  0  2 50  0  1  0  4  0  0  "},
+        {"columns 1", {'C', '1'}, {{3, " Columns Per Page:  1"}}, " 0  1  0  1 50  0  1  0  6  0  0  "},
+        {"pad character full stop",
+         {'P', '.'},
+         {{9, " Padding Character Is: '.'"}},
          " 0  1  0  2 50  0  1  0  6  0  0 ."},
-        {"display type colour", {'D', 'C'}, {{10, " Display Type: Color     "}},
-         " 0  1  0  2 50  0  1  0  6  0  1  "},
-        {"display type colour, then monochrome", {'D', 'C', 'D', 'M'},
-         {{10, " Display Type: Monochrome"}}, epson_base_bytes},
-        {"keys that are no option change nothing", {'Z', WN_KEY_ESC, WN_KEY_ENTER, '7'},
-         {{2, " Printer: EPSON Comp."}}, epson_base_bytes},
+        {"display type colour", {'D', 'C'}, {{10, " Display Type: Color     "}}, " 0  1  0  2 50  0  1  0  6  0  1  "},
+        {"display type colour, then monochrome",
+         {'D', 'C', 'D', 'M'},
+         {{10, " Display Type: Monochrome"}},
+         epson_base_bytes},
+        {"keys that are no option change nothing",
+         {'Z', WN_KEY_ESC, WN_KEY_ENTER, '7'},
+         {{2, " Printer: EPSON Comp."}},
+         epson_base_bytes},
     };
     for (const flow_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,8 +215,7 @@ TEST_F(SetupSystem, FlowsChangeTheSummaryAndTheFile) {
         script.waits.clear();
         run_setup(c.keys);
         ASSERT_FALSE(script.waits.empty());
-        for (const auto& [r, text] : c.lines)
-            EXPECT_TRUE(summary_shows(last_wait(), r, text));
+        for (const auto& [r, text] : c.lines) EXPECT_TRUE(summary_shows(last_wait(), r, text));
         const std::string bytes = read_file_bytes("printer.cfg");
         EXPECT_EQ(bytes.size(), 34u);
         EXPECT_EQ(bytes, c.bytes);
@@ -247,62 +272,72 @@ TEST_F(SetupSystem, ThePopUpListsInTheirPlaces) {
             |║  Generic          ║|
             |║  Disk File        ║|
             |╚═══════════════════╝|
-        )", R"(
+        )",
+         R"(
             |AAAAAAAAAAAAAAAAAAAAA|
             |ALLKLLLLLLLLLLLLLLLLA|
             |ALLKLLLLLLLLLLLLLLLLA|
             |ALLKLLLLLLLLLLLLLLLLA|
             |ALLKLLLLLLLLLLLLLLLLA|
             |AAAAAAAAAAAAAAAAAAAAA|
-        )", 'E'},
+        )",
+         'E'},
         {'C', 10, R"(
             |╔═════╗|
             |║  1  ║|
             |║  2  ║|
             |║  3  ║|
             |╚═════╝|
-        )", R"(
+        )",
+         R"(
             |AAAAAAA|
             |ALLKLLA|
             |ALLKLLA|
             |ALLKLLA|
             |AAAAAAA|
-        )", '2'},
+        )",
+         '2'},
         {'L', 12, R"(
             |╔═════╗|
             |║  4  ║|
             |║  6  ║|
             |║  8  ║|
             |╚═════╝|
-        )", R"(
+        )",
+         R"(
             |AAAAAAA|
             |ALLKLLA|
             |ALLKLLA|
             |ALLKLLA|
             |AAAAAAA|
-        )", '6'},
+        )",
+         '6'},
         {'N', 15, R"(
             |╔═════╗|
             |║ Yes ║|
             |║ No  ║|
             |╚═════╝|
-        )", R"(
+        )",
+         R"(
             |AAAAAAA|
             |ALKLLLA|
             |ALKLLLA|
             |AAAAAAA|
-        )", 'N'},
+        )",
+         'N'},
         {'D', 16, R"(
             |╔══════════════╗|
             |║  Color       ║|
             |║  Monochrome  ║|
             |╚══════════════╝|
-        )", R"(
+        )",
+         R"(
             |AAAAAAAAAAAAAAAA|
             |ALLKLLLLLLLLLLLA|
             |ALLKLLLLLLLLLLLA|
             |AAAAAAAAAAAAAAAA|
-        )", 'M'},
+        )",
+         'M'},
     };
     for (const list_case& l : lists) {
         SCOPED_TRACE(static_cast<char>(l.option));
@@ -367,12 +402,18 @@ struct value_case {
 
 TEST_F(SetupSystem, AskValueReturnsTheNumberAtTheStart) {
     const value_case cases[] = {
-        {{'7', WN_KEY_ENTER}, 7},       {{'-', '5', WN_KEY_ENTER}, -5},
-        {{'a', '1', WN_KEY_ENTER}, 0},  {{'1', '2', WN_KEY_ENTER}, 12},
-        {{'9', '9', WN_KEY_ENTER}, 99}, {{'-', '9', WN_KEY_TAB}, -9},
-        {{'+', '3', WN_KEY_ENTER}, 3},  {{'4', '-', WN_KEY_ENTER}, 4},
-        {{'-', WN_KEY_ENTER}, 0},       {{'0', '7', WN_KEY_ESC}, 7},
-        {{'x', WN_KEY_DOWN}, 0},        {{WN_KEY_ENTER, '3', WN_KEY_ENTER}, 3},
+        {{'7', WN_KEY_ENTER}, 7},
+        {{'-', '5', WN_KEY_ENTER}, -5},
+        {{'a', '1', WN_KEY_ENTER}, 0},
+        {{'1', '2', WN_KEY_ENTER}, 12},
+        {{'9', '9', WN_KEY_ENTER}, 99},
+        {{'-', '9', WN_KEY_TAB}, -9},
+        {{'+', '3', WN_KEY_ENTER}, 3},
+        {{'4', '-', WN_KEY_ENTER}, 4},
+        {{'-', WN_KEY_ENTER}, 0},
+        {{'0', '7', WN_KEY_ESC}, 7},
+        {{'x', WN_KEY_DOWN}, 0},
+        {{WN_KEY_ENTER, '3', WN_KEY_ENTER}, 3},
         // A leading blank or underscore brings the field back with the
         // answer shown; typing goes over it from the first place.
         {{' ', '5', WN_KEY_ENTER, '4', WN_KEY_ENTER}, 45},
@@ -471,8 +512,7 @@ TEST_F(SetupSystem, TheOldFileStaysWholeUntilQuit) {
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
         ++files;
-        EXPECT_TRUE(e.path().filename() == "printer.cfg" || e.path().filename() == "emplist.lck")
-            << e.path();
+        EXPECT_TRUE(e.path().filename() == "printer.cfg" || e.path().filename() == "emplist.lck") << e.path();
     }
     EXPECT_EQ(files, 2);
 }
@@ -555,7 +595,8 @@ TEST_F(SetupSystem, AFileThatMayNotBeReplacedIsSaidByItsCauseBeforeTheScreen) {
             script.waits.clear();
             script.keys({'L', '8', 'Q', 'x'});
             setup_system();
-            return script.waits.size() == 1 && shows_message(script.waits[0], "Can Not Replace PRINTER.CFG File.") ? 0 : 1;
+            return script.waits.size() == 1 && shows_message(script.waits[0], "Can Not Replace PRINTER.CFG File.") ? 0
+                                                                                                                   : 1;
         });
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(read_file_bytes("printer.cfg"), old);

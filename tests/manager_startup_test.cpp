@@ -22,7 +22,6 @@ std::string screen_name(const wn_frame& f) {
     return "other";
 }
 
-
 class Startup : public manager_test {
 protected:
     void SetUp() override {

@@ -81,9 +81,8 @@ TEST_F(TitleScreen, FourKeysLightOneAfterAnotherForASecondEach) {
         // double-line box in 0x1E.
         wn_frame want = expected_title();
         const int r = order[k].row, c = order[k].col;
-        const unsigned char box[3][3] = {{0xC9, 0xCD, 0xBB},
-                                         {0xBA, static_cast<unsigned char>(order[k].label), 0xBA},
-                                         {0xC8, 0xCD, 0xBC}};
+        const unsigned char box[3][3] = {
+            {0xC9, 0xCD, 0xBB}, {0xBA, static_cast<unsigned char>(order[k].label), 0xBA}, {0xC8, 0xCD, 0xBC}};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) want.cells[r + i][c + j] = {box[i][j], 0x1E};
         EXPECT_TRUE(same_cells(script.pauses[k], want));

@@ -7,8 +7,8 @@
 
 namespace {
 
-const std::string whole = record_bytes(employee("Adams", "Ann", "100")) +
-                          record_bytes(employee("Brown", "Bob", "200", "", ' ', '*'));
+const std::string whole =
+    record_bytes(employee("Adams", "Ann", "100")) + record_bytes(employee("Brown", "Bob", "200", "", ' ', '*'));
 const std::string torn = record_bytes(employee("Dunn", "Di", "4")).substr(0, 90);
 
 class TornTail : public manager_test {};

@@ -36,57 +36,120 @@ void PrintTo(const setup_case& c, std::ostream* os) { *os << c.name; }
 
 const setup_case setup_cases[] = {
     {"HpThreeColumnsLandscape", changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0}),
-     "\x1b&l1O" "\x1b(s10H" "\x1b(s4T" "\x1b&k10.3H " "\x1b&l6D" "\x1b&a0L"},
-    {"HpThreeColumnsLandscapeCondensed", changed(hp_base, {.columns_per_page = 3, .landscape = 1,
-                                                           .portrait = 0, .condensed = 1, .lines_per_inch = 8,
-                                                           .left_margin = 2}),
-     "\x1b&l1O" "\x1b(s0T" "\x1b(s12H" "\x1b&l8D" "\x1b&a2L"},
+     "\x1b&l1O"
+     "\x1b(s10H"
+     "\x1b(s4T"
+     "\x1b&k10.3H "
+     "\x1b&l6D"
+     "\x1b&a0L"},
+    {"HpThreeColumnsLandscapeCondensed",
+     changed(
+         hp_base,
+         {.columns_per_page = 3, .landscape = 1, .portrait = 0, .condensed = 1, .lines_per_inch = 8, .left_margin = 2}),
+     "\x1b&l1O"
+     "\x1b(s0T"
+     "\x1b(s12H"
+     "\x1b&l8D"
+     "\x1b&a2L"},
     {"HpOneColumnPortrait", changed(hp_base, {.columns_per_page = 1, .left_margin = 5}),
-     "\x1b&l0O" "\x1b(s10H" "\x1b(s4T" "\x1b&l6D" "\x1b&a5L"},
+     "\x1b&l0O"
+     "\x1b(s10H"
+     "\x1b(s4T"
+     "\x1b&l6D"
+     "\x1b&a5L"},
     {"HpTwoColumnsLandscape", changed(hp_base, {.landscape = 1, .portrait = 0, .lines_per_inch = 4}),
-     "\x1b&l1O" "\x1b(s10H" "\x1b(s4T" "\x1b&l4D" "\x1b&a0L"},
+     "\x1b&l1O"
+     "\x1b(s10H"
+     "\x1b(s4T"
+     "\x1b&l4D"
+     "\x1b&a0L"},
     {"HpTwoColumnsCondensed", changed(hp_base, {.condensed = 1}),
-     "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l6D" "\x1b&a0L"},
+     "\x1b&l0O"
+     "\x1b(s0T"
+     "\x1b(s12H"
+     "\x1b&l6D"
+     "\x1b&a0L"},
     {"HpThreeColumnsPortraitCondensed", changed(hp_base, {.columns_per_page = 3, .condensed = 1}),
-     "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l6D" "\x1b&a0L"},
+     "\x1b&l0O"
+     "\x1b(s0T"
+     "\x1b(s12H"
+     "\x1b&l6D"
+     "\x1b&a0L"},
     // 3 columns in portrait without condensed print: no pitch or typeface.
     {"HpThreeColumnsPortraitNotCondensed", changed(hp_base, {.columns_per_page = 3}),
-     "\x1b&l0O" "\x1b&l6D" "\x1b&a0L"},
+     "\x1b&l0O"
+     "\x1b&l6D"
+     "\x1b&a0L"},
     // Neither orientation: no orientation sequence; 3 columns then get no
     // pitch either.
     {"HpNeitherOrientationTwoColumns", changed(hp_base, {.portrait = 0}),
-     "\x1b(s10H" "\x1b(s4T" "\x1b&l6D" "\x1b&a0L"},
+     "\x1b(s10H"
+     "\x1b(s4T"
+     "\x1b&l6D"
+     "\x1b&a0L"},
     {"HpNeitherOrientationThreeColumns", changed(hp_base, {.columns_per_page = 3, .portrait = 0}),
-     "\x1b&l6D" "\x1b&a0L"},
+     "\x1b&l6D"
+     "\x1b&a0L"},
     // Landscape wins over portrait when both are set.
     {"HpBothOrientations", changed(hp_base, {.columns_per_page = 1, .landscape = 1}),
-     "\x1b&l1O" "\x1b(s10H" "\x1b(s4T" "\x1b&l6D" "\x1b&a0L"},
+     "\x1b&l1O"
+     "\x1b(s10H"
+     "\x1b(s4T"
+     "\x1b&l6D"
+     "\x1b&a0L"},
     // Any number goes out as its decimal text.
-    {"HpOddSpacingAndNegativeMargin", changed(hp_base, {.columns_per_page = 1, .lines_per_inch = 5,
-                                                        .left_margin = -3}),
-     "\x1b&l0O" "\x1b(s10H" "\x1b(s4T" "\x1b&l5D" "\x1b&a-3L"},
-    {"HpLargeSpacingAndMargin", changed(hp_base, {.columns_per_page = 1, .lines_per_inch = 12,
-                                                  .left_margin = 99}),
-     "\x1b&l0O" "\x1b(s10H" "\x1b(s4T" "\x1b&l12D" "\x1b&a99L"},
+    {"HpOddSpacingAndNegativeMargin", changed(hp_base, {.columns_per_page = 1, .lines_per_inch = 5, .left_margin = -3}),
+     "\x1b&l0O"
+     "\x1b(s10H"
+     "\x1b(s4T"
+     "\x1b&l5D"
+     "\x1b&a-3L"},
+    {"HpLargeSpacingAndMargin", changed(hp_base, {.columns_per_page = 1, .lines_per_inch = 12, .left_margin = 99}),
+     "\x1b&l0O"
+     "\x1b(s10H"
+     "\x1b(s4T"
+     "\x1b&l12D"
+     "\x1b&a99L"},
     {"HpFourColumnsNotCondensed", changed(hp_base, {.columns_per_page = 4}),
-     "\x1b&l0O" "\x1b&l6D" "\x1b&a0L"},
+     "\x1b&l0O"
+     "\x1b&l6D"
+     "\x1b&a0L"},
     {"HpFourColumnsCondensed", changed(hp_base, {.columns_per_page = 4, .condensed = 1}),
-     "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l6D" "\x1b&a0L"},
+     "\x1b&l0O"
+     "\x1b(s0T"
+     "\x1b(s12H"
+     "\x1b&l6D"
+     "\x1b&a0L"},
     // Epson: the line spacing, and condensed print after it; no margin.
-    {"EpsonSix", changed(epson_base, {.left_margin = 7}), "\x1b" "2"},
-    {"EpsonEight", changed(epson_base, {.lines_per_inch = 8}), "\x1b" "0"},
-    {"EpsonFour", changed(epson_base, {.lines_per_inch = 4}), std::string("\x1b" "A\x12")},
+    {"EpsonSix", changed(epson_base, {.left_margin = 7}),
+     "\x1b"
+     "2"},
+    {"EpsonEight", changed(epson_base, {.lines_per_inch = 8}),
+     "\x1b"
+     "0"},
+    {"EpsonFour", changed(epson_base, {.lines_per_inch = 4}),
+     std::string("\x1b"
+                 "A\x12")},
     {"EpsonFive", changed(epson_base, {.lines_per_inch = 5}), ""},
     {"EpsonSixCondensed", changed(epson_base, {.columns_per_page = 3, .condensed = 1}),
-     "\x1b" "2" "\x1b\x0f"},
+     "\x1b"
+     "2"
+     "\x1b\x0f"},
     {"EpsonFiveCondensed", changed(epson_base, {.columns_per_page = 1, .condensed = 1, .lines_per_inch = 5}),
      "\x1b\x0f"},
     // Both printer types: the HP steps first, then the Epson steps.
-    {"HpAndEpson", changed(epson_base, {.printer_hp = 1, .condensed = 1, .lines_per_inch = 8,
-                                        .left_margin = 1}),
-     "\x1b&l0O" "\x1b(s0T" "\x1b(s12H" "\x1b&l8D" "\x1b&a1L" "\x1b" "0" "\x1b\x0f"},
-    {"Generic", changed(generic_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0, .condensed = 1,
-                                       .left_margin = 4}), ""},
+    {"HpAndEpson", changed(epson_base, {.printer_hp = 1, .condensed = 1, .lines_per_inch = 8, .left_margin = 1}),
+     "\x1b&l0O"
+     "\x1b(s0T"
+     "\x1b(s12H"
+     "\x1b&l8D"
+     "\x1b&a1L"
+     "\x1b"
+     "0"
+     "\x1b\x0f"},
+    {"Generic",
+     changed(generic_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0, .condensed = 1, .left_margin = 4}),
+     ""},
 };
 
 class PrinterSetup : public ::testing::TestWithParam<setup_case> {};
@@ -109,14 +172,31 @@ void PrintTo(const bold_case& c, std::ostream* os) { *os << c.name; }
 
 const bold_case bold_cases[] = {
     {"Disk", disk_base, "", "", ""},
-    {"DiskBesideEpsonAndHp", changed(epson_base, {.printer_hp = 1, .printer_disk = 1, .condensed = 1}),
-     "", "", ""},
-    {"Epson", epson_base, "\x1b" "E\x1b" "G", "\x1b" "F\x1b" "H", "\x0c"},
-    {"EpsonCondensed", changed(epson_base, {.condensed = 1}), "\x1b" "G", "\x1b" "H", "\x12\x0c"},
-    {"EpsonAndHp", changed(epson_base, {.printer_hp = 1}), "\x1b" "E\x1b" "G", "\x1b" "F\x1b" "H", "\x0c"},
+    {"DiskBesideEpsonAndHp", changed(epson_base, {.printer_hp = 1, .printer_disk = 1, .condensed = 1}), "", "", ""},
+    {"Epson", epson_base,
+     "\x1b"
+     "E\x1b"
+     "G",
+     "\x1b"
+     "F\x1b"
+     "H",
+     "\x0c"},
+    {"EpsonCondensed", changed(epson_base, {.condensed = 1}),
+     "\x1b"
+     "G",
+     "\x1b"
+     "H",
+     "\x12\x0c"},
+    {"EpsonAndHp", changed(epson_base, {.printer_hp = 1}),
+     "\x1b"
+     "E\x1b"
+     "G",
+     "\x1b"
+     "F\x1b"
+     "H",
+     "\x0c"},
     {"Hp", hp_base, "\x1b(s3B", "\x1b(s0B", "\x0c"},
-    {"HpCondensed", changed(hp_base, {.columns_per_page = 3, .condensed = 1}),
-     "\x1b(s3B", "\x1b(s0B", "\x0c"},
+    {"HpCondensed", changed(hp_base, {.columns_per_page = 3, .condensed = 1}), "\x1b(s3B", "\x1b(s0B", "\x0c"},
     {"Generic", changed(generic_base, {.condensed = 1}), "", "", "\x0c"},
 };
 
@@ -152,13 +232,27 @@ TEST(ReportFrame, SetUpHeaderRowAndEnd) {
     };
     const frame_case cases[] = {
         {changed(epson_base, {.columns_per_page = 1, .condensed = 1, .lines_per_inch = 4, .pad_char = '.'}),
-         std::string("\x1b" "A\x12" "\x1b\x0f") + "\x1bG" "\n\r" "\r" "\x1bH" "\n\r" " " + empty + "\x12\x0c"},
+         std::string("\x1b"
+                     "A\x12"
+                     "\x1b\x0f") +
+             "\x1bG"
+             "\n\r"
+             "\r"
+             "\x1bH"
+             "\n\r"
+             " " +
+             empty + "\x12\x0c"},
         {changed(hp_base, {.columns_per_page = 1, .left_margin = 2, .pad_char = '.'}),
-         std::string("\x1b&l0O\x1b(s10H\x1b(s4T\x1b&l6D\x1b&a2L") + "\x1b(s3B" "\n\r" "\r" "\x1b(s0B" "\n\r" " " +
+         std::string("\x1b&l0O\x1b(s10H\x1b(s4T\x1b&l6D\x1b&a2L") +
+             "\x1b(s3B"
+             "\n\r"
+             "\r"
+             "\x1b(s0B"
+             "\n\r"
+             " " +
              empty + "\x0c"},
     };
-    for (const auto& c : cases)
-        EXPECT_TRUE(same_bytes(render_report(c.s, {}, "ALL", "12/31/99"), c.expected));
+    for (const auto& c : cases) EXPECT_TRUE(same_bytes(render_report(c.s, {}, "ALL", "12/31/99"), c.expected));
 }
 
 struct date_case {
@@ -167,7 +261,7 @@ struct date_case {
 };
 
 const date_case date_cases[] = {
-    {1991, 3, 5, "03/05/91"}, {2000, 1, 1, "01/01/00"},   {2001, 12, 31, "12/31/01"},
+    {1991, 3, 5, "03/05/91"},  {2000, 1, 1, "01/01/00"},   {2001, 12, 31, "12/31/01"},
     {2026, 11, 9, "11/09/26"}, {1999, 10, 10, "10/10/99"}, {2100, 7, 4, "07/04/00"},
 };
 

@@ -58,13 +58,13 @@ std::vector<layout_case> layout_cases() {
              slot('*', filled("Baker, Tom", pad), "7") + ep_off;
         e += row_start + M + " " + empty_slot();
         e += FF;
-        cases.push_back({"OneColumnEpsonNeverEndsAPageEarly",
-                         changed(epson_base, {.columns_per_page = 1, .rows_per_page = 1, .left_margin = 2,
-                                              .pad_char = pad}),
-                         {employee("Baker", "Tom", "7", "X", '*'), employee("Anders", "Eva", "101", "X"),
-                          employee("Adams", "", "12", "X")},
-                         "ALL",
-                         e});
+        cases.push_back(
+            {"OneColumnEpsonNeverEndsAPageEarly",
+             changed(epson_base, {.columns_per_page = 1, .rows_per_page = 1, .left_margin = 2, .pad_char = pad}),
+             {employee("Baker", "Tom", "7", "X", '*'), employee("Anders", "Eva", "101", "X"),
+              employee("Adams", "", "12", "X")},
+             "ALL",
+             e});
     }
     {
         // HP: the margin is a set-up sequence, never blanks.
@@ -80,9 +80,10 @@ std::vector<layout_case> layout_cases() {
         e += row_start + hp_on + "D\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Dunn, Lee", pad), "");
         e += row_start + " " + empty_slot();
         e += FF;
-        cases.push_back({"OneColumnHp", changed(hp_base, {.columns_per_page = 1, .lines_per_inch = 8,
-                                                          .left_margin = 5, .pad_char = pad}), five_entries(),
-                         "ALL", e});
+        cases.push_back(
+            {"OneColumnHp",
+             changed(hp_base, {.columns_per_page = 1, .lines_per_inch = 8, .left_margin = 5, .pad_char = pad}),
+             five_entries(), "ALL", e});
     }
     {
         // Generic: no sequence at all; margin 3 as blanks.
@@ -104,10 +105,10 @@ std::vector<layout_case> layout_cases() {
         std::string e = disk_line("Adams", "", "12") + disk_line("Anders", "Eva", "101") +
                         disk_line("Baker", "Tom", "7") + disk_line("Carter", "Ann", "44") +
                         disk_line("Dunn", "Lee", "");
-        cases.push_back({"OneColumnDisk", changed(disk_base, {.columns_per_page = 1, .rows_per_page = 2,
-                                                              .left_margin = 4, .pad_char = '.'}),
-         five_entries(),
-                         "ALL", e});
+        cases.push_back(
+            {"OneColumnDisk",
+             changed(disk_base, {.columns_per_page = 1, .rows_per_page = 2, .left_margin = 4, .pad_char = '.'}),
+             five_entries(), "ALL", e});
     }
 
     // --- 2 columns ----------------------------------------------------------
@@ -117,8 +118,8 @@ std::vector<layout_case> layout_cases() {
         std::string e = ESC + "&l0O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&l6D" + ESC + "&a0L";
         e += hp_on + row_start + "\r" + blanks(70) + "  " + date + row_start + hp_off;
         // Adams | Baker: both group starts, Baker highlighted.
-        e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off +
-             slot(' ', filled("Adams", pad), ".......12") + "  ";
+        e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Adams", pad), ".......12") +
+             "  ";
         e += hp_on + "B\r" + blanks(41) + rule() + "\r" + blanks(42) + hp_off + hp_on +
              slot('*', filled("Baker, Tom", pad), "........7") + hp_off;
         // Anders | Carter.
@@ -127,8 +128,8 @@ std::vector<layout_case> layout_cases() {
              slot('*', filled("Carter, Ann", pad), ".......44") + hp_off;
         e += FF + hp_on + row_start + "\r" + blanks(72) + "Page:  2" + row_start + hp_off;
         // Dunn | empty; then a row of empty slots, and no page end after it.
-        e += row_start + hp_on + "D\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Dunn, Lee", pad), "") +
-             "  " + " " + empty_slot();
+        e += row_start + hp_on + "D\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Dunn, Lee", pad), "") + "  " +
+             " " + empty_slot();
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
         cases.push_back({"TwoColumnsHpTwoPages", changed(hp_base, {.rows_per_page = 2, .pad_char = pad}),
@@ -151,13 +152,13 @@ std::vector<layout_case> layout_cases() {
         e += M + " " + empty_slot();
         e += "\x12";
         e += FF;
-        cases.push_back({margin == 2 ? "TwoColumnsEpsonCondensedWithMargin" : "TwoColumnsEpsonCondensedWidestMargin",
-                         changed(epson_base, {.rows_per_page = 2, .condensed = 1, .lines_per_inch = 8,
-                                              .left_margin = margin, .pad_char = pad}),
-                         {employee("Baker", "Tom", "22", "", '*'), employee("Cole", "", "9-", ""),
-                          employee("Abel", "Al", "1", "")},
-                         "ALL",
-                         e});
+        cases.push_back(
+            {margin == 2 ? "TwoColumnsEpsonCondensedWithMargin" : "TwoColumnsEpsonCondensedWidestMargin",
+             changed(epson_base,
+                     {.rows_per_page = 2, .condensed = 1, .lines_per_inch = 8, .left_margin = margin, .pad_char = pad}),
+             {employee("Baker", "Tom", "22", "", '*'), employee("Cole", "", "9-", ""), employee("Abel", "Al", "1", "")},
+             "ALL",
+             e});
     }
     {
         // Epson not condensed, Generic-like rows with the Epson bold pair.
@@ -181,35 +182,39 @@ std::vector<layout_case> layout_cases() {
         // page is not, and the file still ends with the page-end bytes.
         const char pad = '.';
         std::string e;
-        e += "A" + slot(' ', filled("Adams", pad), "12") + "  " + "B" + slot('*', filled("Baker, Tom", pad), "7") + "\r\n";
+        e += "A" + slot(' ', filled("Adams", pad), "12") + "  " + "B" + slot('*', filled("Baker, Tom", pad), "7") +
+             "\r\n";
         e += " " + slot(' ', filled("Anders, Eva", pad), "101") + "  " + "C" +
              slot('*', filled("Carter, Ann", pad), "44") + "\r\n";
         e += disk_page_end;
         e += "D" + slot(' ', filled("Dunn, Lee", pad), "") + "  " + " " + empty_slot() + "\r\n";
         e += " " + empty_slot() + "  " + " " + empty_slot() + "\r\n";
         e += disk_page_end;
-        cases.push_back({"TwoColumnsDisk", changed(disk_base, {.rows_per_page = 2, .left_margin = 3,
-                                                               .pad_char = pad}), five_entries(),
-                         "ALL", e});
+        cases.push_back({"TwoColumnsDisk", changed(disk_base, {.rows_per_page = 2, .left_margin = 3, .pad_char = pad}),
+                         five_entries(), "ALL", e});
         // The disk wins over printer types set beside it.
-        cases.push_back({"TwoColumnsDiskBesideHpAndEpson", changed(epson_base, {.printer_hp = 1,
-                                                                                .printer_disk = 1,
-                                                                                .rows_per_page = 2,
-                                                                                .landscape = 1, .portrait = 0,
-                                                                                .condensed = 1,
-                                                                                .lines_per_inch = 8,
-                                                                                .left_margin = 3,
-                                                                                .pad_char = pad}),
+        cases.push_back({"TwoColumnsDiskBesideHpAndEpson",
+                         changed(epson_base, {.printer_hp = 1,
+                                              .printer_disk = 1,
+                                              .rows_per_page = 2,
+                                              .landscape = 1,
+                                              .portrait = 0,
+                                              .condensed = 1,
+                                              .lines_per_inch = 8,
+                                              .left_margin = 3,
+                                              .pad_char = pad}),
                          five_entries(), "ALL", e});
     }
     {
         // Disk, entries that fill the last page exactly: the page-end bytes
         // and then one row of empty slots.
-        std::string e = "A" + slot(' ', filled("Abel", ' '), "1") + "  " + "B" + slot(' ', filled("Bell", ' '), "2") + "\r\n";
+        std::string e =
+            "A" + slot(' ', filled("Abel", ' '), "1") + "  " + "B" + slot(' ', filled("Bell", ' '), "2") + "\r\n";
         e += " " + slot(' ', filled("Abner", ' '), "3") + "  " + " " + slot(' ', filled("Bond", ' '), "4") + "\r\n";
         e += disk_page_end;
         e += " " + empty_slot() + "  " + " " + empty_slot() + "\r\n";
-        cases.push_back({"TwoColumnsDiskLastPageFull", changed(disk_base, {.rows_per_page = 2}),
+        cases.push_back({"TwoColumnsDiskLastPageFull",
+                         changed(disk_base, {.rows_per_page = 2}),
                          {employee("Bond", "", "4"), employee("Abner", "", "3"), employee("Bell", "", "2"),
                           employee("Abel", "", "1")},
                          "ALL",
@@ -220,11 +225,10 @@ std::vector<layout_case> layout_cases() {
     {
         // HP landscape, one row a page.
         const char pad = '.';
-        std::string e = ESC + "&l1O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&k10.3H " + ESC + "&l6D" +
-                        ESC + "&a0L";
+        std::string e = ESC + "&l1O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&k10.3H " + ESC + "&l6D" + ESC + "&a0L";
         e += hp_on + row_start + "\r" + blanks(111) + "  " + date + row_start + hp_off;
-        e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off +
-             slot(' ', filled("Abel", pad), "........1") + "  ";
+        e += row_start + hp_on + "A\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Abel", pad), "........1") +
+             "  ";
         e += hp_on + "B\r" + blanks(41) + rule() + "\r" + blanks(42) + hp_off + hp_on +
              slot('*', filled("Baker", pad), "........2") + "  " + hp_off;
         e += hp_on + "C\r" + blanks(82) + rule() + "\r" + blanks(83) + hp_off +
@@ -233,13 +237,14 @@ std::vector<layout_case> layout_cases() {
         e += row_start + hp_on + "D\r" + rule() + "\r" + " " + hp_off + slot(' ', filled("Dunn", pad), "........4") +
              "  " + " " + empty_slot() + "  " + " " + empty_slot() + "  ";
         e += FF;
-        cases.push_back({"ThreeColumnsHpLandscape", changed(hp_base, {.columns_per_page = 3,
-                                                                      .rows_per_page = 1, .landscape = 1,
-                                                                      .portrait = 0, .pad_char = pad}),
-                         {employee("Dunn", "", "4"), employee("Cole", "", "3"),
-                          employee("Baker", "", "2", "", '*'), employee("Abel", "", "1")},
-                         "ALL",
-                         e});
+        cases.push_back(
+            {"ThreeColumnsHpLandscape",
+             changed(hp_base,
+                     {.columns_per_page = 3, .rows_per_page = 1, .landscape = 1, .portrait = 0, .pad_char = pad}),
+             {employee("Dunn", "", "4"), employee("Cole", "", "3"), employee("Baker", "", "2", "", '*'),
+              employee("Abel", "", "1")},
+             "ALL",
+             e});
     }
     {
         // Generic, margin 2: the margin stands in front of each line and
@@ -253,9 +258,8 @@ std::vector<layout_case> layout_cases() {
         e += "D\r" + M + blanks(41) + rule() + "\r" + M + blanks(42) + slot(' ', filled("Dunn", ' '), "4") + "  ";
         e += " " + empty_slot() + "  ";
         e += FF;
-        cases.push_back({"ThreeColumnsGenericWithMargin", changed(generic_base, {.columns_per_page = 3,
-                                                                                 .rows_per_page = 2,
-                                                                                 .left_margin = 2}),
+        cases.push_back({"ThreeColumnsGenericWithMargin",
+                         changed(generic_base, {.columns_per_page = 3, .rows_per_page = 2, .left_margin = 2}),
                          {employee("Eve", "", "5"), employee("Dunn", "", "4"), employee("Cole", "Cy", "3", "", '*'),
                           employee("Bell", "", "2"), employee("Abel", "", "1")},
                          "ALL",
@@ -265,9 +269,11 @@ std::vector<layout_case> layout_cases() {
         // Disk, one row a page: a page end after every row.
         std::string e = "A" + slot(' ', filled("Abel", '-'), "1") + "  " + "B" + slot('*', filled("Bell", '-'), "2") +
                         "  " + " " + empty_slot() + "\r\n" + disk_page_end;
-        cases.push_back({"ThreeColumnsDisk", changed(disk_base, {.columns_per_page = 3, .rows_per_page = 1,
-                                                                 .pad_char = '-'}),
-                         {employee("Bell", "", "2", "", '*'), employee("Abel", "", "1")}, "ALL", e});
+        cases.push_back({"ThreeColumnsDisk",
+                         changed(disk_base, {.columns_per_page = 3, .rows_per_page = 1, .pad_char = '-'}),
+                         {employee("Bell", "", "2", "", '*'), employee("Abel", "", "1")},
+                         "ALL",
+                         e});
     }
 
     // --- Nothing selected ---------------------------------------------------
@@ -276,37 +282,41 @@ std::vector<layout_case> layout_cases() {
         e += hp_on + row_start + "\r" + blanks(70) + "  " + date + row_start + hp_off;
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
-        cases.push_back({"NothingSelectedHpTwoColumns", changed(hp_base, {.pad_char = '.'}),
-                         five_entries(), "NONE", e});
+        cases.push_back(
+            {"NothingSelectedHpTwoColumns", changed(hp_base, {.pad_char = '.'}), five_entries(), "NONE", e});
     }
     {
         const std::string M = blanks(1);
         std::string e = ESC + "2" + ESC + "\x0f" + epc_on + row_start + M + "\r" + M + epc_off;
         e += row_start + M + " " + empty_slot() + "\x12" + FF;
-        cases.push_back({"NothingSelectedEpsonOneColumnCondensed",
-                         changed(epson_base, {.columns_per_page = 1, .condensed = 1, .left_margin = 1,
-                                              .pad_char = '.'}), five_entries(), "NONE", e});
+        cases.push_back(
+            {"NothingSelectedEpsonOneColumnCondensed",
+             changed(epson_base, {.columns_per_page = 1, .condensed = 1, .left_margin = 1, .pad_char = '.'}),
+             five_entries(), "NONE", e});
     }
     {
         std::string e = row_start + "\r" + blanks(111) + "  " + date + row_start;
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "  ";
         e += FF;
-        cases.push_back({"NothingSelectedGenericThreeColumns", changed(generic_base, {.columns_per_page = 3,
-                                                                                      .rows_per_page = 1,
-                                                                                      .pad_char = '.'}),
-                         {}, "ALL", e});
+        cases.push_back({"NothingSelectedGenericThreeColumns",
+                         changed(generic_base, {.columns_per_page = 3, .rows_per_page = 1, .pad_char = '.'}),
+                         {},
+                         "ALL",
+                         e});
     }
-    cases.push_back({"NothingSelectedDiskOneColumn", changed(disk_base, {.columns_per_page = 1,
-                                                                         .pad_char = '.'}),
+    cases.push_back({"NothingSelectedDiskOneColumn", changed(disk_base, {.columns_per_page = 1, .pad_char = '.'}),
                      five_entries(), "NONE", ""});
-    cases.push_back({"NothingSelectedDiskTwoColumns", changed(disk_base, {.pad_char = '.'}),
-                     {}, "ALL", " " + empty_slot() + "  " + " " + empty_slot() + "\r\n"});
-    cases.push_back({"NothingSelectedDiskThreeColumnsOneRow", changed(disk_base, {.columns_per_page = 3,
-                                                                                  .rows_per_page = 1,
-                                                                                  .pad_char = '.'}),
-                     {}, "ALL",
-                     " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "\r\n" +
-                         disk_page_end});
+    cases.push_back({"NothingSelectedDiskTwoColumns",
+                     changed(disk_base, {.pad_char = '.'}),
+                     {},
+                     "ALL",
+                     " " + empty_slot() + "  " + " " + empty_slot() + "\r\n"});
+    cases.push_back(
+        {"NothingSelectedDiskThreeColumnsOneRow",
+         changed(disk_base, {.columns_per_page = 3, .rows_per_page = 1, .pad_char = '.'}),
+         {},
+         "ALL",
+         " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "\r\n" + disk_page_end});
 
     // --- Columns other than 1 to 3 ------------------------------------------
     {
@@ -314,8 +324,8 @@ std::vector<layout_case> layout_cases() {
         std::string e = ESC + "&l0O" + ESC + "&l6D" + ESC + "&a0L" + hp_on + row_start + "\r" + hp_off;
         for (int i = 0; i < 6; ++i) e += row_start;
         e += FF;
-        cases.push_back({"FourColumnsHp", changed(hp_base, {.columns_per_page = 4, .rows_per_page = 2,
-                                                            .pad_char = '.'}), five_entries(),
+        cases.push_back({"FourColumnsHp",
+                         changed(hp_base, {.columns_per_page = 4, .rows_per_page = 2, .pad_char = '.'}), five_entries(),
                          "ALL", e});
     }
     {
@@ -323,16 +333,14 @@ std::vector<layout_case> layout_cases() {
         std::string e = ESC + "2" + ep_on + row_start + M + "\r" + M + ep_off;
         for (int i = 0; i < 6; ++i) e += row_start;
         e += FF;
-        cases.push_back({"NoColumnsEpson", changed(epson_base, {.columns_per_page = 0, .left_margin = 3,
-                                                                .pad_char = '.'}), five_entries(),
-                         "ALL", e});
+        cases.push_back({"NoColumnsEpson",
+                         changed(epson_base, {.columns_per_page = 0, .left_margin = 3, .pad_char = '.'}),
+                         five_entries(), "ALL", e});
     }
-    cases.push_back({"NoColumnsDisk", changed(disk_base, {.columns_per_page = 0, .pad_char = '.'}),
-     five_entries(), "ALL",
-                     ""});
-    cases.push_back({"NineColumnsDisk", changed(disk_base, {.columns_per_page = 9, .pad_char = '.'}),
-     five_entries(),
-                     "ALL", ""});
+    cases.push_back(
+        {"NoColumnsDisk", changed(disk_base, {.columns_per_page = 0, .pad_char = '.'}), five_entries(), "ALL", ""});
+    cases.push_back(
+        {"NineColumnsDisk", changed(disk_base, {.columns_per_page = 9, .pad_char = '.'}), five_entries(), "ALL", ""});
 
     // --- Rows per page 0, and below 0 (taken as 1) -------------------------
     const std::vector<employee_record> two = {employee("Bell", "", "2", "", '*'), employee("Abel", "", "1")};
@@ -354,8 +362,8 @@ std::vector<layout_case> layout_cases() {
         e += hp_header("3");
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
-        cases.push_back({"TwoColumnsHpRowsZero", changed(hp_base, {.rows_per_page = 0, .pad_char = '.'}),
-         two, "ALL", e});
+        cases.push_back(
+            {"TwoColumnsHpRowsZero", changed(hp_base, {.rows_per_page = 0, .pad_char = '.'}), two, "ALL", e});
     }
     {
         // Below 0: one row a page, the columns holding consecutive entries.
@@ -366,10 +374,10 @@ std::vector<layout_case> layout_cases() {
         e += hp_header("2");
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += FF;
-        cases.push_back({"TwoColumnsHpRowsMinusOne", changed(hp_base, {.rows_per_page = -1, .pad_char = '.'}),
-         two, "ALL", e});
-        cases.push_back({"TwoColumnsHpRowsMinusNine", changed(hp_base, {.rows_per_page = -9, .pad_char = '.'}),
-         two, "ALL", e});
+        cases.push_back(
+            {"TwoColumnsHpRowsMinusOne", changed(hp_base, {.rows_per_page = -1, .pad_char = '.'}), two, "ALL", e});
+        cases.push_back(
+            {"TwoColumnsHpRowsMinusNine", changed(hp_base, {.rows_per_page = -9, .pad_char = '.'}), two, "ALL", e});
     }
     {
         const std::string abel = slot(' ', filled("Abel", '.'), "1");
@@ -378,14 +386,13 @@ std::vector<layout_case> layout_cases() {
         zero += "A" + abel + "  " + "A" + abel + "  " + "A" + abel + "\r\n" + disk_page_end;
         zero += "B" + bell + "  " + "B" + bell + "  " + "B" + bell + "\r\n" + disk_page_end;
         zero += " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "\r\n" + disk_page_end;
-        cases.push_back({"ThreeColumnsDiskRowsZero", changed(disk_base, {.columns_per_page = 3,
-                                                                         .rows_per_page = 0, .pad_char = '.'}),
-         two, "ALL", zero});
+        cases.push_back({"ThreeColumnsDiskRowsZero",
+                         changed(disk_base, {.columns_per_page = 3, .rows_per_page = 0, .pad_char = '.'}), two, "ALL",
+                         zero});
         const std::string negative =
             "A" + abel + "  " + "B" + bell + "  " + " " + empty_slot() + "\r\n" + disk_page_end;
-        cases.push_back({"ThreeColumnsDiskRowsMinusTwo", changed(disk_base, {.columns_per_page = 3,
-                                                                             .rows_per_page = -2,
-                                                                             .pad_char = '.'}), two, "ALL",
+        cases.push_back({"ThreeColumnsDiskRowsMinusTwo",
+                         changed(disk_base, {.columns_per_page = 3, .rows_per_page = -2, .pad_char = '.'}), two, "ALL",
                          negative});
     }
 
@@ -395,22 +402,24 @@ std::vector<layout_case> layout_cases() {
         // margin is the HP sequence alone; bold is Epson double-strike; the
         // job ends with DC2.
         const char pad = '.';
-        std::string e = ESC + "&l0O" + ESC + "(s0T" + ESC + "(s12H" + ESC + "&l6D" + ESC + "&a3L" + ESC + "2" +
-                        ESC + "\x0f";
+        std::string e =
+            ESC + "&l0O" + ESC + "(s0T" + ESC + "(s12H" + ESC + "&l6D" + ESC + "&a3L" + ESC + "2" + ESC + "\x0f";
         e += epc_on + row_start + "\r" + blanks(70) + "  " + date + row_start + epc_off;
         e += row_start + epc_on + "A\r" + rule() + "\r" + " " + epc_off + epc_on +
              slot('*', filled("Abel", pad), "........1") + "  " + epc_off;
-        e += epc_on + "B\r" + blanks(41) + rule() + "\r" + blanks(42) + epc_off + slot(' ', filled("Bell", pad), "........2");
+        e += epc_on + "B\r" + blanks(41) + rule() + "\r" + blanks(42) + epc_off +
+             slot(' ', filled("Bell", pad), "........2");
         e += FF + epc_on + row_start + "\r" + blanks(72) + "Page:  2" + row_start + epc_off;
         e += row_start + " " + empty_slot() + "  " + " " + empty_slot();
         e += "\x12";
         e += FF;
-        cases.push_back({"TwoColumnsHpAndEpsonCondensed", changed(epson_base, {.printer_hp = 1,
-                                                                               .rows_per_page = 1,
-                                                                               .condensed = 1,
-                                                                               .left_margin = 3,
-                                                                               .pad_char = pad}),
-                         {employee("Bell", "", "2"), employee("Abel", "", "1", "", '*')}, "ALL", e});
+        cases.push_back(
+            {"TwoColumnsHpAndEpsonCondensed",
+             changed(epson_base,
+                     {.printer_hp = 1, .rows_per_page = 1, .condensed = 1, .left_margin = 3, .pad_char = pad}),
+             {employee("Bell", "", "2"), employee("Abel", "", "1", "", '*')},
+             "ALL",
+             e});
     }
     {
         // Epson with a negative margin: no blanks anywhere. A highlight byte
@@ -424,7 +433,9 @@ std::vector<layout_case> layout_cases() {
         nul_flag.highlight_flag = '\0';
         cases.push_back({"OneColumnEpsonNegativeMarginOddHighlightBytes",
                          changed(epson_base, {.columns_per_page = 1, .left_margin = -4, .pad_char = '.'}),
-                         {nul_flag, employee("Abel", "", "1", "", 'X')}, "ALL", e});
+                         {nul_flag, employee("Abel", "", "1", "", 'X')},
+                         "ALL",
+                         e});
     }
     {
         // Epson, 3 columns, rows 0, margin 1: the row shows the one entry in
@@ -440,26 +451,29 @@ std::vector<layout_case> layout_cases() {
         e += FF + ep_on + row_start + M + "\r" + M + blanks(113) + "Page:  2" + row_start + ep_off;
         e += row_start + M + " " + empty_slot() + "  " + " " + empty_slot() + "  " + " " + empty_slot() + "  ";
         e += FF;
-        cases.push_back({"ThreeColumnsEpsonRowsZeroWithMargin", changed(epson_base, {.columns_per_page = 3,
-                                                                                     .rows_per_page = 0,
-                                                                                     .lines_per_inch = 8,
-                                                                                     .left_margin = 1,
-                                                                                     .pad_char = '.'}),
-                         {employee("Abel", "", "1", "", '*')}, "ALL", e});
+        cases.push_back(
+            {"ThreeColumnsEpsonRowsZeroWithMargin",
+             changed(
+                 epson_base,
+                 {.columns_per_page = 3, .rows_per_page = 0, .lines_per_inch = 8, .left_margin = 1, .pad_char = '.'}),
+             {employee("Abel", "", "1", "", '*')},
+             "ALL",
+             e});
     }
     {
         // A line feed inside a name: the disk file stores it as CR LF, like
         // every other line feed; a printer gets it unchanged.
         const employee_record odd = employee("Ab\ncd", "", "1");
-        cases.push_back({"DiskStoresALineFeedInANameAsCrLf", changed(disk_base, {.columns_per_page = 1,
-                                                                                 .pad_char = '.'}), {odd},
-                         "ALL", "Ab\r\ncd" + blanks(10) + blanks(15) + blanks(8) + "1\r\n"});
+        cases.push_back({"DiskStoresALineFeedInANameAsCrLf",
+                         changed(disk_base, {.columns_per_page = 1, .pad_char = '.'}),
+                         {odd},
+                         "ALL",
+                         "Ab\r\ncd" + blanks(10) + blanks(15) + blanks(8) + "1\r\n"});
         std::string e = row_start + "\r";
         e += row_start + "A\r" + rule() + "\r" + " " + slot(' ', filled("Ab\ncd", ' '), "1");
         e += row_start + " " + empty_slot() + FF;
-        cases.push_back({"PrinterGetsALineFeedInANameUnchanged", changed(generic_base, {.columns_per_page = 1}),
-         {odd},
-                         "ALL", e});
+        cases.push_back(
+            {"PrinterGetsALineFeedInANameUnchanged", changed(generic_base, {.columns_per_page = 1}), {odd}, "ALL", e});
     }
 
     return cases;
@@ -480,21 +494,20 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReportLayout, ::testing::ValuesIn(layout_cases
 TEST(WorkedExample, RowOfAndersAndBaker) {
     const printer_settings s = changed(hp_base, {.rows_per_page = 1, .pad_char = '.'});
     const std::string report = render_report(
-        s, {employee("Baker", "Tom", "7", "SALES", '*'), employee("Anders", "Eva", "101", "SALES")}, "ALL",
-        date);
+        s, {employee("Baker", "Tom", "7", "SALES", '*'), employee("Anders", "Eva", "101", "SALES")}, "ALL", date);
     const std::string B1 = hp_on, B0 = hp_off;
     const std::string row = "\n\r" + B1 + "A" + "\r" + std::string(39, '_') + "\r" + " " + B0 + " " + " " +
                             "Anders, Eva" + std::string(16, '.') + "......101" + "  " + B1 + "B" + "\r" +
-                            std::string(41, ' ') + std::string(39, '_') + "\r" + std::string(42, ' ') + B0 +
-                            B1 + " " + "*" + "Baker, Tom" + std::string(17, '.') + "........7" + B0;
+                            std::string(41, ' ') + std::string(39, '_') + "\r" + std::string(42, ' ') + B0 + B1 + " " +
+                            "*" + "Baker, Tom" + std::string(17, '.') + "........7" + B0;
     const std::string setup = ESC + "&l0O" + ESC + "(s10H" + ESC + "(s4T" + ESC + "&l6D" + ESC + "&a0L";
     const std::string header1 = B1 + "\n\r" + "\r" + std::string(70, ' ') + "  01/02/03" + "\n\r" + B0;
     // The row fills the last slot of page 1: a form feed and the header of
     // page 2 follow, then a row of empty slots and the final form feed.
     const std::string header2 = B1 + "\n\r" + "\r" + std::string(72, ' ') + "Page:  2" + "\n\r" + B0;
     const std::string empty = std::string(" ") + '\0' + std::string(36, ' ');
-    const std::string expected = setup + header1 + row + "\x0c" + header2 + "\n\r" + " " + empty + "  " + " " +
-                                 empty + "\x0c";
+    const std::string expected =
+        setup + header1 + row + "\x0c" + header2 + "\n\r" + " " + empty + "  " + " " + empty + "\x0c";
     EXPECT_TRUE(same_bytes(report, expected));
 }
 
@@ -502,11 +515,10 @@ TEST(WorkedExample, RowOfAndersAndBaker) {
 // of its row to the right by the excess.
 TEST(LongNames, ArePrintedWholeAndPushTheRowRight) {
     const printer_settings s = changed(generic_base, {.rows_per_page = 2, .pad_char = '.'});
-    const std::string report =
-        render_report(s,
-                      {employee("Zed", "", "1"), employee("Castellanos-Ri", "Maximilianus", "9"),
-                       employee("Abcdefghijklmno", "Pqrstuvwxyzabcd", "")},
-                      "ALL", date);
+    const std::string report = render_report(s,
+                                             {employee("Zed", "", "1"), employee("Castellanos-Ri", "Maximilianus", "9"),
+                                              employee("Abcdefghijklmno", "Pqrstuvwxyzabcd", "")},
+                                             "ALL", date);
     std::string e = row_start + "\r" + blanks(70) + "  " + date + row_start;
     // Row 1: Abcdefghijklmno, Pqrstuvwxyzabcd (32 characters) | Zed.
     e += row_start + "A\r" + rule() + "\r" + " " + "  " + "Abcdefghijklmno, Pqrstuvwxyzabcd" + blanks(9) + "  ";
@@ -518,8 +530,7 @@ TEST(LongNames, ArePrintedWholeAndPushTheRowRight) {
     EXPECT_TRUE(same_bytes(report, e));
 
     // On disk, 1 column: each field is left-justified in 15, nothing cut.
-    const printer_settings d = changed(disk_base, {.columns_per_page = 1, .rows_per_page = 2,
-                                                   .pad_char = '.'});
+    const printer_settings d = changed(disk_base, {.columns_per_page = 1, .rows_per_page = 2, .pad_char = '.'});
     EXPECT_TRUE(same_bytes(render_report(d, {employee("Castellanos-Rio", "Maximilianus-Jo", "123456789")}, "ALL", date),
                            "Castellanos-RioMaximilianus-Jo123456789\r\n"));
 }
@@ -555,9 +566,12 @@ TEST(PageHeaders, NumberEveryPageAndReachOneFurtherRightFrom100) {
 // A Generic printer gets no escape sequence at all, whatever it prints.
 TEST(GenericPrinter, GetsNoEscapeSequence) {
     for (int columns : {1, 2, 3}) {
-        const printer_settings s = changed(generic_base, {.columns_per_page = columns, .rows_per_page = 2,
-                                                          .condensed = 1, .lines_per_inch = 8,
-                                                          .left_margin = 4, .pad_char = '.'});
+        const printer_settings s = changed(generic_base, {.columns_per_page = columns,
+                                                          .rows_per_page = 2,
+                                                          .condensed = 1,
+                                                          .lines_per_inch = 8,
+                                                          .left_margin = 4,
+                                                          .pad_char = '.'});
         const std::string report = render_report(s, five_entries(), "ALL", date);
         EXPECT_EQ(report.find('\x1b'), std::string::npos) << columns;
         EXPECT_EQ(report.back(), '\x0c');
@@ -575,10 +589,12 @@ TEST(NegativeRows, EveryEntryIsPrintedExactlyOnce) {
     for (int disk : {0, 1})
         for (int columns : {2, 3})
             for (int rows : {-1, -9}) {
-                const std::string report = render_report(
-                    changed(epson_base, {.printer_epson = 1 - disk, .printer_disk = disk,
-                                         .columns_per_page = columns, .rows_per_page = rows, .pad_char = '.'}),
-                     records, "ALL", date);
+                const std::string report = render_report(changed(epson_base, {.printer_epson = 1 - disk,
+                                                                              .printer_disk = disk,
+                                                                              .columns_per_page = columns,
+                                                                              .rows_per_page = rows,
+                                                                              .pad_char = '.'}),
+                                                         records, "ALL", date);
                 for (int i = 0; i < 10; ++i) {
                     const std::string name = filled("Name" + std::to_string(i), '.');
                     const auto at = report.find(name);

@@ -118,17 +118,19 @@ TEST_F(PdfReport, TextGivesTheDiskReportsEntriesPageByPage) {
         for (std::size_t p = 0; p < disk.size(); ++p) {
             SCOPED_TRACE("page " + std::to_string(p + 1));
             std::vector<std::string> words = words_of(page_text("staff.pdf", static_cast<long>(p + 1)));
-            const std::vector<std::string> header =
-                p == 0 ? std::vector<std::string>{report_date} : std::vector<std::string>{"Page:", std::to_string(p + 1)};
+            const std::vector<std::string> header = p == 0 ? std::vector<std::string>{report_date}
+                                                           : std::vector<std::string>{"Page:", std::to_string(p + 1)};
             ASSERT_GE(words.size(), header.size());
-            EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(header.size())), header);
+            EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(header.size())),
+                      header);
             words.erase(words.begin(), words.begin() + static_cast<long>(header.size()));
             EXPECT_EQ(words, words_of(disk[p]));
         }
     }
     // The accented names and the markup come back as typed.
     const std::string all = run_command("pdftotext -enc UTF-8 staff.pdf -").out;
-    for (const std::string& name : {std::string("Ångströmsdottir, Åsa"), std::string("Müller, Jürgen"), markup_name + ", Tést"})
+    for (const std::string& name :
+         {std::string("Ångströmsdottir, Åsa"), std::string("Müller, Jürgen"), markup_name + ", Tést"})
         EXPECT_NE(all.find(name), std::string::npos) << name;
 }
 
@@ -148,8 +150,8 @@ TEST_F(PdfReport, DejaVuIsEmbeddedWithItsUnicodeMap) {
     ASSERT_EQ(fonts.status, 0);
     // name, type, encoding, then emb, sub and uni: yes.
     for (const std::string font : {"DejaVuSansMono", "DejaVuSansMono-Bold"})
-        EXPECT_TRUE(std::regex_search(fonts.out, std::regex("\\+" + font + " .* yes +yes +yes ")))
-            << font << "\n" << fonts.out;
+        EXPECT_TRUE(std::regex_search(fonts.out, std::regex("\\+" + font + " .* yes +yes +yes "))) << font << "\n"
+                                                                                                   << fonts.out;
     // The README's picture of a page is made by this command.
     if (const char* keep = std::getenv("RINGWELL_KEEP_PICTURES"); keep && *keep) {
         const std::string picture = quoted(std::string(keep) + "/pdf-page");
@@ -165,7 +167,9 @@ TEST_F(PdfReport, PaperAndOrientation) {
     } cases[] = {
         {epson_base, {"--paper", "a4"}, "595.276 x 841.89"},
         {epson_base, {"--paper=Letter"}, "612 x 792"},
-        {changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0}), {"--paper", "A4"}, "841.89 x 595.276"},
+        {changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0}),
+         {"--paper", "A4"},
+         "841.89 x 595.276"},
         {changed(hp_base, {.landscape = 1, .portrait = 0}), {"--paper", "letter"}, "792 x 612"},
         // Without --paper, the C locale's: A4.
         {epson_base, {}, "595.276 x 841.89"},
@@ -228,9 +232,11 @@ struct word_box {
 
 std::vector<word_box> word_boxes(const std::string& pdf, long page) {
     const std::string n = std::to_string(page);
-    const std::string html = run_command("pdftotext -bbox -enc UTF-8 -f " + n + " -l " + n + " " + quoted(pdf) + " -").out;
+    const std::string html =
+        run_command("pdftotext -bbox -enc UTF-8 -f " + n + " -l " + n + " " + quoted(pdf) + " -").out;
     std::vector<word_box> words;
-    const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
         words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     return words;
@@ -311,7 +317,10 @@ TEST_F(PdfReport, DepartmentSelectsAsThePrinterDoes) {
     EXPECT_EQ(page_count("none.pdf"), 1);
     EXPECT_EQ(words_of(run_command("pdftotext none.pdf -").out), std::vector<std::string>{report_date});
     // A code with a letter beyond ASCII, typed in UTF-8.
-    write_employees({employee(stored("Groß"), stored("Jörg"), "1", "S\x8E" "LES"), employee("Baker", "Tom", "2", "SALES")});
+    write_employees({employee(stored("Groß"), stored("Jörg"), "1",
+                              "S\x8E"
+                              "LES"),
+                     employee("Baker", "Tom", "2", "SALES")});
     ASSERT_EQ(scrivo_with({"--pdf", "sales.pdf", "S\xC3\x84LES"}).status, 0);
     EXPECT_EQ(words_of(run_command("pdftotext -enc UTF-8 sales.pdf -").out),
               (std::vector<std::string>{report_date, "G", "Groß,", "Jörg", "1"}));
@@ -381,9 +390,11 @@ TEST_F(PdfReport, AFailedWriteLeavesThePreviousFileWhole) {
 }
 
 TEST_F(PdfReport, UsageErrorsAndMissingFiles) {
-    const std::vector<std::vector<std::string>> usage = {
-        {"--pdf"}, {"--pdf", "x.pdf", "--paper", "a5"}, {"--pdf", "x.pdf", "--paper"},
-        {"--pdf", "x.pdf", "ALL", "OPS"}, {"--pdf", "x.pdf", "--colour"}};
+    const std::vector<std::vector<std::string>> usage = {{"--pdf"},
+                                                         {"--pdf", "x.pdf", "--paper", "a5"},
+                                                         {"--pdf", "x.pdf", "--paper"},
+                                                         {"--pdf", "x.pdf", "ALL", "OPS"},
+                                                         {"--pdf", "x.pdf", "--colour"}};
     for (const auto& args : usage) {
         const scrivo_run r = scrivo_with(args);
         EXPECT_EQ(r.status, scrivo_exit_usage) << args.back();

@@ -116,15 +116,16 @@ TEST_F(Program, OptionsTouchNeitherTheScreenNorAFile) {
 
     const run_result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("scrivo [0-9]+\\.[0-9]+\\.[0-9]+\nCopyright \\(C\\) [^\n]+\nLicense [^\n]+\n(.+\n)+"))) << version.out;
+    EXPECT_TRUE(std::regex_match(
+        version.out, std::regex("scrivo [0-9]+\\.[0-9]+\\.[0-9]+\nCopyright \\(C\\) [^\n]+\nLicense [^\n]+\n(.+\n)+")))
+        << version.out;
     EXPECT_EQ(version.errors, "");
     EXPECT_EQ(version.console, "");
 
     // Longer than any department code: a mistyped option.
     const run_result mistyped = run({"--versio"});
     EXPECT_EQ(mistyped.status, 2);
-    EXPECT_EQ(mistyped.errors,
-              "scrivo: unknown option '--versio'\nTry 'scrivo --help' for more information.\n");
+    EXPECT_EQ(mistyped.errors, "scrivo: unknown option '--versio'\nTry 'scrivo --help' for more information.\n");
     EXPECT_EQ(mistyped.console, "");
     EXPECT_FALSE(file_exists("directry.prn"));
 
@@ -193,9 +194,9 @@ TEST_F(Program, WritesTheDiskFileWholeAndSucceeds) {
     const run_result r = run({"ALL"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console, start_line);
-    EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), disk_line("Anders", "Eva", "101") +
-                                                                disk_line("Baker", "Tom", "7") +
-                                                                disk_line("Carter", "Ann", "44")));
+    EXPECT_TRUE(same_bytes(
+        read_file_bytes("directry.prn"),
+        disk_line("Anders", "Eva", "101") + disk_line("Baker", "Tom", "7") + disk_line("Carter", "Ann", "44")));
 }
 
 TEST_F(Program, WritesTheThreeColumnDiskFileForADepartment) {
@@ -213,8 +214,13 @@ TEST_F(Program, WritesTheThreeColumnDiskFileForADepartment) {
 // passed by the manager as its stored bytes, prints that department.
 TEST_F(Program, ADepartmentCodeTypedInUtf8PrintsThatDepartment) {
     write_settings(changed(disk_base, {.columns_per_page = 1, .pad_char = '.'}));
-    write_employees({employee("Baker", "Tom", "7", "S\x8E" "LES"), employee("Anders", "Eva", "101", "SALES")});
-    for (const std::string code : {"S\xC3\x84LES", "S\x8E" "LES"}) {
+    write_employees({employee("Baker", "Tom", "7",
+                              "S\x8E"
+                              "LES"),
+                     employee("Anders", "Eva", "101", "SALES")});
+    for (const std::string code : {"S\xC3\x84LES",
+                                   "S\x8E"
+                                   "LES"}) {
         const run_result r = run({code});
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), disk_line("Baker", "Tom", "7")));
@@ -248,8 +254,8 @@ TEST_F(Program, ADiskFileThatCannotBeCreatedIsAFailure) {
 std::vector<employee_record> many_employees(int count) {
     std::vector<employee_record> records;
     for (int i = 0; i < count; ++i)
-        records.push_back(employee("N" + std::to_string(i * 7 % count) + (i % 5 == 0 ? "\n" : ""), "F",
-                                   std::to_string(i)));
+        records.push_back(
+            employee("N" + std::to_string(i * 7 % count) + (i % 5 == 0 ? "\n" : ""), "F", std::to_string(i)));
     return records;
 }
 
@@ -258,7 +264,8 @@ std::vector<employee_record> many_employees(int count) {
 std::vector<std::string> left_behind() {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator("."))
-        if (const std::string n = entry.path().filename().string(); n != "printer.cfg" && n != "emplist.dat" && n != "emplist.lck")
+        if (const std::string n = entry.path().filename().string();
+            n != "printer.cfg" && n != "emplist.dat" && n != "emplist.lck")
             names.push_back(n);
     std::sort(names.begin(), names.end());
     return names;
@@ -336,9 +343,9 @@ TEST_F(Program, APlantedLinkIsReplacedAndItsTargetNeverWritten) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file_bytes("someone-elses"), "keep");
     EXPECT_FALSE(std::filesystem::is_symlink("directry.prn"));
-    EXPECT_TRUE(same_bytes(read_file_bytes("directry.prn"), disk_line("Anders", "Eva", "101") +
-                                                                disk_line("Baker", "Tom", "7") +
-                                                                disk_line("Carter", "Ann", "44")));
+    EXPECT_TRUE(same_bytes(
+        read_file_bytes("directry.prn"),
+        disk_line("Anders", "Eva", "101") + disk_line("Baker", "Tom", "7") + disk_line("Carter", "Ann", "44")));
     EXPECT_EQ(left_behind(), (std::vector<std::string>{"directry.prn", "someone-elses"}));
 }
 
@@ -452,9 +459,8 @@ TEST_F(Program, TheInProcessRendererFromFileBytesGivesTheProgramsFile) {
     EXPECT_EQ(r.status, 0);
     const std::string file = read_file_bytes("directry.prn");
     EXPECT_TRUE(same_bytes(file, render_report_bytes(read_file_bytes("printer.cfg"), employees, "ALL", "")));
-    EXPECT_TRUE(same_bytes(file, render_report(changed(disk_base, {.rows_per_page = 3, .pad_char = '-'}),
-     many_employees(50),
-                                               "ALL", "")));
+    EXPECT_TRUE(same_bytes(
+        file, render_report(changed(disk_base, {.rows_per_page = 3, .pad_char = '-'}), many_employees(50), "ALL", "")));
 }
 
 // --- The print spooler ---------------------------------------------------------
@@ -476,11 +482,16 @@ protected:
     // reads its input (unless told not to) and ends as the tail says.
     void stand_in(const std::string& tail, bool reads = true) {
         const std::string dir = work.path();
-        std::string script = "#!/bin/sh\n"
-                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + dir + "/lp.args'; done\n"
-                             "out=$(/bin/readlink /proc/$$/fd/1)\n"
-                             "printf '%s\\n' \"$out\" > '" + dir + "/lp.stdout'\n"
-                             "echo 'request id is stand-in-1 (1 file(s))'\n";
+        std::string script =
+            "#!/bin/sh\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+            dir +
+            "/lp.args'; done\n"
+            "out=$(/bin/readlink /proc/$$/fd/1)\n"
+            "printf '%s\\n' \"$out\" > '" +
+            dir +
+            "/lp.stdout'\n"
+            "echo 'request id is stand-in-1 (1 file(s))'\n";
         if (reads) script += "/bin/cat > '" + dir + "/lp.stdin'\n";
         script += tail;
         write_file_bytes(bin + "/lp", script);
@@ -552,17 +563,16 @@ TEST_P(SpoolerRefusal, IsReportedAsAFailure) {
 const refusal_case refusal_cases[] = {
     {"NonZeroStatus", "exit 3\n", true, "The print spooler did not accept the job (lp exit status 3).",
      "scrivo: lp: exit status 3\n"},
-    {"NonZeroStatusWithoutReading", "exit 2\n", false,
-     "The print spooler did not accept the job (lp exit status 2).", "scrivo: lp: exit status 2\n"},
+    {"NonZeroStatusWithoutReading", "exit 2\n", false, "The print spooler did not accept the job (lp exit status 2).",
+     "scrivo: lp: exit status 2\n"},
     {"KilledBySignal", "kill -9 $$\n", true, "The print spooler did not accept the job (lp ended by signal 9).",
      "scrivo: lp: ended by signal 9\n"},
-    {"StopsReadingButSaysYes", "exit 0\n", false,
-     "Can not send the report to the print spooler (lp): Broken pipe", "scrivo: lp: Broken pipe\n"},
+    {"StopsReadingButSaysYes", "exit 0\n", false, "Can not send the report to the print spooler (lp): Broken pipe",
+     "scrivo: lp: Broken pipe\n"},
     // The spooler's own last line is the reason; what it said before is
     // passed on as it was.
     {"SaysWhy", "echo 'lp: Error - No default destination.' >&2; exit 1\n", true,
-     "The print spooler did not accept the job (lp exit status 1).",
-     "scrivo: lp: Error - No default destination.\n"},
+     "The print spooler did not accept the job (lp exit status 1).", "scrivo: lp: Error - No default destination.\n"},
     {"SaysMoreThanOneLine", "printf 'lp: warning\\nlp: Error - The printer is gone.\\n\\n' >&2; exit 1\n", true,
      "The print spooler did not accept the job (lp exit status 1).",
      "lp: warning\nscrivo: lp: Error - The printer is gone.\n"},
@@ -672,7 +682,8 @@ TEST_F(Spooler, LearnsTheSpoolersStatusEvenWithSigchldIgnored) {
     stand_in("exit 4\n");
     write_settings(changed(generic_base, {.columns_per_page = 1}));
     write_employees(staff);
-    struct sigaction ignore{}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGCHLD, &ignore, &previous);
     const run_result r = run({"ALL"});

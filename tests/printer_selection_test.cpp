@@ -87,11 +87,16 @@ TEST(Selection, RecordsWithAnEmptyLastNameAreNeverTaken) {
 TEST(SelectionFromArgument, TakesUtf8LettersAndKeepsCodePageBytes) {
     const std::pair<std::string, std::string> cases[] = {
         {"SALES", "SALES"},
-        {"S\xC3\x84LES", "S\x8E" "LES"},        // Ä typed in a UTF-8 shell
-        {"\xC3\xA9t\xC3\xA9", "\x82t\x82"},      // été
-        {"E\xCC\x81T", "\x90T"},                 // E and a combining acute: É
-        {"S\x8E" "LES", "S\x8E" "LES"},           // the manager's bytes, not UTF-8
-        {"\xE2\x82\xAC", "\xE2\x82\xAC"},        // € is no letter of the code page
+        {"S\xC3\x84LES",
+         "S\x8E"
+         "LES"},                             // Ä typed in a UTF-8 shell
+        {"\xC3\xA9t\xC3\xA9", "\x82t\x82"},  // été
+        {"E\xCC\x81T", "\x90T"},             // E and a combining acute: É
+        {"S\x8E"
+         "LES",
+         "S\x8E"
+         "LES"},                           // the manager's bytes, not UTF-8
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},  // € is no letter of the code page
         {"", ""},
     };
     for (const auto& [argument, selection] : cases) EXPECT_EQ(selection_from_argument(argument), selection) << argument;
@@ -159,19 +164,20 @@ TEST(Sort, ComparesLastNamesAsUnsignedBytes) {
     // prefix comes first.
     const std::vector<employee_record> records = {
         employee("Zeta", "", "1"),  employee("\xC4hlen", "", "2"), employee("alpha", "", "3"),
-        employee("Alpha", "", "4"), employee("Al", "", "5"),        employee("~x", "", "6"),
+        employee("Alpha", "", "4"), employee("Al", "", "5"),       employee("~x", "", "6"),
         employee("Alp", "", "7"),   employee("Beta", "", "8"),
     };
     const std::string expected = disk_line("Al", "", "5") + disk_line("Alp", "", "7") + disk_line("Alpha", "", "4") +
-                                 disk_line("Beta", "", "8") + disk_line("Zeta", "", "1") +
-                                 disk_line("alpha", "", "3") + disk_line("~x", "", "6") +
-                                 disk_line("\xC4hlen", "", "2");
+                                 disk_line("Beta", "", "8") + disk_line("Zeta", "", "1") + disk_line("alpha", "", "3") +
+                                 disk_line("~x", "", "6") + disk_line("\xC4hlen", "", "2");
     EXPECT_TRUE(same_bytes(disk_report(records, "ALL"), expected));
 }
 
 TEST(Sort, EqualLastNamesKeepTheirFileOrderAndFirstNamesPlayNoPart) {
     const std::vector<employee_record> records = {
-        employee("Smith", "Zoe", "1"), employee("Adams", "", "9"), employee("Smith", "Al", "2"),
+        employee("Smith", "Zoe", "1"),
+        employee("Adams", "", "9"),
+        employee("Smith", "Al", "2"),
         employee("Smith", "Mia", "3"),
     };
     const std::string expected = disk_line("Adams", "", "9") + disk_line("Smith", "Zoe", "1") +
@@ -207,15 +213,13 @@ TEST_P(SortAgainstComparison, GivesTheSameOrder) {
         names.emplace_back(last, i);
         take_record(employee(last, std::to_string(i), ""), "ALL");
     }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     sort_entries();
     ASSERT_EQ(scrivo.entry_count, c.count);
     for (int i = 0; i < c.count; ++i) {
         const print_entry& e = slot_entry(i);
         ASSERT_EQ(std::string(e.last_name), names[static_cast<std::size_t>(i)].first) << "slot " << i;
-        ASSERT_EQ(std::string(e.first_name), std::to_string(names[static_cast<std::size_t>(i)].second))
-            << "slot " << i;
+        ASSERT_EQ(std::string(e.first_name), std::to_string(names[static_cast<std::size_t>(i)].second)) << "slot " << i;
     }
     scrivo.reset();
 }
@@ -242,8 +246,9 @@ TEST(GroupMarks, MarkTheFirstEntryOfEachInitialByteCaseSensitively) {
     zoe.group_mark = '*';
     employee_record imported = employee("anders", "", "5");
     imported.group_mark = ' ';
-    const std::vector<employee_record> records = {employee("adams", "", "4"), zoe, employee("Baker", "", "1"),
-                                                  imported, employee("Zed", "", "2"), employee("Bell", "", "6")};
+    const std::vector<employee_record> records = {employee("adams", "", "4"), zoe,
+                                                  employee("Baker", "", "1"), imported,
+                                                  employee("Zed", "", "2"),   employee("Bell", "", "6")};
     scrivo.reset();
     scrivo.settings = changed(disk_base, {.rows_per_page = 3});
     for (const auto& r : records) take_record(r, "ALL");
@@ -278,11 +283,11 @@ struct extension_case {
 };
 
 const extension_case extension_cases[] = {
-    {"123", '.', "......123"},       {"42", '.', ".......42"},       {"", '.', ""},
-    {"44.", '.', ""},                {"123456789", '.', "123456789"}, {"12345678", '.', ".12345678"},
-    {"12345678.", '.', ""},          {".5", '.', "........5"},       {"1", '-', "--------1"},
-    {"4-2", '-', "------4-2"},       {"42", ' ', "       42"},       {"", ' ', ""},
-    {"42 ", ' ', ""},                {"x", '\0', "        x"},  // a NUL pad fills with blanks
+    {"123", '.', "......123"}, {"42", '.', ".......42"},        {"", '.', ""},
+    {"44.", '.', ""},          {"123456789", '.', "123456789"}, {"12345678", '.', ".12345678"},
+    {"12345678.", '.', ""},    {".5", '.', "........5"},        {"1", '-', "--------1"},
+    {"4-2", '-', "------4-2"}, {"42", ' ', "       42"},        {"", ' ', ""},
+    {"42 ", ' ', ""},          {"x", '\0', "        x"},  // a NUL pad fills with blanks
 };
 
 TEST(PadExtension, RightJustifiesInNineWithThePadCharacter) {
@@ -300,19 +305,18 @@ TEST(PadExtension, RightJustifiesInNineWithThePadCharacter) {
 TEST(PadExtension, AppliesOnlyToTheTwoAndThreeColumnPrinterLayouts) {
     const std::vector<employee_record> records = {employee("Adams", "", "42")};
     // 2 columns on a Generic printer: seven dots and 42.
-    const std::string two = render_report(changed(generic_base, {.pad_char = '.'}),
-     records, "ALL", "01/01/01");
+    const std::string two = render_report(changed(generic_base, {.pad_char = '.'}), records, "ALL", "01/01/01");
     EXPECT_NE(two.find(filled("Adams", '.') + ".......42"), std::string::npos);
-    const std::string three = render_report(changed(generic_base, {.columns_per_page = 3, .pad_char = '.'}),
-     records, "ALL", "01/01/01");
+    const std::string three =
+        render_report(changed(generic_base, {.columns_per_page = 3, .pad_char = '.'}), records, "ALL", "01/01/01");
     EXPECT_NE(three.find(filled("Adams", '.') + ".......42"), std::string::npos);
     // 1 column on a printer, and every disk layout: 42 among blanks.
-    const std::string one = render_report(changed(generic_base, {.columns_per_page = 1, .pad_char = '.'}),
-     records, "ALL", "01/01/01");
+    const std::string one =
+        render_report(changed(generic_base, {.columns_per_page = 1, .pad_char = '.'}), records, "ALL", "01/01/01");
     EXPECT_NE(one.find(filled("Adams", '.') + "       42"), std::string::npos);
     for (int columns : {2, 3}) {
-        const std::string disk = render_report(changed(disk_base, {.columns_per_page = columns,
-                                                                   .pad_char = '.'}), records, "ALL", "");
+        const std::string disk =
+            render_report(changed(disk_base, {.columns_per_page = columns, .pad_char = '.'}), records, "ALL", "");
         EXPECT_NE(disk.find(filled("Adams", '.') + "       42"), std::string::npos) << columns;
     }
 }
@@ -328,13 +332,13 @@ const name_case name_cases[] = {
     {"Anders", "Eva", '.', "Anders, Eva" + std::string(16, '.')},
     {"Adams", "", '.', "Adams" + std::string(22, '.')},
     {"Ann", "B", ' ', "Ann, B" + std::string(21, ' ')},
-    {",Odd", "X", '.', ""},     // begins with a comma
-    {".Dot", "Y", '.', ""},     // begins with the pad character
-    {"", "", '.', ""},          // an empty slot
+    {",Odd", "X", '.', ""},  // begins with a comma
+    {".Dot", "Y", '.', ""},  // begins with the pad character
+    {"", "", '.', ""},       // an empty slot
     {"", "", ' ', ""},
-    {"Abcdefghijklmno", "Pqrstuvwxy", '.', "Abcdefghijklmno, Pqrstuvwxy"},            // exactly 27
-    {"Castellanos-Ri", "Maximilianus", '.', "Castellanos-Ri, Maximilianus"},          // 28: unchanged
-    {"Ab", "Cd", '\0', "Ab, Cd" + std::string(21, ' ')},                              // a NUL pad: blanks
+    {"Abcdefghijklmno", "Pqrstuvwxy", '.', "Abcdefghijklmno, Pqrstuvwxy"},    // exactly 27
+    {"Castellanos-Ri", "Maximilianus", '.', "Castellanos-Ri, Maximilianus"},  // 28: unchanged
+    {"Ab", "Cd", '\0', "Ab, Cd" + std::string(21, ' ')},                      // a NUL pad: blanks
 };
 
 TEST(JoinName, LastCommaFirstFilledToTwentySeven) {
@@ -365,8 +369,11 @@ TEST(DamagedRecords, AFieldWithNoNulIsReadNoFurtherThanItsWidth) {
     // text and the extension; then the row of empty slots that ends the
     // report.
     const std::string two = render_report(changed(disk_base, {.pad_char = '.'}), {r}, "ALL", "");
-    EXPECT_TRUE(same_bytes(two, "\xFF" " \xFF" + last + ", " + first + ext + "  " + " " + empty_slot() + "\r\n" +
-                                " " + empty_slot() + "  " + " " + empty_slot() + "\r\n"));
+    EXPECT_TRUE(same_bytes(two,
+                           "\xFF"
+                           " \xFF" +
+                               last + ", " + first + ext + "  " + " " + empty_slot() + "\r\n" + " " + empty_slot() +
+                               "  " + " " + empty_slot() + "\r\n"));
 }
 
 TEST(DamagedRecords, AnyBytesInEveryLayoutGiveAReportThatEnds) {
@@ -380,9 +387,12 @@ TEST(DamagedRecords, AnyBytesInEveryLayoutGiveAReportThatEnds) {
     for (int disk : {0, 1})
         for (int columns : {1, 2, 3})
             for (int rows : {-3, 0, 1, 7}) {
-                const auto s = changed(epson_base, {.printer_hp = 1 - disk, .printer_epson = disk,
-                                                    .printer_disk = disk, .columns_per_page = columns,
-                                                    .rows_per_page = rows, .left_margin = 2,
+                const auto s = changed(epson_base, {.printer_hp = 1 - disk,
+                                                    .printer_epson = disk,
+                                                    .printer_disk = disk,
+                                                    .columns_per_page = columns,
+                                                    .rows_per_page = rows,
+                                                    .left_margin = 2,
                                                     .pad_char = '\x01'});
                 const std::string report = render_report(s, records, "ALL", "01/01/01");
                 ASSERT_FALSE(report.empty());

@@ -93,8 +93,7 @@ std::vector<std::string> page_rows(const std::string& file) {
 // the printed directory's order.
 std::vector<std::string> printed_order(const std::vector<employee_record>& records) {
     std::vector<std::string> names;
-    const std::string report =
-        render_report(changed(disk_base, {.columns_per_page = 1}), records, "ALL", "03/05/91");
+    const std::string report = render_report(changed(disk_base, {.columns_per_page = 1}), records, "ALL", "03/05/91");
     for (std::size_t from = 0, end; (end = report.find("\r\n", from)) != std::string::npos; from = end + 2) {
         const std::string line = report.substr(from, end - from);
         auto field = [&](std::size_t at, std::size_t width) {
@@ -164,9 +163,11 @@ TEST_F(WebPage, EveryStoredByteIsText) {
     for (const std::string& row : page_rows("staff.html"))
         if (row.rfind("entry", 0) == 0) found.push_back(row);
     ASSERT_EQ(found.size(), names.size());
-    for (const std::string& expected : {std::string("<script>x"), markup_name, std::string("a&amp;b"), std::string("C☺←⌂d")}) {
+    for (const std::string& expected :
+         {std::string("<script>x"), markup_name, std::string("a&amp;b"), std::string("C☺←⌂d")}) {
         bool seen = false;
-        for (const std::string& row : found) seen = seen || row == "entry\tplain\t" + expected + ", </td>\t<i>\t<b>\tshown";
+        for (const std::string& row : found)
+            seen = seen || row == "entry\tplain\t" + expected + ", </td>\t<i>\t<b>\tshown";
         EXPECT_TRUE(seen) << expected;
     }
     // No byte below a blank but the line ends is written.
@@ -189,8 +190,8 @@ TEST_F(WebPage, PrivateFieldsNeverGoIn) {
     // out here too.
     const std::string page = render_web_page({r, employee("", "Firstonly", "4999")}, options_for());
     EXPECT_EQ(page.find("Firstonly"), std::string::npos);
-    for (const std::string secret : {"123-45-6789", "Quietlane", "Hiddenville", "867-5309", "Secretspouse", "E99887",
-                                     "01/02/03"})
+    for (const std::string secret :
+         {"123-45-6789", "Quietlane", "Hiddenville", "867-5309", "Secretspouse", "E99887", "01/02/03"})
         EXPECT_EQ(page.find(secret), std::string::npos) << secret;
     EXPECT_NE(page.find("Baker"), std::string::npos);
 }
@@ -217,7 +218,8 @@ TEST_F(WebPage, BrowserFiltersFromTheAddressAndShowsMarkupAsText) {
     ASSERT_EQ(all.status, 0);
     write_file_bytes("all.html", all.out);
     long shown = 0;
-    for (const std::string& row : page_rows("all.html")) shown += row.rfind("entry", 0) == 0 && row.find("\tshown") != std::string::npos;
+    for (const std::string& row : page_rows("all.html"))
+        shown += row.rfind("entry", 0) == 0 && row.find("\tshown") != std::string::npos;
     EXPECT_EQ(shown, 41);
     // The name's markup is text: the browser made no element of it.
     EXPECT_NE(all.out.find("&lt;script&gt;x, Ann"), std::string::npos);
@@ -251,7 +253,8 @@ TEST_F(WebPage, BrowserFiltersFromTheAddressAndShowsMarkupAsText) {
                 ++groups_shown;
                 continue;
             }
-            visible.push_back(row.substr(row.find('\t', 6) + 1, row.find('\t', row.find('\t', 6) + 1) - row.find('\t', 6) - 1));
+            visible.push_back(
+                row.substr(row.find('\t', 6) + 1, row.find('\t', row.find('\t', 6) + 1) - row.find('\t', 6) - 1));
         }
         EXPECT_EQ(visible, s.names);
         EXPECT_EQ(groups_shown, static_cast<long>(s.names.size()));
@@ -262,10 +265,9 @@ TEST_F(WebPage, BrowserFiltersFromTheAddressAndShowsMarkupAsText) {
 TEST_F(WebPage, BrowserTakesAPictureOfThePage) {
     ASSERT_FALSE(browser().empty()) << "no chromium-headless-shell on PATH (./dev installs it)";
     write_file_bytes("staff.html", render_web_page(published_directory(), options_for()));
-    const command_result r =
-        run_command(browser_command("--hide-scrollbars --window-size=900,1100 --screenshot=" +
-                                        quoted(std::string(current_directory()) + "/page.png"),
-                                    page_url("staff.html", "#q=sales")));
+    const command_result r = run_command(browser_command("--hide-scrollbars --window-size=900,1100 --screenshot=" +
+                                                             quoted(std::string(current_directory()) + "/page.png"),
+                                                         page_url("staff.html", "#q=sales")));
     ASSERT_EQ(r.status, 0);
     const std::string png = read_file_bytes("page.png");
     ASSERT_GT(png.size(), 24u);

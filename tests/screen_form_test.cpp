@@ -34,7 +34,6 @@ constexpr int input_col = left + 1 + 6;
 
 const char* const accept_text = "[Press ENTER or ESCAPE to Accept, any other key to Edit]";
 
-
 class Form : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,8 +56,7 @@ protected:
     }
 
     int run_text(char* buf, int width, const char* help = "", const char* error = "") {
-        return wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', width, buf,
-                        help, error);
+        return wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', width, buf, help, error);
     }
 
     // Where text starts on row 24 of the screen as it now stands, or npos.
@@ -142,8 +140,8 @@ std::vector<int> cat(std::vector<int> a, const std::vector<int>& b) {
     return a;
 }
 
-const int L = WN_KEY_LEFT, R = WN_KEY_RIGHT, BS = WN_KEY_BACKSPACE, DEL = WN_KEY_DELETE,
-          HOME = WN_KEY_HOME, END = WN_KEY_END;
+const int L = WN_KEY_LEFT, R = WN_KEY_RIGHT, BS = WN_KEY_BACKSPACE, DEL = WN_KEY_DELETE, HOME = WN_KEY_HOME,
+          END = WN_KEY_END;
 
 const edit_case edit_cases[] = {
     {"TypingIntoEmpty", "", chars("abc"), "abc  ", "abc__"},
@@ -167,8 +165,7 @@ const edit_case edit_cases[] = {
     {"OtherKeysAreIgnored", "abc", {WN_KEY_INSERT, 0x3C00, 0x4900, 1, 31}, "abc  ", "abc__"},
     // The code page's letters and signs beyond ASCII are typed as their
     // bytes: here Ç, à, ß and the block ▓.
-    {"CodePageLettersAreTyped", "", {0x80, 0x85, 0xE1, 0xB2}, "\x80\x85\xE1\xB2 ",
-     "\x80\x85\xE1\xB2_"},
+    {"CodePageLettersAreTyped", "", {0x80, 0x85, 0xE1, 0xB2}, "\x80\x85\xE1\xB2 ", "\x80\x85\xE1\xB2_"},
     {"ClearingAFieldWithDelete", "Y", {DEL}, "     ", "_____"},
     // Only the empty places come back as blanks: an underscore typed, or one
     // the buffer held, is a character like any other and stays.
@@ -190,8 +187,7 @@ TEST_P(EditKeys, StoresAndShows) {
     EXPECT_EQ(keys.pending(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EditKeys, ::testing::ValuesIn(edit_cases),
-                         by_case_name);
+INSTANTIATE_TEST_SUITE_P(Keys, EditKeys, ::testing::ValuesIn(edit_cases), by_case_name);
 
 TEST_F(Form, UpperCaseFieldUpperCasesLettersAsTyped) {
     auto b = buffer("");
@@ -206,7 +202,9 @@ TEST_F(Form, UpperCaseFieldLeavesLettersBeyondAToZAsTyped) {
     auto b = buffer("");
     keys.bytes("\u00E9a\u00F1").key(WN_KEY_ENTER);
     wn_gutext(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', 4, b.data(), "", "");
-    EXPECT_EQ(std::string(b.data()), "\x82" "A\xA4 ");
+    EXPECT_EQ(std::string(b.data()),
+              "\x82"
+              "A\xA4 ");
 }
 
 // A character the code page does not hold rings the bell, once, and the
@@ -238,13 +236,15 @@ const mark_case mark_cases[] = {
     {"AcuteAfterE", false, "Jose\u0301", "Jos\x82 ", 0},
     {"DiaeresisAfterU", false, "Mu\u0308ller", "M\x81ller", 0},
     {"UpperCaseFieldComposesTheCapital", true, "ve\u0301nt", "V\x90NT ", 0},
-    {"PasteOfDecomposedLetters", false, "\x1B[200~e\u0301U\u0308n\u0303\x1B[201~",
-     "\x82\x9A\xA4   ", 0},
+    {"PasteOfDecomposedLetters", false, "\x1B[200~e\u0301U\u0308n\u0303\x1B[201~", "\x82\x9A\xA4   ", 0},
     {"MarkOnALetterAlreadyAccented", false, "e\u0301\u0301x", "\x82x    ", 1},
     {"MarkSpellingNothing", false, "x\u0301y", "xy    ", 1},
     {"MarkAtTheStart", false, "\u0301ab", "ab    ", 1},
     // The mark goes to the letter before the cursor, not the text's end.
-    {"MarkAfterACursorMove", false, "ab\x1B[D\x1B[Da\u0300", "\x85" "b    ", 0},
+    {"MarkAfterACursorMove", false, "ab\x1B[D\x1B[Da\u0300",
+     "\x85"
+     "b    ",
+     0},
 };
 
 class CombiningMarks : public Form, public ::testing::WithParamInterface<mark_case> {};
@@ -254,8 +254,8 @@ TEST_P(CombiningMarks, MakeOneLetterWithTheLetterBefore) {
     auto b = buffer("");
     keys.bytes(c.typed).key(WN_KEY_ENTER);
     const int width = static_cast<int>(c.stored.size());
-    (c.upper ? wn_gutext : wn_gtext)(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_',
-                                    width, b.data(), "", "");
+    (c.upper ? wn_gutext : wn_gtext)(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', width, b.data(), "",
+                                     "");
     EXPECT_EQ(std::string(b.data()), c.stored);
     EXPECT_EQ(keys.bells, c.bells);
 }
@@ -268,8 +268,7 @@ TEST_F(Form, AMarkInADateOrAtAKeyWaitRingsTheBell) {
     auto b = buffer("");
     int m = 0, d = 0, y = 0;
     keys.text("1").bytes("\u0301").text("20101").key(WN_KEY_ENTER);
-    wn_gdate(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &m, &d, &y, b.data(), "",
-             "");
+    wn_gdate(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &m, &d, &y, b.data(), "", "");
     EXPECT_EQ(std::string(b.data()), "12/01/01");
     EXPECT_EQ(keys.bells, 1);
     keys.bytes("\u0301q");
@@ -306,8 +305,8 @@ TEST_P(LeavingKeys, ReturnsTheKeyAndCopiesTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, LeavingKeys,
-                         ::testing::Values(WN_KEY_ENTER, WN_KEY_TAB, WN_KEY_DOWN, WN_KEY_UP,
-                                           WN_KEY_SHIFT_TAB, WN_KEY_ESC));
+                         ::testing::Values(WN_KEY_ENTER, WN_KEY_TAB, WN_KEY_DOWN, WN_KEY_UP, WN_KEY_SHIFT_TAB,
+                                           WN_KEY_ESC));
 
 TEST_F(Form, AFieldRunAgainShowsWhatItStored) {
     auto b = buffer("");
@@ -389,8 +388,8 @@ TEST_P(IntField, ChecksRangeAndStoresValue) {
     int value = 4242;
     keys.text(c.typed).key(WN_KEY_ENTER);
     auto run = [&] {
-        return wn_gint(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &value,
-                       c.width, c.min, c.max, b.data(), "", "Number Must Be Between 1 And 15.");
+        return wn_gint(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &value, c.width, c.min, c.max,
+                       b.data(), "", "Number Must Be Between 1 And 15.");
     };
     if (c.passes) {
         EXPECT_EQ(run(), WN_KEY_ENTER);
@@ -407,8 +406,7 @@ TEST_P(IntField, ChecksRangeAndStoresValue) {
     EXPECT_EQ(std::string(b.data()), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, IntField, ::testing::ValuesIn(int_cases),
-                         by_case_name);
+INSTANTIATE_TEST_SUITE_P(Values, IntField, ::testing::ValuesIn(int_cases), by_case_name);
 
 TEST_F(Form, RefusedNumberIsEditedAgainAfterTheErrorKey) {
     auto b = buffer("");
@@ -418,8 +416,8 @@ TEST_F(Form, RefusedNumberIsEditedAgainAfterTheErrorKey) {
     // edited again with its text, cursor on the first place.
     keys.text("16").key(WN_KEY_ENTER).key('z').keys({WN_KEY_DELETE, WN_KEY_DELETE}).text("9");
     keys.key(WN_KEY_TAB);
-    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &value, 2, 0,
-                      15, b.data(), "", "Number Must Be Between 1 And 15."),
+    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &value, 2, 0, 15, b.data(), "",
+                      "Number Must Be Between 1 And 15."),
               WN_KEY_TAB);
     EXPECT_EQ(value, 9);
     EXPECT_EQ(std::string(b.data()), "9 ");
@@ -430,13 +428,12 @@ TEST_F(Form, EscapeLeavesANumberFieldWithoutTheCheck) {
     auto b = buffer("");
     int value = -1;
     keys.text("99").key(WN_KEY_ESC);
-    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &value, 2, 0,
-                      15, b.data(), "", "Number Must Be Between 1 And 15."),
+    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &value, 2, 0, 15, b.data(), "",
+                      "Number Must Be Between 1 And 15."),
               WN_KEY_ESC);
     EXPECT_EQ(std::string(b.data()), "99");
     EXPECT_EQ(keys.pending(), 0u);
 }
-
 
 // ---------------------------------------------------------------------------
 // Patterned fields
@@ -456,16 +453,14 @@ struct pattern_case {
 int run_pattern(wn_window* w, pattern kind, char* buf, int* n, const char* error) {
     switch (kind) {
     case pattern::date:
-        return wn_gdate(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &n[0], &n[1],
-                        &n[2], buf, "", error);
+        return wn_gdate(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &n[0], &n[1], &n[2], buf, "",
+                        error);
     case pattern::phone:
-        return wn_gphone(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &n[0],
-                         &n[1], &n[2], buf, "", error);
-    case pattern::ssn:
-        break;
+        return wn_gphone(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &n[0], &n[1], &n[2], buf, "",
+                         error);
+    case pattern::ssn: break;
     }
-    return wn_gssn(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &n[0], &n[1], &n[2],
-                   buf, "", error);
+    return wn_gssn(WN_FIELD_RUN, nullptr, 0, w, 2, 1, prompt, field_attr, '_', &n[0], &n[1], &n[2], buf, "", error);
 }
 
 const pattern_case pattern_cases[] = {
@@ -479,31 +474,35 @@ const pattern_case pattern_cases[] = {
     {"DateDay32Refused", pattern::date, "", chars("013200"), false, "01/32/00", 0, 0, 0},
     {"DateDay31Year00", pattern::date, "", chars("013100"), true, "01/31/00", 1, 31, 0},
     {"DateMissingGroupRefused", pattern::date, "", chars("1225"), false, "12/25/  ", 0, 0, 0},
-    {"DatePartialGroupsReadTheirDigits", pattern::date, "", {'1', R, '2', R, R, '9'}, true,
-     "1 /2 / 9", 1, 2, 9},
-    {"DateNonDigitsIgnored", pattern::date, "", chars("1a2/ 2-5x99"), true, "12/25/99", 12, 25,
-     99},
-    {"DateFullKeepsLastPlace", pattern::date, "", chars("12259987"), true, "12/25/97", 12, 25,
-     97},
-    {"DateBackspaceEmptiesThePlaceBefore", pattern::date, "12/25/99", {END, BS, BS, '0', '1'},
-     true, "12/25/01", 12, 25, 1},
-    {"DateBackspaceAcrossALiteral", pattern::date, "", cat(chars("123"), {BS, BS, '5'}), false,
-     "15/  /  ", 0, 0, 0},
-    {"DateDeleteEmptiesThePlace", pattern::date, "12/25/99", {R, R, DEL}, true, "12/ 5/99", 12, 5,
-     99},
-    {"DateLeftRightOverAllPlaces", pattern::date, "", {R, R, R, R, '7', L, L, '3', HOME, R, '1'},
-     true, " 1/ 3/7 ", 1, 3, 7},
-    {"DateEndAfterTheLastFilledPlace", pattern::date, "01/  /  ", {END, '2'}, false, "01/2 /  ",
-     0, 0, 0},
-    {"DateClearedPasses", pattern::date, "12/25/99", {END, BS, BS, BS, BS, BS, BS}, true,
-     "  /  /  ", 0, 0, 0},
-    {"PhoneTyped", pattern::phone, "", chars("5551234567"), true, "(555) 123-4567", 555, 123,
-     4567},
+    {"DatePartialGroupsReadTheirDigits", pattern::date, "", {'1', R, '2', R, R, '9'}, true, "1 /2 / 9", 1, 2, 9},
+    {"DateNonDigitsIgnored", pattern::date, "", chars("1a2/ 2-5x99"), true, "12/25/99", 12, 25, 99},
+    {"DateFullKeepsLastPlace", pattern::date, "", chars("12259987"), true, "12/25/97", 12, 25, 97},
+    {"DateBackspaceEmptiesThePlaceBefore",
+     pattern::date,
+     "12/25/99",
+     {END, BS, BS, '0', '1'},
+     true,
+     "12/25/01",
+     12,
+     25,
+     1},
+    {"DateBackspaceAcrossALiteral", pattern::date, "", cat(chars("123"), {BS, BS, '5'}), false, "15/  /  ", 0, 0, 0},
+    {"DateDeleteEmptiesThePlace", pattern::date, "12/25/99", {R, R, DEL}, true, "12/ 5/99", 12, 5, 99},
+    {"DateLeftRightOverAllPlaces",
+     pattern::date,
+     "",
+     {R, R, R, R, '7', L, L, '3', HOME, R, '1'},
+     true,
+     " 1/ 3/7 ",
+     1,
+     3,
+     7},
+    {"DateEndAfterTheLastFilledPlace", pattern::date, "01/  /  ", {END, '2'}, false, "01/2 /  ", 0, 0, 0},
+    {"DateClearedPasses", pattern::date, "12/25/99", {END, BS, BS, BS, BS, BS, BS}, true, "  /  /  ", 0, 0, 0},
+    {"PhoneTyped", pattern::phone, "", chars("5551234567"), true, "(555) 123-4567", 555, 123, 4567},
     {"PhoneEmptyPasses", pattern::phone, "", {}, true, "(   )    -    ", 0, 0, 0},
-    {"PhoneMissingNumberRefused", pattern::phone, "", chars("555123"), false, "(555) 123-    ",
-     0, 0, 0},
-    {"PhonePartialGroups", pattern::phone, "", {'5', R, R, '1', R, R, '4', '5'}, true,
-     "(5  ) 1  -45  ", 5, 1, 45},
+    {"PhoneMissingNumberRefused", pattern::phone, "", chars("555123"), false, "(555) 123-    ", 0, 0, 0},
+    {"PhonePartialGroups", pattern::phone, "", {'5', R, R, '1', R, R, '4', '5'}, true, "(5  ) 1  -45  ", 5, 1, 45},
     {"SsnTyped", pattern::ssn, "", chars("123456789"), true, "123-45-6789", 123, 45, 6789},
     {"SsnEmptyPasses", pattern::ssn, "", {}, true, "   -  -    ", 0, 0, 0},
     {"SsnMissingNumberRefused", pattern::ssn, "", chars("12345"), false, "123-45-    ", 0, 0, 0},
@@ -547,8 +546,7 @@ TEST_P(PatternField, ChecksAndStores) {
         EXPECT_EQ(attr(field_row, input_col + static_cast<int>(i)), field_attr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, PatternField, ::testing::ValuesIn(pattern_cases),
-                         by_case_name);
+INSTANTIATE_TEST_SUITE_P(Fields, PatternField, ::testing::ValuesIn(pattern_cases), by_case_name);
 
 TEST_F(Form, EmptyPatternShowsLiteralsAndFill) {
     auto b = buffer("");
@@ -604,9 +602,9 @@ protected:
     // Three text fields of width 4 at interior rows 1, 2, 3, column 2.
     void define_three(wn_form* f) {
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(wn_gtext(WN_FIELD_DEFINE, f, i, w, 1 + i, 2, prompts[i], field_attr, '_', 4,
-                               bufs[i].data(), "", ""),
-                      0);
+            EXPECT_EQ(
+                wn_gtext(WN_FIELD_DEFINE, f, i, w, 1 + i, 2, prompts[i], field_attr, '_', 4, bufs[i].data(), "", ""),
+                0);
     }
     std::string stored(int i) const { return bufs[i].data(); }
     // The input area of slot i on screen.
@@ -678,12 +676,12 @@ TEST_F(FormRun, BackKeysGoToThePreviousSlotAndStayOnTheFirst) {
     form_ptr f(wn_frmnew(3));
     define_three(f.get());
     keys.key(WN_KEY_UP).text("1").key(WN_KEY_SHIFT_TAB).text("2");  // both in slot 0
-    keys.key(WN_KEY_ENTER).text("3").key(WN_KEY_ENTER);              // slot 1
-    keys.text("4").key(WN_KEY_UP);                                   // slot 2, back
-    keys.text("5").key(WN_KEY_SHIFT_TAB);                            // slot 1, back
-    keys.key(WN_KEY_END).text("6").key(WN_KEY_ENTER);                // slot 0 again
-    keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER);                        // slots 1, 2
-    keys.key(WN_KEY_ENTER);                                          // accept
+    keys.key(WN_KEY_ENTER).text("3").key(WN_KEY_ENTER);             // slot 1
+    keys.text("4").key(WN_KEY_UP);                                  // slot 2, back
+    keys.text("5").key(WN_KEY_SHIFT_TAB);                           // slot 1, back
+    keys.key(WN_KEY_END).text("6").key(WN_KEY_ENTER);               // slot 0 again
+    keys.key(WN_KEY_ENTER).key(WN_KEY_ENTER);                       // slots 1, 2
+    keys.key(WN_KEY_ENTER);                                         // accept
     EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(stored(0), "26  ");
     EXPECT_EQ(stored(1), "5   ");
@@ -710,8 +708,8 @@ TEST_F(FormRun, EscapeSkipsTheCheckOfAFormField) {
     form_ptr f(wn_frmnew(1));
     auto b = buffer("");
     int n[3] = {};
-    wn_gdate(WN_FIELD_DEFINE, f.get(), 0, w, 1, 2, "D: ", field_attr, '_', &n[0], &n[1], &n[2],
-             b.data(), "", "Invalid Date.");
+    wn_gdate(WN_FIELD_DEFINE, f.get(), 0, w, 1, 2, "D: ", field_attr, '_', &n[0], &n[1], &n[2], b.data(), "",
+             "Invalid Date.");
     keys.text("99").key(WN_KEY_ESC);
     EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ESCAPED);
     EXPECT_EQ(std::string(b.data()), "99/  /  ");
@@ -777,8 +775,8 @@ TEST_F(FormRun, AFailedCheckInAFormEditsTheSameSlot) {
     form_ptr f(wn_frmnew(2));
     auto bi = buffer(""), bt = buffer("");
     int value = -1;
-    wn_gint(WN_FIELD_DEFINE, f.get(), 0, w, 1, 1, "First Name: ", field_attr, '_', &value, 2, 0,
-            15, bi.data(), "Enter The Length Of Selected Field", "Number Must Be Between 1 And 15.");
+    wn_gint(WN_FIELD_DEFINE, f.get(), 0, w, 1, 1, "First Name: ", field_attr, '_', &value, 2, 0, 15, bi.data(),
+            "Enter The Length Of Selected Field", "Number Must Be Between 1 And 15.");
     wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 2, 1, "File: ", field_attr, '_', 5, bt.data(), "", "");
     keys.text("20").key(WN_KEY_TAB);
     EXPECT_THROW(wm_frmget(f.get()), wn_script_exhausted);
@@ -795,8 +793,8 @@ TEST_F(FormRun, AFailedCheckInAFormEditsTheSameSlot) {
 TEST_F(FormRun, AFileNameWithUnderscoresComesBackWhole) {
     form_ptr f(wn_frmnew(1));
     auto b = buffer("");
-    wn_gtext(WN_FIELD_DEFINE, f.get(), 0, w, 4, 1, "Enter File Name: ", field_attr, '_', 25,
-             b.data(), "Enter Filename To Load.", "");
+    wn_gtext(WN_FIELD_DEFINE, f.get(), 0, w, 4, 1, "Enter File Name: ", field_attr, '_', 25, b.data(),
+             "Enter Filename To Load.", "");
     keys.text("_staff_list.txt").key(WN_KEY_ENTER).key(WN_KEY_ENTER);
     EXPECT_EQ(wm_frmget(f.get()), WN_FORM_ACCEPTED);
     EXPECT_EQ(std::string(b.data()), "_staff_list.txt" + std::string(10, ' '));
@@ -812,15 +810,9 @@ TEST_F(FormRun, EmptyFormGoesStraightToTheAcceptPrompt) {
 TEST_F(FormRun, DefiningOutsideTheSlotsIsRefused) {
     form_ptr f(wn_frmnew(1));
     auto b = buffer("");
-    EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 1, 2, "P: ", field_attr, '_', 3, b.data(),
-                       "", ""),
-              0);
-    EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, f.get(), -1, w, 1, 2, "P: ", field_attr, '_', 3,
-                       b.data(), "", ""),
-              0);
-    EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, nullptr, 0, w, 1, 2, "P: ", field_attr, '_', 3, b.data(),
-                       "", ""),
-              0);
+    EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, f.get(), 1, w, 1, 2, "P: ", field_attr, '_', 3, b.data(), "", ""), 0);
+    EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, f.get(), -1, w, 1, 2, "P: ", field_attr, '_', 3, b.data(), "", ""), 0);
+    EXPECT_NE(wn_gtext(WN_FIELD_DEFINE, nullptr, 0, w, 1, 2, "P: ", field_attr, '_', 3, b.data(), "", ""), 0);
     wn_frmfree(nullptr);
 }
 

@@ -30,8 +30,7 @@ std::string describe(const wn_event& e) {
 
 // Decodes the whole input as the backend does: what is incomplete at the
 // end is settled as if the input went quiet.
-std::vector<std::string> decode_all(std::string_view bytes,
-                                    const wn_input_charset& charset = wn_input_charset()) {
+std::vector<std::string> decode_all(std::string_view bytes, const wn_input_charset& charset = wn_input_charset()) {
     std::vector<std::string> out;
     while (!bytes.empty()) {
         wn_decoded d = wn_decode_key(bytes, false, charset);
@@ -69,32 +68,34 @@ struct decode_case {
 
 const decode_case decode_cases[] = {
     // The numeric keypad in application mode gives what its keys show.
-    {"KeypadDigits", "\eOp\eOq\eOr\eOs\eOt\eOu\eOv\eOw\eOx\eOy",
-     {key('0'), key('1'), key('2'), key('3'), key('4'), key('5'), key('6'), key('7'), key('8'),
-      key('9')}},
+    {"KeypadDigits",
+     "\eOp\eOq\eOr\eOs\eOt\eOu\eOv\eOw\eOx\eOy",
+     {key('0'), key('1'), key('2'), key('3'), key('4'), key('5'), key('6'), key('7'), key('8'), key('9')}},
     {"KeypadEnter", "\eOM", {key(WN_KEY_ENTER)}},
-    {"KeypadOperators", "\eOk\eOm\eOj\eOo\eOn\eOX\eOl",
+    {"KeypadOperators",
+     "\eOk\eOm\eOj\eOo\eOn\eOX\eOl",
      {key('+'), key('-'), key('*'), key('/'), key('.'), key('='), key(',')}},
     // With NumLock off its cursor keys give the cursor keys; its 5 nothing.
-    {"KeypadCursorKeys", "\eOA\eOB\eOC\eOD\eOH\eOF\e[2~\e[3~\e[5~\e[6~",
-     {key(WN_KEY_UP), key(WN_KEY_DOWN), key(WN_KEY_RIGHT), key(WN_KEY_LEFT), key(WN_KEY_HOME),
-      key(WN_KEY_END), key(WN_KEY_INSERT), key(WN_KEY_DELETE), key(WN_KEY_PAGE_UP),
-      key(WN_KEY_PAGE_DOWN)}},
+    {"KeypadCursorKeys",
+     "\eOA\eOB\eOC\eOD\eOH\eOF\e[2~\e[3~\e[5~\e[6~",
+     {key(WN_KEY_UP), key(WN_KEY_DOWN), key(WN_KEY_RIGHT), key(WN_KEY_LEFT), key(WN_KEY_HOME), key(WN_KEY_END),
+      key(WN_KEY_INSERT), key(WN_KEY_DELETE), key(WN_KEY_PAGE_UP), key(WN_KEY_PAGE_DOWN)}},
     {"KeypadFiveWithoutNumLock", "\eOE\e[E\e[G", {}},
     // Cursor and editing keys as xterm, VT220, rxvt, screen and tmux send them.
-    {"CsiCursorKeys", "\e[A\e[B\e[C\e[D\e[H\e[F\e[1A",
-     {key(WN_KEY_UP), key(WN_KEY_DOWN), key(WN_KEY_RIGHT), key(WN_KEY_LEFT), key(WN_KEY_HOME),
-      key(WN_KEY_END), key(WN_KEY_UP)}},
-    {"Vt220EditingKeys", "\e[1~\e[4~\e[7~\e[8~",
+    {"CsiCursorKeys",
+     "\e[A\e[B\e[C\e[D\e[H\e[F\e[1A",
+     {key(WN_KEY_UP), key(WN_KEY_DOWN), key(WN_KEY_RIGHT), key(WN_KEY_LEFT), key(WN_KEY_HOME), key(WN_KEY_END),
+      key(WN_KEY_UP)}},
+    {"Vt220EditingKeys",
+     "\e[1~\e[4~\e[7~\e[8~",
      {key(WN_KEY_HOME), key(WN_KEY_END), key(WN_KEY_HOME), key(WN_KEY_END)}},
     {"ShiftTab", "\e[Z", {key(WN_KEY_SHIFT_TAB)}},
-    {"FunctionKeys", "\eOP\eOQ\eOR\eOS\e[15~\e[17~\e[18~\e[19~\e[20~\e[21~\e[23~\e[24~",
-     {key(WN_KEY_F1), key(0x3C00), key(0x3D00), key(0x3E00), key(0x3F00), key(0x4000),
-      key(0x4100), key(0x4200), key(0x4300), key(0x4400), key(WN_KEY_F11), key(WN_KEY_F12)}},
-    {"Vt220FunctionKeys", "\e[11~\e[12~\e[13~\e[14~",
-     {key(WN_KEY_F1), key(0x3C00), key(0x3D00), key(0x3E00)}},
-    {"LinuxConsoleFunctionKeys", "\e[[A\e[[B\e[[E",
-     {key(WN_KEY_F1), key(0x3C00), key(0x3F00)}},
+    {"FunctionKeys",
+     "\eOP\eOQ\eOR\eOS\e[15~\e[17~\e[18~\e[19~\e[20~\e[21~\e[23~\e[24~",
+     {key(WN_KEY_F1), key(0x3C00), key(0x3D00), key(0x3E00), key(0x3F00), key(0x4000), key(0x4100), key(0x4200),
+      key(0x4300), key(0x4400), key(WN_KEY_F11), key(WN_KEY_F12)}},
+    {"Vt220FunctionKeys", "\e[11~\e[12~\e[13~\e[14~", {key(WN_KEY_F1), key(0x3C00), key(0x3D00), key(0x3E00)}},
+    {"LinuxConsoleFunctionKeys", "\e[[A\e[[B\e[[E", {key(WN_KEY_F1), key(0x3C00), key(0x3F00)}},
     // Sequences the program does not know are taken whole and ignored:
     // never Escape and then letters.
     {"ModifiedKeysAreIgnored", "\e[1;5A\e[1;2Q\e[3;5~\eO5P\e[1;3q", {}},
@@ -105,12 +106,12 @@ const decode_case decode_cases[] = {
     {"OscColourReplyIsIgnored", "\e]11;rgb:0000/0000/0000\e\\", {}},
     {"OscEndedByBel", "\e]0;Caf\xC3\xA9\a", {}},
     {"ApcPmAndSosAreIgnored", "\e_Gi=1;OK\e\\\e^note\e\\\eXany text\e\\", {}},
-    {"KeysAroundStrings", "\eP1$r0m\e\\q\e]10;rgb:ffff/ffff/ffff\aP",
-     {key('q'), key('P')}},
+    {"KeysAroundStrings", "\eP1$r0m\e\\q\e]10;rgb:ffff/ffff/ffff\aP", {key('q'), key('P')}},
     {"StringEndedByCancel", "\eP1+r\x18x", {key('x')}},
     {"StringBrokenByASequence", "\e]11;rgb\e[A", {key(WN_KEY_UP)}},
     {"CutOffStringIsDropped", "\e]11;rgb:00", {}},
-    {"PasteIsTypedAsItsCharacters", "\e[200~Ann\rBo\e[201~",
+    {"PasteIsTypedAsItsCharacters",
+     "\e[200~Ann\rBo\e[201~",
      {key('A'), key('n'), key('n'), key(WN_KEY_ENTER), key('B'), key('o')}},
     // Escape alone, when the input goes quiet, or before a key that starts
     // no sequence (a second Escape, a letter typed quickly, Alt and a key).
@@ -127,19 +128,18 @@ const decode_case decode_cases[] = {
     {"OverlongSequenceIsDropped", "\e[" + std::string(100, '1'), {}},
     // Single bytes.
     {"EnterAsCarriageReturnOrLineFeed", "\r\n", {key(WN_KEY_ENTER), key(WN_KEY_ENTER)}},
-    {"TabAndBackspaces", "\t\b\x7F",
-     {key(WN_KEY_TAB), key(WN_KEY_BACKSPACE), key(WN_KEY_BACKSPACE)}},
+    {"TabAndBackspaces", "\t\b\x7F", {key(WN_KEY_TAB), key(WN_KEY_BACKSPACE), key(WN_KEY_BACKSPACE)}},
     {"ControlsAsTheirCodes", "\x01\x1F", {key(0x01), key(0x1F)}},
     {"NulIsIgnored", std::string("\0a", 2), {key('a')}},
     {"PrintableAscii", " ~", {key(' '), key('~')}},
     // UTF-8 text: code page 437's characters as their bytes, others refused.
-    {"AccentedLetters", "Jos\u00E9 M\u00FCller",
-     {key('J'), key('o'), key('s'), key(0x82), key(' '), key('M'), key(0x81), key('l'), key('l'),
-      key('e'), key('r')}},
-    {"CodePageLettersAndSigns", "\u00C7\u00E5\u00DF\u00A3\u00D1\u00C4\u00BD\u2592",
+    {"AccentedLetters",
+     "Jos\u00E9 M\u00FCller",
+     {key('J'), key('o'), key('s'), key(0x82), key(' '), key('M'), key(0x81), key('l'), key('l'), key('e'), key('r')}},
+    {"CodePageLettersAndSigns",
+     "\u00C7\u00E5\u00DF\u00A3\u00D1\u00C4\u00BD\u2592",
      {key(0x80), key(0x86), key(0xE1), key(0x9C), key(0xA5), key(0x8E), key(0xAB), key(0xB1)}},
-    {"CharactersOutsideTheCodePageAreRefused", "\u20AC\u0153\U0001F600x",
-     {refused, refused, refused, key('x')}},
+    {"CharactersOutsideTheCodePageAreRefused", "\u20AC\u0153\U0001F600x", {refused, refused, refused, key('x')}},
     {"ControlGlyphsAreRefused", "\u263A\u2302", {refused, refused}},
     {"MalformedUtf8IsRefused", "\x80\xC3(\xFF", {refused, refused, key('('), refused}},
     {"CutOffUtf8IsRefused", "\xE2\x82", {refused}},
@@ -161,19 +161,18 @@ TEST_P(DecodeTable, GivesTheKeys) {
     EXPECT_EQ(decode_all(c.bytes), c.events);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, DecodeTable, ::testing::ValuesIn(decode_cases),
-                         by_case_name);
+INSTANTIATE_TEST_SUITE_P(Bytes, DecodeTable, ::testing::ValuesIn(decode_cases), by_case_name);
 
 // Every sequence that arrives in pieces waits for its rest: no start of it
 // is read as a key before the input goes quiet.
 TEST(KeyDecoder, EveryStartOfASequenceNeedsMore) {
-    for (const char* seq : {"\eOq", "\eOM", "\e[1;5A", "\e[200~", "\e[M\x20\x2B\x24",
-                            "\e[<0;11;4M", "\e[[A", "\xE2\x82\xAC", "\xC3\xA9"}) {
+    for (const char* seq : {"\eOq", "\eOM", "\e[1;5A", "\e[200~", "\e[M\x20\x2B\x24", "\e[<0;11;4M", "\e[[A",
+                            "\xE2\x82\xAC", "\xC3\xA9"}) {
         const std::string bytes = seq;
         for (std::size_t n = 1; n < bytes.size(); ++n) {
             const wn_decoded d = wn_decode_key(std::string_view(bytes).substr(0, n), false);
-            EXPECT_EQ(d.status, wn_decode_status::need_more) << describe(d.event) << " after " << n
-                                                             << " bytes of " << bytes.substr(1);
+            EXPECT_EQ(d.status, wn_decode_status::need_more)
+                << describe(d.event) << " after " << n << " bytes of " << bytes.substr(1);
             EXPECT_EQ(d.length, 0u);
         }
         const wn_decoded whole = wn_decode_key(bytes, false);
@@ -196,7 +195,7 @@ TEST(KeyDecoder, ASequenceIsTakenWithoutWhatFollows) {
 TEST(KeyDecoder, AnyBytesAreTakenInStepsThatFit) {
     const char chosen[] = "\e\e\e[[OOM<;;0159~~Aqy\x80\xBF\xC3\xE2\xF0\xFF\r";
     const std::string alphabet(chosen, sizeof chosen);  // the closing NUL too
-    std::mt19937 random(437);  // fixed seed: the same cases every run
+    std::mt19937 random(437);                           // fixed seed: the same cases every run
     constexpr int cases = 3000;
     constexpr int longest = 48;
     for (int n = 0; n < cases; ++n) {
@@ -256,14 +255,19 @@ struct charset_case {
 };
 
 const charset_case charset_cases[] = {
-    {"CLocaleReadsUtf8", "ANSI_X3.4-1968", "M\xC3\xBCller \xC3\xB1",
+    {"CLocaleReadsUtf8",
+     "ANSI_X3.4-1968",
+     "M\xC3\xBCller \xC3\xB1",
      {key('M'), key(0x81), key('l'), key('l'), key('e'), key('r'), key(' '), key(0xA4)}},
-    {"CLocaleRefusesWhatIsNoUtf8", "ANSI_X3.4-1968", "\xFC\xBC\xE9x",
-     {refused, refused, refused, key('x')}},
-    {"CLocaleTakesAPasteOfThreeLetters", "ANSI_X3.4-1968", "\xC3\xA9\xC3\x9C\xC3\xB1",
+    {"CLocaleRefusesWhatIsNoUtf8", "ANSI_X3.4-1968", "\xFC\xBC\xE9x", {refused, refused, refused, key('x')}},
+    {"CLocaleTakesAPasteOfThreeLetters",
+     "ANSI_X3.4-1968",
+     "\xC3\xA9\xC3\x9C\xC3\xB1",
      {key(0x82), key(0x9A), key(0xA4)}},
     {"PosixLocaleReadsUtf8", "ASCII", "\xC3\xA9", {key(0x82)}},
-    {"Latin1", "ISO-8859-1", "Jos\xE9\xFC\xA4\xBC",
+    {"Latin1",
+     "ISO-8859-1",
+     "Jos\xE9\xFC\xA4\xBC",
      {key('J'), key('o'), key('s'), key(0x82), key(0x81), refused, key(0xAC)}},
     // The euro sign and the ligature where Latin-1 has the currency sign
     // and a fraction.
@@ -307,8 +311,7 @@ TEST(KeyDecoder, ACharacterStartedIsWaitedForLongerThanASequence) {
     // The same through the reader, also for a set iconv reads.
     const wn_key_reader reader(wn_input_charset("EUC-JP"));
     EXPECT_GE(reader.settle_wait_ms("\xA4"), 1000);
-    EXPECT_EQ(wn_decode_key("\xA4", false, wn_input_charset("EUC-JP")).status,
-              wn_decode_status::need_more);
+    EXPECT_EQ(wn_decode_key("\xA4", false, wn_input_charset("EUC-JP")).status, wn_decode_status::need_more);
 }
 
 }  // namespace
@@ -325,8 +328,7 @@ std::vector<int> codes_read(wn_key_reader& reader, std::string_view bytes) {
     std::vector<int> codes;
     while (!bytes.empty()) {
         const wn_decoded d = reader.next(bytes, true);
-        if (d.status == wn_decode_status::event)
-            codes.push_back(d.event.kind == wn_event::key ? d.event.code : -1);
+        if (d.status == wn_decode_status::event) codes.push_back(d.event.kind == wn_event::key ? d.event.code : -1);
         bytes.remove_prefix(d.length);
     }
     return codes;
@@ -341,11 +343,16 @@ TEST(KeyReader, APasteIsItsTextWithoutEscapes) {
         std::vector<int> codes;
     } cases[] = {
         {"text and an accent", "\x1B[200~Zo\xC3\xAB\x1B[201~", {'Z', 'o', 0x89}},
-        {"a lone ESC and letters", "\x1B[200~a\x1B" "dy\x1B[201~", {'a', 'd', 'y'}},
+        {"a lone ESC and letters",
+         "\x1B[200~a\x1B"
+         "dy\x1B[201~",
+         {'a', 'd', 'y'}},
         {"cursor and function keys", "\x1B[200~\x1B[A\x1BOP\x1B[15~b\x1B[201~", {'b'}},
-        {"line break and tab as typed", "\x1B[200~a\rb\tc\x1B[201~",
-         {'a', WN_KEY_ENTER, 'b', WN_KEY_TAB, 'c'}},
-        {"keys again after the end", "\x1B[200~\x1B[201~\x1B[A\x1B" "d", {WN_KEY_UP, WN_KEY_ESC, 'd'}},
+        {"line break and tab as typed", "\x1B[200~a\rb\tc\x1B[201~", {'a', WN_KEY_ENTER, 'b', WN_KEY_TAB, 'c'}},
+        {"keys again after the end",
+         "\x1B[200~\x1B[201~\x1B[A\x1B"
+         "d",
+         {WN_KEY_UP, WN_KEY_ESC, 'd'}},
     };
     for (const paste_case& c : cases) {
         wn_key_reader reader;
@@ -357,7 +364,9 @@ TEST(KeyReader, APasteIsItsTextWithoutEscapes) {
 // The keys of a paste say so; those typed before and after it do not.
 TEST(KeyReader, ThePastesKeysAreMarkedPasted) {
     wn_key_reader reader;
-    std::string_view bytes = "a\x1B[200~b\r\x1B" "c\x1B[201~d";
+    std::string_view bytes =
+        "a\x1B[200~b\r\x1B"
+        "c\x1B[201~d";
     std::vector<std::pair<int, bool>> keys;
     while (!bytes.empty()) {
         const wn_decoded d = reader.next(bytes, true);
@@ -372,8 +381,9 @@ TEST(KeyReader, ThePastesKeysAreMarkedPasted) {
 // the reply's text typed into the field.
 TEST(KeyReader, AStringReplyInAPasteIsTakenWhole) {
     wn_key_reader reader;
-    EXPECT_EQ(codes_read(reader, "\x1B[200~a\x1B]11;rgb:0000/0000/0000\x1B\\b\x1BP1+r\x07"
-                                 "c\x1B[201~\x1B[A"),
+    EXPECT_EQ(codes_read(reader,
+                         "\x1B[200~a\x1B]11;rgb:0000/0000/0000\x1B\\b\x1BP1+r\x07"
+                         "c\x1B[201~\x1B[A"),
               (std::vector<int>{'a', 'b', 'c', WN_KEY_UP}));
     EXPECT_FALSE(reader.in_paste());
 }
@@ -390,8 +400,7 @@ TEST(KeyReader, AnOverlongStringReplyIsDroppedToItsEnd) {
     const std::string start = "\x1BP" + body;
     EXPECT_EQ(cut.next(start, false).length, WN_LONGEST_STRING);
     EXPECT_TRUE(cut.in_string());
-    EXPECT_EQ(cut.next(std::string_view(start).substr(WN_LONGEST_STRING), false).status,
-              wn_decode_status::need_more);
+    EXPECT_EQ(cut.next(std::string_view(start).substr(WN_LONGEST_STRING), false).status, wn_decode_status::need_more);
     const std::string_view rest = std::string_view(start).substr(WN_LONGEST_STRING);
     EXPECT_EQ(codes_read(cut, rest), std::vector<int>{});
     EXPECT_FALSE(cut.in_string());

@@ -48,12 +48,10 @@ protected:
         wn_puts(main, 5, 20, "the main window lies beneath");
         beneath = wn_screen();
         items = {
-            {0, 10, "Heading", 0x4E, 0x99, -1},
-            {2, 2, "  Add Employee  ", 0x17, 0x1E, 2},   // A, hot entry 0
-            {3, 2, "  edit Employee ", 0x17, 0x1E, 2},   // e, hot entry 1
-            {4, 2, "  Print Group   ", 0x17, 0x1E, 8},   // G, hot entry 2
-            {6, 2, "Other Heading", 0x4E, 0x99, -1},
-            {7, 2, "  QUIT          ", 0x17, 0x1E, 2},   // Q, hot entry 3
+            {0, 10, "Heading", 0x4E, 0x99, -1},        {2, 2, "  Add Employee  ", 0x17, 0x1E, 2},  // A, hot entry 0
+            {3, 2, "  edit Employee ", 0x17, 0x1E, 2},                                             // e, hot entry 1
+            {4, 2, "  Print Group   ", 0x17, 0x1E, 8},                                             // G, hot entry 2
+            {6, 2, "Other Heading", 0x4E, 0x99, -1},   {7, 2, "  QUIT          ", 0x17, 0x1E, 2},  // Q, hot entry 3
             {WN_MENU_END_ROW, 0, nullptr, 0, 0, 0},
         };
         menu = {nullptr, 0, 3, items.data()};
@@ -64,23 +62,20 @@ protected:
     }
 
     int pick(wn_mouse* mouse, int close) {
-        return wn_pickmenu(WN_STYLE_SHADOW, m_row, m_col, m_width, m_height, mouse, &menu, 0x1F,
-                           0x1E, close);
+        return wn_pickmenu(WN_STYLE_SHADOW, m_row, m_col, m_width, m_height, mouse, &menu, 0x1F, 0x1E, close);
     }
     int choose(wn_mouse* mouse, int close, int letter_attr = 0x71) {
-        return wn_choose(WN_STYLE_SHADOW, m_row, m_col, m_width, m_height, mouse, &menu, 0x1F,
-                         0x4F, 0x17, letter_attr, close);
+        return wn_choose(WN_STYLE_SHADOW, m_row, m_col, m_width, m_height, mouse, &menu, 0x1F, 0x4F, 0x17, letter_attr,
+                         close);
     }
 
     // Every cell of an entry's text in one attribute, but the hot letter.
-    static void expect_entry(const wn_frame& f, const wn_menu_item& item, int text_attr,
-                             int letter_attr) {
+    static void expect_entry(const wn_frame& f, const wn_menu_item& item, int text_attr, int letter_attr) {
         const int n = static_cast<int>(std::string(item.text).size());
         EXPECT_EQ(text_at(f, top + item.row, left + item.col, n), item.text);
         for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(std::string(item.text) + " cell " + std::to_string(i));
-            EXPECT_EQ(f.cells[top + item.row][left + item.col + i].attr,
-                      i == item.hot_index ? letter_attr : text_attr);
+            EXPECT_EQ(f.cells[top + item.row][left + item.col + i].attr, i == item.hot_index ? letter_attr : text_attr);
         }
     }
 
@@ -145,9 +140,9 @@ TEST_F(Menu, ChooseDrawsHeadingsItemsAndLettersInItsAttributes) {
 struct key_case {
     const char* name;
     std::vector<int> keys;
-    int letter;       // returned
-    int entry;        // the entry chosen
-    std::size_t left; // keys left unread
+    int letter;        // returned
+    int entry;         // the entry chosen
+    std::size_t left;  // keys left unread
 };
 
 class MenuKeys : public Menu, public ::testing::WithParamInterface<key_case> {};
@@ -161,21 +156,17 @@ TEST_P(MenuKeys, HotLetterInEitherCaseChooses) {
     // The choice shows whole in 0x70, the others as drawn.
     const wn_frame& f = keys.last_frame();
     for (int i : {1, 2, 3, 5})
-        expect_entry(f, items[static_cast<std::size_t>(i)], i == c.entry ? 0x70 : 0x17,
-                     i == c.entry ? 0x70 : 0x1E);
+        expect_entry(f, items[static_cast<std::size_t>(i)], i == c.entry ? 0x70 : 0x17, i == c.entry ? 0x70 : 0x1E);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Letters, MenuKeys,
-    ::testing::Values(key_case{"upper_A", {'A'}, 'A', 1, 0},
-                      key_case{"lower_a", {'a'}, 'A', 1, 0},
-                      key_case{"lower_letter_in_text", {'E'}, 'E', 2, 0},
-                      key_case{"letter_past_the_start", {'g'}, 'G', 3, 0},
-                      key_case{"after_ignored_keys",
-                               {ESC, WN_KEY_ENTER, WN_KEY_F1, WN_KEY_DOWN, 'x', ' ', 'h', 'p', 'q'},
-                               'Q', 5, 0},
-                      key_case{"heading_letters_ignored", {'H', 'O', 'q', 'a'}, 'Q', 5, 1},
-                      key_case{"scan_code_ignored", {0x1E61}, 'A', 1, 0}),
+    ::testing::Values(
+        key_case{"upper_A", {'A'}, 'A', 1, 0}, key_case{"lower_a", {'a'}, 'A', 1, 0},
+        key_case{"lower_letter_in_text", {'E'}, 'E', 2, 0}, key_case{"letter_past_the_start", {'g'}, 'G', 3, 0},
+        key_case{"after_ignored_keys", {ESC, WN_KEY_ENTER, WN_KEY_F1, WN_KEY_DOWN, 'x', ' ', 'h', 'p', 'q'}, 'Q', 5, 0},
+        key_case{"heading_letters_ignored", {'H', 'O', 'q', 'a'}, 'Q', 5, 1},
+        key_case{"scan_code_ignored", {0x1E61}, 'A', 1, 0}),
     by_case_name);
 
 TEST_F(Menu, FirstEntryWithTheLetterWins) {
@@ -190,7 +181,10 @@ TEST_F(Menu, FirstEntryWithTheLetterWins) {
 // A paste is text, not a choice: its letters, escape or none before them,
 // choose nothing, and the menu waits for a key typed after it.
 TEST_F(Menu, PastedLettersChooseNothing) {
-    keys.bytes("\x1B[200~qa\x1B" "e\rg\x1B[201~").key('e');
+    keys.bytes(
+            "\x1B[200~qa\x1B"
+            "e\rg\x1B[201~")
+        .key('e');
     EXPECT_EQ(pick(nullptr, 1), 'E');
     keys.bytes("\x1B[200~Q\x1B[201~");
     EXPECT_THROW(choose(nullptr, 1), wn_script_exhausted);
@@ -224,18 +218,15 @@ TEST_P(MenuClicks, ClickOnAHotEntryChooses) {
 }
 
 // "  edit Employee " stands at interior (3, 2): screen row 6, columns 15 to 30.
-INSTANTIATE_TEST_SUITE_P(
-    Cells, MenuClicks,
-    ::testing::Values(click_case{"first_cell", 6, 15, true},
-                      click_case{"hot_letter", 6, 17, true},
-                      click_case{"last_cell", 6, 30, true},
-                      click_case{"before_the_text", 6, 14, false},
-                      click_case{"after_the_text", 6, 31, false},
-                      click_case{"empty_row", 4, 20, false},
-                      click_case{"heading", 3, 25, false},
-                      click_case{"frame", 2, 20, false},
-                      click_case{"outside_the_window", 20, 70, false}),
-    by_case_name);
+INSTANTIATE_TEST_SUITE_P(Cells, MenuClicks,
+                         ::testing::Values(click_case{"first_cell", 6, 15, true}, click_case{"hot_letter", 6, 17, true},
+                                           click_case{"last_cell", 6, 30, true},
+                                           click_case{"before_the_text", 6, 14, false},
+                                           click_case{"after_the_text", 6, 31, false},
+                                           click_case{"empty_row", 4, 20, false}, click_case{"heading", 3, 25, false},
+                                           click_case{"frame", 2, 20, false},
+                                           click_case{"outside_the_window", 20, 70, false}),
+                         by_case_name);
 
 TEST_F(Menu, ClicksAreIgnoredWithoutAMouse) {
     keys.click(6, 20).key('a');
@@ -318,10 +309,8 @@ TEST_F(Menu, OpenFlagWithoutAWindowOpensOne) {
 
 TEST_F(Menu, WindowThatCannotOpenGives99) {
     keys.key('a');
-    EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 20, 12, 30, 8, nullptr, &menu, 0x1F, 0x1E, 1),
-              WN_MENU_NONE);
-    EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 2, 60, 30, 8, nullptr, &menu, 0x1F, 0x1E, 0x17, 0x71, 0),
-              WN_MENU_NONE);
+    EXPECT_EQ(wn_pickmenu(WN_STYLE_SHADOW, 20, 12, 30, 8, nullptr, &menu, 0x1F, 0x1E, 1), WN_MENU_NONE);
+    EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 2, 60, 30, 8, nullptr, &menu, 0x1F, 0x1E, 0x17, 0x71, 0), WN_MENU_NONE);
     EXPECT_EQ(menu.window, nullptr);
     EXPECT_EQ(menu.open, 0);
     EXPECT_EQ(keys.pending(), 1u);  // no key was read

@@ -12,7 +12,8 @@ wn_frame boxed_frame() {
     wn_frame f{};
     const unsigned char rows[3][4] = {{0xC9, 0xCD, 0xCD, 0xBB}, {0xBA, 'A', 'b', 0xBA}, {0xC8, 0xCD, 0xCD, 0xBC}};
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) f.cells[2 + r][3 + c] = {rows[r][c], static_cast<unsigned char>(r == 1 && c > 0 && c < 3 ? 0x1F : 0x70)};
+        for (int c = 0; c < 4; ++c)
+            f.cells[2 + r][3 + c] = {rows[r][c], static_cast<unsigned char>(r == 1 && c > 0 && c < 3 ? 0x1F : 0x70)};
     return f;
 }
 
@@ -34,7 +35,7 @@ TEST(ScreenPicture, MatchesTheCellsUnderTheDrawnLines) {
 
 struct failing_case {
     const char* name;
-    bool map;             // an attribute map rather than a picture
+    bool map;  // an attribute map rather than a picture
     int top, left;
     const char* drawn;
     const char* message;  // a part of the failure message
@@ -54,7 +55,8 @@ TEST(ScreenPicture, FailuresSayWhereAndShowBothSides) {
     const wn_frame f = boxed_frame();
     for (const failing_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ::testing::AssertionResult r = c.map ? coloured(f, c.top, c.left, c.drawn) : shows(f, c.top, c.left, c.drawn);
+        const ::testing::AssertionResult r =
+            c.map ? coloured(f, c.top, c.left, c.drawn) : shows(f, c.top, c.left, c.drawn);
         ASSERT_FALSE(r);
         EXPECT_NE(std::string(r.message()).find(c.message), std::string::npos) << r.message();
     }

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 class Robustness : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,15 +66,14 @@ TEST_P(RefusedWindow, GivesNoneAndLeavesTheScreen) {
     EXPECT_TRUE(same_cells(wn_screen(), blank));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RefusedWindow, ::testing::ValuesIn(refused_windows),
-                         by_case_name);
+INSTANTIATE_TEST_SUITE_P(Sizes, RefusedWindow, ::testing::ValuesIn(refused_windows), by_case_name);
 
 TEST_F(Robustness, MoveFarOffTheScreenLeavesTheWindowWhereItStands) {
     wn_window* w = wn_create(WN_STYLE_SHADOW, 3, 4, 5, 2, 0x1F, 0x70);
     ASSERT_NE(w, nullptr);
     const wn_frame before = wn_screen();
-    const int places[][2] = {{INT_MAX, 0}, {0, INT_MAX}, {INT_MIN, 0}, {0, INT_MIN},
-                             {INT_MAX, INT_MAX}, {23, 0}, {0, 74}};
+    const int places[][2] = {{INT_MAX, 0},       {0, INT_MAX}, {INT_MIN, 0}, {0, INT_MIN},
+                             {INT_MAX, INT_MAX}, {23, 0},      {0, 74}};
     for (const auto& p : places) {
         wn_move(w, p[0], p[1]);
         EXPECT_TRUE(same_cells(wn_screen(), before)) << p[0] << ", " << p[1];
@@ -149,8 +147,8 @@ TEST_F(Robustness, WindowOfSizeOneTakesTitlesDividerAndScrolling) {
 TEST_F(Robustness, ManyWindowsOpenAndCloseInAnyOrder) {
     std::vector<wn_window*> ws;
     for (int i = 0; i < 2000; ++i) {
-        wn_window* w = wn_create(i % 3 == 0 ? WN_STYLE_SHADOW : WN_STYLE_FRAME, i % 20, i % 70, 5,
-                                 2, 0x10 + i % 16, 0x70, 0);
+        wn_window* w =
+            wn_create(i % 3 == 0 ? WN_STYLE_SHADOW : WN_STYLE_FRAME, i % 20, i % 70, 5, 2, 0x10 + i % 16, 0x70, 0);
         ASSERT_NE(w, nullptr);
         wn_printf(w, "%d", i);
         ws.push_back(w);
@@ -242,10 +240,8 @@ TEST_F(Robustness, ClicksAtExtremeCellsChooseNoEntry) {
 
 TEST_F(Robustness, MenuWithoutATableGives99) {
     wn_menu menu{nullptr, 0, 0, nullptr};
-    EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 1, 1, 10, 4, nullptr, &menu, 0x17, 0x4F, 0x17, 0x1E, 1),
-              99);
-    EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 1, 1, 10, 4, nullptr, nullptr, 0x17, 0x4F, 0x17, 0x1E, 1),
-              99);
+    EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 1, 1, 10, 4, nullptr, &menu, 0x17, 0x4F, 0x17, 0x1E, 1), 99);
+    EXPECT_EQ(wn_choose(WN_STYLE_SHADOW, 1, 1, 10, 4, nullptr, nullptr, 0x17, 0x4F, 0x17, 0x1E, 1), 99);
 }
 
 // ---------------------------------------------------------------------------
@@ -266,13 +262,11 @@ TEST_F(FieldRobustness, FieldsAtExtremePositionsEditWithoutShowing) {
     char b[8] = "ab";
     int value = 0;
     keys.text("xy").key(WN_KEY_ENTER);
-    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, INT_MAX, INT_MAX, "Prompt: ", 0x1E, '_', 4, b,
-                       "", ""),
+    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, INT_MAX, INT_MAX, "Prompt: ", 0x1E, '_', 4, b, "", ""),
               WN_KEY_ENTER);
     EXPECT_STREQ(b, "xy  ");
     keys.text("12").key(WN_KEY_ENTER);
-    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, INT_MIN, INT_MAX - 3, "N: ", 0x1E, '_', &value,
-                      2, 0, 99, b, "", ""),
+    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, INT_MIN, INT_MAX - 3, "N: ", 0x1E, '_', &value, 2, 0, 99, b, "", ""),
               WN_KEY_ENTER);
     EXPECT_EQ(value, 12);
     EXPECT_TRUE(same_cells(wn_screen(), before));
@@ -282,31 +276,26 @@ TEST_F(FieldRobustness, WidthZeroAndNegativeFieldsTakeNothing) {
     char b[4] = "abc";
     keys.text("xyz").key(WN_KEY_LEFT).key(WN_KEY_RIGHT).key(WN_KEY_END).key(WN_KEY_BACKSPACE);
     keys.key(WN_KEY_DELETE).key(WN_KEY_ENTER);
-    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "P: ", 0x1E, '_', 0, b, "", ""),
-              WN_KEY_ENTER);
+    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "P: ", 0x1E, '_', 0, b, "", ""), WN_KEY_ENTER);
     EXPECT_EQ(b[0], '\0');
     int value = 7;
     std::strcpy(b, "abc");
     keys.text("5").key(WN_KEY_ENTER);
-    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "P: ", 0x1E, '_', &value, -3, 1, 9, b, "",
-                      ""),
-              WN_KEY_ENTER);
+    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "P: ", 0x1E, '_', &value, -3, 1, 9, b, "", ""), WN_KEY_ENTER);
     EXPECT_EQ(b[0], '\0');
     EXPECT_EQ(value, 0) << "an empty number field counts as 0";
 }
 
 TEST_F(FieldRobustness, MissingBuffersPromptsAndNumbersAreTolerated) {
     keys.text("12").key(WN_KEY_ENTER);
-    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, nullptr, 0x1E, '_', 5, nullptr, nullptr,
-                       nullptr),
+    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, nullptr, 0x1E, '_', 5, nullptr, nullptr, nullptr),
               WN_KEY_ENTER);
     keys.text("123199").key(WN_KEY_ENTER);
-    EXPECT_EQ(wn_gdate(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "D: ", 0x1E, '_', nullptr, nullptr,
-                       nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(wn_gdate(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "D: ", 0x1E, '_', nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr),
               WN_KEY_ENTER);
     keys.text("5").key(WN_KEY_ENTER);
-    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "N: ", 0x1E, '_', nullptr, 2, 0, 9,
-                      nullptr, nullptr, nullptr),
+    EXPECT_EQ(wn_gint(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "N: ", 0x1E, '_', nullptr, 2, 0, 9, nullptr, nullptr, nullptr),
               WN_KEY_ENTER);
     EXPECT_EQ(keys.pending(), 0u);
 }
@@ -314,8 +303,7 @@ TEST_F(FieldRobustness, MissingBuffersPromptsAndNumbersAreTolerated) {
 TEST_F(FieldRobustness, HighBytesInABufferShowAndComeBack) {
     char b[6] = {static_cast<char>(0x81), static_cast<char>(0xE1), static_cast<char>(0xFF), 0, 0, 0};
     keys.key(WN_KEY_END).text("z").key(WN_KEY_ENTER);
-    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "P: ", 0x1E, '_', 5, b, "", ""),
-              WN_KEY_ENTER);
+    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, w, 1, 1, "P: ", 0x1E, '_', 5, b, "", ""), WN_KEY_ENTER);
     EXPECT_EQ(std::string(b), "\x81\xE1\xFFz ");
     EXPECT_EQ(at(7, 15, 5), "\x81\xE1\xFFz_");
 }
@@ -334,8 +322,7 @@ TEST_F(FieldRobustness, AFieldOnAClosedWindowIsSkipped) {
     EXPECT_STREQ(b0, "keep");
     EXPECT_STREQ(b1, "b    ");
     keys.key(WN_KEY_ENTER);
-    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, gone, 1, 1, "A: ", 0x1E, '_', 5, b0, "", ""),
-              WN_KEY_ESC);
+    EXPECT_EQ(wn_gtext(WN_FIELD_RUN, nullptr, 0, gone, 1, 1, "A: ", 0x1E, '_', 5, b0, "", ""), WN_KEY_ESC);
     EXPECT_STREQ(b0, "keep");
 }
 

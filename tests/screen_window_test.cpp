@@ -97,12 +97,11 @@ TEST_P(FrameStyle, DrawsFrameInteriorAndShadow) {
     EXPECT_EQ(attr(10, 34), 0x07);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, FrameStyle,
-    ::testing::Values(style_case{"frame", WN_STYLE_FRAME, true, false},
-                      style_case{"shadow", WN_STYLE_SHADOW, true, true},
-                      style_case{"noframe", WN_STYLE_NOFRAME, false, false}),
-    by_case_name);
+INSTANTIATE_TEST_SUITE_P(Styles, FrameStyle,
+                         ::testing::Values(style_case{"frame", WN_STYLE_FRAME, true, false},
+                                           style_case{"shadow", WN_STYLE_SHADOW, true, true},
+                                           style_case{"noframe", WN_STYLE_NOFRAME, false, false}),
+                         by_case_name);
 
 TEST_F(Window, ShadowShadesExactlyItsCellsAndKeepsTheirCharacters) {
     // Text under the place where the shadow falls.
@@ -159,23 +158,22 @@ TEST_P(WindowFit, OpensOnlyWhenTheFrameFits) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, WindowFit,
-    ::testing::Values(fit_case{"full_frameless", WN_STYLE_NOFRAME, 0, 0, 80, 25, true},
-                      fit_case{"frameless_too_wide", WN_STYLE_NOFRAME, 0, 1, 80, 25, false},
-                      fit_case{"frameless_too_tall", WN_STYLE_NOFRAME, 1, 0, 80, 25, false},
-                      fit_case{"full_framed", WN_STYLE_FRAME, 0, 0, 78, 23, true},
-                      fit_case{"framed_one_too_wide", WN_STYLE_FRAME, 0, 0, 79, 23, false},
-                      fit_case{"framed_one_too_tall", WN_STYLE_FRAME, 0, 0, 78, 24, false},
-                      fit_case{"shadow_needs_no_room", WN_STYLE_SHADOW, 0, 0, 78, 23, true},
-                      fit_case{"bottom_right", WN_STYLE_SHADOW, 22, 77, 1, 1, true},
-                      fit_case{"past_the_right", WN_STYLE_SHADOW, 22, 78, 1, 1, false},
-                      fit_case{"past_the_bottom", WN_STYLE_FRAME, 23, 0, 1, 1, false},
-                      fit_case{"negative_row", WN_STYLE_FRAME, -1, 0, 5, 5, false},
-                      fit_case{"negative_col", WN_STYLE_FRAME, 0, -1, 5, 5, false},
-                      fit_case{"no_width", WN_STYLE_FRAME, 0, 0, 0, 5, false},
-                      fit_case{"no_height", WN_STYLE_NOFRAME, 0, 0, 5, 0, false}),
-    by_case_name);
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowFit,
+                         ::testing::Values(fit_case{"full_frameless", WN_STYLE_NOFRAME, 0, 0, 80, 25, true},
+                                           fit_case{"frameless_too_wide", WN_STYLE_NOFRAME, 0, 1, 80, 25, false},
+                                           fit_case{"frameless_too_tall", WN_STYLE_NOFRAME, 1, 0, 80, 25, false},
+                                           fit_case{"full_framed", WN_STYLE_FRAME, 0, 0, 78, 23, true},
+                                           fit_case{"framed_one_too_wide", WN_STYLE_FRAME, 0, 0, 79, 23, false},
+                                           fit_case{"framed_one_too_tall", WN_STYLE_FRAME, 0, 0, 78, 24, false},
+                                           fit_case{"shadow_needs_no_room", WN_STYLE_SHADOW, 0, 0, 78, 23, true},
+                                           fit_case{"bottom_right", WN_STYLE_SHADOW, 22, 77, 1, 1, true},
+                                           fit_case{"past_the_right", WN_STYLE_SHADOW, 22, 78, 1, 1, false},
+                                           fit_case{"past_the_bottom", WN_STYLE_FRAME, 23, 0, 1, 1, false},
+                                           fit_case{"negative_row", WN_STYLE_FRAME, -1, 0, 5, 5, false},
+                                           fit_case{"negative_col", WN_STYLE_FRAME, 0, -1, 5, 5, false},
+                                           fit_case{"no_width", WN_STYLE_FRAME, 0, 0, 0, 5, false},
+                                           fit_case{"no_height", WN_STYLE_NOFRAME, 0, 0, 5, 0, false}),
+                         by_case_name);
 
 TEST_F(Window, DividerRulesAnInteriorRowJoinedToTheFrame) {
     // Interior 8 x 5 at frame corner (2, 3); divider 2 rules interior row 1.
@@ -719,13 +717,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, Trim,
                                            trim_case{"  SALES__", WN_TRIM_BOTH, "SALES"},
                                            trim_case{"_ _Ann Lee_ _", WN_TRIM_BOTH, "Ann Lee"},
                                            trim_case{"a_b c", WN_TRIM_BOTH, "a_b c"},
-                                           trim_case{"     ", WN_TRIM_BOTH, ""},
-                                           trim_case{"_____", WN_TRIM_BOTH, ""},
-                                           trim_case{"", WN_TRIM_BOTH, ""},
-                                           trim_case{"\tx\t", WN_TRIM_BOTH, "\tx\t"},
+                                           trim_case{"     ", WN_TRIM_BOTH, ""}, trim_case{"_____", WN_TRIM_BOTH, ""},
+                                           trim_case{"", WN_TRIM_BOTH, ""}, trim_case{"\tx\t", WN_TRIM_BOTH, "\tx\t"},
                                            trim_case{" _x_ ", WN_TRIM_START, "x_ "},
-                                           trim_case{" _x_ ", WN_TRIM_END, " _x"},
-                                           trim_case{" _x_ ", 0, " _x_ "}));
+                                           trim_case{" _x_ ", WN_TRIM_END, " _x"}, trim_case{" _x_ ", 0, " _x_ "}));
 
 TEST(TrimNull, GivesBackNull) { EXPECT_EQ(wn_trim(nullptr, WN_TRIM_BOTH), nullptr); }
 

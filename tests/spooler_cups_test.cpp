@@ -65,7 +65,9 @@ std::string pass_through_ppd(const std::string& filter) {
            "*DefaultColorSpace: Gray\n"
            "*FileSystem: False\n"
            "*Throughput: \"1\"\n"
-           "*cupsFilter: \"application/vnd.cups-raw 0 " + filter + "\"\n"
+           "*cupsFilter: \"application/vnd.cups-raw 0 " +
+           filter +
+           "\"\n"
            "*OpenUI *PageSize/Page Size: PickOne\n"
            "*DefaultPageSize: Letter\n"
            "*PageSize Letter/Letter: \"\"\n"
@@ -90,9 +92,9 @@ public:
         if (!mkdtemp(templ)) return;
         dir = templ;
         chmod(dir.c_str(), 0755);  // the filter runs as user lp
-        env = environment_with({"CUPS_SERVER=" + dir + "/cups.sock", "HOME=" + dir + "/home",
-                                "CUPS_SERVERROOT=" + dir + "/etc"},
-                               {"LPDEST", "PRINTER", "CUPS_USER", "IPP_PORT"});
+        env = environment_with(
+            {"CUPS_SERVER=" + dir + "/cups.sock", "HOME=" + dir + "/home", "CUPS_SERVERROOT=" + dir + "/etc"},
+            {"LPDEST", "PRINTER", "CUPS_USER", "IPP_PORT"});
     }
 
     ~private_cups() {
@@ -103,31 +105,45 @@ public:
 
     bool start(const std::string& cupsd) {
         if (dir.empty()) return fail("cannot create the scheduler's directory");
-        for (const char* sub : {"etc", "spool", "spool/tmp", "state", "cache", "log", "bin", "out",
-                                "home"}) {
+        for (const char* sub : {"etc", "spool", "spool/tmp", "state", "cache", "log", "bin", "out", "home"}) {
             fs::create_directories(dir + "/" + sub);
             chmod((dir + "/" + sub).c_str(), 0755);
         }
-        write_file_bytes(dir + "/cups-files.conf",
-                         "ServerRoot " + dir + "/etc\n"
-                         "RequestRoot " + dir + "/spool\n"
-                         "TempDir " + dir + "/spool/tmp\n"
-                         "StateDir " + dir + "/state\n"
-                         "CacheDir " + dir + "/cache\n"
-                         "AccessLog " + dir + "/log/access_log\n"
-                         "ErrorLog " + dir + "/log/error_log\n"
-                         "PageLog " + dir + "/log/page_log\n"
-                         "FileDevice Yes\n"
-                         "User lp\n"
-                         "Group lp\n");
+        write_file_bytes(dir + "/cups-files.conf", "ServerRoot " + dir +
+                                                       "/etc\n"
+                                                       "RequestRoot " +
+                                                       dir +
+                                                       "/spool\n"
+                                                       "TempDir " +
+                                                       dir +
+                                                       "/spool/tmp\n"
+                                                       "StateDir " +
+                                                       dir +
+                                                       "/state\n"
+                                                       "CacheDir " +
+                                                       dir +
+                                                       "/cache\n"
+                                                       "AccessLog " +
+                                                       dir +
+                                                       "/log/access_log\n"
+                                                       "ErrorLog " +
+                                                       dir +
+                                                       "/log/error_log\n"
+                                                       "PageLog " +
+                                                       dir +
+                                                       "/log/page_log\n"
+                                                       "FileDevice Yes\n"
+                                                       "User lp\n"
+                                                       "Group lp\n");
         write_file_bytes(dir + "/cupsd.conf",
-                         "Listen " + dir + "/cups.sock\n"
-                         "ErrorPolicy abort-job\n"
-                         "LogLevel warn\n"
-                         "Browsing No\n"
-                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
-                         "  </Limit>\n</Policy>\n");
+                         "Listen " + dir +
+                             "/cups.sock\n"
+                             "ErrorPolicy abort-job\n"
+                             "LogLevel warn\n"
+                             "Browsing No\n"
+                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
+                             "  </Limit>\n</Policy>\n");
         write_executable(dir + "/bin/passthru",
                          "#!/bin/sh\nif [ $# -ge 6 ]; then exec cat \"$6\"; else exec cat; fi\n");
 
@@ -157,8 +173,7 @@ public:
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                return fail("cupsd ended at start: " + read_file_bytes(log) +
-                            read_file_bytes(dir + "/log/error_log"));
+                return fail("cupsd ended at start: " + read_file_bytes(log) + read_file_bytes(dir + "/log/error_log"));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
@@ -170,8 +185,8 @@ public:
     bool add_queue(const std::string& name) {
         const std::string ppd = dir + "/" + name + ".ppd";
         write_file_bytes(ppd, pass_through_ppd(dir + "/bin/passthru"));
-        const run_result r = run_tool(
-            "lpadmin", {"-p", name, "-E", "-v", "file://" + dir + "/out/" + name + ".prn", "-P", ppd});
+        const run_result r =
+            run_tool("lpadmin", {"-p", name, "-E", "-v", "file://" + dir + "/out/" + name + ".prn", "-P", ppd});
         if (!r.exited || r.exit_code != 0) return fail("lpadmin -p " + name + ": " + r.out + r.err);
         return true;
     }
@@ -193,13 +208,9 @@ public:
     }
 
     // The jobs of a queue that have ended, one line each.
-    std::string ended_jobs(const std::string& name) {
-        return run_tool("lpstat", {"-W", "completed", "-o", name}).out;
-    }
+    std::string ended_jobs(const std::string& name) { return run_tool("lpstat", {"-W", "completed", "-o", name}).out; }
 
-    std::string job_file(const std::string& name) const {
-        return read_file_bytes(dir + "/out/" + name + ".prn");
-    }
+    std::string job_file(const std::string& name) const { return read_file_bytes(dir + "/out/" + name + ".prn"); }
 
     std::string error_log() const { return read_file_bytes(dir + "/log/error_log"); }
 
@@ -232,9 +243,7 @@ private:
     }
 };
 
-bool holds_byte(const std::string& s, unsigned char b) {
-    return s.find(static_cast<char>(b)) != std::string::npos;
-}
+bool holds_byte(const std::string& s, unsigned char b) { return s.find(static_cast<char>(b)) != std::string::npos; }
 
 bool holds_high_byte(const std::string& s) {
     for (unsigned char c : s)
@@ -271,7 +280,11 @@ TEST(ScrivoThroughCups, ReportsArriveByteForByteOnTheDefaultAndAChosenQueue) {
     // NUL highlight bytes.
     const std::vector<employee_record> records = {
         employee("M\x81ller", "J\x94rg", "101", "ENG"),
-        employee("\x8f" "berg", "\x8e" "sa", "7", "ENG", '*'),
+        employee("\x8f"
+                 "berg",
+                 "\x8e"
+                 "sa",
+                 "7", "ENG", '*'),
         employee("Anders", "Eva", "22", "ENG"),
         employee("Baker", "Tom", "3", "OPS"),
     };
@@ -285,11 +298,20 @@ TEST(ScrivoThroughCups, ReportsArriveByteForByteOnTheDefaultAndAChosenQueue) {
     };
     const job jobs[] = {
         // HP, 3 columns, landscape: PCL escapes, the final FF.
-        {"rwhp", changed(hp_base, {.columns_per_page = 3, .rows_per_page = 2, .landscape = 1, .portrait = 0,
-                                   .left_margin = 4, .pad_char = '.'}), {}, {0x00, 0x1b, 0x0c}},
+        {"rwhp",
+         changed(hp_base, {.columns_per_page = 3,
+                           .rows_per_page = 2,
+                           .landscape = 1,
+                           .portrait = 0,
+                           .left_margin = 4,
+                           .pad_char = '.'}),
+         {},
+         {0x00, 0x1b, 0x0c}},
         // Epson condensed at 4 lines per inch: ESC A 18 and the final DC2 FF.
-        {"rwepson", changed(epson_base, {.rows_per_page = 3, .condensed = 1, .lines_per_inch = 4,
-                                         .left_margin = 2, .pad_char = '.'}), {"LPDEST=rwepson"},
+        {"rwepson",
+         changed(epson_base,
+                 {.rows_per_page = 3, .condensed = 1, .lines_per_inch = 4, .left_margin = 2, .pad_char = '.'}),
+         {"LPDEST=rwepson"},
          {0x00, 0x1b, 0x0c, 0x12}},
     };
     for (const job& j : jobs) {
@@ -307,8 +329,7 @@ TEST(ScrivoThroughCups, ReportsArriveByteForByteOnTheDefaultAndAChosenQueue) {
         EXPECT_NE(cups.ended_jobs(j.queue), "") << cups.error_log();
 
         const std::string printed = cups.job_file(j.queue);
-        EXPECT_TRUE(is_report(printed, j.settings, records, "ALL", before, after))
-            << cups.error_log();
+        EXPECT_TRUE(is_report(printed, j.settings, records, "ALL", before, after)) << cups.error_log();
         for (unsigned char b : j.bytes) EXPECT_TRUE(holds_byte(printed, b)) << "byte " << int(b);
         EXPECT_TRUE(holds_high_byte(printed));
     }

@@ -24,10 +24,13 @@ TEST(ScrivoLetsGo, AWriterGetsTheLockWhileTheSpoolerHasTheReport) {
     // directory: an import, which gives up as busy if the lock is still held.
     const std::string bin = work.path() + "/bin";
     ASSERT_EQ(std::system(("mkdir -p '" + bin + "'").c_str()), 0);
-    write_executable(bin + "/lp", "#!/bin/sh\n"
-                                  "'" + built_program("ringwell") + "' --import new.csv > import.out 2>&1\n"
-                                  "echo $? > import.status\n"
-                                  "cat > lp.stdin\n");
+    write_executable(bin + "/lp",
+                     "#!/bin/sh\n"
+                     "'" +
+                         built_program("ringwell") +
+                         "' --import new.csv > import.out 2>&1\n"
+                         "echo $? > import.status\n"
+                         "cat > lp.stdin\n");
     const run_result r = run_process(built_program("scrivo"), {"ALL"},
                                      environment_with({"PATH=" + bin + ":/usr/bin:/bin"}, {"LPDEST", "PRINTER"}));
     ASSERT_TRUE(r.exited) << r.err;

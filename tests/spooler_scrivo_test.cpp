@@ -31,7 +31,7 @@ using namespace spooler_env;
 
 constexpr const char* file_not_found = "\nFile not found\n";
 constexpr const char* lp_arguments = "-s\n-o\nraw\n--\n";  // one call of lp -s -o raw
-constexpr std::size_t pipe_buffer = 65536;                    // Linux's default
+constexpr std::size_t pipe_buffer = 65536;                 // Linux's default
 
 // The non-empty console lines of a run other than the start-up line: what
 // the printer program said on its console.
@@ -57,9 +57,8 @@ std::vector<std::string> error_lines(const run_result& r) {
 
 std::string describe(const run_result& r) {
     std::ostringstream o;
-    o << "started " << r.started << ", exited " << r.exited << " with " << r.exit_code
-      << ", signal " << r.signal << ", timed out " << r.timed_out << "\nstdout: " << r.out
-      << "\nstderr: " << r.err;
+    o << "started " << r.started << ", exited " << r.exited << " with " << r.exit_code << ", signal " << r.signal
+      << ", timed out " << r.timed_out << "\nstdout: " << r.out << "\nstderr: " << r.err;
     return o.str();
 }
 
@@ -73,8 +72,7 @@ protected:
                    const std::vector<std::string>& more_env = {}) {
         std::vector<std::string> set{"PATH=" + (path_dir.empty() ? lp.bin : path_dir)};
         set.insert(set.end(), more_env.begin(), more_env.end());
-        return run_process(built_program("scrivo"), args,
-                           environment_with(set, {"LPDEST", "PRINTER"}));
+        return run_process(built_program("scrivo"), args, environment_with(set, {"LPDEST", "PRINTER"}));
     }
 };
 
@@ -121,19 +119,25 @@ struct stream_case {
 void PrintTo(const stream_case& c, std::ostream* os) { *os << c.name; }
 
 const stream_case stream_cases[] = {
-    {"HpThreeColumnsLandscape", changed(hp_base, {.columns_per_page = 3, .rows_per_page = 4, .landscape = 1,
-                                                  .portrait = 0, .left_margin = 5, .pad_char = '.'}), 0},
-    {"HpTwoColumnsPortrait", changed(hp_base, {.rows_per_page = 3, .lines_per_inch = 8, .display_color = 1,
-                                               .pad_char = '-'}), 0},
-    {"EpsonTwoColumnsCondensed", changed(epson_base, {.rows_per_page = 2, .condensed = 1, .lines_per_inch = 4,
-                                                      .left_margin = 3, .pad_char = '.'}), 0},
+    {"HpThreeColumnsLandscape",
+     changed(
+         hp_base,
+         {.columns_per_page = 3, .rows_per_page = 4, .landscape = 1, .portrait = 0, .left_margin = 5, .pad_char = '.'}),
+     0},
+    {"HpTwoColumnsPortrait",
+     changed(hp_base, {.rows_per_page = 3, .lines_per_inch = 8, .display_color = 1, .pad_char = '-'}), 0},
+    {"EpsonTwoColumnsCondensed",
+     changed(epson_base, {.rows_per_page = 2, .condensed = 1, .lines_per_inch = 4, .left_margin = 3, .pad_char = '.'}),
+     0},
     {"EpsonOneColumn", changed(epson_base, {.columns_per_page = 1, .left_margin = 2}), 0},
-    {"GenericThreeColumns", changed(generic_base, {.columns_per_page = 3, .rows_per_page = 5,
-                                                   .left_margin = 1, .pad_char = '.'}), 0},
+    {"GenericThreeColumns",
+     changed(generic_base, {.columns_per_page = 3, .rows_per_page = 5, .left_margin = 1, .pad_char = '.'}), 0},
     {"EpsonTwoColumnsLargerThanAPipe", changed(epson_base, {.pad_char = '.'}), 6000},
-    {"HpThreeColumnsLargerThanAPipe", changed(hp_base, {.columns_per_page = 3, .rows_per_page = 60,
-                                                        .landscape = 1, .portrait = 0, .condensed = 1,
-                                                        .pad_char = '.'}), 6000},
+    {"HpThreeColumnsLargerThanAPipe",
+     changed(
+         hp_base,
+         {.columns_per_page = 3, .rows_per_page = 60, .landscape = 1, .portrait = 0, .condensed = 1, .pad_char = '.'}),
+     6000},
 };
 
 class ScrivoStream : public ScrivoProcess, public ::testing::WithParamInterface<stream_case> {};
@@ -182,7 +186,7 @@ struct selection_case {
 
 void PrintTo(const selection_case& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<std::string> every_entry = {"Anders, Eva", "Baker, Tom",  "Carter, Ann",
+const std::vector<std::string> every_entry = {"Anders, Eva", "Baker, Tom", "Carter, Ann",
                                               "Dunn, Lee",   "Evans, Rob", "Fox, Kim"};
 
 const selection_case selection_cases[] = {
@@ -193,8 +197,7 @@ const selection_case selection_cases[] = {
     {"NoEntryOfThatDepartment", "NONE", {}},
 };
 
-class ScrivoSelection : public ScrivoProcess,
-                        public ::testing::WithParamInterface<selection_case> {};
+class ScrivoSelection : public ScrivoProcess, public ::testing::WithParamInterface<selection_case> {};
 
 TEST_P(ScrivoSelection, PrintsExactlyTheChosenEntries) {
     const std::vector<employee_record> records = {
@@ -215,8 +218,8 @@ TEST_P(ScrivoSelection, PrintsExactlyTheChosenEntries) {
     const std::string stream = lp.input();
     EXPECT_TRUE(is_report(stream, s, records, GetParam().argument, "", ""));
     for (const auto& name : every_entry) {
-        const bool wanted = std::find(GetParam().printed.begin(), GetParam().printed.end(), name) !=
-                            GetParam().printed.end();
+        const bool wanted =
+            std::find(GetParam().printed.begin(), GetParam().printed.end(), name) != GetParam().printed.end();
         EXPECT_EQ(stream.find(name) != std::string::npos, wanted) << name;
     }
     EXPECT_EQ(stream.find("Nolast"), std::string::npos);
@@ -263,9 +266,15 @@ const disk_case disk_cases[] = {
     {"TwoColumns", changed(disk_base, {.rows_per_page = 3, .left_margin = 4, .pad_char = '.'})},
     {"ThreeColumns", changed(disk_base, {.columns_per_page = 3, .rows_per_page = 2, .pad_char = '-'})},
     // The disk wins over a printer type set beside it.
-    {"DiskBesideEpsonAndHp", changed(epson_base, {.printer_hp = 1, .printer_disk = 1, .rows_per_page = 4,
-                                                  .landscape = 1, .portrait = 0, .condensed = 1,
-                                                  .lines_per_inch = 8, .left_margin = 3, .pad_char = '.'})},
+    {"DiskBesideEpsonAndHp", changed(epson_base, {.printer_hp = 1,
+                                                  .printer_disk = 1,
+                                                  .rows_per_page = 4,
+                                                  .landscape = 1,
+                                                  .portrait = 0,
+                                                  .condensed = 1,
+                                                  .lines_per_inch = 8,
+                                                  .left_margin = 3,
+                                                  .pad_char = '.'})},
 };
 
 class ScrivoDisk : public ScrivoProcess, public ::testing::WithParamInterface<disk_case> {};
@@ -295,9 +304,9 @@ TEST_F(ScrivoProcess, MissingDataFilesAreReportedAndNothingIsPrinted) {
         const char* name;
         bool settings, employees;
     };
-    for (const missing_case c : {missing_case{"no printer.cfg", false, true},
-                                 missing_case{"no emplist.dat", true, false},
-                                 missing_case{"neither file", false, false}}) {
+    for (const missing_case c :
+         {missing_case{"no printer.cfg", false, true}, missing_case{"no emplist.dat", true, false},
+          missing_case{"neither file", false, false}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(settings_file_name);
         std::filesystem::remove("emplist.dat");
@@ -410,8 +419,7 @@ TEST_F(ScrivoProcess, AMachineWithoutLpGetsAClearMessage) {
     EXPECT_EQ(error_lines(r), std::vector<std::string>{"scrivo: lp: No such file or directory"}) << describe(r);
     std::string lower = messages[0];
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    EXPECT_TRUE(lower.find("lp") != std::string::npos || lower.find("spooler") != std::string::npos)
-        << messages[0];
+    EXPECT_TRUE(lower.find("lp") != std::string::npos || lower.find("spooler") != std::string::npos) << messages[0];
     EXPECT_FALSE(file_exists("directry.prn"));
 }
 
@@ -419,9 +427,9 @@ TEST_F(ScrivoProcess, AMachineWithoutLpGetsAClearMessage) {
 
 TEST_F(ScrivoProcess, AConsoleThatIsNotATerminalGetsNoControlSequences) {
     write_employees(mixed_directory());
-    for (const printer_settings& s : {changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0,
-                                                        .pad_char = '.'}),
-                                      changed(disk_base, {.pad_char = '.'})}) {
+    for (const printer_settings& s :
+         {changed(hp_base, {.columns_per_page = 3, .landscape = 1, .portrait = 0, .pad_char = '.'}),
+          changed(disk_base, {.pad_char = '.'})}) {
         SCOPED_TRACE(format_settings(s));
         write_settings(s);
         const run_result r = run({"ALL"});

@@ -71,8 +71,7 @@ TEST(TerminalEntries, AddEditAndMarkReachTheEmployeeFile) {
     ASSERT_TRUE(s.wait_for_text(accept_prompt)) << s.screen_text();
     s.send_keys("Enter");
     ASSERT_TRUE(s.wait_for_text("[ SAVE CHANGES TO RECORD ]")) << s.screen_text();
-    EXPECT_EQ(column_of(s.screen_line(12), "DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):"),
-              14);
+    EXPECT_EQ(column_of(s.screen_line(12), "DO YOU WISH TO SAVE CHANGES TO THIS RECORD(<Y>/N):"), 14);
     s.send_text("y");
     ASSERT_TRUE(s.wait_for_no_text("[ SAVE CHANGES TO RECORD ]")) << s.screen_text();
     ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();

@@ -22,8 +22,8 @@
 
 namespace {
 
-std::string record(const std::string& first, const std::string& last, const std::string& phone,
-                   const std::string& dept, char highlight = ' ', char mark = 0) {
+std::string record(const std::string& first, const std::string& last, const std::string& phone, const std::string& dept,
+                   char highlight = ' ', char mark = 0) {
     return record_bytes(employee(last, first, phone, dept, highlight, mark));
 }
 
@@ -42,8 +42,8 @@ bool wait_for_file(const std::string& path, int timeout_ms = 10000) {
 std::string without_date(std::string report) {
     auto digit = [&](std::size_t i) { return report[i] >= '0' && report[i] <= '9'; };
     for (std::size_t i = 0; i + 8 <= report.size(); ++i) {
-        if (digit(i) && digit(i + 1) && report[i + 2] == '/' && digit(i + 3) && digit(i + 4) &&
-            report[i + 5] == '/' && digit(i + 6) && digit(i + 7))
+        if (digit(i) && digit(i + 1) && report[i + 2] == '/' && digit(i + 3) && digit(i + 4) && report[i + 5] == '/' &&
+            digit(i + 6) && digit(i + 7))
             report.replace(i, 8, "##/##/##");
     }
     return report;
@@ -62,12 +62,20 @@ public:
         mkdir("bin", 0755);
         const std::string lp = dir.path() + "/bin/lp";
         const std::string d = "'" + dir.path() + "/";
-        write_file_bytes(lp, "#!/bin/sh\n"
-                             "n=0\n"
-                             "while [ ! -e " + d + "go' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n"
-                             "cat >> " + d + "lp.out'\n"
-                             "printf '%s\\n' \"$*\" >> " + d + "lp.args'\n"
-                             "exit " + std::to_string(lp_status) + "\n");
+        write_file_bytes(lp,
+                         "#!/bin/sh\n"
+                         "n=0\n"
+                         "while [ ! -e " +
+                             d +
+                             "go' ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n+1)); done\n"
+                             "cat >> " +
+                             d +
+                             "lp.out'\n"
+                             "printf '%s\\n' \"$*\" >> " +
+                             d +
+                             "lp.args'\n"
+                             "exit " +
+                             std::to_string(lp_status) + "\n");
         chmod(lp.c_str(), 0755);
     }
 
@@ -110,8 +118,7 @@ public:
 };
 
 const std::string sample_employees = record("John", "Smith", "4321", "SALES", '*') +
-                                     record("Mary", "Jones", "200", "HR") +
-                                     record("Ann", "Adams", "100", "SALES");
+                                     record("Mary", "Jones", "200", "HR") + record("Ann", "Adams", "100", "SALES");
 
 TEST(TerminalFiles, PrintDirectoryAndPrintGroupReachTheSpooler) {
     files_session env(sample_employees);
@@ -288,8 +295,7 @@ TEST(TerminalFiles, ImportAppendsOneRecordForEachLine) {
         s.send_text(t);
         s.send_keys("Enter");
     }
-    ASSERT_TRUE(s.wait_for_text("[Press ENTER or ESCAPE to Accept, any other key to Edit]"))
-        << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("[Press ENTER or ESCAPE to Accept, any other key to Edit]")) << s.screen_text();
     s.send_keys("Enter");
     ASSERT_TRUE(s.wait_for_no_text("ENTER FIELD LENGTHS")) << s.screen_text();
     ASSERT_TRUE(s.wait_for_text(menu_heading)) << s.screen_text();

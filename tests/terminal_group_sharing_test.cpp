@@ -107,11 +107,10 @@ TEST_F(GroupSharing, AColleaguesLinkAtADataFileNameIsNotFollowed) {
     std::string out;
     for (const std::string& to : {secret, std::string("/proc/self/environ")}) {
         SCOPED_TRACE(to);
-        ASSERT_EQ(users.run_as(users.bob, office, "rm -f emplist.dat && ln -s " + to + " emplist.dat", &out), 0)
-            << out;
+        ASSERT_EQ(users.run_as(users.bob, office, "rm -f emplist.dat && ln -s " + to + " emplist.dat", &out), 0) << out;
         const std::string refused = "emplist.dat: a link that belongs to another user, not followed";
-        for (const std::string& command : {ringwell() + " --import staff.csv", ringwell() + " --find n",
-                                           ringwell() + " --export csv"}) {
+        for (const std::string& command :
+             {ringwell() + " --import staff.csv", ringwell() + " --find n", ringwell() + " --export csv"}) {
             SCOPED_TRACE(command);
             EXPECT_NE(users.run_as(users.alice, office, "RINGWELL_SECRET=shown " + command, &out), 0) << out;
             EXPECT_NE(out.find(refused), std::string::npos) << out;
@@ -132,8 +131,9 @@ TEST_F(GroupSharing, AColleaguesLinkAtADataFileNameIsNotFollowed) {
     // are followed.
     const std::string staff = home + "/staff.dat";
     ASSERT_EQ(unlink((office + "/emplist.dat").c_str()), 0);
-    ASSERT_EQ(users.run_as(users.alice, office, "ln -s " + staff + " emplist.dat && " + ringwell() +
-                                                    " --import staff.csv && " + ringwell() + " --find baker",
+    ASSERT_EQ(users.run_as(users.alice, office,
+                           "ln -s " + staff + " emplist.dat && " + ringwell() + " --import staff.csv && " + ringwell() +
+                               " --find baker",
                            &out),
               0)
         << out;

@@ -29,8 +29,7 @@ class ScreenAtEveryMoment : public ::testing::Test {
 protected:
     void start(const std::string& arguments) {
         write_file_bytes("printer.cfg", epson_base_bytes);
-        session = std::make_unique<tmux_session>(
-            "'" + built_program("ringwell") + "'" + arguments, dir.path());
+        session = std::make_unique<tmux_session>("'" + built_program("ringwell") + "'" + arguments, dir.path());
         ASSERT_TRUE(session->started());
     }
     // Makes the terminal too small and large again, checking both screens.
@@ -54,8 +53,7 @@ TEST_F(ScreenAtEveryMoment, DuringTheTitlePausesTheMessageAndTheTitleShowAtOnce)
     session->send_text("x");
     ASSERT_NO_FATAL_FAILURE(shrink_and_grow("TAVISTEL", within_a_pause_ms));
     // Still in a pause: one key is lit, in its double frame.
-    EXPECT_NE(session->screen_text().find("\u2554\u2550\u2557"), std::string::npos)
-        << session->screen_text();
+    EXPECT_NE(session->screen_text().find("\u2554\u2550\u2557"), std::string::npos) << session->screen_text();
     ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
     session->send_text("q");
     ASSERT_TRUE(session->wait_for_exit());
@@ -107,9 +105,8 @@ TEST_F(ScreenAtEveryMoment, ATerminalThatCannotPlaceTheCursorIsRefused) {
     };
     for (const auto& [term, message] : cases) {
         session.reset();
-        session = std::make_unique<tmux_session>(
-            "env " + term + " '" + built_program("ringwell") + "' 2>err.txt",
-            dir.path());
+        session = std::make_unique<tmux_session>("env " + term + " '" + built_program("ringwell") + "' 2>err.txt",
+                                                 dir.path());
         ASSERT_TRUE(session->started());
         ASSERT_TRUE(session->wait_for_exit()) << term << "\n" << session->screen_text();
         EXPECT_EQ(session->exit_status(), 1) << term;

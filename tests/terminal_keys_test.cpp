@@ -29,23 +29,22 @@ const char* const kp_9 = "1b 4f 79";
 const char* const kp_enter = "1b 4f 4d";
 const char* const kp_minus = "1b 4f 6d";
 const char* const kp_dot = "1b 4f 6e";
-const char* const ctrl_q = "1b 5b 31 3b 35 71";     // CSI 1;5 q, ends in q
-const char* const ctrl_up = "1b 5b 31 3b 35 41";    // Control-Up
+const char* const ctrl_q = "1b 5b 31 3b 35 71";   // CSI 1;5 q, ends in q
+const char* const ctrl_up = "1b 5b 31 3b 35 41";  // Control-Up
 const char* const focus_in = "1b 5b 49";
 const char* const focus_out = "1b 5b 4f";
 const char* const f5_shift = "1b 5b 31 35 3b 32 7e";  // Shift-F5
 const char* const paste_start = "1b 5b 32 30 30 7e";
 const char* const paste_end = "1b 5b 32 30 31 7e";
-const char* const keypad_home = "1b 4f 48";             // NumLock off: 7
-const char* const keypad_end = "1b 4f 46";              // NumLock off: 1
+const char* const keypad_home = "1b 4f 48";  // NumLock off: 7
+const char* const keypad_end = "1b 4f 46";   // NumLock off: 1
 
 class KeysAsSent : public ::testing::TestWithParam<const char*> {
 protected:
     void start(const std::string& employees = "") {
         write_file_bytes("printer.cfg", epson_base_bytes);
         if (!employees.empty()) write_file_bytes("emplist.dat", employees);
-        session = std::make_unique<tmux_session>("'" + built_program("ringwell") + "' now",
-                                                 dir.path(), GetParam());
+        session = std::make_unique<tmux_session>("'" + built_program("ringwell") + "' now", dir.path(), GetParam());
         ASSERT_TRUE(session->started());
         ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
     }
@@ -75,8 +74,7 @@ TEST_P(KeysAsSent, AtTheMenuNoSequenceChoosesAnything) {
     // Keypad 1 once quit the manager (ESC O q read as Escape, O and q), and
     // so did a modified key ending in q; the keypad's digits and the other
     // sequences are no hot letters.
-    for (const char* seq : {kp_1, ctrl_q, focus_in, focus_out, f5_shift, kp_enter, kp_9})
-        session->send_hex(seq);
+    for (const char* seq : {kp_1, ctrl_q, focus_in, focus_out, f5_shift, kp_enter, kp_9}) session->send_hex(seq);
     session->send_keys("KP1 KP9 KPEnter KP- KP.");
     // The menu still answers, and nothing was chosen before.
     session->send_text("a");
@@ -210,10 +208,8 @@ TEST_P(KeysAsSent, TheImportWidthsTakeTheKeypadsDigits) {
     session->send_text("people.txt");
     session->send_hex(kp_enter);
     ASSERT_TRUE(session->wait_for_text(accept_prompt)) << session->screen_text();
-    EXPECT_NE(session->screen_text().find("First Name: 05"), std::string::npos)
-        << session->screen_text();
-    EXPECT_NE(session->screen_text().find("Phone     : 4_"), std::string::npos)
-        << session->screen_text();
+    EXPECT_NE(session->screen_text().find("First Name: 05"), std::string::npos) << session->screen_text();
+    EXPECT_NE(session->screen_text().find("Phone     : 4_"), std::string::npos) << session->screen_text();
     session->send_hex(kp_enter);
     ASSERT_TRUE(session->wait_for_no_text("ENTER FIELD LENGTHS")) << session->screen_text();
     ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
@@ -234,8 +230,7 @@ TEST_P(KeysAsSent, AtTheDeleteQuestionTheKeypadNineIsNoYes) {
     ASSERT_NO_FATAL_FAILURE(start(before));
 
     session->send_text("d");
-    ASSERT_TRUE(session->wait_for_text("Permanantly Delete Marked Records (Y,N)? _"))
-        << session->screen_text();
+    ASSERT_TRUE(session->wait_for_text("Permanantly Delete Marked Records (Y,N)? _")) << session->screen_text();
     // Keypad 9 (ESC O y) once answered yes and deleted the marked records.
     session->send_hex(kp_9);
     session->send_keys("KP9");
@@ -268,8 +263,7 @@ TEST_P(KeysAsSent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
     ASSERT_TRUE(session->wait_for_text(accept_prompt)) << session->screen_text();
     EXPECT_NE(session->screen_text().find("First Name   Jos\u00E9___________"), std::string::npos)
         << session->screen_text();
-    EXPECT_NE(session->screen_text().find("Last Name    M\u00FCller-\u00C7a\u00F1\u00E5\u00DF___"),
-              std::string::npos)
+    EXPECT_NE(session->screen_text().find("Last Name    M\u00FCller-\u00C7a\u00F1\u00E5\u00DF___"), std::string::npos)
         << session->screen_text();
     session->send_keys("Enter");
     ASSERT_TRUE(session->wait_for_no_text(accept_prompt)) << session->screen_text();
@@ -278,7 +272,9 @@ TEST_P(KeysAsSent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
     const std::string file = read_file_bytes("emplist.dat");
     const employee_record r = the_one_record();
     EXPECT_EQ(field_text(r.first_name), "Jos\x82");
-    EXPECT_EQ(field_text(r.last_name), "M\x81ller-\x80" "a\xA4\x86\xE1");
+    EXPECT_EQ(field_text(r.last_name),
+              "M\x81ller-\x80"
+              "a\xA4\x86\xE1");
     EXPECT_EQ(field_text(r.dept_code), "VENT\x90");
 
     // Found again by its name in lower case, shown as typed, and written
@@ -290,8 +286,7 @@ TEST_P(KeysAsSent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
     session->send_text("m\u00FCller-\u00C7a\u00F1\u00E5\u00DF");
     session->send_keys("Enter Enter");
     ASSERT_TRUE(session->wait_for_text("First Name   Jos\u00E9___________")) << session->screen_text();
-    EXPECT_NE(session->screen_text().find("Dept. Code   VENT\u00C9"), std::string::npos)
-        << session->screen_text();
+    EXPECT_NE(session->screen_text().find("Dept. Code   VENT\u00C9"), std::string::npos) << session->screen_text();
     session->send_keys("Enter Enter Enter Enter Enter Enter");
     ASSERT_TRUE(session->wait_for_text(accept_prompt)) << session->screen_text();
     session->send_keys("Enter");
@@ -303,8 +298,7 @@ TEST_P(KeysAsSent, AccentedNamesAreStoredAsTheCodePageAndShownAsTyped) {
     quit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KeysAsSent,
-                         ::testing::Values("tmux-256color", "xterm-256color"),
+INSTANTIATE_TEST_SUITE_P(Terminals, KeysAsSent, ::testing::Values("tmux-256color", "xterm-256color"),
                          [](const auto& info) { return case_name(info.param); });
 
 }  // namespace

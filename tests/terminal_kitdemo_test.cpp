@@ -114,8 +114,7 @@ const std::string box_chars[] = {"╔", "═", "╗", "║", "╚", "╝", "┌"
 class KitDemo : public ::testing::Test {
 protected:
     void start(const std::string& term = "tmux-256color", int width = 80, int height = 25) {
-        session = std::make_unique<tmux_session>("'" + built_program("kitdemo") + "'", dir.path(),
-                                                 term, width, height);
+        session = std::make_unique<tmux_session>("'" + built_program("kitdemo") + "'", dir.path(), term, width, height);
         ASSERT_TRUE(session->started()) << "tmux did not start";
     }
     void start_and_wait() {
@@ -187,8 +186,7 @@ TEST_F(KitDemo, ShowsFramedWindowsWithTitlesAndLinesInTheirColours) {
     EXPECT_EQ(cell_at(3, 52).bg, 6);
 
     // The menu: its heading and items, the hot letter in yellow on red.
-    for (const char* item : {"Demo", "Form", "Show", "Quit"})
-        EXPECT_NE(text.find(item), std::string::npos) << item;
+    for (const char* item : {"Demo", "Form", "Show", "Quit"}) EXPECT_NE(text.find(item), std::string::npos) << item;
     place form = find_text(text, "Form");
     shown_cell hot = cell_at(form.row, form.col);
     EXPECT_EQ(hot.fg, 11);
@@ -240,14 +238,13 @@ TEST_F(KitDemo, KeypadDigitsFillTheDateField) {
     session->send_text("F");
     ASSERT_TRUE(session->wait_for_text("Name: ")) << session->screen_text();
     session->send_keys("Tab Tab");
-    for (const char* hex : {"1b 4f 71", "1b 4f 72", "1b 5b 31 3b 32 43", "1b 4f 72", "1b 4f 75",
-                            "1b 4f 79", "1b 4f 79", "1b 4f 4d"})
+    for (const char* hex :
+         {"1b 4f 71", "1b 4f 72", "1b 5b 31 3b 32 43", "1b 4f 72", "1b 4f 75", "1b 4f 79", "1b 4f 79", "1b 4f 4d"})
         session->send_hex(hex);
     ASSERT_TRUE(session->wait_for_text("[Press ENTER or ESCAPE to Accept")) << session->screen_text();
     session->send_hex("1b 4f 4d");
     ASSERT_TRUE(session->wait_for_text("Accepted with Enter (1)")) << session->screen_text();
-    EXPECT_NE(session->screen_text().find("Date: 12/25/99"), std::string::npos)
-        << session->screen_text();
+    EXPECT_NE(session->screen_text().find("Date: 12/25/99"), std::string::npos) << session->screen_text();
 }
 
 TEST_F(KitDemo, CursorAndEditingKeysReachTheForm) {
@@ -289,8 +286,7 @@ TEST_F(KitDemo, CursorAndEditingKeysReachTheForm) {
 TEST_F(KitDemo, EscapeAnswersAtOnce) {
     // The environment asks curses for a five-second Escape delay; the kit
     // sets its own short one, so Escape must arrive long before that.
-    session = std::make_unique<tmux_session>("env ESCDELAY=5000 '" + built_program("kitdemo") + "'",
-                                             dir.path());
+    session = std::make_unique<tmux_session>("env ESCDELAY=5000 '" + built_program("kitdemo") + "'", dir.path());
     ASSERT_TRUE(session->started()) << "tmux did not start";
     ASSERT_TRUE(session->wait_for_text("Quit")) << session->screen_text();
     session->send_text("F");
@@ -302,8 +298,7 @@ TEST_F(KitDemo, EscapeAnswersAtOnce) {
 }
 
 TEST_F(KitDemo, LocaleWithoutUnicodeDrawsFramesWithTheTerminalsLineCharacters) {
-    session = std::make_unique<tmux_session>(
-        "env LANG=C LC_ALL=C '" + built_program("kitdemo") + "'", dir.path());
+    session = std::make_unique<tmux_session>("env LANG=C LC_ALL=C '" + built_program("kitdemo") + "'", dir.path());
     ASSERT_TRUE(session->started());
     ASSERT_TRUE(session->wait_for_text("Kit Demo")) << session->screen_text();
     std::string text = session->screen_text();
@@ -340,8 +335,7 @@ TEST_P(KitDemoMouse, ClickOnAnItemChoosesIt) {
     expect_clean_exit(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KitDemoMouse,
-                         ::testing::Values("tmux-256color", "xterm-256color"));
+INSTANTIATE_TEST_SUITE_P(Terminals, KitDemoMouse, ::testing::Values("tmux-256color", "xterm-256color"));
 
 TEST_F(KitDemo, CtrlCRestoresTheTerminal) {
     ASSERT_NO_FATAL_FAILURE(start_and_wait());
@@ -355,8 +349,7 @@ TEST_P(KitDemoSignal, SignalRestoresTheTerminalAndEndsTheProgram) {
     const int sig = GetParam();
     // The shell writes its process id and becomes kitdemo.
     session = std::make_unique<tmux_session>(
-        "sh -c 'echo $$ > kitdemo.pid; exec \"$0\"' '" + built_program("kitdemo") + "'",
-        dir.path());
+        "sh -c 'echo $$ > kitdemo.pid; exec \"$0\"' '" + built_program("kitdemo") + "'", dir.path());
     ASSERT_TRUE(session->started());
     ASSERT_TRUE(session->wait_for_text("Quit")) << session->screen_text();
     const pid_t pid = static_cast<pid_t>(std::stol(read_file_bytes(dir.path() + "/kitdemo.pid")));
@@ -395,8 +388,7 @@ TEST_F(KitDemo, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
 // Stopped with Ctrl-Z from a shell, resized while stopped, continued: the
 // size is looked at again, and the keys work on.
 TEST_F(KitDemo, ContinuedAfterCtrlZItLooksAtTheSizeAgain) {
-    session = std::make_unique<tmux_session>("env PS1='PROMPT$ ' bash --norc --noprofile -i",
-                                             dir.path());
+    session = std::make_unique<tmux_session>("env PS1='PROMPT$ ' bash --norc --noprofile -i", dir.path());
     ASSERT_TRUE(session->started());
     ASSERT_TRUE(session->wait_for_text("PROMPT$")) << session->screen_text();
     session->send_text("'" + built_program("kitdemo") + "'");
@@ -426,8 +418,7 @@ TEST_F(KitDemo, ResizeInTheMiddleOfAFormKeepsWhatWasTyped) {
     ASSERT_TRUE(session->wait_for_text("Name: Ann_")) << session->screen_text();
     session->resize(50, 10);
     // The message is cut to the terminal's width.
-    ASSERT_TRUE(session->wait_for_text("Ringwell needs at least 80x25; this terminal is 50"))
-        << session->screen_text();
+    ASSERT_TRUE(session->wait_for_text("Ringwell needs at least 80x25; this terminal is 50")) << session->screen_text();
     session->resize(100, 30);
     ASSERT_TRUE(session->wait_for_text("Name: Ann_")) << session->screen_text();
     EXPECT_EQ(session->screen_text().find("Ringwell needs"), std::string::npos);
@@ -437,8 +428,7 @@ TEST_F(KitDemo, ResizeInTheMiddleOfAFormKeepsWhatWasTyped) {
     ASSERT_TRUE(session->wait_for_text("[Press ENTER or ESCAPE to Accept")) << session->screen_text();
     session->send_keys("Enter");
     ASSERT_TRUE(session->wait_for_text("Accepted with Enter (1)")) << session->screen_text();
-    EXPECT_NE(session->screen_text().find("Name: Anne "), std::string::npos)
-        << session->screen_text();
+    EXPECT_NE(session->screen_text().find("Name: Anne "), std::string::npos) << session->screen_text();
 }
 
 // The colours of the framed window's text (0x1F) and of the main window
@@ -468,17 +458,16 @@ TEST_P(KitDemoColours, AttributesMapToTheTerminalsColours) {
     EXPECT_EQ(blank.reverse, c.main.reverse);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, KitDemoColours,
-    ::testing::Values(
-        // 16 colours and more: bright white is colour 15.
-        colour_case{"tmux-256color", {U'W', 15, 4, false, false}, {U' ', 4, 6, false, false}},
-        // 8 colours: bright is bold.
-        colour_case{"tmux", {U'W', 7, 4, true, false}, {U' ', 4, 6, false, false}},
-        // No colours: a dark background stays plain, a light one reverses,
-        // bright is bold.
-        colour_case{"vt100", {U'W', -1, -1, true, false}, {U' ', -1, -1, false, true}}),
-    [](const auto& info) { return case_name(info.param.term); });
+INSTANTIATE_TEST_SUITE_P(Terminals, KitDemoColours,
+                         ::testing::Values(
+                             // 16 colours and more: bright white is colour 15.
+                             colour_case{"tmux-256color", {U'W', 15, 4, false, false}, {U' ', 4, 6, false, false}},
+                             // 8 colours: bright is bold.
+                             colour_case{"tmux", {U'W', 7, 4, true, false}, {U' ', 4, 6, false, false}},
+                             // No colours: a dark background stays plain, a light one reverses,
+                             // bright is bold.
+                             colour_case{"vt100", {U'W', -1, -1, true, false}, {U' ', -1, -1, false, true}}),
+                         [](const auto& info) { return case_name(info.param.term); });
 
 const char* const no_terminal_message = "kitdemo: no usable terminal: standard input and output must be a terminal\n";
 
@@ -493,8 +482,8 @@ TEST(KitDemoWithoutTerminal, SaysSoOnStandardErrorAndEndsWithStatusOne) {
 }
 
 TEST_F(KitDemo, UnknownTerminalTypeIsSaidSoAndEndsWithStatusOne) {
-    session = std::make_unique<tmux_session>(
-        "env TERM=no-such-terminal '" + built_program("kitdemo") + "' 2>err.txt", dir.path());
+    session = std::make_unique<tmux_session>("env TERM=no-such-terminal '" + built_program("kitdemo") + "' 2>err.txt",
+                                             dir.path());
     ASSERT_TRUE(session->started());
     ASSERT_TRUE(session->wait_for_exit()) << session->screen_text();
     EXPECT_EQ(session->exit_status(), 1);

@@ -24,8 +24,7 @@ protected:
     // The manager in Add Employee's fresh form, under the environment given.
     void start_in_the_form(const std::string& environment = "") {
         write_file_bytes("printer.cfg", epson_base_bytes);
-        session = std::make_unique<tmux_session>(
-            environment + " '" + built_program("ringwell") + "' now", dir.path());
+        session = std::make_unique<tmux_session>(environment + " '" + built_program("ringwell") + "' now", dir.path());
         ASSERT_TRUE(session->started());
         ASSERT_TRUE(session->wait_for_text(menu_heading)) << session->screen_text();
         session->send_text("a");
@@ -81,8 +80,7 @@ TEST_F(LettersTyped, TheBytesOfALetterMayArriveApart) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     session->send_hex("bc");
     session->send_text("ller");
-    ASSERT_TRUE(session->wait_for_text("First Name   M\u00FCller_________"))
-        << session->screen_text();
+    ASSERT_TRUE(session->wait_for_text("First Name   M\u00FCller_________")) << session->screen_text();
     EXPECT_FALSE(session->bell_rung());
     session->send_keys("Enter");
     session->send_text("Bo");

@@ -15,13 +15,11 @@
 
 namespace {
 
-
 // The manager, then the terminal's settings as it left them.
 std::string manager_command(const std::string& args) {
     return "sh -c '\"$0\" \"$@\"; s=$?; stty -a > stty.txt; exit $s' " + built_program("ringwell") +
            (args.empty() ? "" : " " + args);
 }
-
 
 void expect_terminal_restored() {
     const std::string stty = read_file_bytes("stty.txt");
@@ -138,8 +136,7 @@ TEST(TerminalManager, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
 
 TEST(TerminalManager, WithoutATerminalItSaysSoAndEndsWithStatus1) {
     temp_work_dir dir;
-    const std::string command =
-        built_program("ringwell") + " now < /dev/null > out.txt 2> err.txt";
+    const std::string command = built_program("ringwell") + " now < /dev/null > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);

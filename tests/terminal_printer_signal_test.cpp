@@ -66,8 +66,7 @@ void signal_while_printing_ends_both(int sig) {
     write_file_bytes(lp, "#!/bin/sh\necho $$ > '" + dir.path() + "/lp.pid'\nexec sleep 600\n");
     chmod(lp.c_str(), 0755);
 
-    tmux_session s("env PATH='" + dir.path() + "/bin':\"$PATH\" " + built_program("ringwell") + " x",
-                   dir.path());
+    tmux_session s("env PATH='" + dir.path() + "/bin':\"$PATH\" " + built_program("ringwell") + " x", dir.path());
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_text("Employee Data Functions")) << s.screen_text();
     s.send_text("p");
@@ -84,12 +83,8 @@ void signal_while_printing_ends_both(int sig) {
     kill(spooler, SIGKILL);  // the stand-in is the printer's matter
 }
 
-TEST(TerminalPrinterSignal, SigtermToTheManagerWhilePrintingEndsScrivo) {
-    signal_while_printing_ends_both(SIGTERM);
-}
+TEST(TerminalPrinterSignal, SigtermToTheManagerWhilePrintingEndsScrivo) { signal_while_printing_ends_both(SIGTERM); }
 
-TEST(TerminalPrinterSignal, SighupToTheManagerWhilePrintingEndsScrivo) {
-    signal_while_printing_ends_both(SIGHUP);
-}
+TEST(TerminalPrinterSignal, SighupToTheManagerWhilePrintingEndsScrivo) { signal_while_printing_ends_both(SIGHUP); }
 
 }  // namespace

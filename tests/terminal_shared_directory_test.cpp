@@ -18,8 +18,7 @@
 
 namespace {
 
-std::string record(const std::string& first, const std::string& last, const std::string& phone,
-                   char mark = 0) {
+std::string record(const std::string& first, const std::string& last, const std::string& phone, char mark = 0) {
     return record_bytes(employee(last, first, phone, "", ' ', mark));
 }
 
@@ -165,8 +164,8 @@ TEST(TerminalShared, TwoAddEmployeeLoopsAtOnceSaveEveryEntryWhole) {
     for (int n = 0; n < per_manager; ++n) {
         for (tmux_session* s : {&a, &b}) {
             const std::string last = std::string(s == &a ? "Aname" : "Bname") + std::to_string(n);
-            for (const std::string& field : {std::string("x"), last, std::to_string(n), std::string("n"),
-                                             std::string(""), std::string("N")}) {
+            for (const std::string& field :
+                 {std::string("x"), last, std::to_string(n), std::string("n"), std::string(""), std::string("N")}) {
                 if (!field.empty()) s->send_text(field);
                 s->send_keys("Enter");
             }

@@ -18,26 +18,91 @@ struct cp437_case {
 // the rest of the table.
 const cp437_case known_bytes[] = {
     // double frame
-    {0xC9, U'╔'}, {0xCD, U'═'}, {0xBB, U'╗'}, {0xBA, U'║'}, {0xC8, U'╚'}, {0xBC, U'╝'},
-    {0xCC, U'╠'}, {0xB9, U'╣'}, {0xCB, U'╦'}, {0xCA, U'╩'}, {0xCE, U'╬'},
+    {0xC9, U'╔'},
+    {0xCD, U'═'},
+    {0xBB, U'╗'},
+    {0xBA, U'║'},
+    {0xC8, U'╚'},
+    {0xBC, U'╝'},
+    {0xCC, U'╠'},
+    {0xB9, U'╣'},
+    {0xCB, U'╦'},
+    {0xCA, U'╩'},
+    {0xCE, U'╬'},
     // single lines, 0xDA .. 0xD9 and the rest of their set
-    {0xDA, U'┌'}, {0xC4, U'─'}, {0xBF, U'┐'}, {0xB3, U'│'}, {0xC0, U'└'}, {0xD9, U'┘'},
-    {0xC3, U'├'}, {0xB4, U'┤'}, {0xC2, U'┬'}, {0xC1, U'┴'}, {0xC5, U'┼'},
+    {0xDA, U'┌'},
+    {0xC4, U'─'},
+    {0xBF, U'┐'},
+    {0xB3, U'│'},
+    {0xC0, U'└'},
+    {0xD9, U'┘'},
+    {0xC3, U'├'},
+    {0xB4, U'┤'},
+    {0xC2, U'┬'},
+    {0xC1, U'┴'},
+    {0xC5, U'┼'},
     // mixed single and double
-    {0xD5, U'╒'}, {0xB8, U'╕'}, {0xD6, U'╓'}, {0xB7, U'╖'}, {0xD8, U'╪'}, {0xD7, U'╫'},
+    {0xD5, U'╒'},
+    {0xB8, U'╕'},
+    {0xD6, U'╓'},
+    {0xB7, U'╖'},
+    {0xD8, U'╪'},
+    {0xD7, U'╫'},
     // shades and blocks
-    {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'}, {0xDB, U'█'}, {0xDC, U'▄'}, {0xDF, U'▀'},
-    {0xDD, U'▌'}, {0xDE, U'▐'}, {0xFE, U'■'},
+    {0xB0, U'░'},
+    {0xB1, U'▒'},
+    {0xB2, U'▓'},
+    {0xDB, U'█'},
+    {0xDC, U'▄'},
+    {0xDF, U'▀'},
+    {0xDD, U'▌'},
+    {0xDE, U'▐'},
+    {0xFE, U'■'},
     // letters and signs above 127
-    {0x80, U'Ç'}, {0x81, U'ü'}, {0x82, U'é'}, {0x84, U'ä'}, {0x8E, U'Ä'}, {0x94, U'ö'},
-    {0x99, U'Ö'}, {0x9A, U'Ü'}, {0x9C, U'£'}, {0x9E, U'₧'}, {0x9F, U'ƒ'}, {0xA4, U'ñ'},
-    {0xA5, U'Ñ'}, {0xA8, U'¿'}, {0xAB, U'½'}, {0xE0, U'α'}, {0xE1, U'ß'}, {0xE3, U'π'},
-    {0xE6, U'µ'}, {0xEA, U'Ω'}, {0xF1, U'±'}, {0xF8, U'°'}, {0xFB, U'√'}, {0xFD, U'²'},
+    {0x80, U'Ç'},
+    {0x81, U'ü'},
+    {0x82, U'é'},
+    {0x84, U'ä'},
+    {0x8E, U'Ä'},
+    {0x94, U'ö'},
+    {0x99, U'Ö'},
+    {0x9A, U'Ü'},
+    {0x9C, U'£'},
+    {0x9E, U'₧'},
+    {0x9F, U'ƒ'},
+    {0xA4, U'ñ'},
+    {0xA5, U'Ñ'},
+    {0xA8, U'¿'},
+    {0xAB, U'½'},
+    {0xE0, U'α'},
+    {0xE1, U'ß'},
+    {0xE3, U'π'},
+    {0xE6, U'µ'},
+    {0xEA, U'Ω'},
+    {0xF1, U'±'},
+    {0xF8, U'°'},
+    {0xFB, U'√'},
+    {0xFD, U'²'},
     {0xFF, U'\u00A0'},
     // control bytes show their glyphs, byte 0 a blank
-    {0x00, U' '}, {0x01, U'☺'}, {0x02, U'☻'}, {0x03, U'♥'}, {0x04, U'♦'}, {0x07, U'•'},
-    {0x0D, U'♪'}, {0x10, U'►'}, {0x11, U'◄'}, {0x14, U'¶'}, {0x15, U'§'}, {0x18, U'↑'},
-    {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'}, {0x1E, U'▲'}, {0x1F, U'▼'}, {0x7F, U'⌂'},
+    {0x00, U' '},
+    {0x01, U'☺'},
+    {0x02, U'☻'},
+    {0x03, U'♥'},
+    {0x04, U'♦'},
+    {0x07, U'•'},
+    {0x0D, U'♪'},
+    {0x10, U'►'},
+    {0x11, U'◄'},
+    {0x14, U'¶'},
+    {0x15, U'§'},
+    {0x18, U'↑'},
+    {0x19, U'↓'},
+    {0x1A, U'→'},
+    {0x1B, U'←'},
+    {0x1E, U'▲'},
+    {0x1F, U'▼'},
+    {0x7F, U'⌂'},
 };
 
 TEST(Cp437Table, KnownBytesShowTheirCharacters) {
@@ -83,7 +148,9 @@ TEST(Cp437Text, StoredBytesBecomeUtf8AndComeBackUnchanged) {
     for (int byte = 0x20; byte < 0x100; ++byte)
         if (byte != 0x7F) all += static_cast<char>(byte);
     const std::string utf8 = cp437_to_utf8(all);
-    EXPECT_EQ(cp437_to_utf8("Jos\x82 M\x81" "ller"), "José Müller");
+    EXPECT_EQ(cp437_to_utf8("Jos\x82 M\x81"
+                            "ller"),
+              "José Müller");
     std::string back;
     EXPECT_EQ(utf8_to_cp437(utf8, back), text_converted);
     EXPECT_EQ(back, all);
@@ -92,14 +159,17 @@ TEST(Cp437Text, StoredBytesBecomeUtf8AndComeBackUnchanged) {
 struct utf8_case {
     const char* name;
     std::string input;
-    std::size_t bad_at;  // text_converted when the whole text converts
+    std::size_t bad_at;     // text_converted when the whole text converts
     std::string converted;  // the bytes before the first bad character
 };
 
 TEST(Cp437Text, Utf8InputConvertsOrNamesItsFirstBadCharacter) {
     const utf8_case cases[] = {
         {"ascii", "Carol Baker", text_converted, "Carol Baker"},
-        {"accents", "Ñandú Ärger ß £", text_converted, "\xA5" "and\xA3 \x8E" "rger \xE1 \x9C"},
+        {"accents", "Ñandú Ärger ß £", text_converted,
+         "\xA5"
+         "and\xA3 \x8E"
+         "rger \xE1 \x9C"},
         {"outside the code page", "Łukasz", 0, ""},
         {"euro after text", "ab€", 2, "ab"},
         {"emoji", "x😀", 1, "x"},
@@ -110,14 +180,17 @@ TEST(Cp437Text, Utf8InputConvertsOrNamesItsFirstBadCharacter) {
         {"empty", "", text_converted, ""},
         // Decomposed text: a letter and its combining mark are one letter.
         {"decomposed accents", "Jose\u0301 Mu\u0308ller, N\u0303, c\u0327a", text_converted,
-         "Jos\x82 M\x81ller, \xA5, \x87" "a"},
+         "Jos\x82 M\x81ller, \xA5, \x87"
+         "a"},
         {"mark the code page cannot join", "x\u0301", 1, "x"},
         {"mark on a letter that has its accent", "\u00E9\u0301", 2, "\x82"},
         {"lone mark", "\u0308", 0, ""},
         {"mark not joined with a blank", "a \u0301", 2, "a "},
         // Canonical equivalents: the signs that are letters, and marks in
         // any number, the most that compose taken.
-        {"angstrom sign", "\u212Bberg", text_converted, "\x8F" "berg"},
+        {"angstrom sign", "\u212Bberg", text_converted,
+         "\x8F"
+         "berg"},
         {"ohm sign", "10 \u2126", text_converted, "10 \xEA"},
         {"kelvin sign", "\u212Aim", text_converted, "Kim"},
         {"two marks, the first composes", "e\u0301\u0301", 3, "\x82"},

@@ -64,8 +64,8 @@ struct reverse_table {
 
 int unicode_to_cp437(char32_t ch) {
     static const reverse_table reverse;
-    auto it = std::lower_bound(reverse.entries.begin(), reverse.entries.end(),
-                               std::pair<char32_t, unsigned char>{ch, 0});
+    auto it =
+        std::lower_bound(reverse.entries.begin(), reverse.entries.end(), std::pair<char32_t, unsigned char>{ch, 0});
     if (it == reverse.entries.end() || it->first != ch) return -1;
     return it->second;
 }
@@ -159,8 +159,8 @@ char32_t one_composed(std::string_view utf8) {
     // stack saves the library's allocation.
     std::uint8_t buffer[32];
     std::size_t length = sizeof buffer;
-    std::uint8_t* nfc = u8_normalize(UNINORM_NFC, reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(),
-                                     buffer, &length);
+    std::uint8_t* nfc =
+        u8_normalize(UNINORM_NFC, reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(), buffer, &length);
     if (!nfc) return 0;
     char32_t ch = 0;
     std::size_t pos = 0;
@@ -216,8 +216,8 @@ base_and_accent split_accent(char32_t ch) {
     append_utf8(utf8, ch);
     std::uint8_t buffer[32];
     std::size_t length = sizeof buffer;
-    std::uint8_t* nfd = u8_normalize(UNINORM_NFD, reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(),
-                                     buffer, &length);
+    std::uint8_t* nfd =
+        u8_normalize(UNINORM_NFD, reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(), buffer, &length);
     base_and_accent split{ch, 0};
     if (!nfd) return split;
     const std::string_view result(reinterpret_cast<const char*>(nfd), length);

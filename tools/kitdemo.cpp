@@ -28,15 +28,15 @@ namespace {
 #define SGL_T "\xC2"
 #define SGL_B "\xC1"
 
-constexpr int main_attr = 0x31;     // blue on cyan
-constexpr int info_attr = 0x1F;     // bright white on blue
-constexpr int info_frame = 0x1E;    // yellow on blue
-constexpr int menu_attr = 0x4F;     // bright white on red
-constexpr int menu_letter = 0x4E;   // yellow on red
-constexpr int form_attr = 0x70;     // black on light grey
+constexpr int main_attr = 0x31;    // blue on cyan
+constexpr int info_attr = 0x1F;    // bright white on blue
+constexpr int info_frame = 0x1E;   // yellow on blue
+constexpr int menu_attr = 0x4F;    // bright white on red
+constexpr int menu_letter = 0x4E;  // yellow on red
+constexpr int form_attr = 0x70;    // black on light grey
 constexpr int form_frame = 0x7F;
 constexpr int field_attr = 0x1F;
-constexpr int result_attr = 0x2F;   // bright white on green
+constexpr int result_attr = 0x2F;  // bright white on green
 constexpr int result_frame = 0x2E;
 
 wn_window* main_window = nullptr;
@@ -73,13 +73,14 @@ void open_main_screen() {
     if (!info_window) return;
     wn_title(info_window, " Kit Demo ");
     wn_puts(info_window, 0, 1, "Windows with frames, shadows and titles.");
-    wn_puts(info_window, 2, 1, "Double frame " DBL_TL DBL_H DBL_T DBL_H DBL_TR
-                               "   Single lines " SGL_TL SGL_H SGL_T SGL_H SGL_TR);
-    wn_puts(info_window, 3, 1, "             " DBL_V " " DBL_V " " DBL_V
-                               "                " SGL_V " " SGL_V " " SGL_V);
-    wn_puts(info_window, 4, 1, "             " DBL_BL DBL_H DBL_B DBL_H DBL_BR
-                               "                " SGL_BL SGL_H SGL_B SGL_H SGL_BR);
-    wn_puts(info_window, 6, 1, "Shades \xB0\xB1\xB2\xDB   Letters M\x81ller, Stra\xE1" "e");
+    wn_puts(info_window, 2, 1,
+            "Double frame " DBL_TL DBL_H DBL_T DBL_H DBL_TR "   Single lines " SGL_TL SGL_H SGL_T SGL_H SGL_TR);
+    wn_puts(info_window, 3, 1, "             " DBL_V " " DBL_V " " DBL_V "                " SGL_V " " SGL_V " " SGL_V);
+    wn_puts(info_window, 4, 1,
+            "             " DBL_BL DBL_H DBL_B DBL_H DBL_BR "                " SGL_BL SGL_H SGL_B SGL_H SGL_BR);
+    wn_puts(info_window, 6, 1,
+            "Shades \xB0\xB1\xB2\xDB   Letters M\x81ller, Stra\xE1"
+            "e");
 }
 
 void run_form() {
@@ -89,10 +90,10 @@ void run_form() {
     wn_form* form = wn_frmnew(3);
     wn_gtext(WN_FIELD_DEFINE, form, 0, w, 1, 2, "Name: ", field_attr, '_', 20, name_text,
              "Any name, up to 20 characters.", "");
-    wn_gutext(WN_FIELD_DEFINE, form, 1, w, 2, 2, "Town: ", field_attr, '_', 15, town_text,
-              "Upper case as you type.", "");
-    wn_gdate(WN_FIELD_DEFINE, form, 2, w, 3, 2, "Date: ", field_attr, '_', &month, &day, &year,
-             date_text, "Month, day and year: MM/DD/YY.", "That is not a valid date.");
+    wn_gutext(WN_FIELD_DEFINE, form, 1, w, 2, 2, "Town: ", field_attr, '_', 15, town_text, "Upper case as you type.",
+              "");
+    wn_gdate(WN_FIELD_DEFINE, form, 2, w, 3, 2, "Date: ", field_attr, '_', &month, &day, &year, date_text,
+             "Month, day and year: MM/DD/YY.", "That is not a valid date.");
     int result = wm_frmget(form);
     wn_frmfree(form);
     wn_close(w);
@@ -147,8 +148,8 @@ int main() {
 
     int status = 0;
     for (bool done = false; !done;) {
-        int choice = wn_choose(WN_STYLE_SHADOW, 3, 60, 8, 4, mouse, &menu, menu_letter, menu_letter,
-                               menu_attr, menu_letter, WN_MENU_KEEP_OPEN);
+        int choice = wn_choose(WN_STYLE_SHADOW, 3, 60, 8, 4, mouse, &menu, menu_letter, menu_letter, menu_attr,
+                               menu_letter, WN_MENU_KEEP_OPEN);
         switch (choice) {
         case 'F': run_form(); break;
         case 'S': show_samples(); break;

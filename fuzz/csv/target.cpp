@@ -49,15 +49,24 @@ struct text_field {
 };
 
 std::vector<text_field> text_fields(const employee_record& r) {
-    return {{r.last_name, sizeof r.last_name},           {r.first_name, sizeof r.first_name},
-            {r.phone_ext, sizeof r.phone_ext},           {r.employee_number, sizeof r.employee_number},
-            {r.dept_code, sizeof r.dept_code},           {r.ssn, sizeof r.ssn},
-            {r.home_address, sizeof r.home_address},     {r.city, sizeof r.city},
-            {r.state, sizeof r.state},                   {r.zip_code, sizeof r.zip_code},
-            {r.home_phone, sizeof r.home_phone},         {r.marital_status, sizeof r.marital_status},
-            {r.spouse_name, sizeof r.spouse_name},       {r.reserved_1, sizeof r.reserved_1},
-            {r.date_hired, sizeof r.date_hired},         {r.date_terminated, sizeof r.date_terminated},
-            {r.reserved_2, sizeof r.reserved_2},         {r.reserved_3, sizeof r.reserved_3}};
+    return {{r.last_name, sizeof r.last_name},
+            {r.first_name, sizeof r.first_name},
+            {r.phone_ext, sizeof r.phone_ext},
+            {r.employee_number, sizeof r.employee_number},
+            {r.dept_code, sizeof r.dept_code},
+            {r.ssn, sizeof r.ssn},
+            {r.home_address, sizeof r.home_address},
+            {r.city, sizeof r.city},
+            {r.state, sizeof r.state},
+            {r.zip_code, sizeof r.zip_code},
+            {r.home_phone, sizeof r.home_phone},
+            {r.marital_status, sizeof r.marital_status},
+            {r.spouse_name, sizeof r.spouse_name},
+            {r.reserved_1, sizeof r.reserved_1},
+            {r.date_hired, sizeof r.date_hired},
+            {r.date_terminated, sizeof r.date_terminated},
+            {r.reserved_2, sizeof r.reserved_2},
+            {r.reserved_3, sizeof r.reserved_3}};
 }
 
 bool trimmed_name(const char* text) {
@@ -271,8 +280,7 @@ void fuzz_csv_import(const std::uint8_t* data, std::size_t size) {
         // the writer guards it with, and without it once unguarded.
         const std::vector<std::string>& cells = again.rows[i].cells;
         bool same = cells.size() == doc.rows[i].cells.size();
-        for (std::size_t k = 0; same && k < cells.size(); ++k)
-            same = csv_unguarded(cells[k]) == doc.rows[i].cells[k];
+        for (std::size_t k = 0; same && k < cells.size(); ++k) same = csv_unguarded(cells[k]) == doc.rows[i].cells[k];
         require(same, "written back, every cell reads back the same");
     }
 

@@ -48,7 +48,8 @@ bool is_string_reply(std::string_view bytes) {
 
 void check_settled(const wn_decoded& d, std::size_t available) {
     require(d.status != wn_decode_status::need_more, "quiet input is settled");
-    require(d.length > 0 && d.length <= available, "a settled decoding takes at least one byte, no more than there are");
+    require(d.length > 0 && d.length <= available,
+            "a settled decoding takes at least one byte, no more than there are");
     if (d.status != wn_decode_status::event) return;
     if (d.event.kind == wn_event::key)
         require(d.event.code >= 0 && d.event.code <= most_key_code, "a key code is a PC key code");
@@ -71,8 +72,8 @@ void check_paste_reading(std::string_view rest, const wn_input_charset& charset)
             d = reader.next(rest, quiet);
         }
         check_settled(d, rest.size());
-        const bool escape_key = d.status == wn_decode_status::event && d.event.kind == wn_event::key &&
-                                wn_is_escape(d.event.code);
+        const bool escape_key =
+            d.status == wn_decode_status::event && d.event.kind == wn_event::key && wn_is_escape(d.event.code);
         if (was_in_string) {
             require(d.status == wn_decode_status::ignored || !reader.in_string(),
                     "the rest of an over-long string reply is dropped");
@@ -92,8 +93,7 @@ void fuzz_key_decoder(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return;
     // UTF-8, a single-byte set, a multibyte one, and plain ASCII (read as UTF-8).
     static const wn_input_charset charsets[] = {wn_input_charset(), wn_input_charset("ISO-8859-1"),
-                                                wn_input_charset("EUC-JP"),
-                                                wn_input_charset("ANSI_X3.4-1968")};
+                                                wn_input_charset("EUC-JP"), wn_input_charset("ANSI_X3.4-1968")};
     const wn_input_charset& charset = charsets[data[0] & 3];
     std::string_view rest = input_bytes(data + 1, size - 1);
     while (!rest.empty()) {
@@ -106,8 +106,7 @@ void fuzz_key_decoder(const std::uint8_t* data, std::size_t size) {
             continue;
         }
         check_settled(d, rest.size());
-        if (is_string_reply(rest))
-            require(d.status == wn_decode_status::ignored, "a string reply is no key");
+        if (is_string_reply(rest)) require(d.status == wn_decode_status::ignored, "a string reply is no key");
         if (d.length <= WN_LONGEST_SEQUENCE) {
             for (std::size_t k = 1; k < d.length; ++k) {
                 const std::string_view start = rest.substr(0, k);

@@ -80,7 +80,8 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t control = data[0], filler = data[1];
     const scan_locking locking = (control & 1) ? scan_locking::checked_records : scan_locking::whole_scan;
     std::string original;
-    const std::size_t filler_records = (control & 2) ? records_per_piece - filler_spread / 2 + filler % filler_spread : 0;
+    const std::size_t filler_records =
+        (control & 2) ? records_per_piece - filler_spread / 2 + filler % filler_spread : 0;
     original.assign(filler_records * employee_record_size, '\0');
     original.append(input_bytes(data + control_bytes, size - control_bytes));
     const injected_fault planned{static_cast<unsigned>(control >> 2), (filler & 0x80) != 0};
@@ -111,8 +112,8 @@ void fuzz_record_file(const std::uint8_t* data, std::size_t size) {
         bool same = true;
         const failure r = file.read_pieces([&](const employee_record* recs, std::size_t n) {
             for (std::size_t i = 0; i < n; ++i, ++seen)
-                same = same && seen < whole &&
-                       std::memcmp(&recs[i], record_at(original, seen), employee_record_size) == 0;
+                same =
+                    same && seen < whole && std::memcmp(&recs[i], record_at(original, seen), employee_record_size) == 0;
             return true;
         });
         require(r == failed::nothing, "a readable file reads to its end");

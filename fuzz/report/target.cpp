@@ -86,7 +86,7 @@ std::string slot_text(const entry& e, char pad) {
 // The row loop as the layout's rule gives it: which slots each row shows,
 // and where pages end.
 struct walk {
-    std::vector<long> shown;   // the slots of every row, in order
+    std::vector<long> shown;  // the slots of every row, in order
     long rows = 0;
     long page_ends = 0;
     long page_ends_with_entry = 0;  // those whose last slot holds an entry
@@ -158,8 +158,7 @@ void fuzz_report(const std::uint8_t* data, std::size_t size) {
     // The selection: "ALL", "all", or the department code of one record.
     const auto chooser = static_cast<unsigned char>(in[settings_bytes]);
     std::string selection = chooser % 4 == 0 ? select_all : chooser % 4 == 1 ? "all" : "";
-    if (chooser % 4 >= 2 && !records.empty())
-        selection = field_text(records[(chooser / 4) % records.size()].dept_code);
+    if (chooser % 4 >= 2 && !records.empty()) selection = field_text(records[(chooser / 4) % records.size()].dept_code);
 
     // The model: the selected entries, sorted, with their group marks.
     std::vector<entry> entries;
@@ -167,15 +166,14 @@ void fuzz_report(const std::uint8_t* data, std::size_t size) {
         if (r.last_name[0] == '\0') continue;
         // The department code is compared over the whole field, NUL or not.
         if (selection != select_all && field_text(r.dept_code) != selection) continue;
-        entries.push_back({copied(r.last_name), copied(r.first_name), copied(r.phone_ext), r.highlight_flag,
-                           r.group_mark});
+        entries.push_back(
+            {copied(r.last_name), copied(r.first_name), copied(r.phone_ext), r.highlight_flag, r.group_mark});
     }
     check_file_selection(in.substr(header_bytes), selection, entries);
     std::stable_sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
-        return std::lexicographical_compare(a.last.begin(), a.last.end(), b.last.begin(), b.last.end(),
-                                            [](char x, char y) {
-                                                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-                                            });
+        return std::lexicographical_compare(
+            a.last.begin(), a.last.end(), b.last.begin(), b.last.end(),
+            [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
     });
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (i == 0 || entries[i].last[0] != entries[i - 1].last[0]) entries[i].group = '*';

@@ -17,10 +17,9 @@ constexpr const char* settings_format = "%2d %2d %2d %2d %2d %2d %2d %2d %2d %2d
 constexpr std::size_t written_length = 34;
 
 void numbers_of(const printer_settings& s, int (&n)[number_count]) {
-    const std::int16_t values[number_count] = {s.printer_hp,   s.printer_epson,    s.printer_disk,
-                                               s.columns_per_page, s.rows_per_page, s.landscape,
-                                               s.portrait,     s.condensed,        s.lines_per_inch,
-                                               s.left_margin,  s.display_color};
+    const std::int16_t values[number_count] = {s.printer_hp,     s.printer_epson, s.printer_disk, s.columns_per_page,
+                                               s.rows_per_page,  s.landscape,     s.portrait,     s.condensed,
+                                               s.lines_per_inch, s.left_margin,   s.display_color};
     for (int k = 0; k < number_count; ++k) n[k] = values[k];
 }
 
@@ -36,8 +35,8 @@ bool same(const printer_settings& a, const printer_settings& b) {
 void scan_reference(const std::string& bytes, const printer_settings& start, int (&n)[number_count], char& pad) {
     numbers_of(start, n);
     pad = start.pad_char;
-    std::sscanf(bytes.c_str(), settings_format, &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7],
-                &n[8], &n[9], &n[10], &pad);
+    std::sscanf(bytes.c_str(), settings_format, &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &n[6], &n[7], &n[8], &n[9],
+                &n[10], &pad);
 }
 
 void check_from(const std::string& bytes, const printer_settings& start) {

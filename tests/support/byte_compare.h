@@ -28,8 +28,8 @@ inline ::testing::AssertionResult same_bytes(const std::string& actual, const st
     if (actual == expected) return ::testing::AssertionSuccess();
     std::size_t at = 0;
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-    return ::testing::AssertionFailure()
-           << "differ at byte " << at << " (actual " << actual.size() << " bytes, expected "
-           << expected.size() << ")\n  actual:   " << hex_around(actual, at)
-           << "\n  expected: " << hex_around(expected, at);
+    return ::testing::AssertionFailure() << "differ at byte " << at << " (actual " << actual.size()
+                                         << " bytes, expected " << expected.size()
+                                         << ")\n  actual:   " << hex_around(actual, at)
+                                         << "\n  expected: " << hex_around(expected, at);
 }

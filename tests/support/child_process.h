@@ -28,8 +28,7 @@ inline int run(const std::function<bool()>& prepare, const std::function<int()>&
         _exit(status);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == not_ready)
-        return -1;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == not_ready) return -1;
     return WEXITSTATUS(status);
 }
 

@@ -9,9 +9,7 @@
 #include "tests/support/record_bytes.h"
 #include "tests/support/test_dir.h"
 
-inline void write_settings(const printer_settings& s) {
-    write_file_bytes(settings_file_name, format_settings(s));
-}
+inline void write_settings(const printer_settings& s) { write_file_bytes(settings_file_name, format_settings(s)); }
 
 inline void write_employees(const std::vector<employee_record>& records) {
     write_file_bytes("emplist.dat", bytes_of(records));

@@ -18,8 +18,7 @@ inline bool scan_employee_file(const char* path, employee_record& rec, long long
 }
 
 // Reads every whole record in turn. False when the file cannot be opened.
-inline bool for_each_employee_record(const char* path, employee_record& rec,
-                                     const std::function<void()>& visit) {
+inline bool for_each_employee_record(const char* path, employee_record& rec, const std::function<void()>& visit) {
     std::FILE* f = open_for_reading(path);
     if (!f) return false;
     while (std::fread(&rec, sizeof rec, 1, f) == 1) visit();

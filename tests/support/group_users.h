@@ -53,11 +53,11 @@ public:
 
     // Runs the shell command as the user in dir under the umask; its exit
     // status, with what it wrote to standard output and error in *out.
-    int run_as(const std::string& user, const std::string& dir, const std::string& command,
-               std::string* out = nullptr, const char* umask = "002") const {
+    int run_as(const std::string& user, const std::string& dir, const std::string& command, std::string* out = nullptr,
+               const char* umask = "002") const {
         const std::string out_file = dir + "/../out-" + user;
-        const std::string line = "runuser -u " + user + " -- sh -c 'umask " + umask + " && cd \"" + dir +
-                                 "\" && " + command + "' >\"" + out_file + "\" 2>&1";
+        const std::string line = "runuser -u " + user + " -- sh -c 'umask " + umask + " && cd \"" + dir + "\" && " +
+                                 command + "' >\"" + out_file + "\" 2>&1";
         const int status = std::system(line.c_str());
         if (out) *out = read_file_bytes(out_file);
         std::remove(out_file.c_str());

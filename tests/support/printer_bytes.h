@@ -37,11 +37,9 @@ inline std::string filled(const std::string& text, char pad) {
 }
 
 // One row of the 1-column disk layout as the file stores it.
-inline std::string disk_line(const std::string& last, const std::string& first,
-                             const std::string& ext) {
+inline std::string disk_line(const std::string& last, const std::string& first, const std::string& ext) {
     char buf[256];
-    const int n = std::snprintf(buf, sizeof buf, "%-15s%-15s%9s\r\n", last.c_str(), first.c_str(),
-                                ext.c_str());
+    const int n = std::snprintf(buf, sizeof buf, "%-15s%-15s%9s\r\n", last.c_str(), first.c_str(), ext.c_str());
     return std::string(buf, static_cast<std::size_t>(n));
 }
 

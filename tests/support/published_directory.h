@@ -26,10 +26,10 @@ inline std::string stored(const std::string& utf8) {
 inline const std::string markup_name = "<b>&\"'";
 
 inline std::vector<employee_record> published_directory() {
-    const char* lasts[] = {"Anders", "Brown", "Carter", "Dubois", "Évora", "Fischer", "García", "Hansen",
-                           "Ibáñez", "Jensen", "Köhler", "Lopez", "Martín", "Nilsson", "Olsen", "Peña",
-                           "Quinn", "Rossi", "Schäfer", "Thompson", "Ünal", "Vogel", "Weber", "Young",
-                           "Zürcher"};
+    const char* lasts[] = {"Anders", "Brown",  "Carter", "Dubois", "Évora",   "Fischer",  "García",
+                           "Hansen", "Ibáñez", "Jensen", "Köhler", "Lopez",   "Martín",   "Nilsson",
+                           "Olsen",  "Peña",   "Quinn",  "Rossi",  "Schäfer", "Thompson", "Ünal",
+                           "Vogel",  "Weber",  "Young",  "Zürcher"};
     const char* firsts[] = {"Ann", "Bob", "Cléo", "Dan", "Eva", "Frank", "Gül", "Hugo", "Iris", "Jon"};
     std::vector<employee_record> records = {
         employee(stored("Ångströmsdottir"), stored("Åsa"), "4101", "SALES", '*'),
@@ -41,8 +41,8 @@ inline std::vector<employee_record> published_directory() {
     for (int i = 0; records.size() < 40; ++i) {
         // Last names in an order of their own, so that the printer sorts.
         const std::string last = stored(lasts[(i * 7) % 25]);
-        records.push_back(employee(last, stored(firsts[i % 10]), std::to_string(4106 + i),
-                                   i % 3 == 0 ? "OPS" : "SALES", i % 6 == 0 ? '*' : ' '));
+        records.push_back(employee(last, stored(firsts[i % 10]), std::to_string(4106 + i), i % 3 == 0 ? "OPS" : "SALES",
+                                   i % 6 == 0 ? '*' : ' '));
     }
     return records;
 }

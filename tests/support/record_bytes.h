@@ -18,9 +18,8 @@ inline std::string with_nul(const std::string& s) { return s + std::string(1, '\
 // A record as the entry form leaves it: the four directory fields, the
 // highlight flag ('*' or a blank) and the deletion mark, every other byte
 // zero.
-inline employee_record employee(const std::string& last, const std::string& first,
-                                const std::string& ext = "", const std::string& dept = "",
-                                char highlight = ' ', char mark = 0) {
+inline employee_record employee(const std::string& last, const std::string& first, const std::string& ext = "",
+                                const std::string& dept = "", char highlight = ' ', char mark = 0) {
     employee_record r;
     clear_employee_record(r);
     set_field(r.last_name, last);
@@ -99,8 +98,7 @@ inline std::string bytes_of(const std::vector<employee_record>& records) {
 // What Import ASCII File appends for one line: the two names and the
 // extension, five blanks for the department code, blanks in the highlight
 // flag and group mark, 0 in the deletion mark, and every other byte zero.
-inline std::string imported_record_bytes(const std::string& first, const std::string& last,
-                                         const std::string& phone) {
+inline std::string imported_record_bytes(const std::string& first, const std::string& last, const std::string& phone) {
     employee_record r;
     clear_employee_record(r);
     set_field(r.first_name, first);

@@ -36,8 +36,8 @@ inline ::testing::AssertionResult status_line_shows(const wn_frame& f, const std
         return ::testing::AssertionFailure() << "row " << status_row << " is \"" << row_of(f, status_row) << "\"";
     for (int c = 0; c < WN_COLS; ++c)
         if (attr_at(f, status_row, c) != status_attr)
-            return ::testing::AssertionFailure() << "column " << c << " of row " << status_row
-                                                 << " is not in the help line's attribute";
+            return ::testing::AssertionFailure()
+                   << "column " << c << " of row " << status_row << " is not in the help line's attribute";
     return ::testing::AssertionSuccess();
 }
 

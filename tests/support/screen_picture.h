@@ -144,16 +144,16 @@ template <class CellsOf>
     std::vector<std::string> want;
     std::size_t bad = 0;
     if (!parse_picture(drawn, want, bad))
-        return ::testing::AssertionFailure() << "line " << bad << " of the expected " << what
-                                             << " is not written between two '" << margin << "'";
+        return ::testing::AssertionFailure()
+               << "line " << bad << " of the expected " << what << " is not written between two '" << margin << "'";
     if (want.empty()) return ::testing::AssertionFailure() << "the expected " << what << " is empty";
     int width = 0;
     for (const std::string& l : want) width = std::max(width, static_cast<int>(utf8_columns(l)));
     const int height = static_cast<int>(want.size());
     if (top < 0 || left < 0 || top + height > WN_ROWS || left + width > WN_COLS)
-        return ::testing::AssertionFailure() << "the expected " << what << " (" << height << " rows of up to "
-                                             << width << " columns from row " << top << ", column " << left
-                                             << ") reaches past the screen";
+        return ::testing::AssertionFailure()
+               << "the expected " << what << " (" << height << " rows of up to " << width << " columns from row " << top
+               << ", column " << left << ") reaches past the screen";
     // The frame's lines, each as wide as the drawn line it is compared with.
     std::vector<std::string> got;
     const std::vector<std::string> full = cells_of(top, left, height, width);
@@ -208,11 +208,10 @@ inline ::testing::AssertionResult shows(const wn_frame& f, int top, int left, st
 
 // Whether the frame's attributes from row top, column left match the drawn
 // map, one letter a cell from the legend ('.' for a cell not checked).
-inline ::testing::AssertionResult coloured(const wn_frame& f, int top, int left, std::string_view map,
-                                           const screen_picture::attr_legend& legend =
-                                               screen_picture::standard_legend) {
+inline ::testing::AssertionResult coloured(
+    const wn_frame& f, int top, int left, std::string_view map,
+    const screen_picture::attr_legend& legend = screen_picture::standard_legend) {
     return screen_picture::compare_picture(
         "attribute map", top, left, map,
-        [&](int t, int l, int h, int w) { return screen_picture::attr_map_lines(f, t, l, h, w, legend); },
-        &legend);
+        [&](int t, int l, int h, int w) { return screen_picture::attr_map_lines(f, t, l, h, w, legend); }, &legend);
 }

@@ -14,9 +14,8 @@
 
 // The values that differ from a base; those left out keep the base's.
 struct settings_change {
-    std::optional<std::int16_t> printer_hp{}, printer_epson{}, printer_disk{}, columns_per_page{},
-        rows_per_page{}, landscape{}, portrait{}, condensed{}, lines_per_inch{}, left_margin{},
-        display_color{};
+    std::optional<std::int16_t> printer_hp{}, printer_epson{}, printer_disk{}, columns_per_page{}, rows_per_page{},
+        landscape{}, portrait{}, condensed{}, lines_per_inch{}, left_margin{}, display_color{};
     std::optional<char> pad_char{};
 };
 
@@ -42,10 +41,18 @@ constexpr printer_settings changed(printer_settings s, const settings_change& c)
 // Two columns of 50 rows, portrait, 6 lines per inch, no margin, not
 // condensed, a blank pad character and a monochrome display, for each kind
 // of printer (the Epson base is also the manager's start-up values).
-constexpr printer_settings epson_base{.printer_hp = 0, .printer_epson = 1, .printer_disk = 0,
-                                      .columns_per_page = 2, .rows_per_page = 50, .landscape = 0,
-                                      .portrait = 1, .condensed = 0, .lines_per_inch = 6,
-                                      .left_margin = 0, .display_color = 0, .pad_char = ' '};
+constexpr printer_settings epson_base{.printer_hp = 0,
+                                      .printer_epson = 1,
+                                      .printer_disk = 0,
+                                      .columns_per_page = 2,
+                                      .rows_per_page = 50,
+                                      .landscape = 0,
+                                      .portrait = 1,
+                                      .condensed = 0,
+                                      .lines_per_inch = 6,
+                                      .left_margin = 0,
+                                      .display_color = 0,
+                                      .pad_char = ' '};
 constexpr printer_settings hp_base = changed(epson_base, {.printer_hp = 1, .printer_epson = 0});
 // The Epson base as "printer.cfg" holds it: the file the manager writes
 // with its start-up values.

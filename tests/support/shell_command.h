@@ -41,9 +41,8 @@ inline shell_result run_shell(const std::vector<std::string>& args) {
 
 // An entry as the entry form stores it (record_bytes.h's employee), with
 // the highlight and deletion marks as flags.
-inline employee_record entry(const std::string& last, const std::string& first,
-                             const std::string& ext = "", const std::string& dept = "",
-                             bool highlighted = false, bool marked = false) {
+inline employee_record entry(const std::string& last, const std::string& first, const std::string& ext = "",
+                             const std::string& dept = "", bool highlighted = false, bool marked = false) {
     employee_record r = employee(last, first, ext, dept, highlighted ? '*' : ' ');
     r.delete_mark = marked ? '*' : 0;
     return r;

@@ -37,9 +37,7 @@ constexpr const char* root_dn = "cn=admin,dc=example,dc=org";
 constexpr const char* root_password = "secret";
 
 // Whether slapd and the LDAP tools are installed (./dev installs them).
-inline bool available() {
-    return access("/usr/sbin/slapd", X_OK) == 0 && access("/usr/bin/ldapsearch", X_OK) == 0;
-}
+inline bool available() { return access("/usr/sbin/slapd", X_OK) == 0 && access("/usr/bin/ldapsearch", X_OK) == 0; }
 
 // The characters of a path written as an ldapi:// URL holds them.
 inline std::string url_encoded(const std::string& path) {
@@ -115,15 +113,15 @@ public:
         tls_.ca = d + "/ca.pem";
         tls_.cert = d + "/server.pem";
         tls_.key = d + "/server.key";
-        const std::string script =
-            "set -e; cd '" + d + "'\n"
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
-            "-subj /CN=Ringwell-test-CA 2>/dev/null\n"
-            "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
-            "-subj /CN=127.0.0.1 2>/dev/null\n"
-            "printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf\n"
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-            "-out server.pem -days 2 -extfile ext.cnf 2>/dev/null\n";
+        const std::string script = "set -e; cd '" + d +
+                                   "'\n"
+                                   "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+                                   "-subj /CN=Ringwell-test-CA 2>/dev/null\n"
+                                   "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+                                   "-subj /CN=127.0.0.1 2>/dev/null\n"
+                                   "printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf\n"
+                                   "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+                                   "-out server.pem -days 2 -extfile ext.cnf 2>/dev/null\n";
         const run_result r = spooler_env::run_process("/bin/sh", {"-c", script}, spooler_env::environment_with({}));
         return r.exited && r.exit_code == 0;
     }
@@ -143,11 +141,12 @@ public:
         }
         if (pid_ < 0) return false;
         if (!with_base || base_added_) return true;
-        const run_result r = ldap_tool("ldapadd", {}, std::string("dn: ") + suffix +
-                                                          "\nobjectClass: dcObject\nobjectClass: organization\n"
-                                                          "o: Example\ndc: example\n\n"
-                                                          "dn: " + people_base +
-                                                          "\nobjectClass: organizationalUnit\nou: people\n");
+        const run_result r = ldap_tool("ldapadd", {},
+                                       std::string("dn: ") + suffix +
+                                           "\nobjectClass: dcObject\nobjectClass: organization\n"
+                                           "o: Example\ndc: example\n\n"
+                                           "dn: " +
+                                           people_base + "\nobjectClass: organizationalUnit\nou: people\n");
         error_ = r.err;
         base_added_ = r.exited && r.exit_code == 0;
         return base_added_;
@@ -235,19 +234,21 @@ private:
             "include /etc/ldap/schema/inetorgperson.schema\n"
             "modulepath /usr/lib/ldap\n"
             "moduleload back_mdb\n"
-            "pidfile " + dir_ + "/slapd.pid\n"
+            "pidfile " +
+            dir_ +
+            "/slapd.pid\n"
             // The test's user over the socket is the root DN, as root is on a
             // Debian server.
-            "authz-regexp \"gidNumber=[0-9]+[+]uidNumber=" + std::to_string(getuid()) +
-            ",cn=peercred,cn=external,cn=auth\" \"" + std::string(root_dn) + "\"\n";
+            "authz-regexp \"gidNumber=[0-9]+[+]uidNumber=" +
+            std::to_string(getuid()) + ",cn=peercred,cn=external,cn=auth\" \"" + std::string(root_dn) + "\"\n";
         if (!tls_.cert.empty())
             conf += "TLSCACertificateFile " + tls_.ca + "\nTLSCertificateFile " + tls_.cert +
                     "\nTLSCertificateKeyFile " + tls_.key + "\n";
         // dbnosync: a test's database need not survive a crash of the machine.
         // A size limit of a few entries for any DN but the root DN.
         conf += "sizelimit " + std::to_string(size_limit) + "\n";
-        conf += std::string("database mdb\nmaxsize 1073741824\ndbnosync\nsuffix \"") + suffix + "\"\nrootdn \"" + root_dn +
-                "\"\nrootpw " + root_password + "\ndirectory " + dir_ + "/db\n";
+        conf += std::string("database mdb\nmaxsize 1073741824\ndbnosync\nsuffix \"") + suffix + "\"\nrootdn \"" +
+                root_dn + "\"\nrootpw " + root_password + "\ndirectory " + dir_ + "/db\n";
         write_file_bytes(dir_ + "/slapd.conf", conf);
     }
 

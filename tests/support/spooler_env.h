@@ -122,7 +122,8 @@ inline run_result run_process(const std::string& program, const std::vector<std:
     r.started = true;
 
     // Writing to a child that has stopped reading must not end this process.
-    struct sigaction ignore{}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
 
@@ -137,8 +138,8 @@ inline run_result run_process(const std::string& program, const std::vector<std:
     int out_fd = out_pipe[0], err_fd = err_pipe[0];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             r.timed_out = true;
             kill(pid, SIGKILL);
@@ -234,16 +235,20 @@ struct stand_in_lp {
     explicit stand_in_lp(const std::string& base, int exit_status = 0, bool read_input = true)
         : dir(base + "/spool"), bin(base + "/spool/bin") {
         std::filesystem::create_directories(bin);
-        std::string script = "#!/bin/sh\n"
-                             "PATH=/usr/bin:/bin\n"
-                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + dir + "/lp.args'; done\n"
-                             "printf -- '--\\n' >> '" + dir + "/lp.args'\n"
-                             "printf 'LPDEST=%s PRINTER=%s\\n' \"${LPDEST-unset}\" \"${PRINTER-unset}\" >> '" +
-                             dir + "/lp.env'\n";
+        std::string script =
+            "#!/bin/sh\n"
+            "PATH=/usr/bin:/bin\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+            dir +
+            "/lp.args'; done\n"
+            "printf -- '--\\n' >> '" +
+            dir +
+            "/lp.args'\n"
+            "printf 'LPDEST=%s PRINTER=%s\\n' \"${LPDEST-unset}\" \"${PRINTER-unset}\" >> '" +
+            dir + "/lp.env'\n";
         script += read_input ? "cat >> '" + dir + "/lp.stdin'\n" : "";
         if (exit_status != 0)
-            script += "echo 'stand-in lp: job refused' >&2\nexit " +
-                      std::to_string(exit_status) + "\n";
+            script += "echo 'stand-in lp: job refused' >&2\nexit " + std::to_string(exit_status) + "\n";
         write_executable(bin + "/lp", script);
     }
 
@@ -261,9 +266,8 @@ struct stand_in_lp {
 // whole stream must then be the report made for that date. A layout without
 // a date must match as it is.
 inline ::testing::AssertionResult is_report(const std::string& stream, const printer_settings& s,
-                                     const std::vector<employee_record>& records,
-                                     const std::string& selection, const std::string& date_before,
-                                     const std::string& date_after) {
+                                            const std::vector<employee_record>& records, const std::string& selection,
+                                            const std::string& date_before, const std::string& date_after) {
     const std::string with_placeholder = render_report(s, records, selection, "QQ/QQ/QQ");
     const std::size_t at = with_placeholder.find("QQ/QQ/QQ");
     if (at == std::string::npos) return same_bytes(stream, with_placeholder);

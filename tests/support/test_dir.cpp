@@ -60,6 +60,4 @@ pid_t wait_for_pid_file(const std::string& path) {
     return -1;
 }
 
-std::string built_program(const std::string& name) {
-    return std::string(RINGWELL_BIN_DIR) + "/" + name;
-}
+std::string built_program(const std::string& name) { return std::string(RINGWELL_BIN_DIR) + "/" + name; }

@@ -53,8 +53,8 @@ const char* k_session = "rw";
 
 }  // namespace
 
-tmux_session::tmux_session(const std::string& command, const std::string& dir,
-                           const std::string& term, int width, int height)
+tmux_session::tmux_session(const std::string& command, const std::string& dir, const std::string& term, int width,
+                           int height)
     : dir_(dir), term_(term) {
     std::string templ = (fs::temp_directory_path() / "rw-tmux-XXXXXX").string();
     if (!mkdtemp(templ.data())) return;
@@ -72,16 +72,14 @@ tmux_session::tmux_session(const std::string& command, const std::string& dir,
     // a reader never sees it half-written. The interrupt trap keeps the
     // shell alive when Ctrl-C ends the program, so that its status is
     // written then too.
-    std::string inner = "trap : INT; cd " + shell_quote(dir) +
-                        " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + command + "; echo $? > " +
-                        shell_quote(status_file_ + ".new") + " && mv " +
+    std::string inner = "trap : INT; cd " + shell_quote(dir) + " && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + command +
+                        "; echo $? > " + shell_quote(status_file_ + ".new") + " && mv " +
                         shell_quote(status_file_ + ".new") + " " + shell_quote(status_file_);
     std::string shell_command = "sh -c " + shell_quote(inner);
-    std::string args = "new-session -d -s " + std::string(k_session) + " -x " +
-                       std::to_string(width) + " -y " + std::to_string(height) + " " +
-                       shell_quote(shell_command);
-    std::string line = "tmux -u -S " + shell_quote(socket_) + " -f " + shell_quote(conf_file_) + " " +
-                       args + " >/dev/null 2>&1";
+    std::string args = "new-session -d -s " + std::string(k_session) + " -x " + std::to_string(width) + " -y " +
+                       std::to_string(height) + " " + shell_quote(shell_command);
+    std::string line =
+        "tmux -u -S " + shell_quote(socket_) + " -f " + shell_quote(conf_file_) + " " + args + " >/dev/null 2>&1";
     int rc = std::system(line.c_str());
     started_ = rc != -1 && WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
 }
@@ -97,8 +95,8 @@ tmux_session::~tmux_session() {
 
 std::string tmux_session::tmux(const std::string& args) {
     if (socket_.empty()) return {};
-    std::string line = "tmux -u -S " + shell_quote(socket_) + " -f " + shell_quote(conf_file_) + " " +
-                       args + " 2>/dev/null";
+    std::string line =
+        "tmux -u -S " + shell_quote(socket_) + " -f " + shell_quote(conf_file_) + " " + args + " 2>/dev/null";
     FILE* pipe = popen(line.c_str(), "r");
     if (!pipe) return {};
     std::string out;
@@ -152,13 +150,9 @@ void tmux_session::resize(int width, int height) {
          std::to_string(height));
 }
 
-std::string tmux_session::screen_text() {
-    return tmux(std::string("capture-pane -p -N -t ") + k_session);
-}
+std::string tmux_session::screen_text() { return tmux(std::string("capture-pane -p -N -t ") + k_session); }
 
-std::string tmux_session::screen_ansi() {
-    return tmux(std::string("capture-pane -p -e -N -t ") + k_session);
-}
+std::string tmux_session::screen_ansi() { return tmux(std::string("capture-pane -p -e -N -t ") + k_session); }
 
 std::string tmux_session::screen_line(int row) {
     std::istringstream in(screen_text());
@@ -184,18 +178,15 @@ bool poll_until(int timeout_ms, Done done) {
 }  // namespace
 
 bool tmux_session::wait_for_text(const std::string& text, int timeout_ms) {
-    return poll_until(timeout_ms,
-                      [&] { return screen_text().find(text) != std::string::npos; });
+    return poll_until(timeout_ms, [&] { return screen_text().find(text) != std::string::npos; });
 }
 
 bool tmux_session::wait_for_no_text(const std::string& text, int timeout_ms) {
-    return poll_until(timeout_ms,
-                      [&] { return screen_text().find(text) == std::string::npos; });
+    return poll_until(timeout_ms, [&] { return screen_text().find(text) == std::string::npos; });
 }
 
 bool tmux_session::bell_rung() {
-    return tmux(std::string("display-message -p -t ") + k_session + " '#{window_bell_flag}'") ==
-           "1\n";
+    return tmux(std::string("display-message -p -t ") + k_session + " '#{window_bell_flag}'") == "1\n";
 }
 
 bool tmux_session::wait_for_bell(int timeout_ms) {

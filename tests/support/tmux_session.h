@@ -10,8 +10,8 @@ public:
     // session of width x height with the status line off, escape-time 0 and
     // LANG and LC_ALL set to C.UTF-8. The command's exit status is written
     // to a file, so that exit_status() never depends on tmux.
-    tmux_session(const std::string& command, const std::string& dir,
-                 const std::string& term = "tmux-256color", int width = 80, int height = 25);
+    tmux_session(const std::string& command, const std::string& dir, const std::string& term = "tmux-256color",
+                 int width = 80, int height = 25);
     ~tmux_session();  // kills the private server
     tmux_session(const tmux_session&) = delete;
     tmux_session& operator=(const tmux_session&) = delete;
