@@ -20,7 +20,8 @@ bool same_directory(const std::string& a, const std::string& b) {
 
 bool is_directory_own_entry(const struct stat& entry) {
     const std::string lock = lock_path_for(employee_file_name);
-    for (const char* own : {employee_file_name, settings_file_name, lock.c_str()}) {
+    const std::string cut = cut_path_for(employee_file_name);
+    for (const char* own : {employee_file_name, settings_file_name, lock.c_str(), cut.c_str()}) {
         struct stat s {};
         if (lstat(own, &s) == 0 && same_file(s, entry)) return true;
         if (stat(own, &s) == 0 && same_file(s, entry)) return true;
@@ -31,8 +32,11 @@ bool is_directory_own_entry(const struct stat& entry) {
 bool is_directory_scratch_name(const std::string& path) {
     std::string settings_target;
     if (!final_target(settings_file_name, settings_target)) settings_target = settings_file_name;
+    // The cut file is refused by name too: one made before a torn record
+    // is cut would take the record's bytes in among its own.
     const std::string scratch_paths[] = {employee_scratch_path_for(employee_file_name),
-                                         sibling_path(settings_target, settings_scratch_name)};
+                                         sibling_path(settings_target, settings_scratch_name),
+                                         cut_path_for(employee_file_name)};
     for (const std::string& scratch : scratch_paths) {
         if (base_name(path) == base_name(scratch) && same_directory(directory_of(path), directory_of(scratch)))
             return true;

@@ -19,6 +19,7 @@ protected:
         write_file_bytes("emplist.dat", bytes_of({entry("Baker", "Carol", "4102", "SALES")}));
         write_file_bytes("printer.cfg", " 0  1  0  2 50  0  1  0  6  0  0  ");
         write_file_bytes("emplist.lck", "");
+        write_file_bytes("emplist.cut", "torn");
     }
 };
 
@@ -27,7 +28,8 @@ TEST_F(ExportTarget, TheDirectorysOwnFilesAreRefusedAndKept) {
     ASSERT_EQ(mkdir("sub", 0700), 0);
     const std::string kept_data = read_file_bytes("emplist.dat");
     const std::string kept_settings = read_file_bytes("printer.cfg");
-    for (const char* name : {"emplist.dat", "./emplist.dat", "sub/../emplist.dat", "printer.cfg", "emplist.lck"}) {
+    for (const char* name :
+         {"emplist.dat", "./emplist.dat", "sub/../emplist.dat", "printer.cfg", "emplist.lck", "emplist.cut"}) {
         for (const char* format : {"csv", "vcard"}) {
             const shell_result r = run_shell({"--export", format, "--output", name});
             EXPECT_EQ(r.status, 1) << name;
@@ -49,6 +51,11 @@ TEST_F(ExportTarget, TheDirectorysOwnFilesAreRefusedAndKept) {
     EXPECT_EQ(read_file_bytes("emplist.dat"), kept_data);
     EXPECT_EQ(read_file_bytes("printer.cfg"), kept_settings);
     EXPECT_EQ(read_file_bytes("emplist.lck"), "");
+    EXPECT_EQ(read_file_bytes("emplist.cut"), "torn");
+    // A cut file not yet made is refused too, and not made.
+    ASSERT_EQ(unlink("emplist.cut"), 0);
+    EXPECT_EQ(run_shell({"--export", "csv", "--output", "sub/../emplist.cut"}).status, 1);
+    EXPECT_FALSE(file_exists("emplist.cut"));
     // A link of one's own to the data file is only a name: it is replaced,
     // and the data file stays.
     EXPECT_EQ(run_shell({"--export", "csv", "--output", "data-link"}).status, 0);

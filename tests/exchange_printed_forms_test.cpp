@@ -102,7 +102,7 @@ TEST_F(PrintedForms, WrittenByTheExportsRules) {
         EXPECT_EQ(mode_of(file), 0640u);  // replaced, keeping its mode
         const std::string employees = read_file_bytes("emplist.dat");
         const std::string settings = read_file_bytes("printer.cfg");
-        for (const std::string own : {"emplist.dat", "printer.cfg", "emplist.lck"}) {
+        for (const std::string own : {"emplist.dat", "printer.cfg", "emplist.lck", "emplist.cut"}) {
             EXPECT_EQ(program("ringwell", "--export " + format + " --output " + own).status, 1) << own;
             EXPECT_NE(errors().find("one of the directory's own files"), std::string::npos) << errors();
         }

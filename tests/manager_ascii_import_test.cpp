@@ -376,11 +376,12 @@ TEST_F(AsciiImport, TheDirectorysOwnFilesAreRefused) {
     write_file_bytes("emplist.lck", "Cy        Day       3   \n");
     write_file_bytes("emplist.tmp", "Cy        Day       3   \n");
     write_file_bytes("printer.cfg.new", "Cy        Day       3   \n");
+    write_file_bytes("emplist.cut", "Cy        Day       3   \n");
     ASSERT_EQ(symlink("emplist.dat", "data-link"), 0);
     ASSERT_EQ(link("emplist.dat", "second-name"), 0);
     std::filesystem::create_directory("sub");
     for (const char* name : {"emplist.dat", "./emplist.dat", "sub/../emplist.dat", "data-link", "second-name",
-                             "printer.cfg", "emplist.lck", "emplist.tmp", "printer.cfg.new"}) {
+                             "printer.cfg", "emplist.lck", "emplist.tmp", "printer.cfg.new", "emplist.cut"}) {
         SCOPED_TRACE(name);
         fill_form("10", "10", "4", name);
         script.key('x');

@@ -348,13 +348,14 @@ TEST_F(PdfReport, FileIsReplacedWholeAndTheDirectorysOwnFilesAreRefused) {
     ASSERT_EQ(scrivo_with({"--pdf", "staff.pdf"}).status, 0);
     EXPECT_EQ(mode_of("staff.pdf"), 0644u);  // a file replaced keeps its mode
 
-    for (const std::string own : {"emplist.dat", "printer.cfg", "emplist.lck", "./emplist.tmp"}) {
+    for (const std::string own : {"emplist.dat", "printer.cfg", "emplist.lck", "./emplist.tmp", "emplist.cut"}) {
         const scrivo_run r = scrivo_with({"--pdf", own});
         EXPECT_EQ(r.status, scrivo_exit_failure) << own;
         EXPECT_NE(r.errors.find("one of the directory's own files"), std::string::npos) << r.errors;
     }
     EXPECT_EQ(read_file_bytes("emplist.dat"), employees);
     EXPECT_FALSE(file_exists("emplist.tmp"));
+    EXPECT_FALSE(file_exists("emplist.cut"));
 }
 
 // A PDF holds the directory's people: a new one is its owner's alone even
