@@ -139,42 +139,6 @@ bool starts_with_no_case(const std::string& s, const char* prefix) {
     return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-// The password: the file's first line, without its line end. False, with
-// the reason in error, when the file cannot be read or holds none (an
-// empty password would make the bind an anonymous one). A pipe will do
-// (--password-file <(pass show ldap)); a FIFO that no one writes to is
-// an empty file, not a wait for ever.
-bool read_password(const std::string& file, std::string& password, std::string& error) {
-    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (fd >= 0 && !f) close(fd);
-    if (!f) {
-        error = file + ": " + file_error_reason(errno);
-        return false;
-    }
-    char buffer[4096];
-    std::size_t n;
-    std::string bytes;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    const bool read = !std::ferror(f);
-    const int err = errno;
-    std::fclose(f);
-    explicit_bzero(buffer, sizeof buffer);
-    if (!read) {
-        error = file + ": " + std::strerror(err);
-        explicit_bzero(bytes.data(), bytes.size());
-        return false;
-    }
-    password = bytes.substr(0, bytes.find_first_of("\r\n"));
-    explicit_bzero(bytes.data(), bytes.size());
-    if (password.empty()) {
-        error = file + ": holds no password";
-        return false;
-    }
-    return true;
-}
-
 // The identity of a published entry from its DN: the value of its
 // relative name when that is one uid of Ringwell's form, else empty.
 std::string published_identity(std::string_view dn) {
@@ -407,7 +371,9 @@ publish_result publish_directory(const char* path, const publish_options& option
     if (const failure read = read_ldap_people(path, options.dept, people)) return fail(shell_failure_text(read));
 
     std::string password;
-    if (!options.bind_dn.empty() && !read_password(options.password_file, password, error)) return fail(error);
+    if (!options.bind_dn.empty()) {
+        if (const failure f = load_password(options.password_file, password)) return fail(shell_failure_text(f));
+    }
 
     sigpipe_ignored quiet_pipe;
     connection conn;
@@ -531,6 +497,32 @@ publish_result publish_directory(const char* path, const publish_options& option
     sender.run(changes);
     result.ok = result.problems.empty();
     return result;
+}
+
+failure load_password(const std::string& file, std::string& password) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !f) close(fd);
+    if (!f) return failure_of(failed::open, file, errno);
+    char buffer[4096];
+    std::size_t n;
+    std::string bytes;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    const bool read = !std::ferror(f);
+    const int err = errno;
+    std::fclose(f);
+    explicit_bzero(buffer, sizeof buffer);
+    if (!read) {
+        explicit_bzero(bytes.data(), bytes.size());
+        // In words: a read's reason is strerror's own even where an open's
+        // would be said otherwise (shell_failure_text).
+        return {failed::read, file, 0, std::strerror(err)};
+    }
+    password = bytes.substr(0, bytes.find_first_of("\r\n"));
+    explicit_bzero(bytes.data(), bytes.size());
+    if (password.empty()) return {failed::read, file, 0, "holds no password"};
+    return {};
 }
 
 std::string publish_summary(const publish_options& options, const publish_result& result) {

@@ -44,6 +44,14 @@ struct publish_result {
 // ends the run.
 publish_result publish_directory(const char* path, const publish_options& options);
 
+// The password for a simple bind: the file's first line, without its line
+// end. The failure of the file's open (with the errno), or of its read
+// (strerror's reason in words, or "holds no password": an empty password
+// would make the bind an anonymous one); shell_failure_text says it. A
+// pipe will do (--password-file <(pass show ldap)); a FIFO that no one
+// writes to is an empty file, not a wait for ever.
+failure load_password(const std::string& file, std::string& password);
+
 // The lines that sum a run up: what was done on success (for standard
 // output), and on failure the problems and how many changes were made (for
 // standard error).

@@ -275,6 +275,36 @@ TEST_F(Publish, EntriesThatOthersPutUnderTheBaseAreLeftAlone) {
     EXPECT_EQ(people(), (std::vector<std::string>{"Deep Down", "John Doe 9999", "Printer Room 9998"}));
 }
 
+// The password file's failures, as the shell says them after "ringwell: ".
+TEST(PublishPassword, FailuresNameTheFileAndWhy) {
+    temp_work_dir dir;
+    write_file_bytes("empty.pw", "\r\n");
+    write_file_bytes("two.pw", "secret\r\nnext\n");
+    ASSERT_EQ(mkfifo("nobody.fifo", 0600), 0);
+    ASSERT_EQ(mkdir("folder", 0700), 0);
+    struct {
+        const char* file;
+        failed what;
+        std::string says;
+    } const cases[] = {
+        {"none.pw", failed::open, "none.pw: No such file or directory"},
+        {"empty.pw", failed::read, "empty.pw: holds no password"},
+        {"nobody.fifo", failed::read, "nobody.fifo: holds no password"},
+        {"folder", failed::read, "folder: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        std::string password;
+        const failure f = load_password(c.file, password);
+        EXPECT_TRUE(f == c.what) << c.file;
+        EXPECT_EQ(f.file, c.file);
+        EXPECT_EQ(shell_failure_text(f), c.says);
+        EXPECT_EQ(password, "") << c.file;
+    }
+    std::string password;
+    EXPECT_FALSE(load_password("two.pw", password));
+    EXPECT_EQ(password, "secret");
+}
+
 TEST_F(Publish, FailuresSayWhatAndWhereWithStatus1AndNoPasswordShown) {
     write_employees(staff);
     write_file_bytes("wrong.pw", "not-the-password\n");
