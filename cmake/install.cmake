@@ -1,6 +1,7 @@
 # Installation: both programs side by side in the binary directory (the
 # manager starts the printer program that lies beside it), the manual pages,
-# the README and the licence; and a Debian package of the same, which also carries the
+# the README with the documents it links to (HACKING.md, and bench/README.md
+# in a bench folder of its own, so that the links hold) and the licence; and a Debian package of the same, which also carries the
 # copyright file and the Debian changelog and has its manual pages
 # compressed (packaging/debian_stage.cmake).
 
@@ -9,7 +10,8 @@ install(TARGETS ringwell scrivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # programs find from their own directory, are none of the user's commands.
 install(TARGETS scrivo-pdf ringwell-pdf ringwell-ldap RUNTIME DESTINATION ${RINGWELL_HELPER_INSTALL_DIR})
 install(FILES man/ringwell.1 man/scrivo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md HACKING.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
 
 set(CPACK_PACKAGE_NAME ringwell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -27,6 +27,10 @@ mandir="$tmp/prefix/share/man/man1"
 [ -f "$mandir/ringwell.1" ] || fail "ringwell(1) not installed"
 [ -f "$mandir/scrivo.1" ] || fail "scrivo(1) not installed"
 [ -f "$tmp/prefix/share/doc/ringwell/README.md" ] || fail "README not installed"
+# The documents the README links to, where its links lead.
+cmp -s "$tmp/prefix/share/doc/ringwell/HACKING.md" "$source/HACKING.md" || fail "HACKING.md not installed"
+cmp -s "$tmp/prefix/share/doc/ringwell/bench/README.md" "$source/bench/README.md" ||
+    fail "bench/README.md not installed"
 cmp -s "$tmp/prefix/share/doc/ringwell/LICENSE" "$source/LICENSE" || fail "LICENSE not installed"
 
 for page in ringwell scrivo; do

@@ -39,7 +39,7 @@ doc=./usr/share/doc/ringwell
 for f in ./usr/bin/ringwell ./usr/bin/scrivo \
          ./usr/libexec/ringwell/scrivo-pdf ./usr/libexec/ringwell/ringwell-pdf ./usr/libexec/ringwell/ringwell-ldap \
          ./usr/share/man/man1/ringwell.1.gz ./usr/share/man/man1/scrivo.1.gz \
-         $doc/README.md $doc/copyright $doc/changelog.Debian.gz \
+         $doc/README.md $doc/HACKING.md $doc/bench/README.md $doc/copyright $doc/changelog.Debian.gz \
          ./usr/share/lintian/overrides/ringwell; do
     echo "$contents" | grep -q " $f\$" || fail "package lacks $f"
 done
