@@ -17,6 +17,7 @@
 #include "tests/support/data_files.h"
 #include "tests/support/published_directory.h"
 #include "tests/support/settings_values.h"
+#include "tests/support/spooler_env.h"
 #include "tests/support/test_dir.h"
 
 namespace {
@@ -44,15 +45,25 @@ std::string browser() {
     return path;
 }
 
-// The browser's command for a page, with a profile of its own in the
-// test's directory and nothing fetched from the network.
-std::string browser_command(const std::string& what, const std::string& url) {
-    std::string c = quoted(browser()) +
-                    " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
-                    " --disable-component-update --disable-sync --user-data-dir=" +
-                    quoted(std::string(current_directory()) + "/profile");
-    if (geteuid() == 0) c += " --no-sandbox";  // the browser refuses root otherwise
-    return c + " " + what + " " + quoted(url) + " 2>/dev/null";
+// Runs the browser on a page, with a profile of its own in the test's
+// directory and nothing fetched from the network. It leads a process group
+// of its own, which is killed when it ends or after a minute, so that no
+// helper process of it outlives the test, whatever the test's outcome.
+command_result run_browser(const std::vector<std::string>& what, const std::string& url) {
+    std::vector<std::string> args = {"--headless",
+                                     "--disable-gpu",
+                                     "--disable-quic",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--user-data-dir=" + std::string(current_directory()) + "/profile"};
+    if (geteuid() == 0) args.push_back("--no-sandbox");  // the browser refuses root otherwise
+    args.insert(args.end(), what.begin(), what.end());
+    args.push_back(url);
+    const spooler_env::run_result r =
+        spooler_env::run_process(browser(), args, spooler_env::environment_with({}), "", 60000, true);
+    return {r.exited ? r.exit_code : -1, r.out};
 }
 
 std::string page_url(const std::string& file, const std::string& fragment = "") {
@@ -214,7 +225,7 @@ TEST_F(WebPage, BrowserFiltersFromTheAddressAndShowsMarkupAsText) {
     records.push_back(employee("<script>x", "Ann", "4199", "OPS"));
     write_file_bytes("staff.html", render_web_page(records, options_for()));
 
-    const command_result all = run_command(browser_command("--dump-dom", page_url("staff.html")));
+    const command_result all = run_browser({"--dump-dom"}, page_url("staff.html"));
     ASSERT_EQ(all.status, 0);
     write_file_bytes("all.html", all.out);
     long shown = 0;
@@ -238,7 +249,7 @@ TEST_F(WebPage, BrowserFiltersFromTheAddressAndShowsMarkupAsText) {
     };
     for (const auto& s : searches) {
         SCOPED_TRACE(s.fragment);
-        const command_result r = run_command(browser_command("--dump-dom", page_url("staff.html", s.fragment)));
+        const command_result r = run_browser({"--dump-dom"}, page_url("staff.html", s.fragment));
         ASSERT_EQ(r.status, 0);
         write_file_bytes("filtered.html", r.out);
         std::vector<std::string> visible;
@@ -265,9 +276,9 @@ TEST_F(WebPage, BrowserFiltersFromTheAddressAndShowsMarkupAsText) {
 TEST_F(WebPage, BrowserTakesAPictureOfThePage) {
     ASSERT_FALSE(browser().empty()) << "no chromium-headless-shell on PATH (./dev installs it)";
     write_file_bytes("staff.html", render_web_page(published_directory(), options_for()));
-    const command_result r = run_command(browser_command("--hide-scrollbars --window-size=900,1100 --screenshot=" +
-                                                             quoted(std::string(current_directory()) + "/page.png"),
-                                                         page_url("staff.html", "#q=sales")));
+    const command_result r = run_browser({"--hide-scrollbars", "--window-size=900,1100",
+                                          "--screenshot=" + std::string(current_directory()) + "/page.png"},
+                                         page_url("staff.html", "#q=sales"));
     ASSERT_EQ(r.status, 0);
     const std::string png = read_file_bytes("page.png");
     ASSERT_GT(png.size(), 24u);

@@ -68,10 +68,12 @@ inline std::vector<std::string> environment_with(const std::vector<std::string>&
 // Runs program (an absolute path) with args in the current directory and the
 // given environment, feeding it input on standard input, and collects both
 // output streams until it ends. A child still running after timeout_ms is
-// killed and reported as timed out, so that a hang shows as a failure.
+// killed and reported as timed out, so that a hang shows as a failure. With
+// own_group the child leads a process group of its own, and everything left
+// in that group (a browser's helper processes) is killed when it ends.
 inline run_result run_process(const std::string& program, const std::vector<std::string>& args,
                               const std::vector<std::string>& env, const std::string& input = "",
-                              int timeout_ms = 60000) {
+                              int timeout_ms = 60000, bool own_group = false) {
     run_result r;
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) != 0) return r;
@@ -96,7 +98,12 @@ inline run_result run_process(const std::string& program, const std::vector<std:
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (own_group) {
+        posix_spawnattr_setpgroup(&attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -142,7 +149,7 @@ inline run_result run_process(const std::string& program, const std::vector<std:
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             r.timed_out = true;
-            kill(pid, SIGKILL);
+            kill(own_group ? -pid : pid, SIGKILL);
             break;
         }
         pollfd fds[3];
@@ -183,6 +190,7 @@ inline run_result run_process(const std::string& program, const std::vector<std:
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (own_group) kill(-pid, SIGKILL);
     if (WIFEXITED(status)) {
         r.exited = true;
         r.exit_code = WEXITSTATUS(status);
