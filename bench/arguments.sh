@@ -4,8 +4,9 @@
 #   bench_arguments DEFAULT_RUNS "$@"
 #
 # sets bin_dir (the full path of BIN_DIR), runs (DEFAULT_RUNS unless given)
-# and the array counts (32,767 and 1,000,000 records unless given), or
-# shows the usage and exits with status 2.
+# and the array counts (the array default_counts where the caller sets one,
+# else 32,767 and 1,000,000 records, unless given; counts given as one word,
+# "10000 100000", are split), or shows the usage and exits with status 2.
 set -euo pipefail
 export LC_ALL=C  # also keeps the decimal point of EPOCHREALTIME a dot
 
@@ -19,6 +20,9 @@ bench_arguments() {
     bin_dir=$(cd "$1" && pwd)
     runs=${2:-$default_runs}
     shift $(($# >= 2 ? 2 : 1))
-    counts=("$@")
-    [ ${#counts[@]} -gt 0 ] || counts=(32767 1000000)
+    # shellcheck disable=SC2206
+    counts=($*)
+    if [ ${#counts[@]} -eq 0 ]; then
+        if [ -n "${default_counts+set}" ]; then counts=("${default_counts[@]}"); else counts=(32767 1000000); fi
+    fi
 }

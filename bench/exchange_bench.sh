@@ -2,12 +2,12 @@
 # Measures the manager's shell look-up and exports on large employee files,
 # paired with cat in the same run.
 #
-#   bench/exchange_bench.sh BIN_DIR [RUNS] [COUNTS]
+#   bench/exchange_bench.sh BIN_DIR [RUNS] [COUNT...]
 #
 # BIN_DIR is the build's bin directory (it holds ringwell); build it as a
 # Release build without sanitizers for numbers worth quoting. RUNS (default
-# 7) is the number of runs of each command; COUNTS (default "10000 100000
-# 1000000 4000000") the sizes of employee file to measure.
+# 7) is the number of runs of each command; COUNT (default 10000 100000
+# 1000000 4000000) the sizes of employee file to measure.
 #
 # For each size one deterministic "emplist.dat" is generated (bench/
 # make_emplist.cpp), and then, in the same run and on the same file:
@@ -26,20 +26,13 @@
 # least squares: 1 is linear).
 # Needs bash 5, /usr/bin/time and, when the build has no make_emplist, a C++
 # compiler.
-set -euo pipefail
-export LC_ALL=C  # also keeps the decimal point of EPOCHREALTIME a dot
-
-if [ $# -lt 1 ]; then
-    echo "usage: $0 BIN_DIR [RUNS] [COUNTS]" >&2
-    exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-runs=${2:-7}
-counts=${3:-10000 100000 1000000 4000000}
+here=$(cd "$(dirname "$0")" && pwd)
+default_counts=(10000 100000 1000000 4000000)
+. "$here/arguments.sh"
+bench_arguments 7 "$@"
 ringwell="$bin_dir/ringwell"
 [ -x "$ringwell" ] || { echo "no ringwell in $bin_dir" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (package time)" >&2; exit 2; }
-here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/exchange-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -51,7 +44,7 @@ trap 'rm -rf "$work"' EXIT
 echo "runs: $runs (best wall time of the runs, process start included; files in the page cache)"
 printf '%-9s %-30s %12s %12s %9s %9s\n' records command "best wall s" "max RSS KiB" "time/cat" "RSS/csv"
 : > "$work/all"
-for count in $counts; do
+for count in "${counts[@]}"; do
     dir=$work/$count
     mkdir -p "$dir"
     "$make_emplist" "$count" "$dir"

@@ -2,12 +2,12 @@
 # Measures `ringwell --import` of large CSV files, paired with cp in the
 # same run.
 #
-#   bench/import_bench.sh BIN_DIR [RUNS] [COUNTS]
+#   bench/import_bench.sh BIN_DIR [RUNS] [COUNT...]
 #
 # BIN_DIR is the build's bin directory (it holds ringwell); build it as a
 # Release build without sanitizers for numbers worth quoting. RUNS (default
-# 5) is the number of timed runs of each command; COUNTS (default "10000
-# 100000 1000000 4000000") the numbers of rows to import.
+# 5) is the number of timed runs of each command; COUNT (default 10000
+# 100000 1000000 4000000) the numbers of rows to import.
 #
 # For each count one deterministic employee file is generated
 # (bench/make_emplist.cpp) and exported with `ringwell --export csv
@@ -23,20 +23,13 @@
 # the counts (the slope of log(value) on log(count): 1 is linear).
 # Needs bash 5, /usr/bin/time and, when the build has no make_emplist, a C++
 # compiler.
-set -euo pipefail
-export LC_ALL=C  # also keeps the decimal point of EPOCHREALTIME a dot
-
-if [ $# -lt 1 ]; then
-    echo "usage: $0 BIN_DIR [RUNS] [COUNTS]" >&2
-    exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-runs=${2:-5}
-counts=${3:-10000 100000 1000000 4000000}
+here=$(cd "$(dirname "$0")" && pwd)
+default_counts=(10000 100000 1000000 4000000)
+. "$here/arguments.sh"
+bench_arguments 5 "$@"
 ringwell="$bin_dir/ringwell"
 [ -x "$ringwell" ] || { echo "no ringwell in $bin_dir" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (package time)" >&2; exit 2; }
-here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/import-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -54,7 +47,7 @@ micros() {
 echo "runs: $runs (best wall time of the runs, process start included; files in the page cache)"
 printf '%-9s %12s %10s %10s %12s %8s %8s\n' rows "CSV bytes" "import s" "cp s" "max RSS KiB" time/cp RSS/CSV
 : > "$work/results"
-for count in $counts; do
+for count in "${counts[@]}"; do
     src=$work/src
     mkdir -p "$src"
     "$make_emplist" "$count" "$src"

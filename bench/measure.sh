@@ -28,3 +28,28 @@ measure() {
     # the command, so it adds only one exec.
     awk -v l="$label" -v us="$best" -v kib="$kib" 'BEGIN { printf "%s %.6f %d\n", l, us / 1e6, kib }'
 }
+
+# measure_in_turns RESULTS LABEL...: runs the caller's `run_labelled LABEL
+# [PREFIX]` for every label, RUNS times in turns (so that a change in the
+# machine's load falls on all of them alike), and once more for each under
+# /usr/bin/time; writes "LABEL best_seconds max_rss_kib" a line to RESULTS.
+measure_in_turns() {
+    local results=$1 l i t0 t1 us
+    shift
+    local -A best=()
+    for ((i = 0; i < runs; i++)); do
+        for l in "$@"; do
+            t0=$EPOCHREALTIME
+            run_labelled "$l" > /dev/null
+            t1=$EPOCHREALTIME
+            us=$(( ${t1/./} - ${t0/./} ))
+            if [ -z "${best[$l]:-}" ] || [ "$us" -lt "${best[$l]}" ]; then best[$l]=$us; fi
+        done
+    done
+    : > "$results"
+    for l in "$@"; do
+        run_labelled "$l" "/usr/bin/time -f %M -o $work/rss" > /dev/null
+        awk -v l="$l" -v us="${best[$l]}" -v kib="$(tail -n 1 "$work/rss")" \
+            'BEGIN { printf "%s %.6f %d\n", l, us / 1e6, kib }' >> "$results"
+    done
+}

@@ -19,6 +19,7 @@
 # linearly. Needs bash 5 and /usr/bin/time.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/arguments.sh"
+. "$here/measure.sh"
 bench_arguments 7 "$@"
 for p in ringwell scrivo; do
     [ -x "$bin_dir/$p" ] || { echo "no $p in $bin_dir" >&2; exit 2; }
@@ -59,24 +60,8 @@ for count in "${counts[@]}"; do
         printf '%2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %2d %c' 0 $((1 - disk)) $disk 2 50 0 1 0 6 0 0 . \
             > "$work/$l/printer.cfg"
     done
-    declare -A best=()
-    for ((i = 0; i < runs; i++)); do
-        for l in "${labels[@]}"; do
-            t0=$EPOCHREALTIME
-            run_labelled "$l" > /dev/null
-            t1=$EPOCHREALTIME
-            us=$(( ${t1/./} - ${t0/./} ))
-            if [ -z "${best[$l]:-}" ] || [ "$us" -lt "${best[$l]}" ]; then best[$l]=$us; fi
-        done
-    done
     results=$work/results
-    : > "$results"
-    for l in "${labels[@]}"; do
-        run_labelled "$l" "/usr/bin/time -f %M -o $work/rss" > /dev/null
-        awk -v l="$l" -v us="${best[$l]}" -v kib="$(tail -n 1 "$work/rss")" \
-            'BEGIN { printf "%s %.6f %d\n", l, us / 1e6, kib }' >> "$results"
-    done
-    unset best
+    measure_in_turns "$results" "${labels[@]}"
 
     echo
     echo "records: $count; directry.prn $(wc -c < "$work/disk/directry.prn") bytes," \

@@ -21,6 +21,7 @@
 # when the build has no make_emplist.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/arguments.sh"
+. "$here/measure.sh"
 bench_arguments 7 "$@"
 scrivo="$bin_dir/scrivo"
 [ -x "$scrivo" ] || { echo "no scrivo in $bin_dir" >&2; exit 2; }
@@ -94,23 +95,8 @@ for count in "${counts[@]}"; do
         labels+=("$layout")
         [ -z "$baseline" ] || labels+=("$layout-before")
     done
-    declare -A best=()
-    for ((i = 0; i < runs; i++)); do
-        for l in "${labels[@]}"; do
-            t0=$EPOCHREALTIME
-            run_labelled "$l" > /dev/null
-            t1=$EPOCHREALTIME
-            us=$(( ${t1/./} - ${t0/./} ))
-            if [ -z "${best[$l]:-}" ] || [ "$us" -lt "${best[$l]}" ]; then best[$l]=$us; fi
-        done
-    done
     results=$work/results
-    : > "$results"
-    for l in "${labels[@]}"; do
-        run_labelled "$l" "/usr/bin/time -f %M -o $work/rss" > /dev/null
-        awk -v l="$l" -v us="${best[$l]}" -v kib="$(tail -n 1 "$work/rss")" \
-            'BEGIN { printf "%s %.6f %d\n", l, us / 1e6, kib }' >> "$results"
-    done
+    measure_in_turns "$results" "${labels[@]}"
 
     # What each run produced, so that a broken run does not pass for a
     # fast one; the baseline must have written the same report.
